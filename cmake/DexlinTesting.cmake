@@ -1,0 +1,43 @@
+# dexlin_add_test(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>]
+#                 [SANITIZE asan tsan] [NO_JUCE_MAIN])
+#
+# Builds a GoogleTest binary and registers its cases with CTest.
+# - The test main holds a juce::ScopedJuceInitialiser_GUI (message manager, timers,
+#   change messages); NO_JUCE_MAIN uses a plain main for headless code that links
+#   only dexlin_juce_core or no JUCE at all.
+# - SANITIZE asan/tsan: the test also belongs to the 'asan_tests' / 'tsan_tests'
+#   aggregate targets and gets the matching CTest label, so the sanitizer builds of
+#   scripts/test.sh build and run just those tests.
+# - Tests needing a display get the label 'display'; scripts/test.sh provides Xvfb.
+include(GoogleTest)
+find_package(GTest REQUIRED)
+
+if(NOT TARGET asan_tests)
+  add_custom_target(asan_tests)
+  add_custom_target(tsan_tests)
+endif()
+
+function(dexlin_add_test name)
+  cmake_parse_arguments(T "NO_JUCE_MAIN" "TIMEOUT" "SOURCES;LIBS;LABELS;SANITIZE" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  if(T_NO_JUCE_MAIN)
+    target_link_libraries(${name} PRIVATE GTest::gtest_main GTest::gmock)
+  else()
+    target_link_libraries(${name} PRIVATE dexlin_test_main GTest::gmock)
+  endif()
+  target_link_libraries(${name} PRIVATE ${T_LIBS})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  dexlin_warnings(${name})
+  set(labels ${T_LABELS})
+  foreach(s ${T_SANITIZE})
+    add_dependencies(${s}_tests ${name})
+    list(APPEND labels ${s})
+  endforeach()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS "${labels}" TIMEOUT ${T_TIMEOUT})
+endfunction()

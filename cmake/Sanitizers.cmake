@@ -1,0 +1,17 @@
+# Sanitizer builds compile everything, JUCE included, with the chosen instrumentation,
+# so that a report always points into code that was built the same way.
+if(DEXLIN_SANITIZE STREQUAL "asan")
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+elseif(DEXLIN_SANITIZE STREQUAL "tsan")
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+elseif(NOT DEXLIN_SANITIZE STREQUAL "")
+  message(FATAL_ERROR "DEXLIN_SANITIZE must be empty, asan or tsan")
+endif()
+
+find_program(DEXLIN_CCACHE ccache)
+if(DEXLIN_CCACHE)
+  set(CMAKE_C_COMPILER_LAUNCHER ${DEXLIN_CCACHE})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${DEXLIN_CCACHE})
+endif()

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Dexlin (optimised) and starts it.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+
+bash scripts/deps.sh
+export CCACHE_DIR="$root/.cache/ccache"
+cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DDEXLIN_BUILD_TESTS=OFF >/dev/null
+cmake --build build-release -j "$(nproc)"
+
+app="build-release/app/Dexlin"
+if [ -x "$app" ]; then
+  exec "$app"
+fi
+echo "Everything built, but the program itself is not yet runnable: the application shell is still to come."
