@@ -1,0 +1,8 @@
+# The device protocol core: frames, layouts, builders, parsers, block messages,
+# the request object and the reply matchers. Headless: JUCE core only.
+add_library(dexlin_comm_protocol STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/src/SysExFrame.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/MessageCounts.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/ModelNames.cpp)
+target_link_libraries(dexlin_comm_protocol PUBLIC dexlin_juce_core dexlin_comm_headers)
+dexlin_warnings(dexlin_comm_protocol)

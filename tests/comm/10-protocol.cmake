@@ -1,0 +1,6 @@
+dexlin_add_test(comm_protocol_tests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/SysExFrameTest.cpp
+  LIBS dexlin_comm_protocol
+  SANITIZE asan
+  NO_JUCE_MAIN)
