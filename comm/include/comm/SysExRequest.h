@@ -1,0 +1,140 @@
+#pragma once
+// One exchange with a device: the message to send, the replies matched to it,
+// how many replies complete it, how long it may stay quiet, and its outcome.
+//
+// The owner (message thread) and the communication thread use a request at the
+// same time, so every field both sides touch has its own lock, as a rule held for
+// one read or write. Lock order: reply lock before the expected-count, state and
+// time locks; time lock before the state lock; a queue lock before the in-flight
+// and state locks.
+//
+// Ownership: the creator owns and deletes the request, but only once getState()
+// no longer reads `pending` (queued or in flight always reads `pending`).
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace dexlin
+{
+enum class SysExRequestState : int32_t
+{
+    pending = 0,   // created, queued or in flight
+    complete = 1,  // the expected replies arrived, or none was expected and the message was written
+    timedOut = 2,  // quiet for longer than the time-out, or dropped unsent (output port absent)
+};
+
+/** Milliseconds between two readings of a wrapping 32-bit millisecond counter, whichever
+    was taken first: the size of their difference read as a signed 32-bit number. */
+inline uint32_t elapsedMs (uint32_t from, uint32_t to) noexcept
+{
+    const uint32_t forward = to - from;
+    return forward <= 0x80000000u ? forward : from - to;
+}
+
+class SysExRequest
+{
+public:
+    /** A wrapping 32-bit millisecond counter. */
+    using Clock = std::function<uint32_t()>;
+    /** The framework's millisecond counter, which every request uses unless given another. */
+    static uint32_t systemClock() noexcept;
+
+    static constexpr uint32_t defaultTimeoutMs = 3000;
+
+    /** An empty request (message F0 F7) with the given time-out. */
+    explicit SysExRequest (uint32_t timeoutMs);
+    /** A request for a copy of `message`, time-out 3000 ms. */
+    explicit SysExRequest (const juce::MidiMessage& message);
+
+    SysExRequest (const SysExRequest&) = delete;
+    SysExRequest& operator= (const SysExRequest&) = delete;
+
+    /** `pending` while queued or in flight, else the stored outcome. */
+    SysExRequestState getState() const;
+    SysExRequestState getStoredState() const;
+    void setState (SysExRequestState newState);
+
+    bool isInFlight() const;
+    void setInFlight (bool inFlight);
+
+    /** Replies that complete the request (0: none expected, complete once written). */
+    int32_t getExpectedReplies() const;
+    void setExpectedReplies (int32_t count);
+
+    size_t getReplyCount() const;
+    /** Copies reply `index` into `out`; false (out untouched) when there is no such reply. */
+    bool getReply (juce::MidiMessage& out, size_t index) const;
+    /** Appends the raw bytes of every reply, in arrival order; the block is not cleared first. */
+    void appendRepliesTo (juce::MemoryBlock& block) const;
+    void clearReplies();
+
+    /** Stores a matched reply. True when it completed the request (the count reached the
+        expected count exactly). A request already complete refuses the reply. */
+    bool addReply (const juce::MidiMessage& reply);
+
+    /** The time-out rule: once written and not complete, more than `timeoutMs` of quiet since
+        the sending or the latest reply sets `timedOut` and answers true. */
+    bool hasTimedOut();
+
+    void setUserFlags (bool flag);
+    bool getUserFlag() const;
+
+    /** Owner only, while the request is neither queued nor in flight. */
+    void setTimeout (uint32_t ms);
+    uint32_t getTimeout() const;
+    void setMessage (const juce::MidiMessage& newMessage);
+    const juce::MidiMessage& getMessage() const noexcept { return message; }
+
+    /** Written now: the time-out counts from here. */
+    void markSent();
+    /** Reply activity now: the time-out counts from here. */
+    void markActivity();
+    void markCompleted();
+
+    uint32_t getSentAt() const;
+    uint32_t getCompletedAt() const;
+    uint32_t getLastActivity() const;
+    /** True once the message was written (markSent), whatever the counter read then. */
+    bool wasWritten() const;
+
+    /** Back to a fresh request with `timeoutMs`; keeps the message and the replies. */
+    void reset (uint32_t timeoutMs);
+
+    /** Replaces the millisecond clock (tests); set it before the request is queued. */
+    void setClock (Clock clock);
+    /** The request's clock now. */
+    uint32_t nowMs() const;
+
+    /** The message to send; owner writes it only while the request is not queued. */
+    juce::MidiMessage message;
+    /** Handling flags; cleared by the request queue when it sends the request. */
+    uint32_t handlingFlags = 0;
+
+private:
+    std::vector<juce::MidiMessage> replies;
+    juce::CriticalSection replyLock;
+
+    juce::CriticalSection timeLock;
+    uint32_t sentAt = 0;
+    uint32_t completedAt = 0;
+    uint32_t lastActivity = 0;
+    bool written = false; // its own flag: a write when the counter reads 0 still counts
+    uint32_t timeoutMs = defaultTimeoutMs;
+
+    juce::CriticalSection userFlagLock;
+    bool userFlag = false;
+
+    juce::CriticalSection stateLock;
+    SysExRequestState state = SysExRequestState::pending;
+
+    juce::CriticalSection inFlightLock;
+    bool inFlight = false;
+
+    juce::CriticalSection expectedLock;
+    int32_t expectedReplies = 1;
+
+    Clock clock;
+};
+} // namespace dexlin

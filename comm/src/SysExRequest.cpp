@@ -1,0 +1,236 @@
+#include <comm/SysExRequest.h>
+
+namespace dexlin
+{
+namespace
+{
+    const uint8_t emptySysEx[] = { 0xF0, 0xF7 };
+}
+
+uint32_t SysExRequest::systemClock() noexcept
+{
+    return juce::Time::getMillisecondCounter();
+}
+
+SysExRequest::SysExRequest (uint32_t timeout)
+    : message (emptySysEx, (int) sizeof (emptySysEx), 0.0), timeoutMs (timeout)
+{
+}
+
+SysExRequest::SysExRequest (const juce::MidiMessage& m) : message (m)
+{
+}
+
+SysExRequestState SysExRequest::getState() const
+{
+    if (isInFlight())
+        return SysExRequestState::pending;
+    return getStoredState();
+}
+
+SysExRequestState SysExRequest::getStoredState() const
+{
+    const juce::ScopedLock sl (stateLock);
+    return state;
+}
+
+void SysExRequest::setState (SysExRequestState newState)
+{
+    const juce::ScopedLock sl (stateLock);
+    state = newState;
+}
+
+bool SysExRequest::isInFlight() const
+{
+    const juce::ScopedLock sl (inFlightLock);
+    return inFlight;
+}
+
+void SysExRequest::setInFlight (bool f)
+{
+    const juce::ScopedLock sl (inFlightLock);
+    inFlight = f;
+}
+
+int32_t SysExRequest::getExpectedReplies() const
+{
+    const juce::ScopedLock sl (expectedLock);
+    return expectedReplies;
+}
+
+void SysExRequest::setExpectedReplies (int32_t count)
+{
+    const juce::ScopedLock sl (expectedLock);
+    expectedReplies = count;
+}
+
+size_t SysExRequest::getReplyCount() const
+{
+    const juce::ScopedLock sl (replyLock);
+    return replies.size();
+}
+
+bool SysExRequest::getReply (juce::MidiMessage& out, size_t index) const
+{
+    const juce::ScopedLock sl (replyLock);
+    if (index >= replies.size())
+        return false;
+    out = replies[index];
+    return true;
+}
+
+void SysExRequest::appendRepliesTo (juce::MemoryBlock& block) const
+{
+    const size_t count = getReplyCount();
+    for (size_t i = 0; i < count; ++i)
+    {
+        juce::MidiMessage copy;
+        if (! getReply (copy, i))
+            continue; // cleared meanwhile
+        block.append (copy.getRawData(), (size_t) copy.getRawDataSize());
+    }
+}
+
+void SysExRequest::clearReplies()
+{
+    const juce::ScopedLock sl (replyLock);
+    replies.clear();
+}
+
+bool SysExRequest::addReply (const juce::MidiMessage& reply)
+{
+    if (getStoredState() == SysExRequestState::complete)
+        return false;
+
+    const juce::ScopedLock sl (replyLock);
+    replies.push_back (reply);
+    const auto count = (int64_t) replies.size();
+
+    // Completion needs equality: a count already past the expectation never completes.
+    if (count == getExpectedReplies())
+    {
+        setState (SysExRequestState::complete);
+        markCompleted();
+        return true;
+    }
+    markActivity();
+    return false;
+}
+
+bool SysExRequest::hasTimedOut()
+{
+    const uint32_t now = nowMs();
+    if (getStoredState() == SysExRequestState::complete)
+        return false;
+
+    const juce::ScopedLock tl (timeLock);
+    if (! written || elapsedMs (lastActivity, now) <= timeoutMs)
+        return false;
+
+    const juce::ScopedLock sl (stateLock);
+    if (state == SysExRequestState::complete) // a reply completed it meanwhile
+        return false;
+    state = SysExRequestState::timedOut;
+    return true;
+}
+
+void SysExRequest::setUserFlags (bool flag)
+{
+    const juce::ScopedLock sl (userFlagLock);
+    userFlag = flag;
+}
+
+bool SysExRequest::getUserFlag() const
+{
+    const juce::ScopedLock sl (userFlagLock);
+    return userFlag;
+}
+
+void SysExRequest::setTimeout (uint32_t ms)
+{
+    const juce::ScopedLock tl (timeLock);
+    timeoutMs = ms;
+}
+
+uint32_t SysExRequest::getTimeout() const
+{
+    const juce::ScopedLock tl (timeLock);
+    return timeoutMs;
+}
+
+void SysExRequest::setMessage (const juce::MidiMessage& newMessage)
+{
+    message = newMessage;
+}
+
+void SysExRequest::markSent()
+{
+    const uint32_t now = nowMs();
+    const juce::ScopedLock tl (timeLock);
+    sentAt = lastActivity = now;
+    written = true;
+}
+
+void SysExRequest::markActivity()
+{
+    const uint32_t now = nowMs();
+    const juce::ScopedLock tl (timeLock);
+    lastActivity = now;
+}
+
+void SysExRequest::markCompleted()
+{
+    const uint32_t now = nowMs();
+    const juce::ScopedLock tl (timeLock);
+    completedAt = now;
+}
+
+uint32_t SysExRequest::getSentAt() const
+{
+    const juce::ScopedLock tl (timeLock);
+    return sentAt;
+}
+
+uint32_t SysExRequest::getCompletedAt() const
+{
+    const juce::ScopedLock tl (timeLock);
+    return completedAt;
+}
+
+uint32_t SysExRequest::getLastActivity() const
+{
+    const juce::ScopedLock tl (timeLock);
+    return lastActivity;
+}
+
+bool SysExRequest::wasWritten() const
+{
+    const juce::ScopedLock tl (timeLock);
+    return written;
+}
+
+void SysExRequest::reset (uint32_t timeout)
+{
+    setExpectedReplies (1);
+    {
+        const juce::ScopedLock tl (timeLock);
+        sentAt = completedAt = lastActivity = 0;
+        written = false;
+        timeoutMs = timeout;
+    }
+    setUserFlags (false);
+    setState (SysExRequestState::pending);
+    setInFlight (false);
+    handlingFlags = 0;
+}
+
+void SysExRequest::setClock (Clock c)
+{
+    clock = std::move (c);
+}
+
+uint32_t SysExRequest::nowMs() const
+{
+    return clock ? clock() : systemClock();
+}
+} // namespace dexlin
