@@ -1,0 +1,123 @@
+#include <comm/CommonUtils.h>
+
+#include <comm/UnitSuffixes.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace dexlin
+{
+void makeNumberedItems (int count, const juce::String& prefix, const juce::String& suffix, juce::StringArray& items)
+{
+    if (count <= 0)
+        return;
+
+    const auto width = juce::String (count).length();
+    for (int i = 1; i <= count; ++i)
+        items.add (prefix + juce::String (i).paddedLeft ('0', width) + suffix);
+}
+
+bool isNumericText (const juce::String& text, bool allowSign, bool allowPoint)
+{
+    if (text.isEmpty())
+        return false;
+
+    bool seenPoint = false;
+    int index = 0;
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++index)
+    {
+        const auto c = p.getAndAdvance();
+        if (c == '+' || c == '-')
+        {
+            if (! allowSign || index != 0)
+                return false;
+        }
+        else if (c == '.')
+        {
+            if (! allowPoint || seenPoint)
+                return false;
+            seenPoint = true;
+        }
+        else if (c < '0' || c > '9')
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+juce::String writeBlockToFile (const juce::String& path, const juce::MemoryBlock& data)
+{
+    if (! juce::File::isAbsolutePath (path))
+        return "Invalid file path: \"" + path + "\"";
+
+    const juce::File target (path);
+    if (target.isDirectory())
+        return "\"" + path + "\" is a folder";
+
+    const auto folder = target.getParentDirectory();
+    if (! folder.isDirectory())
+    {
+        const auto created = folder.createDirectory();
+        if (created.failed())
+            return created.getErrorMessage();
+    }
+
+    // Write beside the target and swap it in only when every byte reached the disk, so
+    // neither a failed write nor a shorter block can leave a mix of old and new bytes.
+    juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
+    {
+        juce::FileOutputStream stream (temporary.getFile(), 16384);
+        if (stream.failedToOpen())
+            return stream.getStatus().getErrorMessage();
+
+        if (data.getSize() > 0 && ! stream.write (data.getData(), data.getSize()))
+            return stream.getStatus().failed() ? stream.getStatus().getErrorMessage()
+                                               : juce::String ("Unable to write \"" + path + "\"");
+        stream.flush();
+        if (stream.getStatus().failed())
+            return stream.getStatus().getErrorMessage();
+    }
+
+    errno = 0;
+    if (! temporary.getFile().replaceFileIn (target))
+    {
+        const auto reason = errno != 0 ? juce::String (std::strerror (errno)) : juce::String ("unknown error");
+        return "Unable to replace \"" + path + "\": " + reason;
+    }
+    return {};
+}
+
+int compareNatural (const juce::String* a, const juce::String* b)
+{
+    if (a == nullptr || b == nullptr)
+        return 0;
+    return a->compareNatural (*b);
+}
+
+void copySevenBitText (const char* source, int length, char* target)
+{
+    if (source == nullptr || target == nullptr)
+        return;
+    for (int i = 0; i < length; ++i)
+        target[i] = (static_cast<unsigned char> (source[i]) >= 0x80) ? ' ' : source[i];
+}
+
+juce::String nameForId (const IdNameRow* rows, int id)
+{
+    if (rows == nullptr)
+        return {};
+    for (auto* row = rows; row->id != -1; ++row)
+        if (row->id == id)
+            return juce::String::fromUTF8 (row->name);
+    return {};
+}
+
+int unitCodeForSuffix (const juce::String& suffix)
+{
+    for (int code = 0; code < numUnitSuffixes; ++code)
+        if (suffix == unitSuffixes[code])
+            return code;
+    return -1;
+}
+} // namespace dexlin

@@ -1,0 +1,95 @@
+#include <comm/SysExMessageList.h>
+
+#include <cstring>
+
+namespace dexlin
+{
+int SysExMessageList::setDelimiter (std::uint8_t functionId, std::uint8_t modelId)
+{
+    const std::uint8_t header[6] = { 0xF0, 0x00, 0x5E, 0x2A, modelId, functionId };
+    std::memcpy (delimiter, header, sizeof (header));
+    delimiterLength = 6;
+    return delimiterLength;
+}
+
+bool SysExMessageList::load (const void* source, std::size_t size, std::uint8_t selector)
+{
+    if (source == nullptr)
+        return false;
+
+    setDelimiter (0, selector);
+    delimiterLength = selector == 255 ? 1 : (selector == 254 ? 4 : 5);
+
+    data.replaceAll (source, size);
+    position = 0;
+    countDelimiters();
+    return true;
+}
+
+bool SysExMessageList::delimiterAt (std::size_t offset) const noexcept
+{
+    // At least one byte must follow the delimiter for it to count.
+    const auto size = data.getSize();
+    return delimiterLength > 0 && offset + (std::size_t) delimiterLength < size
+           && std::memcmp (bytes() + offset, delimiter, (std::size_t) delimiterLength) == 0;
+}
+
+std::size_t SysExMessageList::findDelimiter (std::size_t from) const noexcept
+{
+    const auto size = data.getSize();
+    for (auto p = from; p < size; ++p)
+    {
+        // Every delimiter starts with F0: skip straight to the next one.
+        const auto* hit = static_cast<const std::uint8_t*> (std::memchr (bytes() + p, delimiter[0], size - p));
+        if (hit == nullptr)
+            break;
+        p = (std::size_t) (hit - bytes());
+        if (delimiterAt (p))
+            return p;
+    }
+    return size;
+}
+
+int SysExMessageList::countDelimiters()
+{
+    count = 0;
+    const auto size = data.getSize();
+    if (delimiterLength > 0 && (std::size_t) delimiterLength < size)
+    {
+        for (auto p = findDelimiter (0); p < size; p = findDelimiter (p + (std::size_t) delimiterLength))
+            ++count;
+    }
+    return count;
+}
+
+bool SysExMessageList::next (juce::MemoryBlock& out)
+{
+    const auto size = data.getSize();
+    if (size == 0 || position >= size)
+        return false;
+
+    const auto start = findDelimiter (position);
+    if (start >= size)
+        return false;
+
+    // The message ends at the first F7 that a further delimiter follows, else at the
+    // end of the data. F7 never occurs inside a frame's 7-bit payload.
+    auto end = size;
+    for (auto p = start + (std::size_t) delimiterLength; p < size; ++p)
+    {
+        const auto* hit = static_cast<const std::uint8_t*> (std::memchr (bytes() + p, 0xF7, size - p));
+        if (hit == nullptr)
+            break;
+        p = (std::size_t) (hit - bytes());
+        if (delimiterAt (p + 1))
+        {
+            end = p + 1;
+            break;
+        }
+    }
+
+    out.replaceAll (bytes() + start, end - start);
+    position = (std::uint32_t) end;
+    return true;
+}
+} // namespace dexlin
