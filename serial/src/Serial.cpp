@@ -1,0 +1,86 @@
+// The portable half of serial::Serial: it forwards to the platform's SerialImpl (the build
+// puts the chosen implementation's folder on the include path) and holds the locks.
+#include <serial/Serial.h>
+
+#include "SerialImpl.h"
+
+namespace serial
+{
+
+namespace
+{
+// Releasing a lock in a destructor must not throw: a failure there is dropped.
+class ReadLockGuard
+{
+public:
+    explicit ReadLockGuard (Serial::SerialImpl& p) : impl (p) { impl.lockReading(); }
+    ~ReadLockGuard()
+    {
+        try { impl.unlockReading(); } catch (...) {}
+    }
+    ReadLockGuard (const ReadLockGuard&) = delete;
+    ReadLockGuard& operator= (const ReadLockGuard&) = delete;
+
+private:
+    Serial::SerialImpl& impl;
+};
+
+class WriteLockGuard
+{
+public:
+    explicit WriteLockGuard (Serial::SerialImpl& p) : impl (p) { impl.lockWriting(); }
+    ~WriteLockGuard()
+    {
+        try { impl.unlockWriting(); } catch (...) {}
+    }
+    WriteLockGuard (const WriteLockGuard&) = delete;
+    WriteLockGuard& operator= (const WriteLockGuard&) = delete;
+
+private:
+    Serial::SerialImpl& impl;
+};
+} // namespace
+
+Serial::Serial (const std::string& port, std::uint32_t baudRate, const SerialTimeouts& timeouts,
+                SerialByteSize byteSize, SerialParity parity, SerialStopBits stopBits,
+                SerialFlowControl flowControl)
+    : pimpl (std::make_unique<SerialImpl> (port, baudRate, byteSize, parity, stopBits, flowControl))
+{
+    // On a build that hands time-outs to the driver this re-applies the settings of an open
+    // port; should that throw, pimpl is destroyed and closes what was opened.
+    pimpl->setTimeouts (timeouts);
+}
+
+Serial::~Serial() = default;
+
+bool Serial::isPortOpen() const { return pimpl->isPortOpen(); }
+
+void Serial::closePort() { pimpl->closeDevice(); }
+
+std::size_t Serial::bytesAvailable() { return pimpl->bytesAvailable(); }
+
+std::size_t Serial::read (std::uint8_t* buffer, std::size_t size)
+{
+    ReadLockGuard lock (*pimpl);
+    return pimpl->read (buffer, size);
+}
+
+std::size_t Serial::write (const std::uint8_t* data, std::size_t size)
+{
+    WriteLockGuard lock (*pimpl);
+    return writeUnlocked (data, size);
+}
+
+std::size_t Serial::writeUnlocked (const std::uint8_t* data, std::size_t size)
+{
+    return pimpl->write (data, size);
+}
+
+void Serial::flush()
+{
+    ReadLockGuard readLock (*pimpl);
+    WriteLockGuard writeLock (*pimpl);
+    pimpl->flush(); // raises PortNotOpenedException on a closed port; the result is not needed
+}
+
+} // namespace serial
