@@ -6,6 +6,7 @@ add_library(dexlin_comm_protocol STATIC
   ${CMAKE_CURRENT_LIST_DIR}/src/ModelNames.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/SysExRequest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/SysExBuilders.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/src/SysExParsers.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/src/SysExParsers.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/SysExBlockTransfer.cpp)
 target_link_libraries(dexlin_comm_protocol PUBLIC dexlin_juce_core dexlin_comm_headers)
 dexlin_warnings(dexlin_comm_protocol)

@@ -27,7 +27,9 @@ int buildSysEx (juce::MidiMessage& out, int functionId, const uint8_t* payload, 
         std::copy (payload, payload + n, frame.begin() + frameHeaderSize);
     frame[(size_t) (frameHeaderSize + n)] = sysExChecksum (frame.data(), frameHeaderSize + n);
     frame[(size_t) (frameHeaderSize + n + 1)] = sysExEnd;
-    out = juce::MidiMessage (frame.data(), (int) frame.size(), 0.0);
+    // Copy-assign: the framework's move assignment leaks a message's previous heap data.
+    const juce::MidiMessage built (frame.data(), (int) frame.size(), 0.0);
+    out = built;
     return (int) frame.size();
 }
 

@@ -41,6 +41,11 @@ inline std::string hex (const uint8_t* data, int size)
 
 inline std::string hex (const juce::MidiMessage& m) { return hex (m.getRawData(), m.getRawDataSize()); }
 
+inline std::string hex (const juce::MemoryBlock& b)
+{
+    return hex (static_cast<const uint8_t*> (b.getData()), (int) b.getSize());
+}
+
 /** The payload (bytes 6 .. size-3) of a frame, as hex. */
 inline std::string payloadHex (const juce::MidiMessage& m)
 {

@@ -14,8 +14,7 @@ template <typename Build>
 std::pair<juce::MidiMessage, int> request (uint8_t model, Build build)
 {
     ScopedModelId swap (model);
-    SysExRequest r (juce::MidiMessage::createSysExMessage (nullptr, 0));
-    r.setTimeout (1234);
+    SysExRequest r (1234u);
     EXPECT_TRUE (build (r));
     EXPECT_EQ (1234u, r.getTimeout()); // nothing else of the request changes
     EXPECT_EQ (SysExRequestState::pending, r.getState());
@@ -197,6 +196,6 @@ TEST (MessageBuilders, RedirectPresetToEditBuffer)
             cut = juce::MemoryBlock (newer.getRawData(), 12); // newer header missing its F7
         const juce::MemoryBlock before (cut);
         EXPECT_FALSE (redirectPresetToEditBuffer (cut)) << size;
-        EXPECT_EQ (before, cut) << size;
+        EXPECT_EQ (hex (before), hex (cut)) << size;
     }
 }
