@@ -5,6 +5,19 @@ dexlin_add_test(comm_protocol_tests
     ${CMAKE_CURRENT_LIST_DIR}/SysExBuildersTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SysExParsersTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SysExBlockTransferTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ReplyMatchingTest.cpp
   LIBS dexlin_comm_protocol
   SANITIZE asan
   NO_JUCE_MAIN)
+
+# Random, truncated and oversized messages through every parser and matcher; its real
+# verdict comes from the AddressSanitizer + UBSan build.
+dexlin_add_test(comm_protocol_sweep
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ProtocolSweepTest.cpp
+  LIBS dexlin_comm_protocol
+  SANITIZE asan
+  NO_JUCE_MAIN)
+
+dexlin_add_test(comm_audio_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/TVXAudioDeviceManagerTest.cpp
+  LIBS dexlin_comm_audio)

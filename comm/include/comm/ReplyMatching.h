@@ -1,0 +1,26 @@
+#pragma once
+// Which incoming message answers the request in flight. The two device generations
+// answer differently: matchReply serves frames of the maker from models 0x10 up,
+// matchLegacyReply every other SysEx message. Besides yes or no, a matcher raises the
+// request's expected reply count when a header announces how many messages follow,
+// before the caller adds the header itself, so a multi-message answer completes with
+// its last message. Communication thread only; the matchers keep no state.
+#include <comm/SysExRequest.h>
+
+namespace dexlin
+{
+/** True when byte size-2 equals the XOR of bytes 0..size-3 masked to 7 bits. */
+bool hasValidChecksum (const juce::MidiMessage& message);
+
+/** A message for matchReply: F0, at least 6 bytes, the maker's id and a model of 0x10 or more. */
+bool isNewGenerationFrame (const juce::MidiMessage& message);
+
+/** Newer generation. `request` is the request in flight, or null. */
+bool matchReply (SysExRequest* request, const juce::MidiMessage& message);
+
+/** Older generation and any other SysEx message. Reads `currentModelId`. */
+bool matchLegacyReply (SysExRequest* request, const juce::MidiMessage& message);
+
+/** Hands a received message to the matcher of its generation; false for anything but SysEx. */
+bool matchIncomingReply (SysExRequest* request, const juce::MidiMessage& message);
+} // namespace dexlin

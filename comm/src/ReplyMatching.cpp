@@ -1,0 +1,240 @@
+#include <comm/MessageCounts.h>
+#include <comm/ReplyMatching.h>
+#include <comm/SysExBlockTransfer.h>
+#include <comm/SysExParsers.h>
+
+namespace dexlin
+{
+namespace
+{
+    int32_t ceilDiv (uint32_t n, uint32_t k) { return (int32_t) (((uint64_t) n + k - 1) / k); }
+
+    /** Header count: the header, ceil(n / wordsPerMessage) data messages, the footer. */
+    int32_t headerAndData (uint32_t n, uint32_t wordsPerMessage) { return ceilDiv (n, wordsPerMessage) + 2; }
+
+    uint8_t requestFunction (const SysExRequest* request)
+    {
+        return request != nullptr ? getFunctionId (request->message) : 0;
+    }
+
+    bool isOneOf (uint8_t d, std::initializer_list<uint8_t> functions)
+    {
+        for (auto f : functions)
+            if (d == f)
+                return true;
+        return false;
+    }
+
+    void setExpected (SysExRequest* request, int32_t count)
+    {
+        if (request != nullptr)
+            request->setExpectedReplies (count);
+    }
+} // namespace
+
+bool hasValidChecksum (const juce::MidiMessage& m)
+{
+    const int size = m.getRawDataSize();
+    if (size < 2)
+        return false;
+    return sysExChecksum (m.getRawData(), size - 2) == m.getRawData()[size - 2];
+}
+
+bool isNewGenerationFrame (const juce::MidiMessage& m)
+{
+    const auto* b = m.getRawData();
+    return m.getRawDataSize() >= 6 && b[0] == sysExStart && b[1] == 0x00 && b[2] == 0x5E && b[3] == 0x2A
+           && isNewGeneration (b[4]);
+}
+
+bool matchReply (SysExRequest* request, const juce::MidiMessage& m)
+{
+    if (m.getRawDataSize() < 6 || ! hasValidChecksum (m))
+        return false;
+    const uint8_t d = requestFunction (request);
+    const uint8_t f = m.getRawData()[5];
+
+    switch (f)
+    {
+        case 0x01:
+        {
+            if (d != 0x01)
+                return false;
+            const int replyBlock = m.getRawDataSize() > 8 ? (int) readSeptets (m, 6, 2) : -1;
+            int requestBlock = -2;
+            if (! getBlockNumber (request->message, requestBlock))
+                requestBlock = -2;
+            return replyBlock == requestBlock;
+        }
+        case 0x04: case 0x08: case 0x47:
+            return d == f;
+
+        case 0x51:
+        {
+            uint32_t n = 0;
+            if (parseSystemDumpHeader (m, n))
+                setExpected (request, headerAndData (n, 1024));
+            return d == 0x43;
+        }
+        case 0x52: case 0x53:
+            return d == 0x43;
+
+        case 0x5A:
+            setExpected (request, headerAndData (readSeptets (m, 9, 3), 256));
+            return d == 0x1A || d == 0x40;
+        case 0x5B: case 0x5C:
+            return d == 0x1A || d == 0x40;
+
+        case 0x64:
+            return request != nullptr && m.getRawDataSize() > 7 && m.getRawData()[6] == d;
+
+        case 0x67:
+        {
+            Function67Header h;
+            if (parseFunction67Header (m, h))
+                setExpected (request, headerAndData ((uint32_t) h.count, 256));
+            return d == 0x40;
+        }
+        case 0x68: case 0x69:
+            return d == 0x40;
+
+        case 0x74:
+        {
+            Function74Header h;
+            if (parseFunction74Header (m, h))
+                setExpected (request, headerAndData (h.count, 256));
+            return d == 0x1F;
+        }
+        case 0x75: case 0x76:
+            return d == 0x1F;
+
+        case 0x77:
+        {
+            PresetHeader h;
+            if (parsePresetHeader (m, h))
+                setExpected (request, headerAndData (h.wordCount, 1024));
+            return d == 0x03;
+        }
+        case 0x78: case 0x79:
+            return d == 0x03;
+
+        case 0x7A:
+        {
+            CabIrHeader h;
+            if (parseCabIrHeader (m, h))
+                setExpected (request, headerAndData (h.size, 256));
+            return isOneOf (d, { 0x19, 0x40, 0x44 });
+        }
+        case 0x7B: case 0x7C:
+            return isOneOf (d, { 0x19, 0x40, 0x44 });
+
+        default:
+            return false;
+    }
+}
+
+bool matchLegacyReply (SysExRequest* request, const juce::MidiMessage& m)
+{
+    if (m.getRawDataSize() < 6)
+        return false;
+    const uint8_t f = m.getRawData()[5];
+    if (f != 0x0E && ! hasValidChecksum (m)) // 0x0E replies carry no usable checksum
+        return false;
+    const uint8_t d = requestFunction (request);
+
+    switch (f)
+    {
+        case 0x01: case 0x08: case 0x0E: case 0x0F: case 0x11: case 0x12: case 0x13: case 0x14:
+        case 0x15: case 0x16: case 0x17: case 0x18: case 0x1A: case 0x1C: case 0x20: case 0x23:
+        case 0x28: case 0x2A: case 0x2F: case 0x30: case 0x31: case 0x35: case 0x36: case 0x38:
+        case 0x39: case 0x3A: case 0x44: case 0x45: case 0x47: case 0x48:
+            return d == f;
+
+        case 0x02: return d == 0x2E || d == 0x02;
+        case 0x07: return d == 0x3B || d == 0x07;
+        case 0x29: return d == 0x29 || d == 0x0E;
+        case 0x2C: return d == 0x2B || d == 0x2C;
+
+        case 0x32:
+        {
+            if (! isOneOf (d, { 0x01, 0x12, 0x2B }))
+                return false;
+            Function32Header h;
+            if (parseFunction32Header (m, h))
+                setExpected (request, h.count + 2);
+            return true;
+        }
+        case 0x33:
+            return isOneOf (d, { 0x01, 0x12, 0x2B });
+
+        case 0x46:
+        {
+            if (d != 0x46)
+                return false;
+            Function46Header h;
+            if (parseFunction46Header (m, h))
+            {
+                // One preset, then one cab for each of the four flag bits that is set.
+                int32_t count = messagesPerPreset() + 1;
+                for (uint8_t bit : { 0x01, 0x02, 0x04, 0x08 })
+                    if ((h.flags & bit) != 0)
+                        count += messagesPerCab();
+                setExpected (request, count);
+            }
+            return true;
+        }
+
+        case 0x61:
+        {
+            if (d != 0x43)
+                return false;
+            uint32_t n = 0;
+            if (parseSystemDumpHeader (m, n))
+                setExpected (request, (int32_t) (n / 64 + 2));
+            return true;
+        }
+        case 0x62: case 0x63:
+            return d == 0x43;
+
+        case 0x64:
+        {
+            FunctionResult r;
+            if (request == nullptr || ! parseFunctionResult (m, r) || r.functionId != d)
+                return false;
+            if (d == 0x1F)
+                setExpected (request, 1);
+            return true;
+        }
+
+        case 0x67: case 0x68: case 0x69:
+            return d == 0x40;
+
+        case 0x74:
+        {
+            if (d != 0x1F)
+                return false;
+            Function74Header h;
+            if (parseFunction74Header (m, h))
+                setExpected (request, h.count / 64 + 3);
+            return true;
+        }
+        case 0x75: case 0x76:
+            return d == 0x1F;
+
+        case 0x77: case 0x78: case 0x79:
+            return isOneOf (d, { 0x03, 0x1C, 0x46 });
+        case 0x7A: case 0x7B: case 0x7C:
+            return isOneOf (d, { 0x19, 0x40, 0x44, 0x46 });
+
+        default:
+            return false;
+    }
+}
+
+bool matchIncomingReply (SysExRequest* request, const juce::MidiMessage& m)
+{
+    if (m.getRawDataSize() < 1 || m.getRawData()[0] != sysExStart)
+        return false;
+    return isNewGenerationFrame (m) ? matchReply (request, m) : matchLegacyReply (request, m);
+}
+} // namespace dexlin

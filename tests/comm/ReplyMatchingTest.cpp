@@ -1,0 +1,150 @@
+#include "ProtocolTestUtils.h"
+
+#include <comm/ReplyMatching.h>
+#include <comm/SysExBlockTransfer.h>
+
+#include <gtest/gtest.h>
+
+using namespace dexlin;
+using namespace dexlin::test;
+
+namespace
+{
+struct Case
+{
+    const char* what;
+    uint8_t requestFunction;   // 0: no request in flight
+    juce::MidiMessage incoming;
+    bool matched;
+    int expectedAfter;         // the request's expected count afterwards (starts at 1)
+};
+
+void run (bool (*matcher) (SysExRequest*, const juce::MidiMessage&), const std::vector<Case>& cases)
+{
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        if (c.requestFunction == 0)
+        {
+            EXPECT_EQ (c.matched, matcher (nullptr, c.incoming));
+            continue;
+        }
+        SysExRequest r (frame (0x10, c.requestFunction, ""));
+        EXPECT_EQ (c.matched, matcher (&r, c.incoming));
+        EXPECT_EQ (c.expectedAfter, r.getExpectedReplies());
+    }
+}
+
+juce::MidiMessage blockReply (int block)
+{
+    SysExBlockTransfer t;
+    BlockTransferRecord r;
+    r.block = block;
+    juce::MidiMessage m;
+    t.buildMessage (m, r);
+    return m;
+}
+
+juce::MidiMessage withBadChecksum (juce::MidiMessage m)
+{
+    std::vector<uint8_t> b (m.getRawData(), m.getRawData() + m.getRawDataSize());
+    b[b.size() - 2] ^= 0x01;
+    return msg (b);
+}
+} // namespace
+
+TEST (ReplyMatching, NewerGeneration)
+{
+    run (matchReply, {
+        { "preset header 2048 words", 0x03, frame (0x10, 0x77, "01 02 00 10 00"), true, 4 },
+        { "preset data", 0x03, frame (0x10, 0x78, "00"), true, 1 },
+        { "preset header to a version query counts anyway", 0x08, frame (0x10, 0x77, "01 02 00 10 00"), false, 4 },
+        { "preset header, nothing in flight", 0, frame (0x10, 0x77, "01 02 00 10 00"), false, 1 },
+        { "cab header 2048", 0x19, frame (0x10, 0x7A, "2C 02 00 10"), true, 10 },
+        { "cab header 1", 0x44, frame (0x10, 0x7A, "2C 02 01 00"), true, 3 },
+        { "cab header 0", 0x40, frame (0x10, 0x7A, "2C 02 00 00"), true, 2 },
+        { "cab footer", 0x19, frame (0x10, 0x7C, "00 00 00 00 00"), true, 1 },
+        { "cab data to a preset request", 0x03, frame (0x10, 0x7B, "00"), false, 1 },
+        { "result echoing 0x7D", 0x7D, frame (0x11, 0x64, "7D 05"), true, 1 },
+        { "result echoing another", 0x7D, frame (0x11, 0x64, "7C 00"), false, 1 },
+        { "result of 7 bytes", 0x7D, msg ("F0 00 5E 2A 11 64 7D"), false, 1 },
+        { "version", 0x08, frame (0x12, 0x08, "05 00 00 00 00 00"), true, 1 },
+        { "status to a version query", 0x08, frame (0x12, 0x47, ""), false, 1 },
+        { "block reply to a 0x01 request without a block", 0x01, blockReply (27), false, 1 },
+        { "system dump 1025", 0x43, frame (0x10, 0x51, "01 08 00"), true, 4 },
+        { "system dump data", 0x43, frame (0x10, 0x53, ""), true, 1 },
+        { "hi-res header 257 words", 0x1A, frame (0x10, 0x5A, "00 00 00 01 02 00"), true, 4 },
+        { "hi-res header of 9 bytes", 0x40, frame (0x10, 0x5A, "00"), true, 2 },
+        { "0x67 header 512", 0x40, frame (0x10, 0x67, "00 00 04"), true, 4 },
+        { "0x74 header 512", 0x1F, frame (0x10, 0x74, "00 00 00 04"), true, 4 },
+        { "0x74 data", 0x1F, frame (0x10, 0x76, ""), true, 1 },
+        { "bad checksum", 0x08, withBadChecksum (frame (0x10, 0x08, "05 00")), false, 1 },
+        { "unknown function", 0x0D, frame (0x10, 0x0D, ""), false, 1 },
+        { "too short", 0x08, msg ("F0 00 5E 2A 10"), false, 1 },
+    });
+
+    // The block numbers must agree.
+    SysExBlockTransfer t;
+    juce::MidiMessage query;
+    t.buildQuery (query, 72);
+    SysExRequest r (query);
+    EXPECT_TRUE (matchReply (&r, blockReply (27)));
+    EXPECT_FALSE (matchReply (&r, blockReply (0)));
+}
+
+TEST (ReplyMatching, LegacyGeneration)
+{
+    ScopedModelId model (0x06);
+    run (matchLegacyReply, {
+        { "system dump 100", 0x43, frame (0x06, 0x61, "64 00 00"), true, 3 },
+        { "system dump, other request", 0x08, frame (0x06, 0x61, "64 00 00"), false, 1 },
+        { "0x74 header 128", 0x1F, frame (0x03, 0x74, "00 00 00 01 00"), true, 5 },
+        { "0x46 flags 05", 0x46, frame (0x06, 0x46, "05 00"), true, 66 + 1 + 66 + 66 },
+        { "0x32 header", 0x2B, frame (0x06, 0x32, "00 0A 00"), true, 12 },
+        { "0x32 to another", 0x08, frame (0x06, 0x32, "00 0A 00"), false, 1 },
+        { "result 0x1F", 0x1F, frame (0x06, 0x64, "1F 00"), true, 1 },
+        { "failed result echoes", 0x25, frame (0x06, 0x64, "25 07"), true, 1 },
+        { "result of 7 bytes", 0x25, msg ("F0 00 5E 2A 06 64 25"), false, 1 },
+        { "0x0E bad checksum", 0x0E, withBadChecksum (frame (0x06, 0x0E, "01")), true, 1 },
+        { "0x29 to 0x0E", 0x0E, frame (0x06, 0x29, ""), true, 1 },
+        { "0x08 bad checksum", 0x08, withBadChecksum (frame (0x06, 0x08, "01")), false, 1 },
+        { "0x77 to preset", 0x03, frame (0x06, 0x77, "00 00 40 00"), true, 1 },
+        { "0x77 to bank", 0x1C, frame (0x06, 0x77, "00 00 40 00"), true, 1 },
+        { "0x77 to 0x46", 0x46, frame (0x06, 0x77, "00 00 40 00"), true, 1 },
+        { "0x77 to cab", 0x19, frame (0x06, 0x77, "00 00 40 00"), false, 1 },
+        { "0x7B to 0x46", 0x46, frame (0x06, 0x7B, ""), true, 1 },
+        { "0x0D never", 0x0D, frame (0x06, 0x0D, ""), false, 1 },
+        { "0x10 never", 0x10, frame (0x06, 0x10, ""), false, 1 },
+        { "0x21 never", 0x21, frame (0x06, 0x21, ""), false, 1 },
+        { "0x02 to 0x2E", 0x2E, frame (0x06, 0x02, ""), true, 1 },
+        { "0x07 to 0x3B", 0x3B, frame (0x06, 0x07, ""), true, 1 },
+        { "0x2C to 0x2B", 0x2B, frame (0x06, 0x2C, ""), true, 1 },
+        { "0x67 to 0x40", 0x40, frame (0x06, 0x67, "00 00 01"), true, 1 },
+        { "nothing in flight", 0, frame (0x06, 0x08, ""), false, 1 },
+        { "too short", 0x08, msg ("F0 00 5E 2A 06"), false, 1 },
+    });
+
+    // Another maker's message whose checksum happens to fit answers a legacy 0x08 request.
+    auto foreign = hexBytes ("F0 41 10 42 12 08 00 00");
+    foreign[foreign.size() - 1] = 0xF7;
+    foreign[foreign.size() - 2] = sysExChecksum (foreign.data(), (int) foreign.size() - 2);
+    SysExRequest version (frame (0x06, 0x08, ""));
+    EXPECT_TRUE (matchIncomingReply (&version, msg (foreign)));
+}
+
+TEST (ReplyMatching, HeaderCountIsSetBeforeTheHeaderIsAdded)
+{
+    // A whole newer preset answer: header (2048 words), two data messages, footer.
+    ScopedModelId model (0x10);
+    SysExRequest r (frame (0x10, 0x03, "00 00 00"));
+    r.markSent();
+    const juce::MidiMessage answer[] = { frame (0x10, 0x77, "01 02 00 10 00"), frame (0x10, 0x78, "00"),
+                                         frame (0x10, 0x78, "00"), frame (0x10, 0x79, "00 00 00") };
+    for (size_t i = 0; i < 4; ++i)
+    {
+        ASSERT_TRUE (matchIncomingReply (&r, answer[i]));
+        EXPECT_EQ (i == 3, r.addReply (answer[i])) << i;
+    }
+    EXPECT_EQ (SysExRequestState::complete, r.getState());
+    EXPECT_FALSE (matchIncomingReply (&r, msg ("90 40 40")));
+}
