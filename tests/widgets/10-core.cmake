@@ -1,0 +1,9 @@
+dexlin_add_test(widget_mixins_test
+  SOURCES core/WidgetMixinsTest.cpp core/MenuTableTest.cpp
+  LIBS dexlin_widgets_core
+  SANITIZE asan)
+
+dexlin_add_test(widget_labels_test
+  SOURCES core/LabelStyleTest.cpp core/LabelWidgetTest.cpp core/CoreWidgetsTest.cpp core/WidgetTestSupport.h
+  LIBS dexlin_widgets_core dexlin_resources
+  SANITIZE asan)

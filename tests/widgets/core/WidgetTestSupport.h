@@ -1,0 +1,72 @@
+#pragma once
+// Shared by the widget tests: the built-in skin, painting into images and probes.
+#include <DexlinResources.h>
+#include <skin/SkinManager.h>
+
+namespace dexlin::test
+{
+/** The built-in skin, loaded the way the application loads it. */
+inline SkinManager& builtInSkin()
+{
+    static SkinManager skin;
+
+    if (! skin.isLoaded())
+    {
+        juce::ZipFile archive (new juce::MemoryInputStream (DexlinResources::resources_zip,
+                                                           (size_t) DexlinResources::resources_zipSize, false),
+                               true);
+        juce::MemoryBlock document;
+        std::unique_ptr<juce::InputStream> (archive.createStreamForEntry (*archive.getEntry ("__components.xml")))
+            ->readIntoMemoryBlock (document);
+        skin.loadFromMemory (document, 2.0);
+        skin.loadResources (archive);
+    }
+
+    return skin;
+}
+
+inline std::unique_ptr<juce::XmlElement> widgetNode (const char* attributes)
+{
+    return juce::parseXML (juce::String ("<Widget name=\"w\" ") + attributes + "/>");
+}
+
+/** The component painted on its own into a transparent image of its size. */
+inline juce::Image render (juce::Component& c)
+{
+    juce::Image image (juce::Image::ARGB, juce::jmax (1, c.getWidth()), juce::jmax (1, c.getHeight()), true,
+                       juce::SoftwareImageType());
+    juce::Graphics g (image);
+    c.paintEntireComponent (g, true);
+    return image;
+}
+
+/** The highest alpha among the pixels of `area` that `accept` takes (all by default). */
+template <typename Accept>
+int maxAlpha (const juce::Image& image, juce::Rectangle<int> area, Accept accept)
+{
+    int result = 0;
+    area = area.getIntersection (image.getBounds());
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto p = image.getPixelAt (x, y);
+            if (accept (p))
+                result = juce::jmax (result, (int) p.getAlpha());
+        }
+    return result;
+}
+
+inline int maxAlpha (const juce::Image& image, juce::Rectangle<int> area)
+{
+    return maxAlpha (image, area, [] (juce::Colour) { return true; });
+}
+
+inline juce::MouseEvent mouseEvent (juce::Component& c, juce::Point<float> position, bool dragged = false)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, juce::ModifierKeys(),
+                             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                             juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+                             juce::MouseInputSource::defaultTiltY, &c, &c, now, position, now, 1, dragged);
+}
+} // namespace dexlin::test

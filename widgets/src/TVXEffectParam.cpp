@@ -1,0 +1,100 @@
+#include <widgets/TVXEffectParam.h>
+#include <comm/UnitSuffixes.h>
+
+namespace dexlin
+{
+void TVXEffectParam::setSwitchState (bool) {}
+
+void TVXEffectParam::setStoredValue (int action, bool synchronous, int extra)
+{
+    {
+        const juce::ScopedLock sl (storedLock);
+        storedAction = action;
+        storedExtra = extra;
+    }
+
+    if (synchronous)
+        sendSynchronousChangeMessage();
+    else
+        sendChangeMessage();
+}
+
+int TVXEffectParam::getStoredValue() const
+{
+    const juce::ScopedLock sl (storedLock);
+    return storedAction;
+}
+
+int TVXEffectParam::getStoredExtraValue() const
+{
+    const juce::ScopedLock sl (storedLock);
+    return storedExtra;
+}
+
+void TVXEffectParam::setLabelText (const juce::String& text)
+{
+    if (text == labelText)
+        return;
+
+    labelText = text;
+    labelTextChanged();
+}
+
+void TVXEffectParam::setUnits (int code)
+{
+    if (code == unitsCode)
+        return;
+
+    unitsCode = code;
+    unitsText = juce::isPositiveAndBelow (code, numUnitSuffixes) ? juce::String (unitSuffixes[code]) : juce::String();
+    unitsChanged();
+}
+
+void TVXEffectParam::setEditable (bool shouldBeEditable)
+{
+    if (shouldBeEditable == editable)
+        return;
+
+    editable = shouldBeEditable;
+    editableChanged();
+}
+
+void TVXEffectParam::setDisplayRange (bool clamp, float minimum, float maximum)
+{
+    displayRangeClamp = clamp;
+    displayMinimum = minimum;
+    displayMaximum = maximum;
+    rangeChanged();
+}
+
+int TVXEffectParam::getStepAction (bool up) const
+{
+    auto mode = stepMode;
+
+    if (isSecondModifierSetHeld())
+        mode = mode == 1 ? 2 : 1;
+
+    if (up)
+        return mode == 2 ? actionStepUpAlt : actionStepUp;
+
+    return mode == 2 ? actionStepDownAlt : actionStepDown;
+}
+
+bool TVXEffectParam::isHeld (const ModifierSet& set)
+{
+    const auto mods = juce::ModifierKeys::getCurrentModifiers();
+    return mods.isShiftDown() == set.shift && mods.isCtrlDown() == set.ctrl && mods.isAltDown() == set.alt;
+}
+
+bool TVXEffectParam::isFirstModifierSetHeld() const { return isHeld (firstModifiers); }
+bool TVXEffectParam::isSecondModifierSetHeld() const { return isHeld (secondModifiers); }
+bool TVXEffectParam::isThirdModifierSetHeld() const { return isHeld (thirdModifiers); }
+
+bool TVXEffectParam_Impl::isEventFromThis (const juce::MouseEvent& e)
+{
+    if (auto* attached = getAttachedComponent())
+        return e.originalComponent == attached;
+
+    return e.originalComponent == dynamic_cast<juce::Component*> (this);
+}
+} // namespace dexlin
