@@ -3,7 +3,9 @@
 add_library(dexlin_comm_data STATIC
   ${CMAKE_CURRENT_LIST_DIR}/src/SysExMessageList.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/BlobUtils.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/src/CommonUtils.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/src/CommonUtils.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/ModelRules.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/CabIrFiles.cpp)
 target_link_libraries(dexlin_comm_data PUBLIC dexlin_comm_protocol dexlin_juce_core dexlin_comm_headers)
 dexlin_warnings(dexlin_comm_data)
 

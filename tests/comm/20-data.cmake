@@ -3,6 +3,8 @@ dexlin_add_test(comm_data_tests
     ${CMAKE_CURRENT_LIST_DIR}/SysExMessageListTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/BlobUtilsTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/CommonUtilsTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ModelRulesTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/CabIrFilesTest.cpp
   LIBS dexlin_comm_data
   SANITIZE asan
   NO_JUCE_MAIN)

@@ -18,7 +18,6 @@ inline std::vector<uint8_t> bytesOf (const juce::MemoryBlock& b)
     return { p, p + b.getSize() };
 }
 
-inline std::string hex (const juce::MemoryBlock& b) { return hex (static_cast<const uint8_t*> (b.getData()), (int) b.getSize()); }
 
 /** A sealed frame as bytes. */
 inline std::vector<uint8_t> frameBytes (uint8_t model, uint8_t function, const std::vector<uint8_t>& payload)
