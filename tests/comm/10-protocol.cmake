@@ -21,3 +21,10 @@ dexlin_add_test(comm_protocol_sweep
 dexlin_add_test(comm_audio_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/TVXAudioDeviceManagerTest.cpp
   LIBS dexlin_comm_audio)
+
+# The request object shared by two threads, for the ThreadSanitizer build.
+dexlin_add_test(comm_request_threads
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/SysExRequestThreadTest.cpp
+  LIBS dexlin_comm_protocol
+  SANITIZE tsan
+  NO_JUCE_MAIN)
