@@ -1,6 +1,8 @@
 #include <widgets/LabelStyle.h>
 #include <skin/SkinValues.h>
 
+#include <vector>
+
 namespace dexlin
 {
 namespace
@@ -58,39 +60,29 @@ void readLabelStyle (SkinManager* skin, const juce::XmlElement* node, LabelStyle
     style.maxLineCount = n.getIntAttribute ("maxLineCount", -1);
     style.borderSize = n.getIntAttribute ("borderSize", -1);
 
-    if (has ("normalTextColor"))
+    // State colour keys, in order: each copies its colour into its targets and turns the
+    // state colours on, so "normalTextColor" overrides "fontColor" and the later keys it.
+    const struct
     {
-        style.normalTextColor = style.fontColor = style.selectedTextColor = style.mouseOverTextColor = colour ("normalTextColor");
-        style.useStateColours = true;
-    }
+        const char* key;
+        std::vector<juce::uint32*> targets;
+    } stateColourKeys[] = {
+        { "normalTextColor", { &style.normalTextColor, &style.fontColor, &style.selectedTextColor, &style.mouseOverTextColor } },
+        { "selectedTextColor", { &style.selectedTextColor } },
+        { "mouseOverTextColor", { &style.mouseOverTextColor } },
+        { "normalBgColor", { &style.normalBgColor, &style.selectedBgColor, &style.mouseOverBgColor } },
+        { "selectedBgColor", { &style.selectedBgColor } },
+        { "mouseOverBgColor", { &style.mouseOverBgColor } },
+    };
 
-    if (has ("selectedTextColor"))
+    for (const auto& entry : stateColourKeys)
     {
-        style.selectedTextColor = colour ("selectedTextColor");
-        style.useStateColours = true;
-    }
+        if (! has (entry.key))
+            continue;
 
-    if (has ("mouseOverTextColor"))
-    {
-        style.mouseOverTextColor = colour ("mouseOverTextColor");
-        style.useStateColours = true;
-    }
+        for (auto* target : entry.targets)
+            *target = colour (entry.key);
 
-    if (has ("normalBgColor"))
-    {
-        style.normalBgColor = style.selectedBgColor = style.mouseOverBgColor = colour ("normalBgColor");
-        style.useStateColours = true;
-    }
-
-    if (has ("selectedBgColor"))
-    {
-        style.selectedBgColor = colour ("selectedBgColor");
-        style.useStateColours = true;
-    }
-
-    if (has ("mouseOverBgColor"))
-    {
-        style.mouseOverBgColor = colour ("mouseOverBgColor");
         style.useStateColours = true;
     }
 

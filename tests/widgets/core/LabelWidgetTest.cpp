@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "ActionRecorder.h"
 #include <widgets/TVXLabelComponent.h>
 
 #include <cmath>
@@ -21,19 +22,6 @@ std::unique_ptr<TVXLabelComponent> labelFrom (const char* attributes)
 bool isWhite (juce::Colour c) { return c.getRed() > 200 && c.getGreen() > 200 && c.getBlue() > 200; }
 bool isRed (juce::Colour c) { return c.getRed() > 200 && c.getGreen() < 60 && c.getBlue() < 60; }
 
-struct Counter : juce::ChangeListener
-{
-    std::vector<int> seen;
-    void changeListenerCallback (juce::ChangeBroadcaster* b) override
-    {
-        seen.push_back (dynamic_cast<TVXEffectParam*> (b)->getStoredValue());
-    }
-};
-
-void pump()
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-}
 } // namespace
 
 TEST (LabelWidget, SizeFromTextOrBackgroundImage)
@@ -161,23 +149,23 @@ TEST (LabelWidget, PressesAndEditsPostActions)
 {
     auto label = labelFrom (R"(bounds="0,0,100,20" text="Link")");
     label->setVisible (true);
-    Counter counter;
+    ActionRecorder counter;
     label->addChangeListener (&counter);
 
     label->mouseDown (mouseEvent (*label, { 5, 5 }));
-    pump();
+    test::pumpMessages();
     EXPECT_TRUE (counter.seen.empty());                  // not clickable
 
     label->setClickable();
     label->mouseDown (mouseEvent (*label, { 5, 5 }));
-    pump();
+    test::pumpMessages();
     label->mouseUp (mouseEvent (*label, { 5, 5 }));
-    pump();
+    test::pumpMessages();
     EXPECT_EQ (counter.seen, std::vector<int> { actionClick });
 
     label->setEnabled (false);
     label->mouseDown (mouseEvent (*label, { 5, 5 }));
-    pump();
+    test::pumpMessages();
     EXPECT_EQ (counter.seen.size(), 1u);
     label->setEnabled (true);
 
@@ -186,7 +174,7 @@ TEST (LabelWidget, PressesAndEditsPostActions)
     ASSERT_NE (label->getCurrentTextEditor(), nullptr);
     label->getCurrentTextEditor()->setText ("Edited");
     label->hideEditor (false);
-    pump();
+    test::pumpMessages();
     EXPECT_EQ (counter.seen, (std::vector<int> { actionClick, actionTextEdited }));
     EXPECT_EQ (label->getLabelText(), "Edited");
 

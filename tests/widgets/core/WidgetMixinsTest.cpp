@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "ActionRecorder.h"
 #include <widgets/TVXEffectParam.h>
 #include <widgets/TVXResizableComponent.h>
 
@@ -14,19 +15,6 @@ struct Param : TVXEffectParam_Impl
     void editableChanged() override { ++editableChanges; }
 };
 
-struct Listener : juce::ChangeListener
-{
-    std::vector<int> seen;
-    void changeListenerCallback (juce::ChangeBroadcaster* source) override
-    {
-        seen.push_back (dynamic_cast<TVXEffectParam*> (source)->getStoredValue());
-    }
-};
-
-void pump()
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-}
 
 struct ModifierScope
 {
@@ -38,13 +26,13 @@ struct ModifierScope
 TEST (WidgetMixins, AsynchronousStoresCoalesceIntoOneCallbackReadingTheLast)
 {
     Param param;
-    Listener listener;
+    test::ActionRecorder listener;
     param.addChangeListener (&listener);
 
     param.setStoredValue (actionPending, false, 7);
     param.setStoredValue (actionClick, false, 0);
     EXPECT_TRUE (listener.seen.empty());
-    pump();
+    test::pumpMessages();
     EXPECT_EQ (listener.seen, std::vector<int> { actionClick });
     EXPECT_EQ (param.getStoredExtraValue(), 0);
     param.removeChangeListener (&listener);
@@ -53,11 +41,11 @@ TEST (WidgetMixins, AsynchronousStoresCoalesceIntoOneCallbackReadingTheLast)
 TEST (WidgetMixins, SynchronousStoreRunsTheListenerInsideTheCall)
 {
     Param param;
-    Listener listener;
+    test::ActionRecorder listener;
     param.addChangeListener (&listener);
     param.setStoredValue (actionButton, true, 1);
     EXPECT_EQ (listener.seen, std::vector<int> { actionButton });
-    pump();
+    test::pumpMessages();
     EXPECT_EQ (listener.seen.size(), 1u);
     param.removeChangeListener (&listener);
 
