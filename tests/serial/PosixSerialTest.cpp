@@ -259,6 +259,10 @@ TEST (PosixSerial, RefusedLineSettingsLeaveTheTerminalUntouched)
 TEST (PosixSerial, TooManyOpenFilesIsNamed)
 {
     PtyPair pty;
+    // Sanitizer runtimes check object types with descriptors of their own and cache the
+    // result; one failed open while descriptors are free keeps them from failing below.
+    EXPECT_THROW (Serial ("/dev/nonexistent-serial-port", 9600, systemTimeouts), IOException);
+
     rlimit saved {};
     ASSERT_EQ (getrlimit (RLIMIT_NOFILE, &saved), 0);
     const int before = serialtest::openDescriptorCount();
