@@ -113,6 +113,14 @@ T* lookup (HANDLE h, Object::Kind kind)
     return static_cast<T*> (o);
 }
 
+/** The open file behind a handle, or nullptr when the call is to fail or the handle is bad. */
+FileObject* fileFor (const char* function, HANDLE h)
+{
+    if (shouldFail (function))
+        return nullptr;
+    return lookup<FileObject> (h, Object::Kind::file);
+}
+
 HANDLE track (Object* o)
 {
     auto& s = state();
@@ -231,9 +239,7 @@ BOOL CloseHandle (HANDLE handle)
 
 BOOL GetCommState (HANDLE file, LPDCB dcb)
 {
-    if (shouldFail ("GetCommState"))
-        return FALSE;
-    auto* f = lookup<FileObject> (file, Object::Kind::file);
+    auto* f = fileFor ("GetCommState", file);
     if (f == nullptr)
         return FALSE;
     auto& s = state();
@@ -244,9 +250,7 @@ BOOL GetCommState (HANDLE file, LPDCB dcb)
 
 BOOL SetCommState (HANDLE file, LPDCB dcb)
 {
-    if (shouldFail ("SetCommState"))
-        return FALSE;
-    auto* f = lookup<FileObject> (file, Object::Kind::file);
+    auto* f = fileFor ("SetCommState", file);
     if (f == nullptr)
         return FALSE;
     auto& s = state();
@@ -263,9 +267,7 @@ BOOL SetCommState (HANDLE file, LPDCB dcb)
 
 BOOL SetCommTimeouts (HANDLE file, LPCOMMTIMEOUTS timeouts)
 {
-    if (shouldFail ("SetCommTimeouts"))
-        return FALSE;
-    auto* f = lookup<FileObject> (file, Object::Kind::file);
+    auto* f = fileFor ("SetCommTimeouts", file);
     if (f == nullptr)
         return FALSE;
     auto& s = state();
@@ -277,9 +279,7 @@ BOOL SetCommTimeouts (HANDLE file, LPCOMMTIMEOUTS timeouts)
 
 BOOL ClearCommError (HANDLE file, LPDWORD errors, LPCOMSTAT stat)
 {
-    if (shouldFail ("ClearCommError"))
-        return FALSE;
-    auto* f = lookup<FileObject> (file, Object::Kind::file);
+    auto* f = fileFor ("ClearCommError", file);
     if (f == nullptr)
         return FALSE;
     int waiting = 0;
@@ -302,9 +302,7 @@ BOOL ReadFile (HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read, LPOVERLAP
 {
     if (read != nullptr)
         *read = 0;
-    if (shouldFail ("ReadFile"))
-        return FALSE;
-    auto* f = lookup<FileObject> (file, Object::Kind::file);
+    auto* f = fileFor ("ReadFile", file);
     if (f == nullptr)
         return FALSE;
 
@@ -358,9 +356,7 @@ BOOL WriteFile (HANDLE file, LPCVOID buffer, DWORD toWrite, LPDWORD written, LPO
 {
     if (written != nullptr)
         *written = 0;
-    if (shouldFail ("WriteFile"))
-        return FALSE;
-    auto* f = lookup<FileObject> (file, Object::Kind::file);
+    auto* f = fileFor ("WriteFile", file);
     if (f == nullptr)
         return FALSE;
 
@@ -398,9 +394,7 @@ BOOL WriteFile (HANDLE file, LPCVOID buffer, DWORD toWrite, LPDWORD written, LPO
 
 BOOL FlushFileBuffers (HANDLE file)
 {
-    if (shouldFail ("FlushFileBuffers"))
-        return FALSE;
-    auto* f = lookup<FileObject> (file, Object::Kind::file);
+    auto* f = fileFor ("FlushFileBuffers", file);
     if (f == nullptr)
         return FALSE;
     ::tcdrain (f->fd);

@@ -47,14 +47,6 @@ int setArbitrarySpeed (int fd, std::uint32_t baudRate)
     speed_t speed = baudRate;
     return ioctl (fd, IOSSIOSPEED, &speed) == 0 ? 0 : errno;
 }
-
-std::uint32_t readLineSpeed (int fd)
-{
-    struct termios tio {};
-    if (tcgetattr (fd, &tio) != 0)
-        return 0;
-    return (std::uint32_t) cfgetospeed (&tio);
-}
 } // namespace serial::detail
 
 #else
@@ -72,7 +64,13 @@ int setArbitrarySpeed (int fd, std::uint32_t baudRate)
         return errno;
     return tcsetattr (fd, TCSANOW, &tio) == 0 ? 0 : errno;
 }
+} // namespace serial::detail
+#endif
 
+#if ! defined(__linux__)
+namespace serial::detail
+{
+// Where speed_t holds the rate itself, the attributes report any rate that was set.
 std::uint32_t readLineSpeed (int fd)
 {
     struct termios tio {};
