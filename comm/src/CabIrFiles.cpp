@@ -1,5 +1,6 @@
 #include <comm/CabIrFiles.h>
 
+#include <comm/BlobUtils.h>
 #include <comm/ModelRules.h>
 #include <comm/SysExMessageList.h>
 
@@ -9,8 +10,6 @@ namespace dexlin
 {
 namespace
 {
-    constexpr uint8_t makerHeader[4] = { 0xF0, 0x00, 0x5E, 0x2A };
-
     enum Function : uint8_t
     {
         cabHeader = 0x7A,
@@ -28,11 +27,6 @@ namespace
     constexpr int hiResWordsPerMessage = 256;
 
     const uint8_t* bytesOf (const juce::MemoryBlock& block) noexcept { return static_cast<const uint8_t*> (block.getData()); }
-
-    bool startsWithMakerHeader (const juce::MemoryBlock& file) noexcept
-    {
-        return file.getSize() >= 6 && std::memcmp (file.getData(), makerHeader, sizeof (makerHeader)) == 0;
-    }
 
     int wordCount (const juce::MemoryBlock& words) noexcept { return (int) (words.getSize() / 4); }
 
@@ -85,11 +79,12 @@ bool parseCabIrFile (const juce::MemoryBlock& file, juce::MemoryBlock& words)
 {
     words.reset();
     // SysEx cab files of the maker only; the file's own model picks its messages.
-    if (! startsWithMakerHeader (file))
+    uint8_t model = 0;
+    if (! getBlobModel (file, model))
         return false;
 
     SysExMessageList list;
-    list.load (file.getData(), file.getSize(), bytesOf (file)[4]);
+    list.load (file.getData(), file.getSize(), model);
 
     // The two sets share the marks of a header and a footer already seen.
     bool headerSeen = false, footerSeen = false;
@@ -284,9 +279,9 @@ bool convertCabIrForSlot (const juce::MemoryBlock& file, int kind, uint16_t numb
 
 bool classifyCabIrFile (const juce::MemoryBlock& file, bool& highResolution)
 {
-    if (startsWithMakerHeader (file))
+    uint8_t function = 0;
+    if (getBlobFunction (file, function))
     {
-        const auto function = bytesOf (file)[5];
         if (function == hiResHeader)
             highResolution = true;
         else if (function == cabHeader)
