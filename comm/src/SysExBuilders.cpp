@@ -1,6 +1,7 @@
 #include <comm/MessageCounts.h>
 #include <comm/SysExBuilders.h>
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 #include <vector>
@@ -49,6 +50,14 @@ namespace
     {
         buildSysEx (out, function, nullptr, 0, selectedModel());
         return true;
+    }
+
+    /** Words a data message carries: as announced, but never more than fit one message
+        or than the caller supplied (the rest of the fixed-size area stays zero). */
+    template <typename Word>
+    size_t wordsToSend (uint32_t announced, int perMessage, const juce::MemoryBlock& words)
+    {
+        return std::min ({ (size_t) announced, (size_t) perMessage, words.getSize() / sizeof (Word) });
     }
 
     template <typename Word>
@@ -201,9 +210,7 @@ bool buildPresetData (juce::MidiMessage& out, const PresetDataBlock& data)
     const auto* table = isNewGeneration (model) ? layout::presetData : layout::presetDataLegacy;
     Payload payload ((size_t) layoutPayloadSize (table));
     putSeptets (payload, 0, data.count, 2);
-    // Never read past the words supplied; the rest of the fixed-size area stays zero.
-    const size_t words = std::min ({ (size_t) data.count, (size_t) presetWordsPerMessage (model),
-                                     data.words.getSize() / 2 });
+    const size_t words = wordsToSend<uint16_t> (data.count, presetWordsPerMessage (model), data.words);
     for (size_t i = 0; i < words; ++i)
     {
         const uint16_t w = wordAt<uint16_t> (data.words, i);
@@ -241,8 +248,7 @@ bool buildCabIrData (juce::MidiMessage& out, const CabIrDataBlock& data)
     const auto* table = isNewGeneration (model) ? layout::cabIrData : layout::cabIrDataLegacy;
     Payload payload ((size_t) layoutPayloadSize (table));
     putSeptets (payload, 0, data.count, 2);
-    const size_t words = std::min ({ (size_t) data.count, (size_t) cabWordsPerMessage (model),
-                                     data.words.getSize() / 4 });
+    const size_t words = wordsToSend<uint32_t> (data.count, cabWordsPerMessage (model), data.words);
     for (size_t i = 0; i < words; ++i)
         putSeptets (payload, 2 + 5 * i, wordAt<uint32_t> (data.words, i), 5);
     frame (out, 0x7B, payload, model);
