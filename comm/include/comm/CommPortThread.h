@@ -1,0 +1,86 @@
+#pragma once
+// The thread that owns one open serial port: it turns the incoming byte stream into
+// whole SysEx messages, handed to a MIDI input callback exactly as a MIDI input would,
+// and writes the messages queued for sending. One thread serves both directions.
+#include <juce_audio_devices/juce_audio_devices.h>
+
+#include <serial/Serial.h>
+
+#include <memory>
+#include <vector>
+
+namespace dexlin
+{
+
+// Cuts a byte stream into messages: a status byte 0x80..0xF6 starts a message (and
+// restarts one being collected), F7 ends it, F7 included; bytes F8..FF inside a message
+// are kept as data, data bytes while idle are dropped; a message is cut at 4096 bytes.
+class SerialMessageAssembler
+{
+public:
+    static constexpr int maxMessageBytes = 4096;
+
+    // Feeds one byte; true when it completed a message, which is then in
+    // getMessage()/getMessageSize() until the next byte is fed.
+    bool feed (juce::uint8 byte) noexcept;
+
+    const juce::uint8* getMessage() const noexcept { return buffer; }
+    int getMessageSize() const noexcept { return completedLength; }
+
+private:
+    juce::uint8 buffer[maxMessageBytes] {};
+    int length = 0;
+    int completedLength = 0;
+    int state = -1; // -1 idle, 0 collecting, 1 complete
+};
+
+class CommPortThread final : public juce::Thread
+{
+public:
+    static constexpr juce::uint32 baudRate = 9600;
+    static constexpr juce::uint32 ioTimeoutMs = 100;
+    static constexpr size_t readChunkBytes = 4096;
+    // Outgoing bytes are written in slices of this size, each drained before the next
+    // (67 ms at 9600 baud), so a stop request is noticed between slices: stopping never
+    // has to wait for a long message to drain.
+    static constexpr size_t writeSliceBytes = 64;
+
+    // Complete messages go to `receiver` (on this thread, without a source).
+    CommPortThread (juce::MidiInputCallback& receiver, const juce::String& portName);
+
+    // The owner stops the thread first; the port closes here at the latest.
+    ~CommPortThread() override;
+
+    // Queues the message's bytes, whole (bytes after an inner F7 included); nothing for
+    // null. Safe from any thread.
+    void queueOutgoing (const juce::MidiMessage* message);
+    void queueOutgoing (const void* data, size_t size);
+
+    const juce::String& getPortName() const noexcept { return portName; }
+
+    // Whether the port was opened (stays true after it closed again); for tests.
+    bool hasOpened() const noexcept { return opened.load(); }
+
+    void run() override;
+
+private:
+    void readWaitingBytes (serial::Serial& port);
+    void writeQueued (serial::Serial& port);
+    // Writes one message in slices; false when the thread was asked to exit meanwhile.
+    bool writeMessage (serial::Serial& port, const juce::MemoryBlock& message);
+
+    juce::MidiInputCallback& receiver;
+    const juce::String portName;
+
+    std::unique_ptr<juce::uint8[]> readBuffer;
+    SerialMessageAssembler assembler;
+
+    juce::CriticalSection outgoingLock;
+    std::vector<juce::MemoryBlock> outgoing;
+
+    std::atomic<bool> opened { false };
+
+    JUCE_DECLARE_NON_COPYABLE (CommPortThread)
+};
+
+} // namespace dexlin

@@ -1,0 +1,150 @@
+#include <comm/CommPortThread.h>
+
+#include <exception>
+
+namespace dexlin
+{
+
+bool SerialMessageAssembler::feed (juce::uint8 b) noexcept
+{
+    if (b >= 0x80 && b <= 0xF6)
+    {
+        state = 0;
+        length = 0;
+    }
+    else if (b == 0xF7)
+    {
+        state = 1;
+    }
+
+    if ((state == 0 || state == 1) && length < maxMessageBytes)
+        buffer[length++] = b;
+
+    if (state != 1)
+        return false;
+
+    completedLength = length;
+    state = -1;
+    length = 0;
+    return true;
+}
+
+//==============================================================================
+CommPortThread::CommPortThread (juce::MidiInputCallback& r, const juce::String& name)
+    : juce::Thread ("CommPortThread"), receiver (r), portName (name),
+      readBuffer (new juce::uint8[readChunkBytes])
+{
+}
+
+CommPortThread::~CommPortThread()
+{
+    // The owner stops the thread first; make sure of it, since run() owns the port.
+    stopThread (-1);
+}
+
+void CommPortThread::queueOutgoing (const juce::MidiMessage* message)
+{
+    if (message != nullptr)
+        queueOutgoing (message->getRawData(), (size_t) message->getRawDataSize());
+}
+
+void CommPortThread::queueOutgoing (const void* data, size_t size)
+{
+    if (data == nullptr || size == 0)
+        return;
+
+    const juce::ScopedLock sl (outgoingLock);
+    outgoing.emplace_back (data, size);
+}
+
+void CommPortThread::run()
+{
+    try
+    {
+        serial::SerialTimeouts timeouts;
+        timeouts.interByteTimeout = serial::SerialTimeouts::noInterByteLimit;
+        timeouts.readTimeoutConstant = ioTimeoutMs;
+        timeouts.readTimeoutMultiplier = 0;
+        timeouts.writeTimeoutConstant = ioTimeoutMs;
+        timeouts.writeTimeoutMultiplier = 0;
+
+        serial::Serial port (portName.toStdString(), baudRate, timeouts);
+
+        if (! port.isPortOpen())
+            return;
+
+        opened = true;
+
+        while (! threadShouldExit())
+        {
+            readWaitingBytes (port);
+
+            if (! threadShouldExit())
+                writeQueued (port);
+
+            sleep (1);
+        }
+        // The port closes as `port` goes out of scope; output still queued is dropped
+        // with the thread object.
+    }
+    catch (const std::exception&)
+    {
+        // The port failed to open or failed under us (unplugged): the thread ends
+        // silently, and the device's requests end by their time-out.
+    }
+}
+
+void CommPortThread::readWaitingBytes (serial::Serial& port)
+{
+    const auto waiting = port.bytesAvailable();
+    if (waiting == 0)
+        return;
+
+    const double stamp = juce::Time::getMillisecondCounterHiRes() / 1000.0;
+    const auto got = port.read (readBuffer.get(), juce::jmin (waiting, readChunkBytes));
+
+    for (size_t i = 0; i < got; ++i)
+        if (assembler.feed (readBuffer[i]))
+            receiver.handleIncomingMidiMessage (
+                nullptr, juce::MidiMessage (assembler.getMessage(), assembler.getMessageSize(), stamp));
+}
+
+void CommPortThread::writeQueued (serial::Serial& port)
+{
+    // Take the queue in one move, so queueing never waits for a slow line.
+    std::vector<juce::MemoryBlock> batch;
+    {
+        const juce::ScopedLock sl (outgoingLock);
+        batch.swap (outgoing);
+    }
+
+    for (auto& message : batch)
+        if (! writeMessage (port, message))
+            return; // asked to exit: what is left is discarded, not drained
+}
+
+bool CommPortThread::writeMessage (serial::Serial& port, const juce::MemoryBlock& message)
+{
+    auto data = static_cast<const std::uint8_t*> (message.getData());
+    size_t left = message.getSize();
+
+    while (left > 0)
+    {
+        if (threadShouldExit())
+            return false;
+
+        const auto slice = juce::jmin (left, writeSliceBytes);
+        const auto written = port.write (data, slice);
+        port.flush();
+
+        if (written < slice)
+            return true; // the line took no more within its time-out: the rest is not retried
+
+        data += slice;
+        left -= slice;
+    }
+
+    return true;
+}
+
+} // namespace dexlin
