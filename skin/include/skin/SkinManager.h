@@ -5,6 +5,11 @@
 
 namespace dexlin
 {
+class TVXCheckBox;
+class TVXPaintedButton;
+class TVXDrawableButton;
+struct TextEditorStyle;
+
 class SkinManager : public juce::FileBasedDocument
 {
 public:
@@ -43,6 +48,16 @@ public:
     juce::Result saveDocument (const juce::File& file) override;
     juce::File getLastDocumentOpened() override;
     void setLastDocumentOpened (const juce::File& file) override;
+
+    /** Widget factories: a ready widget from one Widget node, owned by the caller; null
+        without a node. They are defined in the widgets library (dexlin_widgets), which a
+        caller links: the skin itself does not depend on the widgets. */
+    TVXCheckBox* createCheckBox (const juce::XmlElement* node);
+    TVXPaintedButton* createPaintedButton (const juce::XmlElement* node, bool ignoredFlag);
+    juce::TextEditor* createTextEditor (const juce::XmlElement* node, const juce::String& name);
+    void readTextEditorStyle (const juce::XmlElement* node, TextEditorStyle& style);
+    TVXDrawableButton* createDrawableButton (const juce::XmlElement* node, const juce::String& name,
+                                             juce::Button::Listener* listener, bool ignoredFlag);
 
     static const char* const missingImageName;
     static const char* const missingFontName;
