@@ -7,3 +7,8 @@ dexlin_add_test(comm_port_thread_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/CommPortThreadTest.cpp
   LIBS dexlin_comm_runtime dexlin_device_sim
   SANITIZE tsan)
+
+dexlin_add_test(comm_port_layer_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/MidiPortManagerTest.cpp
+  LIBS dexlin_comm_runtime dexlin_device_sim
+  SANITIZE tsan)

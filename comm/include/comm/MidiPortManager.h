@@ -1,0 +1,166 @@
+#pragma once
+// The port layer: the lists of input and output ports (MIDI devices first, then the
+// machine's serial ports in both lists), at most one open input and one open output
+// (each a MIDI device, or the one serial port whose thread serves both directions), the
+// buffer of every incoming message, and the sending of one message at a time.
+//
+// Threads: the message thread refreshes the lists and opens, closes and names ports; the
+// communication thread takes the incoming messages, sends, checks and reopens ports; the
+// MIDI input thread and the serial-port thread add incoming messages.
+//
+// Locks, in the only order they nest:
+//   input-list lock or output-list lock (held through a whole opening)
+//     -> port lock (the open port objects and the current entries; held through a whole
+//        opening or closing, and through a send, so no thread frees a port another uses)
+//       -> the backend's own delivery lock (stopping a MIDI input), or the wait for the
+//          serial-port thread to end (up to 1000 ms)
+//   The incoming lock is a leaf: taken by the delivering threads with nothing else held.
+//   The list locks are re-entrant and never held together.
+#include <comm/CommPortThread.h>
+#include <comm/MidiBackend.h>
+
+#include <juce_audio_devices/juce_audio_devices.h>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+namespace dexlin
+{
+
+enum class PortKind : juce::int32
+{
+    midiDevice = 0,
+    serialPort = 1
+};
+
+struct PortDescriptor
+{
+    juce::String name;       // what is opened and remembered: device name or serial port path
+    juce::String identifier; // display text: device name, or the serial port's description
+    juce::String hardwareId; // serial ports only
+    PortKind kind = PortKind::midiDevice;
+
+    bool operator== (const PortDescriptor& o) const
+    {
+        return name == o.name && identifier == o.identifier && hardwareId == o.hardwareId && kind == o.kind;
+    }
+    bool operator!= (const PortDescriptor& o) const { return ! operator== (o); }
+};
+
+using PortList = std::vector<PortDescriptor>;
+
+class MidiPortManager;
+
+// Hands every message of an open MIDI input (and of the serial-port thread) to its owner.
+class TVXMidiInputCallback : public juce::MidiInputCallback
+{
+public:
+    ~TVXMidiInputCallback() override = default;
+    void handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message) override;
+    void handlePartialSysexMessage (juce::MidiInput*, const juce::uint8*, int, double) override {}
+    void setOwner (MidiPortManager* newOwner) noexcept { owner = newOwner; }
+
+private:
+    std::atomic<MidiPortManager*> owner { nullptr };
+};
+
+class MidiPortManager
+{
+public:
+    explicit MidiPortManager (MidiBackend& backend);
+    ~MidiPortManager();
+
+    // Opening by position in the side's list.
+    bool openInput (int index);
+    bool openOutput (int index);
+
+    // Opens the first entry that opens whose name equals the text; failing that, the
+    // first whose name, or else identifier, contains it (an empty text matches every
+    // entry). The exact pass keeps "/dev/ttyUSB1" from landing on "/dev/ttyUSB10".
+    bool openInputByName (const juce::String& text);
+    bool openOutputByName (const juce::String& text);
+
+    // Opens the first entry of that side whose name equals the text.
+    bool openExactPort (bool inputSide, const juce::String& text);
+
+    // True when something was closed. Closing either side of the serial port closes both.
+    bool closeInput();
+    bool closeOutput();
+
+    // Whether the open port of that side is still listed (false when none is open).
+    bool isInputListed() const;
+    bool isOutputListed() const;
+
+    // The open port's name (nameWanted) or identifier; false, out untouched, when closed.
+    bool getInputName (bool nameWanted, juce::String& out) const;
+    bool getOutputName (bool nameWanted, juce::String& out) const;
+
+    // Whether a port (MIDI, or the serial thread) is open on that side.
+    bool isInputOpen() const;
+    bool isOutputOpen() const;
+
+    // Sends at once through the MIDI output, else queues on the serial-port thread;
+    // sets the sent flag in every case but null.
+    void sendMessage (const juce::MidiMessage* message);
+
+    bool addIncoming (const juce::MidiMessage& message);
+    // Moves every incoming message, in arrival order, to the end of `destination`.
+    bool takeIncoming (std::vector<juce::MidiMessage>& destination);
+
+    bool takeSentFlag() { return sent.exchange (false); }
+    bool takeArrivalFlag() { return arrived.exchange (false); }
+    bool setSentFlag() { sent = true; return true; }
+    bool setArrivalFlag() { arrived = true; return true; }
+
+    void getInputList (PortList& out) const;
+    void getOutputList (PortList& out) const;
+    void setInputList (const PortList& list);
+    void setOutputList (const PortList& list);
+
+    void setCurrentInput (const PortDescriptor& d);
+    void setCurrentOutput (const PortDescriptor& d);
+    PortDescriptor getCurrentInput() const;
+    PortDescriptor getCurrentOutput() const;
+
+    MidiBackend& getBackend() noexcept { return backend; }
+
+private:
+    struct Side;
+    bool openByIndex (bool inputSide, int index);
+    bool openMatching (bool inputSide, const juce::String& text, bool exactOnly);
+    bool openMidiEntry (bool inputSide, int index, const PortDescriptor& entry);
+    bool openSerialEntry (bool inputSide, const PortDescriptor& entry);
+    bool closeSideLocked (bool inputSide);
+    void stopSerialThreadLocked();
+    bool isListed (bool inputSide) const;
+    bool getName (bool inputSide, bool nameWanted, juce::String& out) const;
+
+    MidiBackend& backend;
+
+    juce::CriticalSection portLock;
+    std::unique_ptr<MidiBackendInput> input;
+    std::unique_ptr<MidiBackendOutput> output;
+    std::unique_ptr<CommPortThread> serialThread;
+    PortDescriptor currentInput, currentOutput;
+
+    TVXMidiInputCallback inputCallback;
+
+    juce::CriticalSection incomingLock;
+    std::vector<juce::MidiMessage> incoming;
+
+    std::atomic<bool> arrived { false };
+    std::atomic<bool> sent { false };
+
+    juce::CriticalSection inputsLock, outputsLock;
+    PortList inputs, outputs;
+
+    JUCE_DECLARE_NON_COPYABLE (MidiPortManager)
+};
+
+// Builds the two lists from the backend's devices and, when wanted, the given serial
+// ports (which stand at the end of both lists).
+void buildPortLists (MidiBackend& backend, const std::vector<serial::SerialPortEntry>* serialPorts,
+                     PortList& inputs, PortList& outputs);
+
+} // namespace dexlin

@@ -1,0 +1,375 @@
+#include <comm/MidiPortManager.h>
+
+namespace dexlin
+{
+
+void TVXMidiInputCallback::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message)
+{
+    if (auto* o = owner.load())
+        o->addIncoming (message);
+}
+
+void buildPortLists (MidiBackend& backend, const std::vector<serial::SerialPortEntry>* serialPorts,
+                     PortList& inputs, PortList& outputs)
+{
+    inputs.clear();
+    outputs.clear();
+
+    for (auto& d : backend.getInputDevices())
+        inputs.push_back ({ d.name, d.name, {}, PortKind::midiDevice });
+    for (auto& d : backend.getOutputDevices())
+        outputs.push_back ({ d.name, d.name, {}, PortKind::midiDevice });
+
+    if (serialPorts == nullptr)
+        return;
+
+    for (auto& p : *serialPorts)
+    {
+        const juce::String port (juce::CharPointer_UTF8 (p.port.c_str()));
+        juce::String description (juce::CharPointer_UTF8 (p.description.c_str()));
+        if (description.isEmpty() || description == "n/a")
+            description = port;
+
+        const PortDescriptor entry { port, description, juce::String (juce::CharPointer_UTF8 (p.hardwareId.c_str())),
+                                     PortKind::serialPort };
+        inputs.push_back (entry);
+        outputs.push_back (entry);
+    }
+}
+
+//==============================================================================
+MidiPortManager::MidiPortManager (MidiBackend& b) : backend (b)
+{
+    inputCallback.setOwner (this);
+}
+
+MidiPortManager::~MidiPortManager()
+{
+    closeInput();
+    closeOutput();
+    inputCallback.setOwner (nullptr);
+}
+
+bool MidiPortManager::openInput (int index)
+{
+    return openByIndex (true, index);
+}
+
+bool MidiPortManager::openOutput (int index)
+{
+    return openByIndex (false, index);
+}
+
+bool MidiPortManager::openByIndex (bool inputSide, int index)
+{
+    const juce::ScopedLock listLock (inputSide ? inputsLock : outputsLock);
+    const auto& list = inputSide ? inputs : outputs;
+
+    if (index < 0 || (size_t) index >= list.size())
+        return false;
+
+    const auto entry = list[(size_t) index];
+    const juce::ScopedLock pl (portLock);
+
+    switch (entry.kind)
+    {
+        case PortKind::midiDevice: return openMidiEntry (inputSide, index, entry);
+        case PortKind::serialPort: return openSerialEntry (inputSide, entry);
+    }
+    return false;
+}
+
+bool MidiPortManager::openMidiEntry (bool inputSide, int index, const PortDescriptor& entry)
+{
+    closeSideLocked (inputSide);
+
+    // The backend's list may have changed since ours was built: open the device of the
+    // entry's name, preferring the one at the entry's position when it still has it.
+    const auto devices = inputSide ? backend.getInputDevices() : backend.getOutputDevices();
+    juce::String identifier;
+
+    if (index < devices.size() && devices.getReference (index).name == entry.name)
+        identifier = devices.getReference (index).identifier;
+    else
+        for (auto& d : devices)
+            if (d.name == entry.name)
+            {
+                identifier = d.identifier;
+                break;
+            }
+
+    if (identifier.isEmpty())
+        return false;
+
+    if (inputSide)
+    {
+        input = backend.openInput (identifier, &inputCallback);
+        if (input == nullptr)
+            return false;
+        input->start();
+        currentInput = entry;
+    }
+    else
+    {
+        output = backend.openOutput (identifier);
+        if (output == nullptr)
+            return false;
+        currentOutput = entry;
+    }
+    return true;
+}
+
+bool MidiPortManager::openSerialEntry (bool inputSide, const PortDescriptor& entry)
+{
+    if (serialThread != nullptr && entry.name == currentInput.name)
+        return true; // already open for both directions
+
+    // The serial port serves both directions: whatever is open on either side goes, so
+    // no MIDI port lingers beside it.
+    closeSideLocked (true);
+    closeSideLocked (false);
+
+    serialThread = std::make_unique<CommPortThread> (inputCallback, entry.name);
+    serialThread->startThread();
+    currentInput = entry;
+    currentOutput = entry;
+    return true;
+}
+
+bool MidiPortManager::openInputByName (const juce::String& text)
+{
+    return openMatching (true, text, false);
+}
+
+bool MidiPortManager::openOutputByName (const juce::String& text)
+{
+    return openMatching (false, text, false);
+}
+
+bool MidiPortManager::openExactPort (bool inputSide, const juce::String& text)
+{
+    return openMatching (inputSide, text, true);
+}
+
+bool MidiPortManager::openMatching (bool inputSide, const juce::String& text, bool exactOnly)
+{
+    const juce::ScopedLock listLock (inputSide ? inputsLock : outputsLock);
+    const auto& list = inputSide ? inputs : outputs;
+    std::vector<bool> tried (list.size(), false);
+
+    // An opening may fail and is then followed by the next match; the list cannot change
+    // meanwhile, since its lock is held (and is re-entrant for openByIndex).
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i].name == text)
+        {
+            tried[i] = true;
+            if (openByIndex (inputSide, (int) i))
+                return true;
+        }
+
+    if (exactOnly)
+        return false;
+
+    for (size_t i = 0; i < list.size(); ++i)
+        if (! tried[i] && (text.isEmpty() || list[i].name.contains (text) || list[i].identifier.contains (text)))
+            if (openByIndex (inputSide, (int) i))
+                return true;
+
+    return false;
+}
+
+bool MidiPortManager::closeInput()
+{
+    const juce::ScopedLock pl (portLock);
+    return closeSideLocked (true);
+}
+
+bool MidiPortManager::closeOutput()
+{
+    const juce::ScopedLock pl (portLock);
+    return closeSideLocked (false);
+}
+
+bool MidiPortManager::closeSideLocked (bool inputSide)
+{
+    bool closed = false;
+
+    if (inputSide && input != nullptr)
+    {
+        input->stop();
+        input.reset();
+        closed = true;
+    }
+    if (! inputSide && output != nullptr)
+    {
+        output.reset();
+        closed = true;
+    }
+
+    if (serialThread != nullptr)
+    {
+        stopSerialThreadLocked();
+        currentInput = PortDescriptor();
+        currentOutput = PortDescriptor();
+        return true;
+    }
+
+    if (closed)
+        (inputSide ? currentInput : currentOutput) = PortDescriptor();
+
+    return closed;
+}
+
+void MidiPortManager::stopSerialThreadLocked()
+{
+    // The thread writes in short slices and checks for the stop between them, so it ends
+    // within this wait; deleting it closes the port.
+    serialThread->stopThread (1000);
+    serialThread.reset();
+}
+
+bool MidiPortManager::isListed (bool inputSide) const
+{
+    juce::String name;
+    if (! getName (inputSide, true, name))
+        return false;
+
+    const juce::ScopedLock listLock (inputSide ? inputsLock : outputsLock);
+    for (auto& e : inputSide ? inputs : outputs)
+        if (e.name == name)
+            return true;
+    return false;
+}
+
+bool MidiPortManager::isInputListed() const
+{
+    return isListed (true);
+}
+
+bool MidiPortManager::isOutputListed() const
+{
+    return isListed (false);
+}
+
+bool MidiPortManager::getName (bool inputSide, bool nameWanted, juce::String& out) const
+{
+    const juce::ScopedLock pl (portLock);
+    const bool open = (inputSide ? input != nullptr : output != nullptr) || serialThread != nullptr;
+    if (! open)
+        return false;
+
+    const auto& current = inputSide ? currentInput : currentOutput;
+    out = nameWanted ? current.name : current.identifier;
+    return true;
+}
+
+bool MidiPortManager::getInputName (bool nameWanted, juce::String& out) const
+{
+    return getName (true, nameWanted, out);
+}
+
+bool MidiPortManager::getOutputName (bool nameWanted, juce::String& out) const
+{
+    return getName (false, nameWanted, out);
+}
+
+bool MidiPortManager::isInputOpen() const
+{
+    const juce::ScopedLock pl (portLock);
+    return input != nullptr || serialThread != nullptr;
+}
+
+bool MidiPortManager::isOutputOpen() const
+{
+    const juce::ScopedLock pl (portLock);
+    return output != nullptr || serialThread != nullptr;
+}
+
+void MidiPortManager::sendMessage (const juce::MidiMessage* message)
+{
+    if (message == nullptr)
+        return;
+
+    {
+        const juce::ScopedLock pl (portLock);
+        if (output != nullptr)
+            output->sendMessageNow (*message);
+        else if (serialThread != nullptr)
+            serialThread->queueOutgoing (message);
+    }
+    sent = true;
+}
+
+bool MidiPortManager::addIncoming (const juce::MidiMessage& message)
+{
+    {
+        const juce::ScopedLock il (incomingLock);
+        incoming.push_back (message);
+    }
+    arrived = true;
+    return true;
+}
+
+bool MidiPortManager::takeIncoming (std::vector<juce::MidiMessage>& destination)
+{
+    const juce::ScopedLock il (incomingLock);
+    if (! incoming.empty())
+    {
+        if (destination.empty())
+            destination.swap (incoming);
+        else
+            destination.insert (destination.end(), incoming.begin(), incoming.end());
+        incoming.clear();
+    }
+    return true;
+}
+
+void MidiPortManager::getInputList (PortList& out) const
+{
+    const juce::ScopedLock l (inputsLock);
+    out = inputs;
+}
+
+void MidiPortManager::getOutputList (PortList& out) const
+{
+    const juce::ScopedLock l (outputsLock);
+    out = outputs;
+}
+
+void MidiPortManager::setInputList (const PortList& list)
+{
+    const juce::ScopedLock l (inputsLock);
+    inputs = list;
+}
+
+void MidiPortManager::setOutputList (const PortList& list)
+{
+    const juce::ScopedLock l (outputsLock);
+    outputs = list;
+}
+
+void MidiPortManager::setCurrentInput (const PortDescriptor& d)
+{
+    const juce::ScopedLock pl (portLock);
+    currentInput = d;
+}
+
+void MidiPortManager::setCurrentOutput (const PortDescriptor& d)
+{
+    const juce::ScopedLock pl (portLock);
+    currentOutput = d;
+}
+
+PortDescriptor MidiPortManager::getCurrentInput() const
+{
+    const juce::ScopedLock pl (portLock);
+    return currentInput;
+}
+
+PortDescriptor MidiPortManager::getCurrentOutput() const
+{
+    const juce::ScopedLock pl (portLock);
+    return currentOutput;
+}
+
+} // namespace dexlin
