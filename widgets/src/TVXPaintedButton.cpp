@@ -481,7 +481,7 @@ void TVXPaintedButton::paint (juce::Graphics& g)
                                                       juce::roundToInt (inner.getHeight()));
     g.drawFittedText (getLabelText(), textArea, juce::Justification (labelJustification), labelLineCount, 0.0f);
 
-    if (useFocusRect && hasKeyboardFocus (true))
+    if (useFocusRect && isFocusShown())
     {
         g.setColour (juce::Colour (fillState.fill1).contrasting (1.0f));
         const juce::Rectangle<float> ring (b + 1.0f, b + 1.0f, juce::jmax (inner.getWidth() - 2.0f, 0.0f),

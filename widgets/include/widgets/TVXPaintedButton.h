@@ -186,6 +186,10 @@ public:
 
     void applyScale (bool apply) override;
 
+protected:
+    /** Whether the focus ring is due: the keyboard focus is on the button or inside it. */
+    virtual bool isFocusShown() const { return hasKeyboardFocus (true); }
+
 private:
     void post (int action, int extra = 0);
 
