@@ -1,0 +1,21 @@
+#pragma once
+// Where requests go to be written: the communication object. The paced sender and the
+// request queue reach the communication thread only through these two calls, so they
+// can be driven by hand in tests.
+#include <comm/SysExRequest.h>
+
+namespace dexlin
+{
+class RequestSink
+{
+public:
+    virtual ~RequestSink() = default;
+
+    /** Marks the request in flight and pending and queues it; the caller keeps ownership
+        and frees it only once it no longer reads as pending. False for no request. */
+    virtual bool enqueueRequest (SysExRequest* request) = 0;
+
+    /** Whether the output port is present: requests are written only while it is. */
+    virtual bool isOutputPresent() = 0;
+};
+} // namespace dexlin

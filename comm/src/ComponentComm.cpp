@@ -1,0 +1,95 @@
+#include <comm/ComponentComm.h>
+
+#include <comm/SysExFrame.h>
+
+#include <memory>
+
+namespace dexlin
+{
+ComponentComm::~ComponentComm()
+{
+    for (auto* request : requests)
+        if (request->getState() != SysExRequestState::pending)
+            delete request;
+}
+
+SysExRequest* ComponentComm::sendRequest (const juce::MidiMessage& message)
+{
+    if (midiProcessing == nullptr)
+        return nullptr;
+    auto request = std::make_unique<SysExRequest> (requestTimeoutMs);
+    request->setMessage (message);
+    request->handlingFlags = 0;
+    requests.push_back (request.get());
+    midiProcessing->enqueueRequest (request.get());
+    return request.release();
+}
+
+SysExRequest* ComponentComm::sendFirmwareVersionQuery()
+{
+    juce::MidiMessage query;
+    buildSysEx (query, 0x08, nullptr, 0, selectedModel());
+    return sendRequest (query);
+}
+
+SysExRequest* ComponentComm::sendStatusQuery()
+{
+    juce::MidiMessage query;
+    buildSysEx (query, 0x47, nullptr, 0, selectedModel());
+    return sendRequest (query);
+}
+
+bool ComponentComm::handleFirmwareVersionReply (SysExRequest* request)
+{
+    FirmwareVersionReply reply;
+    reply.modelId = 0; // the handler gets a zeroed record when nothing parses
+    juce::MidiMessage first;
+    const bool ok = request != nullptr && request->getReply (first, 0) && parseFirmwareVersionReply (first, reply);
+    onFirmwareVersionReply (reply, ok);
+    return ok;
+}
+
+bool ComponentComm::handleStatusReply (SysExRequest* request)
+{
+    StatusQueryReply reply;
+    FunctionResult result;
+    juce::MidiMessage first;
+    const bool ok = request != nullptr && request->getReply (first, 0) && parseStatusQueryReply (first, reply, result);
+    onStatusQueryReply (reply, ok);
+    return ok;
+}
+
+bool ComponentComm::isSuccessResult (SysExRequest* request)
+{
+    juce::MidiMessage first;
+    return request != nullptr && request->getReply (first, 0) && dexlin::isSuccessResult (first);
+}
+
+void ComponentComm::processQueue()
+{
+    while (! requests.empty())
+    {
+        const auto state = requests.front()->getState();
+        if (state != SysExRequestState::complete && state != SysExRequestState::timedOut)
+            return;
+
+        // Off the queue before any handler runs: a handler that spins a message loop may
+        // call processQueue again, which must not see this request a second time.
+        std::unique_ptr<SysExRequest> request (requests.front());
+        requests.pop_front();
+
+        if (state == SysExRequestState::timedOut)
+            continue;
+
+        switch (const auto function = getFunctionId (request->getMessage()))
+        {
+            case 0x08: handleFirmwareVersionReply (request.get()); break;
+            case 0x47: handleStatusReply (request.get()); break;
+            default:
+                if (function != 0)
+                    onOtherReply (request.get());
+                break;
+        }
+    }
+}
+} // namespace dexlin

@@ -1,0 +1,359 @@
+#include <comm/SysExMultiMsgTimer.h>
+
+#include <comm/SysExFrame.h>
+#include <comm/SysExParsers.h>
+
+#include <algorithm>
+
+namespace dexlin
+{
+namespace
+{
+uint32_t nowMs() { return juce::Time::getMillisecondCounter(); }
+
+/** A negative time-out from a plan would wrap to days as an unsigned count. */
+int clampTimeout (int ms) { return std::max (0, ms); }
+
+bool isValidInterval (int ms) { return ms >= 0 && ms <= SysExMultiMsgTimer::maxIntervalMs; }
+
+/** The device's non-zero result code for `functionId` among the request's replies, else 0. */
+uint32_t findFailingResult (const SysExRequest& request, uint8_t functionId)
+{
+    const auto count = request.getReplyCount();
+    for (size_t i = 0; i < count; ++i)
+    {
+        juce::MidiMessage reply;
+        FunctionResult result;
+        if (request.getReply (reply, i) && parseFunctionResult (reply, result)
+            && result.functionId == functionId && result.result != 0)
+            return result.result;
+    }
+    return 0;
+}
+} // namespace
+
+SysExMultiMsgTimer::~SysExMultiMsgTimer()
+{
+    if (isActive())
+        cancel();
+    stopTimer();
+    const juce::ScopedLock cl (currentRequestLock);
+    currentRequest.reset();
+    retired.clear();
+}
+
+bool SysExMultiMsgTimer::isActive() const
+{
+    const juce::ScopedLock sl (stateLock);
+    return state == MultiMsgState::running || state == MultiMsgState::paused;
+}
+
+bool SysExMultiMsgTimer::loadMessages (const void* data, size_t size, uint8_t selector)
+{
+    if (data == nullptr)
+        return false;
+    const juce::ScopedLock sl (stateLock);
+    if (isActive())
+        return false;
+    list.load (data, size, selector);
+    messageCount = (uint32_t) list.getCount();
+    resetSentCount();
+    return true;
+}
+
+void SysExMultiMsgTimer::setFirstMessage (const juce::MidiMessage* message, bool expectsReply, int delayMs)
+{
+    firstMessage.reset();
+    if (message == nullptr)
+        return;
+    firstMessage = std::make_unique<juce::MidiMessage> (*message);
+    firstMessageExpectsReply = expectsReply;
+    firstMessageDelayMs = delayMs;
+    firstMessagePending = false;
+}
+
+void SysExMultiMsgTimer::clearTimeouts() { replyTimeouts.clear(); }
+
+void SysExMultiMsgTimer::addTimeout (uint8_t functionId, int timeoutMs)
+{
+    if (findTimeout (functionId) < 0)
+        replyTimeouts.push_back ({ functionId, clampTimeout (timeoutMs) });
+}
+
+int SysExMultiMsgTimer::findTimeout (uint8_t functionId) const
+{
+    for (size_t i = 0; i < replyTimeouts.size(); ++i)
+        if (replyTimeouts[i].functionId == functionId)
+            return (int) i;
+    return -1;
+}
+
+void SysExMultiMsgTimer::setDefaultTimeout (int timeoutMs) { defaultTimeoutMs = clampTimeout (timeoutMs); }
+
+void SysExMultiMsgTimer::setNoReplyMode (bool noReply)
+{
+    if (isActive())
+        return;
+    const juce::ScopedLock nl (noReplyLock);
+    noReplyMode = noReply;
+}
+
+bool SysExMultiMsgTimer::getNoReplyMode() const
+{
+    const juce::ScopedLock nl (noReplyLock);
+    return noReplyMode;
+}
+
+bool SysExMultiMsgTimer::start (int newIntervalMs)
+{
+    // Same lock order as the tick: current request first, then the state.
+    const juce::ScopedLock cl (currentRequestLock);
+    const juce::ScopedLock sl (stateLock);
+    if (isActive())
+        return false;
+
+    int period = 0;
+    {
+        const juce::ScopedLock il (intervalLock);
+        if (isValidInterval (newIntervalMs))
+            intervalMs = newIntervalMs;
+        period = intervalMs;
+    }
+
+    resetSentCount();
+    list.rewind();
+    retireCurrentRequest();
+    reclaimRetired();
+    errorCode = 0;
+    progress = 0.0;
+    firstMessagePending = false;
+
+    if (owner != nullptr && firstMessage != nullptr)
+    {
+        auto request = std::make_unique<SysExRequest> ((uint32_t) firstMessageTimeoutMs);
+        request->setMessage (*firstMessage);
+        if (! firstMessageExpectsReply)
+            request->setExpectedReplies (0);
+        queueRequest (std::move (request));
+        firstMessagePending = true;
+        if (firstMessageDelayMs != 0)
+            period = firstMessageDelayMs;
+    }
+
+    state = MultiMsgState::running;
+    startTimer (period); // the framework runs a period of 0 at its shortest
+    startTime = nowMs();
+    return true;
+}
+
+bool SysExMultiMsgTimer::cancel()
+{
+    const juce::ScopedLock sl (stateLock);
+    if (! isActive())
+        return false;
+    stopTimer();
+    setState (MultiMsgState::cancelled);
+    return true;
+}
+
+bool SysExMultiMsgTimer::setPaused (bool pause)
+{
+    const juce::ScopedLock sl (stateLock);
+    if (pause && state == MultiMsgState::running)
+    {
+        stopTimer();
+        state = MultiMsgState::paused;
+        return true;
+    }
+    if (! pause && state == MultiMsgState::paused)
+    {
+        startTimer (getInterval());
+        state = MultiMsgState::running;
+        return true;
+    }
+    return false;
+}
+
+bool SysExMultiMsgTimer::setInterval (int ms)
+{
+    {
+        const juce::ScopedLock il (intervalLock);
+        if (ms == intervalMs || ! isValidInterval (ms))
+            return false;
+        intervalMs = ms;
+    }
+    if (getState() == MultiMsgState::running)
+    {
+        setPaused (true);
+        setPaused (false);
+    }
+    return true;
+}
+
+int SysExMultiMsgTimer::getInterval() const
+{
+    const juce::ScopedLock il (intervalLock);
+    return intervalMs;
+}
+
+MultiMsgState SysExMultiMsgTimer::getState() const
+{
+    const juce::ScopedLock sl (stateLock);
+    return state;
+}
+
+void SysExMultiMsgTimer::setState (MultiMsgState newState)
+{
+    const juce::ScopedLock sl (stateLock);
+    state = newState;
+}
+
+void SysExMultiMsgTimer::clearEndState()
+{
+    const juce::ScopedLock sl (stateLock);
+    if (state != MultiMsgState::running)
+        state = MultiMsgState::idle;
+}
+
+int SysExMultiMsgTimer::getSentCount() const
+{
+    const juce::ScopedLock scl (sentCountLock);
+    return sentCount;
+}
+
+void SysExMultiMsgTimer::resetSentCount()
+{
+    const juce::ScopedLock scl (sentCountLock);
+    sentCount = 0;
+}
+
+void SysExMultiMsgTimer::incrementSentCount()
+{
+    const juce::ScopedLock scl (sentCountLock);
+    ++sentCount;
+}
+
+void SysExMultiMsgTimer::deleteCurrentRequest()
+{
+    const juce::ScopedLock cl (currentRequestLock);
+    retireCurrentRequest();
+}
+
+size_t SysExMultiMsgTimer::getRetiredCount() const
+{
+    const juce::ScopedLock cl (currentRequestLock);
+    return retired.size();
+}
+
+void SysExMultiMsgTimer::retireCurrentRequest()
+{
+    if (currentRequest == nullptr)
+        return;
+    // Freeing a request the communication thread still holds would pull it from under
+    // that thread; keep it until it reads as finished.
+    if (currentRequest->getState() == SysExRequestState::pending)
+        retired.push_back (std::move (currentRequest));
+    currentRequest.reset();
+}
+
+void SysExMultiMsgTimer::reclaimRetired()
+{
+    retired.erase (std::remove_if (retired.begin(), retired.end(),
+                                   [] (const auto& r) { return r->getState() != SysExRequestState::pending; }),
+                   retired.end());
+}
+
+void SysExMultiMsgTimer::queueRequest (std::unique_ptr<SysExRequest> request)
+{
+    currentRequest = std::move (request);
+    owner->enqueueRequest (currentRequest.get());
+    incrementSentCount();
+}
+
+void SysExMultiMsgTimer::endTransfer (MultiMsgState endState)
+{
+    stopTimer();
+    setState (endState);
+}
+
+void SysExMultiMsgTimer::timerCallback()
+{
+    const juce::ScopedLock cl (currentRequestLock);
+    if (owner == nullptr || getState() != MultiMsgState::running)
+        return;
+
+    reclaimRetired();
+
+    // 1. The request queued last: wait while it is pending, check the device's result
+    //    once it is complete.
+    auto currentState = SysExRequestState::pending;
+    if (currentRequest != nullptr)
+    {
+        const auto functionId = getFunctionId (currentRequest->getMessage());
+        currentState = currentRequest->getState();
+        if (currentState == SysExRequestState::complete)
+        {
+            errorCode = findFailingResult (*currentRequest, functionId);
+            if (errorCode == 0)
+                currentRequest.reset();
+        }
+    }
+
+    // 2. Nothing outstanding: queue the next message of the list.
+    bool outputLost = false;
+    bool listExhausted = false;
+    if (currentRequest == nullptr)
+    {
+        if (firstMessagePending)
+        {
+            firstMessagePending = false;
+            if (firstMessageDelayMs != 0)
+                startTimer (getInterval());
+        }
+
+        if (! owner->isOutputPresent())
+        {
+            outputLost = true;
+        }
+        else
+        {
+            juce::MemoryBlock next;
+            if (list.next (next))
+            {
+                auto request = std::make_unique<SysExRequest> ((uint32_t) defaultTimeoutMs);
+                request->setMessage (juce::MidiMessage (next.getData(), (int) next.getSize()));
+                const auto entry = findTimeout (getFunctionId (request->getMessage()));
+                if (entry >= 0)
+                    request->setTimeout ((uint32_t) replyTimeouts[(size_t) entry].timeoutMs);
+                if (getNoReplyMode())
+                    request->setExpectedReplies (0);
+                queueRequest (std::move (request));
+            }
+            else
+            {
+                listExhausted = true;
+            }
+        }
+    }
+
+    // 3. Progress and the end of the transfer.
+    const auto position = (uint32_t) list.getPosition();
+    const auto size = (uint32_t) list.getSize();
+    progress = size == 0 ? 0.0 : (double) position / (double) size;
+
+    // A list without a further message ends the transfer even when bytes remain (a blob
+    // in which the delimiter never occurs would otherwise run for ever).
+    if (currentRequest == nullptr && (position >= size || listExhausted))
+    {
+        progress = finishedProgress;
+        endTime = nowMs();
+        endTransfer (MultiMsgState::finished);
+    }
+    else if (errorCode != 0)
+        endTransfer (MultiMsgState::deviceError);
+    else if (currentState == SysExRequestState::timedOut)
+        endTransfer (MultiMsgState::timedOut);
+    else if (outputLost)
+        endTransfer (MultiMsgState::outputLost);
+}
+} // namespace dexlin
