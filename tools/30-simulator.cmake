@@ -2,7 +2,8 @@
 # a device core that answers requests, and its MIDI and pseudo-terminal transports.
 add_library(dexlin_device_sim STATIC
   ${CMAKE_CURRENT_LIST_DIR}/simulator/src/VirtualMidiBackend.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/simulator/src/PseudoTerminal.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/simulator/src/PseudoTerminal.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/simulator/src/DeviceSimulator.cpp)
 target_include_directories(dexlin_device_sim PUBLIC ${CMAKE_CURRENT_LIST_DIR}/simulator/include)
 target_link_libraries(dexlin_device_sim PUBLIC dexlin_comm_runtime)
 dexlin_warnings(dexlin_device_sim)

@@ -12,3 +12,13 @@ dexlin_add_test(comm_port_layer_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/MidiPortManagerTest.cpp
   LIBS dexlin_comm_runtime dexlin_device_sim
   SANITIZE tsan)
+
+dexlin_add_test(comm_processing_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/MidiProcessingTest.cpp
+  LIBS dexlin_comm_runtime dexlin_device_sim
+  SANITIZE tsan)
+
+dexlin_add_test(comm_processing_teardown_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/MidiProcessingTeardownTest.cpp
+  LIBS dexlin_comm_runtime dexlin_device_sim
+  SANITIZE asan tsan)

@@ -1,0 +1,130 @@
+#pragma once
+// The process-wide communication object: the port layer, the queue of requests, the one
+// request in flight, and the capture of incoming messages. It is at once
+//   - the communication thread "MidiProcessing", running while ports are open: it takes
+//     the incoming messages, matches them to the request in flight, ends that request
+//     complete or timed out, writes the next queued one while the output is present (and
+//     otherwise ends it unwritten), and once a second checks that the open ports are
+//     still listed, reopening by name one that is not; and
+//   - a 100 ms timer on the message thread that rebuilds the port lists every 2 s.
+//
+// Locks (each held for a single read or write unless said otherwise), in the only
+// orders they nest:
+//   queue lock -> a request's own locks
+//   serial-listing lock (held through a list refresh) -> the port layer's list locks
+//   the port layer's own order (list lock -> port lock), see MidiPortManager.h
+//   present lock, names lock, capture lock: leaves
+#include <comm/MidiBackend.h>
+#include <comm/MidiPortManager.h>
+#include <comm/SysExRequest.h>
+#include <comm/TVXAudioDeviceManager.h>
+
+#include <juce_audio_devices/juce_audio_devices.h>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace dexlin
+{
+
+// What the communication object talks to. The program uses the defaults; tests put
+// virtual MIDI ports, listed pseudo-terminals or a clock near its 32-bit wrap in place.
+struct CommEnvironment
+{
+    std::shared_ptr<MidiBackend> midi;                                     // default: the framework's devices
+    std::function<std::vector<serial::SerialPortEntry>()> listSerialPorts; // default: the machine's serial ports
+    SysExRequest::Clock clock;                                             // default: the framework's ms counter
+};
+
+class MidiProcessing : private juce::Thread, private juce::Timer
+{
+public:
+    // The process-wide object, created on first use; after deleteInstance() it is never
+    // created again and this answers null, as it does from within its own construction.
+    static MidiProcessing* getInstance();
+    static void deleteInstance();
+
+    explicit MidiProcessing (CommEnvironment environment = {});
+    ~MidiProcessing() override;
+
+    // Communication control (message thread).
+    bool startCommunication (bool useInput, bool useOutput);
+    void stopProcessingThread();
+    bool stopCommunication();
+    bool openPortsByName (const juce::String& inputText, const juce::String& outputText);
+    bool isRunning() const { return isThreadRunning(); }
+    void setIncludeSerialPorts (bool include);
+
+    // Port operations, forwarded to the port layer.
+    bool openExactPort (bool inputSide, const juce::String& name) { return ports.openExactPort (inputSide, name); }
+    bool openInputByName (const juce::String& text) { return ports.openInputByName (text); }
+    bool openOutputByName (const juce::String& text) { return ports.openOutputByName (text); }
+    bool closeInput() { return ports.closeInput(); }
+    bool closeOutput() { return ports.closeOutput(); }
+    bool getInputName (bool nameWanted, juce::String& out) const { return ports.getInputName (nameWanted, out); }
+    bool getOutputName (bool nameWanted, juce::String& out) const { return ports.getOutputName (nameWanted, out); }
+    void getInputList (PortList& out) const { ports.getInputList (out); }
+    void getOutputList (PortList& out) const { ports.getOutputList (out); }
+
+    // Requests and flags. The queue never owns a request; its owner deletes it only once
+    // getState() no longer reads pending.
+    bool enqueueRequest (SysExRequest* request);
+    bool isInputPresent() const;
+    bool isOutputPresent() const;
+    void setInputPresent (bool present);
+    void setOutputPresent (bool present);
+    bool takeSentFlag() { return ports.takeSentFlag(); }
+    bool takeArrivalFlag() { return ports.takeArrivalFlag(); }
+
+    // Capture of every incoming message.
+    void setSniffing (bool on);
+    int getSniffByteCount() const;
+    bool takeSniffBuffer (juce::MidiBuffer& out);
+
+    // Rebuilds both port lists now (the timer does this every 2 s).
+    void refreshPortLists (bool includeSerialPorts);
+
+    MidiPortManager& getPortManager() noexcept { return ports; }
+    juce::uint32 nowMs() const { return environment.clock ? environment.clock() : SysExRequest::systemClock(); }
+
+private:
+    void run() override;
+    void timerCallback() override;
+    void processIncoming();
+    void checkPorts();
+
+    CommEnvironment environment;
+
+    SysExRequest* currentRequest = nullptr; // communication thread only
+    MidiPortManager ports;
+    TVXAudioDeviceManager audioDeviceManager;
+
+    juce::CriticalSection queueLock;
+    std::deque<SysExRequest*> queue;
+
+    juce::CriticalSection presentLock;
+    bool inputPresent = false, outputPresent = false;
+
+    juce::CriticalSection namesLock;
+    juce::String inputName, outputName;
+
+    juce::uint32 lastPortCheck = 0; // communication thread only
+
+    juce::CriticalSection captureLock;
+    bool sniffing = false;
+    juce::MidiBuffer sniffBuffer;
+    int sniffByteCount = 0;
+
+    juce::CriticalSection serialListingLock;
+    bool includeSerialPorts = false;
+    bool refreshDue = true;
+    juce::uint32 lastRefresh = 0;
+
+    std::vector<juce::MidiMessage> batch; // communication thread only
+
+    JUCE_DECLARE_NON_COPYABLE (MidiProcessing)
+};
+
+} // namespace dexlin

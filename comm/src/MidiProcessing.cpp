@@ -1,0 +1,348 @@
+#include <comm/MidiProcessing.h>
+
+#include <comm/ReplyMatching.h>
+
+#include <mutex>
+
+namespace dexlin
+{
+namespace
+{
+constexpr int tickPeriodMs = 100;
+constexpr juce::uint32 refreshIntervalMs = 2000;
+constexpr juce::uint32 portCheckIntervalMs = 1000;
+constexpr int threadStopWaitMs = 5000;
+
+CommEnvironment withDefaults (CommEnvironment e)
+{
+    if (e.midi == nullptr)
+        e.midi = std::make_shared<JuceMidiBackend>();
+    if (! e.listSerialPorts)
+        e.listSerialPorts = [] { return serial::enumerateSerialPorts(); };
+    if (! e.clock)
+        e.clock = [] { return SysExRequest::systemClock(); };
+    return e;
+}
+
+// The process-wide instance: created at most once per run.
+std::recursive_mutex instanceLock;
+MidiProcessing* instance = nullptr;
+bool instanceCreating = false;
+bool instanceGone = false;
+} // namespace
+
+MidiProcessing* MidiProcessing::getInstance()
+{
+    std::lock_guard<std::recursive_mutex> g (instanceLock);
+
+    if (instance == nullptr && ! instanceGone && ! instanceCreating)
+    {
+        instanceCreating = true;
+        auto* created = new MidiProcessing();
+        instanceCreating = false;
+        instance = created;
+    }
+    return instance;
+}
+
+void MidiProcessing::deleteInstance()
+{
+    std::lock_guard<std::recursive_mutex> g (instanceLock);
+    auto* old = instance;
+    instance = nullptr;
+    instanceGone = true;
+    delete old;
+}
+
+//==============================================================================
+MidiProcessing::MidiProcessing (CommEnvironment e)
+    : juce::Thread ("MidiProcessing"), environment (withDefaults (std::move (e))), ports (*environment.midi)
+{
+    refreshPortLists (false);
+    startTimer (tickPeriodMs);
+}
+
+MidiProcessing::~MidiProcessing()
+{
+    stopTimer();
+    stopProcessingThread();
+
+    {
+        std::lock_guard<std::recursive_mutex> g (instanceLock);
+        if (instance == this)
+        {
+            instance = nullptr;
+            instanceGone = true;
+        }
+    }
+    // The members go in reverse order: the queue is dropped without deleting any
+    // request (their owners do), and the port layer closes both sides.
+}
+
+//==============================================================================
+bool MidiProcessing::startCommunication (bool useInput, bool useOutput)
+{
+    juce::String inName, outName;
+    const bool inputOpen = useInput && ports.getInputName (true, inName);
+    const bool outputOpen = useOutput && ports.getOutputName (true, outName);
+
+    {
+        const juce::ScopedLock sl (namesLock);
+        inputName = inputOpen ? inName : juce::String();
+        outputName = outputOpen ? outName : juce::String();
+    }
+
+    if (! inputOpen && ! outputOpen)
+        return false;
+
+    {
+        const juce::ScopedLock sl (presentLock);
+        inputPresent = inputOpen;
+        outputPresent = outputOpen;
+    }
+
+    startThread();
+    return true;
+}
+
+void MidiProcessing::stopProcessingThread()
+{
+    stopThread (threadStopWaitMs);
+
+    const juce::ScopedLock sl (presentLock);
+    inputPresent = outputPresent = false;
+}
+
+bool MidiProcessing::stopCommunication()
+{
+    stopProcessingThread();
+    const bool closedInput = ports.closeInput();
+    const bool closedOutput = ports.closeOutput();
+    return closedInput || closedOutput;
+}
+
+bool MidiProcessing::openPortsByName (const juce::String& inputText, const juce::String& outputText)
+{
+    if (! ports.openInputByName (inputText))
+        return false;
+
+    if (ports.openOutputByName (outputText))
+    {
+        startCommunication (true, true);
+        return true;
+    }
+
+    stopCommunication();
+    return false;
+}
+
+void MidiProcessing::setIncludeSerialPorts (bool include)
+{
+    const juce::ScopedLock sl (serialListingLock);
+    if (include != includeSerialPorts)
+    {
+        includeSerialPorts = include;
+        refreshDue = true;
+    }
+}
+
+void MidiProcessing::refreshPortLists (bool withSerialPorts)
+{
+    const juce::ScopedLock sl (serialListingLock);
+
+    std::vector<serial::SerialPortEntry> serialPorts;
+    if (withSerialPorts)
+        serialPorts = environment.listSerialPorts();
+
+    PortList in, out;
+    buildPortLists (*environment.midi, withSerialPorts ? &serialPorts : nullptr, in, out);
+    ports.setInputList (in);
+    ports.setOutputList (out);
+}
+
+void MidiProcessing::timerCallback()
+{
+    const auto now = nowMs();
+    const juce::ScopedLock sl (serialListingLock);
+
+    if (refreshDue || elapsedMs (lastRefresh, now) > refreshIntervalMs)
+    {
+        refreshDue = false;
+        lastRefresh = now;
+        refreshPortLists (includeSerialPorts);
+    }
+}
+
+//==============================================================================
+bool MidiProcessing::enqueueRequest (SysExRequest* request)
+{
+    if (request == nullptr)
+        return false;
+
+    const juce::ScopedLock sl (queueLock);
+    request->setInFlight (true);
+    request->setState (SysExRequestState::pending);
+    queue.push_back (request);
+    return true;
+}
+
+bool MidiProcessing::isInputPresent() const
+{
+    const juce::ScopedLock sl (presentLock);
+    return inputPresent;
+}
+
+bool MidiProcessing::isOutputPresent() const
+{
+    const juce::ScopedLock sl (presentLock);
+    return outputPresent;
+}
+
+void MidiProcessing::setInputPresent (bool present)
+{
+    const juce::ScopedLock sl (presentLock);
+    inputPresent = present;
+}
+
+void MidiProcessing::setOutputPresent (bool present)
+{
+    const juce::ScopedLock sl (presentLock);
+    outputPresent = present;
+}
+
+void MidiProcessing::setSniffing (bool on)
+{
+    const juce::ScopedLock sl (captureLock);
+    sniffing = on;
+    if (on)
+        sniffByteCount = 0;
+}
+
+int MidiProcessing::getSniffByteCount() const
+{
+    const juce::ScopedLock sl (captureLock);
+    return sniffByteCount;
+}
+
+bool MidiProcessing::takeSniffBuffer (juce::MidiBuffer& out)
+{
+    const juce::ScopedLock sl (captureLock);
+    out.addEvents (sniffBuffer, 0, -1, 0);
+    sniffBuffer.clear();
+    return true;
+}
+
+//==============================================================================
+void MidiProcessing::run()
+{
+    while (! threadShouldExit())
+    {
+        processIncoming();
+        checkPorts();
+        sleep (1);
+    }
+}
+
+void MidiProcessing::processIncoming()
+{
+    batch.clear();
+    ports.takeIncoming (batch);
+
+    if (! batch.empty())
+    {
+        {
+            const juce::ScopedLock sl (captureLock);
+            if (sniffing)
+                for (auto& m : batch)
+                {
+                    sniffBuffer.addEvent (m, 0);
+                    sniffByteCount += m.getRawDataSize();
+                }
+        }
+
+        for (auto& m : batch)
+        {
+            // Only SysEx reaches a matcher; the matcher of the message's generation
+            // decides, and may raise the expected count of the request in flight.
+            if (matchIncomingReply (currentRequest, m) && currentRequest != nullptr)
+                currentRequest->addReply (m);
+        }
+    }
+
+    if (currentRequest != nullptr)
+    {
+        if (currentRequest->getExpectedReplies() == 0)
+            currentRequest->setState (SysExRequestState::complete);
+
+        const bool complete = currentRequest->getStoredState() == SysExRequestState::complete;
+
+        if (complete || currentRequest->hasTimedOut())
+        {
+            currentRequest->setInFlight (false);
+            currentRequest = nullptr;
+        }
+    }
+
+    if (currentRequest != nullptr)
+        return;
+
+    SysExRequest* next = nullptr;
+    {
+        const juce::ScopedLock sl (queueLock);
+        while (next == nullptr && ! queue.empty())
+        {
+            next = queue.front();
+            queue.pop_front();
+        }
+    }
+
+    if (next == nullptr)
+        return;
+
+    if (isOutputPresent())
+    {
+        next->markSent();
+        currentRequest = next;
+        ports.sendMessage (&next->message);
+    }
+    else
+    {
+        // Never written: it ends as a device that did not answer would.
+        next->setState (SysExRequestState::timedOut);
+        next->setInFlight (false);
+    }
+}
+
+void MidiProcessing::checkPorts()
+{
+    const auto now = nowMs();
+    if (elapsedMs (lastPortCheck, now) <= portCheckIntervalMs)
+        return;
+
+    const bool inListed = ports.isInputListed();
+    setInputPresent (inListed);
+    const bool outListed = ports.isOutputListed();
+    setOutputPresent (outListed);
+
+    juce::String inName, outName;
+    {
+        const juce::ScopedLock sl (namesLock);
+        inName = inputName;
+        outName = outputName;
+    }
+
+    if (inName.isNotEmpty() && ! inListed)
+    {
+        ports.closeInput();
+        ports.openInputByName (inName);
+    }
+    if (outName.isNotEmpty() && ! outListed)
+    {
+        ports.closeOutput();
+        ports.openOutputByName (outName);
+    }
+
+    lastPortCheck = now;
+}
+
+} // namespace dexlin

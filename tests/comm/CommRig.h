@@ -1,0 +1,143 @@
+#pragma once
+// A communication object wired to a simulated device, over virtual MIDI or over a
+// pseudo-terminal opened as a serial port, with real threads and timers.
+#include <comm/MidiProcessing.h>
+#include <simulator/DeviceSimulator.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace dexlin::testing
+{
+
+enum class Transport
+{
+    midi,
+    serialLine
+};
+
+inline const char* transportName (Transport t)
+{
+    return t == Transport::midi ? "Midi" : "Serial";
+}
+
+// Runs the message loop until `done` holds or the (generous) time is up.
+inline bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 10000)
+{
+    const auto start = juce::Time::getMillisecondCounter();
+    while (! done())
+    {
+        if (juce::Time::getMillisecondCounter() - start > (juce::uint32) timeoutMs)
+            return done();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    }
+    return true;
+}
+
+inline void pumpFor (int ms)
+{
+    pumpUntil ([] { return false; }, ms);
+}
+
+class CommRig
+{
+public:
+    explicit CommRig (Transport t, std::uint8_t model = 0x11, SysExRequest::Clock clockToUse = {},
+                      bool pacedLine = false)
+        : transport (t), core (model), clock (std::move (clockToUse))
+    {
+        folder = juce::File::createTempFile ("rig");
+        folder.createDirectory();
+
+        CommEnvironment env;
+        env.midi = backend;
+        env.clock = clock;
+
+        if (t == Transport::midi)
+        {
+            midiDevice = std::make_unique<sim::MidiDeviceSim> (*backend, core);
+            inputText = midiDevice->getInputPortName();
+            outputText = midiDevice->getOutputPortName();
+        }
+        else
+        {
+            serialDevice = std::make_unique<sim::SerialDeviceSim> (
+                core, folder.getChildFile ("ttySIM0").getFullPathName().toStdString(), pacedLine);
+            inputText = outputText = juce::String (serialDevice->getPortName());
+            env.listSerialPorts = [d = serialDevice.get()] { return d->list(); };
+        }
+
+        comm = std::make_unique<MidiProcessing> (env);
+        comm->setIncludeSerialPorts (t == Transport::serialLine);
+    }
+
+    ~CommRig()
+    {
+        comm.reset();
+        serialDevice.reset();
+        midiDevice.reset();
+        folder.deleteRecursively();
+    }
+
+    bool isListed()
+    {
+        PortList in, out;
+        comm->getInputList (in);
+        comm->getOutputList (out);
+        auto has = [] (const PortList& l, const juce::String& n) {
+            return std::any_of (l.begin(), l.end(), [&] (auto& e) { return e.name == n; });
+        };
+        return has (in, inputText) && has (out, outputText);
+    }
+
+    // Waits for the port lists to show the device, opens its ports and starts the thread.
+    bool connect()
+    {
+        if (! pumpUntil ([this] { return isListed(); }))
+            return false;
+        return comm->openInputByName (inputText) && comm->openOutputByName (outputText)
+               && comm->startCommunication (true, true);
+    }
+
+    void unplug()
+    {
+        if (midiDevice)
+            midiDevice->unplug();
+        else
+            serialDevice->unplug();
+    }
+
+    void plugIn()
+    {
+        if (midiDevice)
+            midiDevice->plugIn();
+        else
+            serialDevice->plugIn();
+    }
+
+    // A request for a frame of the device's model with this function.
+    std::unique_ptr<SysExRequest> request (std::uint8_t function, sim::Frame payload = { 0x00 })
+    {
+        const auto f = sim::makeFrame (core.getModelId(), function, payload);
+        auto r = std::make_unique<SysExRequest> (juce::MidiMessage (f.data(), (int) f.size()));
+        if (clock)
+            r->setClock (clock);
+        return r;
+    }
+
+    static bool ended (const SysExRequest& r) { return r.getState() != SysExRequestState::pending; }
+
+    Transport transport;
+    std::shared_ptr<sim::VirtualMidiBackend> backend = std::make_shared<sim::VirtualMidiBackend>();
+    sim::DeviceCore core;
+    SysExRequest::Clock clock;
+    juce::File folder;
+    std::unique_ptr<sim::MidiDeviceSim> midiDevice;
+    std::unique_ptr<sim::SerialDeviceSim> serialDevice;
+    juce::String inputText, outputText;
+    std::unique_ptr<MidiProcessing> comm;
+};
+
+} // namespace dexlin::testing

@@ -1,0 +1,327 @@
+#include "CommRig.h"
+
+#include <comm/SysExFrame.h>
+
+using namespace dexlin;
+using namespace dexlin::testing;
+
+namespace
+{
+class Communication : public ::testing::TestWithParam<Transport>
+{
+protected:
+    void SetUp() override
+    {
+        rig = std::make_unique<CommRig> (GetParam());
+        ASSERT_TRUE (rig->connect());
+    }
+    void TearDown() override { rig.reset(); }
+
+    std::unique_ptr<CommRig> rig;
+};
+
+std::string nameOf (const ::testing::TestParamInfo<Transport>& info)
+{
+    return transportName (info.param);
+}
+} // namespace
+
+TEST_P (Communication, WritesOneRequestAtATimeInQueueOrder)
+{
+    rig->core.setReplyDelayMs (100);
+    std::vector<std::unique_ptr<SysExRequest>> requests;
+    for (std::uint8_t f : { 0x08, 0x47, 0x7D, 0x08, 0x2C })
+    {
+        requests.push_back (rig->request (f, { f }));
+        ASSERT_TRUE (rig->comm->enqueueRequest (requests.back().get()));
+    }
+    EXPECT_FALSE (rig->comm->enqueueRequest (nullptr));
+
+    ASSERT_TRUE (pumpUntil ([&] { return CommRig::ended (*requests.back()); }));
+
+    const auto received = rig->core.getReceived();
+    ASSERT_EQ (received.size(), requests.size());
+    for (size_t i = 0; i < requests.size(); ++i)
+    {
+        const auto& sent = requests[i]->message;
+        EXPECT_EQ (received[i].bytes, sim::Frame (sent.getRawData(), sent.getRawData() + sent.getRawDataSize()));
+        EXPECT_EQ (requests[i]->getState(), SysExRequestState::complete);
+        EXPECT_EQ (requests[i]->getReplyCount(), 1u);
+        // Each one went out only after the one before had its (100 ms late) answer.
+        if (i > 0)
+        {
+            EXPECT_GE (received[i].atMs - received[i - 1].atMs, 95u);
+        }
+    }
+
+    juce::MidiMessage reply;
+    ASSERT_TRUE (requests[0]->getReply (reply, 0));
+    EXPECT_EQ (getFunctionId (reply), 0x08);
+    ASSERT_TRUE (requests[2]->getReply (reply, 0));
+    EXPECT_EQ (getFunctionId (reply), 0x64);
+    EXPECT_EQ (reply.getRawData()[6], 0x7D);
+    EXPECT_TRUE (rig->comm->takeSentFlag());
+    EXPECT_TRUE (rig->comm->takeArrivalFlag());
+}
+
+TEST_P (Communication, ARequestExpectingNoReplyCompletesOnceWritten)
+{
+    rig->core.setSilent (true);
+    auto r = rig->request (0x7D);
+    r->setExpectedReplies (0);
+    rig->comm->enqueueRequest (r.get());
+    ASSERT_TRUE (pumpUntil ([&] { return CommRig::ended (*r); }, 2000));
+    EXPECT_EQ (r->getState(), SysExRequestState::complete);
+    EXPECT_EQ (r->getReplyCount(), 0u);
+    EXPECT_EQ (rig->core.getReceivedCount(), 1u);
+}
+
+TEST_P (Communication, TheTimeOutCountsFromTheWritingNotTheQueueing)
+{
+    // The first request is answered after a second; the second is never answered.
+    rig->core.setRule ([] (size_t index, const sim::Frame&) {
+        sim::DeviceCore::Action a;
+        a.delayMs = index == 0 ? 1000 : 0;
+        a.silent = index == 1;
+        return a;
+    });
+    auto first = rig->request (0x08);
+    auto second = rig->request (0x47);
+    const auto queuedAt = juce::Time::getMillisecondCounter();
+    rig->comm->enqueueRequest (first.get());
+    rig->comm->enqueueRequest (second.get());
+
+    ASSERT_TRUE (pumpUntil ([&] { return CommRig::ended (*second); }, 15000));
+    const auto endedAt = juce::Time::getMillisecondCounter();
+
+    EXPECT_EQ (first->getState(), SysExRequestState::complete);
+    EXPECT_EQ (second->getState(), SysExRequestState::timedOut);
+    const auto received = rig->core.getReceived();
+    ASSERT_EQ (received.size(), 2u);
+    EXPECT_GE (received[1].atMs - queuedAt, 990u);       // written after the first was answered
+    EXPECT_GT (endedAt - received[1].atMs, 2990u);       // 3000 ms of quiet after its writing
+    EXPECT_GT (endedAt - queuedAt, 3990u);               // not 3000 ms after its queueing
+    EXPECT_LT (endedAt - received[1].atMs, 3000u + 3000u); // and not much later
+}
+
+TEST_P (Communication, RequestsStayPendingWhileTheThreadIsStopped)
+{
+    rig->comm->stopProcessingThread();
+    EXPECT_FALSE (rig->comm->isRunning());
+    EXPECT_FALSE (rig->comm->isOutputPresent());
+
+    auto r = rig->request (0x08);
+    rig->comm->enqueueRequest (r.get());
+    pumpFor (300);
+    EXPECT_EQ (r->getState(), SysExRequestState::pending);
+    EXPECT_EQ (rig->core.getReceivedCount(), 0u);
+
+    ASSERT_TRUE (rig->comm->startCommunication (true, true));
+    ASSERT_TRUE (pumpUntil ([&] { return CommRig::ended (*r); }));
+    EXPECT_EQ (r->getState(), SysExRequestState::complete);
+}
+
+TEST_P (Communication, ARequestWhoseTurnComesWithoutOutputEndsUnwritten)
+{
+    rig->comm->stopProcessingThread();
+    ASSERT_TRUE (rig->comm->startCommunication (true, false)); // the output is not asked for
+    EXPECT_FALSE (rig->comm->isOutputPresent());
+
+    auto r = rig->request (0x08);
+    rig->comm->enqueueRequest (r.get());
+    ASSERT_TRUE (pumpUntil ([&] { return CommRig::ended (*r); }));
+    EXPECT_EQ (r->getState(), SysExRequestState::timedOut);
+    EXPECT_FALSE (r->wasWritten());
+    pumpFor (100);
+    EXPECT_EQ (rig->core.getReceivedCount(), 0u);
+
+    rig->comm->stopProcessingThread();
+    rig->comm->closeInput();
+    rig->comm->closeOutput();
+    EXPECT_FALSE (rig->comm->startCommunication (true, true)); // nothing open: nothing starts
+    EXPECT_FALSE (rig->comm->isRunning());
+}
+
+TEST_P (Communication, AnUnpluggedDeviceIsNoticedAndTakenUpAgainWhenItReturns)
+{
+    ASSERT_TRUE (pumpUntil ([&] { return rig->comm->isOutputPresent(); }));
+
+    rig->unplug();
+    // The list refresh (every 2 s) drops it, the port check (every 1 s) notices.
+    EXPECT_TRUE (pumpUntil ([&] { return ! rig->comm->isOutputPresent() && ! rig->comm->isInputPresent(); }, 8000));
+
+    auto lost = rig->request (0x08);
+    rig->comm->enqueueRequest (lost.get());
+    ASSERT_TRUE (pumpUntil ([&] { return CommRig::ended (*lost); }));
+    EXPECT_EQ (lost->getState(), SysExRequestState::timedOut);
+
+    rig->plugIn();
+    // Listed again at the next refresh, reopened by name at the check after it, and
+    // present at the check after that.
+    EXPECT_TRUE (pumpUntil ([&] { return rig->comm->isOutputPresent() && rig->comm->isInputPresent(); }, 10000));
+
+    auto back = rig->request (0x08);
+    rig->comm->enqueueRequest (back.get());
+    ASSERT_TRUE (pumpUntil ([&] { return CommRig::ended (*back); }));
+    EXPECT_EQ (back->getState(), SysExRequestState::complete);
+}
+
+INSTANTIATE_TEST_SUITE_P (BothTransports, Communication, ::testing::Values (Transport::midi, Transport::serialLine), nameOf);
+
+//==============================================================================
+// Which matcher sees a reply depends on its model byte: from 0x10 up the newer
+// generation's rules, below that (and for anything not of the maker) the older ones.
+// The older rules take a 0x0E answer even with a wrong checksum; the newer know no 0x0E.
+TEST (CommunicationRouting, RepliesGoToTheMatcherOfTheirGeneration)
+{
+    struct Case
+    {
+        std::uint8_t model;
+        bool completes;
+    } cases[] = { { 0x07, true }, { 0x0F, true }, { 0x10, false }, { 0x11, false } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (int (c.model));
+        CommRig rig (Transport::midi, c.model);
+        ASSERT_TRUE (rig.connect());
+        rig.core.setResponder (0x0E, [] (sim::DeviceCore& d, const sim::Frame&) {
+            auto f = sim::makeFrame (d.getModelId(), 0x0E, { 0x01, 0x02 });
+            f[f.size() - 2] ^= 0x01; // wrong checksum
+            return std::vector<sim::Frame> { f };
+        });
+
+        auto r = rig.request (0x0E);
+        r->setTimeout (300);
+        rig.comm->enqueueRequest (r.get());
+        ASSERT_TRUE (pumpUntil ([&] { return CommRig::ended (*r); }));
+        EXPECT_EQ (r->getState(), c.completes ? SysExRequestState::complete : SysExRequestState::timedOut);
+    }
+}
+
+TEST (CommunicationCapture, CapturesEveryIncomingMessageWhileOn)
+{
+    CommRig rig (Transport::midi);
+    ASSERT_TRUE (rig.connect());
+
+    auto deliver = [&] (std::vector<juce::uint8> bytes) {
+        rig.backend->deliver (rig.inputText, juce::MidiMessage (bytes.data(), (int) bytes.size()));
+    };
+
+    rig.comm->setSniffing (true);
+    EXPECT_EQ (rig.comm->getSniffByteCount(), 0);
+    deliver ({ 0xF0, 0x00, 0x5E, 0x2A, 0x11, 0x20, 0x01, 0xF7 });
+    deliver ({ 0x90, 0x40, 0x7F }); // not SysEx: no matcher, but captured and counted
+    ASSERT_TRUE (pumpUntil ([&] { return rig.comm->getSniffByteCount() == 11; }));
+
+    rig.comm->setSniffing (false);
+    deliver ({ 0xF0, 0x01, 0xF7 });
+    pumpFor (200);
+    EXPECT_EQ (rig.comm->getSniffByteCount(), 11); // kept when switched off
+
+    rig.comm->setSniffing (true); // count starts again, the buffer is kept
+    EXPECT_EQ (rig.comm->getSniffByteCount(), 0);
+
+    juce::MidiBuffer captured;
+    EXPECT_TRUE (rig.comm->takeSniffBuffer (captured));
+    std::vector<int> sizes;
+    for (const auto m : captured)
+        sizes.push_back (m.numBytes);
+    EXPECT_EQ (sizes, (std::vector<int> { 8, 3 }));
+
+    juce::MidiBuffer again;
+    rig.comm->takeSniffBuffer (again);
+    EXPECT_TRUE (again.isEmpty());
+}
+
+TEST (CommunicationLists, SerialListingSwitchRebuildsTheListsAtTheNextTick)
+{
+    CommRig rig (Transport::serialLine);
+    ASSERT_TRUE (pumpUntil ([&] { return rig.isListed(); }));
+    rig.comm->setIncludeSerialPorts (false);
+    EXPECT_TRUE (pumpUntil ([&] { return ! rig.isListed(); }, 1000));
+    rig.comm->setIncludeSerialPorts (true);
+    EXPECT_TRUE (pumpUntil ([&] { return rig.isListed(); }, 1000));
+}
+
+//==============================================================================
+// The same traffic across the wrap of the 32-bit millisecond counter: a clock that is
+// the real one moved to wrap about two seconds into the test.
+TEST_P (Communication, WorksAcrossTheWrapOfTheClock)
+{
+    const juce::uint32 offset = 0xFFFFFFFFu - juce::Time::getMillisecondCounter() - 2000u;
+    auto wrapping = [offset] { return juce::Time::getMillisecondCounter() + offset; };
+    rig = std::make_unique<CommRig> (GetParam(), 0x11, wrapping);
+    ASSERT_TRUE (rig->connect());
+
+    // A silent request with a 3000 ms time-out written before the wrap times out after it,
+    // neither at once nor never.
+    rig->core.setRule ([] (size_t index, const sim::Frame&) {
+        sim::DeviceCore::Action a;
+        a.silent = index == 0;
+        return a;
+    });
+    auto silent = rig->request (0x08);
+    const auto start = juce::Time::getMillisecondCounter();
+    rig->comm->enqueueRequest (silent.get());
+    ASSERT_TRUE (pumpUntil ([&] { return CommRig::ended (*silent); }, 15000));
+    const auto took = juce::Time::getMillisecondCounter() - start;
+    EXPECT_EQ (silent->getState(), SysExRequestState::timedOut);
+    EXPECT_GT (took, 2990u);
+    EXPECT_LT (took, 9000u);
+    EXPECT_LT (wrapping(), 0x80000000u) << "the clock should have wrapped by now";
+
+    // Traffic and the port watch go on after the wrap.
+    auto after = rig->request (0x47);
+    rig->comm->enqueueRequest (after.get());
+    ASSERT_TRUE (pumpUntil ([&] { return CommRig::ended (*after); }));
+    EXPECT_EQ (after->getState(), SysExRequestState::complete);
+
+    rig->unplug();
+    EXPECT_TRUE (pumpUntil ([&] { return ! rig->comm->isOutputPresent(); }, 8000));
+    rig->plugIn();
+    EXPECT_TRUE (pumpUntil ([&] { return rig->comm->isOutputPresent(); }, 10000));
+}
+
+//==============================================================================
+// Ports opened and closed on the message thread while the communication thread works.
+TEST_P (Communication, PortsChangeUnderTheWorkingThread)
+{
+    std::vector<std::unique_ptr<SysExRequest>> requests;
+    for (int round = 0; round < 20; ++round)
+    {
+        auto r = rig->request (0x7D, { (std::uint8_t) round });
+        r->setTimeout (200);
+        rig->comm->enqueueRequest (r.get());
+        requests.push_back (std::move (r));
+
+        juce::String name;
+        rig->comm->getInputName (true, name);
+        if (round % 3 == 0)
+        {
+            rig->comm->closeOutput();
+            rig->comm->openOutputByName (rig->outputText);
+        }
+        if (round % 4 == 0)
+        {
+            rig->comm->closeInput();
+            rig->comm->openInputByName (rig->inputText);
+        }
+        pumpFor (10);
+    }
+
+    for (auto& r : requests)
+        EXPECT_TRUE (pumpUntil ([&] { return CommRig::ended (*r); }));
+}
+
+//==============================================================================
+TEST (CommunicationInstance, IsCreatedOnceAndNeverAgainAfterDeletion)
+{
+    auto* first = MidiProcessing::getInstance();
+    ASSERT_NE (first, nullptr);
+    EXPECT_EQ (MidiProcessing::getInstance(), first);
+    EXPECT_FALSE (first->isRunning());
+
+    MidiProcessing::deleteInstance();
+    EXPECT_EQ (MidiProcessing::getInstance(), nullptr);
+}

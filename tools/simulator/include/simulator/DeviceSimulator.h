@@ -1,0 +1,191 @@
+#pragma once
+// The simulated device that stands in for the absent hardware in tests.
+//
+// DeviceCore answers what it receives and records every frame byte for byte with its
+// arrival time. Out of the box it answers the firmware-version query (0x08) with its
+// model and version, the status query (0x47) with its counts, and every other message
+// with a result (0x64) echoing the function id with its result code. It never echoes
+// what it receives. Device families add their own replies with setResponder(); tests
+// steer single frames (silence, a delay, an error code) with setRule().
+//
+// Two transports carry it: MidiDeviceSim, a virtual MIDI cable through
+// VirtualMidiBackend, and SerialDeviceSim, a pseudo-terminal that the program opens as
+// a serial port through a stable link (so a replug can point it at a fresh terminal).
+#include <simulator/PseudoTerminal.h>
+#include <simulator/VirtualMidiBackend.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <serial/Serial.h>
+
+namespace dexlin::sim
+{
+
+using Frame = std::vector<std::uint8_t>;
+
+struct ReceivedFrame
+{
+    Frame bytes;
+    juce::uint32 atMs = 0; // the framework's millisecond counter on arrival
+};
+
+// Builds a frame of the maker's protocol: F0 00 5E 2A model function payload checksum F7.
+Frame makeFrame (std::uint8_t model, std::uint8_t function, const Frame& payload);
+
+class DeviceCore
+{
+public:
+    // What to do with one received frame.
+    struct Action
+    {
+        bool silent = false;   // answer nothing
+        int resultCode = -1;   // for the default 0x64 answer: -1 uses the configured code
+        int delayMs = -1;      // -1 uses the configured delay
+    };
+    using Rule = std::function<Action (size_t frameIndex, const Frame& frame)>;
+
+    // Answers for one request; may answer several frames, or none.
+    using Responder = std::function<std::vector<Frame> (DeviceCore& device, const Frame& request)>;
+
+    struct Replies
+    {
+        std::vector<Frame> frames;
+        int delayMs = 0;
+    };
+
+    explicit DeviceCore (std::uint8_t modelId = 0x11);
+
+    void setModelId (std::uint8_t model);
+    std::uint8_t getModelId() const;
+    // Version fields of the 0x08 answer: major, minor and the four values after them.
+    void setFirmwareVersion (int major, int minor, std::array<int, 4> more = {});
+    void setStatus (std::array<std::uint16_t, 5> counts);
+    void setResultCode (std::uint8_t code);
+    void setSilent (bool silent);
+    void setReplyDelayMs (int ms);
+    void setRule (Rule rule);
+    void setResponder (std::uint8_t function, Responder responder);
+
+    // Records the frame and says what to answer (called by the transports).
+    Replies receive (const Frame& frame);
+
+    // The default answers, for responders that want to build on them.
+    Frame firmwareVersionReply() const;
+    Frame statusReply() const;
+    Frame resultReply (std::uint8_t function, std::uint8_t code) const;
+
+    std::vector<ReceivedFrame> getReceived() const;
+    size_t getReceivedCount() const;
+    void clearReceived();
+    // Waits (up to timeoutMs) until at least `count` frames were received.
+    bool waitForReceived (size_t count, int timeoutMs) const;
+
+private:
+    mutable std::mutex lock;
+    mutable std::condition_variable received;
+    std::uint8_t model;
+    int versionMajor = 1, versionMinor = 0;
+    std::array<int, 4> versionMore {};
+    std::array<std::uint16_t, 5> status { 0, 0, 0, 0, 0 };
+    std::uint8_t resultCode = 0;
+    bool silent = false;
+    int delayMs = 0;
+    Rule rule;
+    std::vector<std::pair<std::uint8_t, Responder>> responders;
+    std::vector<ReceivedFrame> frames;
+};
+
+// Sends frames after their delay, in order, on a thread of its own.
+class ReplyScheduler
+{
+public:
+    using Sink = std::function<void (const Frame&)>;
+    explicit ReplyScheduler (Sink sink);
+    ~ReplyScheduler();
+    void schedule (DeviceCore::Replies replies);
+    void cancelAll();
+
+private:
+    void run();
+
+    Sink sink;
+    std::mutex lock;
+    std::condition_variable wake;
+    std::vector<std::pair<std::chrono::steady_clock::time_point, Frame>> pending;
+    bool quit = false;
+    std::thread thread;
+};
+
+// The device behind a virtual MIDI cable: the program sees an input port and an output
+// port of the given names.
+class MidiDeviceSim
+{
+public:
+    MidiDeviceSim (VirtualMidiBackend& backend, DeviceCore& core, juce::String inputPortName = "Sim Device Out",
+                   juce::String outputPortName = "Sim Device In");
+    ~MidiDeviceSim();
+
+    // Both ports vanish (open handles go dead) / appear again.
+    void unplug();
+    void plugIn();
+    bool isPlugged() const { return plugged; }
+
+    const juce::String& getInputPortName() const noexcept { return inputPortName; }
+    const juce::String& getOutputPortName() const noexcept { return outputPortName; }
+
+private:
+    VirtualMidiBackend& backend;
+    DeviceCore& core;
+    const juce::String inputPortName, outputPortName;
+    ReplyScheduler scheduler;
+    std::atomic<bool> plugged { false };
+};
+
+// The device behind a pseudo-terminal, listed under a stable link path.
+class SerialDeviceSim
+{
+public:
+    // `linkPath`: where the link to the terminal is made (its folder must exist).
+    // `paced`: take the program's bytes no faster than a 9600-baud line (960 bytes/s).
+    SerialDeviceSim (DeviceCore& core, std::string linkPath, bool paced = false);
+    ~SerialDeviceSim();
+
+    // The terminal hangs up and the link goes / a fresh terminal behind the same link.
+    void unplug();
+    void plugIn();
+    bool isPlugged() const { return plugged; }
+
+    const std::string& getPortName() const noexcept { return linkPath; }
+    // The listing entry for the port while it is plugged in.
+    serial::SerialPortEntry getEntry() const { return { linkPath, "Simulated device", "SIM" }; }
+    // The listing as the machine would show it now.
+    std::vector<serial::SerialPortEntry> list() const;
+
+    // Stops / resumes taking bytes from the line (the program's writes then back up).
+    void setReading (bool reading);
+
+private:
+    void readLoop();
+    void stopReader();
+
+    DeviceCore& core;
+    const std::string linkPath;
+    const bool paced;
+    std::unique_ptr<PseudoTerminal> terminal;
+    std::mutex terminalLock; // the terminal while replies are written
+    ReplyScheduler scheduler;
+    std::atomic<bool> readerQuit { false };
+    std::atomic<bool> reading { true };
+    std::atomic<bool> plugged { false };
+    std::thread reader;
+};
+
+} // namespace dexlin::sim

@@ -1,0 +1,398 @@
+#include <simulator/DeviceSimulator.h>
+
+#include <comm/CommPortThread.h>
+#include <comm/SysExFrame.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include <unistd.h>
+
+namespace dexlin::sim
+{
+
+Frame makeFrame (std::uint8_t model, std::uint8_t function, const Frame& payload)
+{
+    juce::MidiMessage m;
+    buildSysEx (m, function, payload.empty() ? nullptr : payload.data(), (int) payload.size(), model);
+    return Frame (m.getRawData(), m.getRawData() + m.getRawDataSize());
+}
+
+namespace
+{
+// A reply laid out by one of the protocol's field tables.
+Frame layoutFrame (std::uint8_t model, std::uint8_t function, const FieldLayout* table, const std::vector<juce::uint32>& values)
+{
+    juce::MemoryBlock block;
+    const std::uint8_t header[] = { 0xF0, 0x00, 0x5E, 0x2A, model, function };
+    block.append (header, sizeof (header));
+
+    for (size_t i = 0; i < values.size(); ++i)
+        writeSeptets (block, findFieldOffset (table, (int) i), values[i], findFieldSeptets (table, (int) i));
+
+    const auto size = appendChecksum (block, (int) block.getSize());
+    auto data = static_cast<const std::uint8_t*> (block.getData());
+    return Frame (data, data + size);
+}
+} // namespace
+
+//==============================================================================
+DeviceCore::DeviceCore (std::uint8_t modelId) : model (modelId) {}
+
+void DeviceCore::setModelId (std::uint8_t m)
+{
+    std::lock_guard<std::mutex> g (lock);
+    model = m;
+}
+
+std::uint8_t DeviceCore::getModelId() const
+{
+    std::lock_guard<std::mutex> g (lock);
+    return model;
+}
+
+void DeviceCore::setFirmwareVersion (int major, int minor, std::array<int, 4> more)
+{
+    std::lock_guard<std::mutex> g (lock);
+    versionMajor = major;
+    versionMinor = minor;
+    versionMore = more;
+}
+
+void DeviceCore::setStatus (std::array<std::uint16_t, 5> counts)
+{
+    std::lock_guard<std::mutex> g (lock);
+    status = counts;
+}
+
+void DeviceCore::setResultCode (std::uint8_t code)
+{
+    std::lock_guard<std::mutex> g (lock);
+    resultCode = code;
+}
+
+void DeviceCore::setSilent (bool s)
+{
+    std::lock_guard<std::mutex> g (lock);
+    silent = s;
+}
+
+void DeviceCore::setReplyDelayMs (int ms)
+{
+    std::lock_guard<std::mutex> g (lock);
+    delayMs = ms;
+}
+
+void DeviceCore::setRule (Rule r)
+{
+    std::lock_guard<std::mutex> g (lock);
+    rule = std::move (r);
+}
+
+void DeviceCore::setResponder (std::uint8_t function, Responder responder)
+{
+    std::lock_guard<std::mutex> g (lock);
+    for (auto& r : responders)
+        if (r.first == function)
+        {
+            r.second = std::move (responder);
+            return;
+        }
+    responders.emplace_back (function, std::move (responder));
+}
+
+Frame DeviceCore::firmwareVersionReply() const
+{
+    std::lock_guard<std::mutex> g (lock);
+    return layoutFrame (model, 0x08, layout::firmwareVersionReply,
+                        { (juce::uint32) versionMajor, (juce::uint32) versionMinor, (juce::uint32) versionMore[0],
+                          (juce::uint32) versionMore[1], (juce::uint32) versionMore[2], (juce::uint32) versionMore[3] });
+}
+
+Frame DeviceCore::statusReply() const
+{
+    std::lock_guard<std::mutex> g (lock);
+    return layoutFrame (model, 0x47, layout::statusReply,
+                        { status[0], status[1], status[2], status[3], status[4] });
+}
+
+Frame DeviceCore::resultReply (std::uint8_t function, std::uint8_t code) const
+{
+    std::lock_guard<std::mutex> g (lock);
+    return layoutFrame (model, 0x64, layout::functionResult, { function, code });
+}
+
+DeviceCore::Replies DeviceCore::receive (const Frame& frame)
+{
+    Rule currentRule;
+    Responder responder;
+    Action action;
+    size_t index = 0;
+    int code = 0;
+    const std::uint8_t function = frame.size() > 6 ? frame[5] : 0;
+    {
+        std::lock_guard<std::mutex> g (lock);
+        index = frames.size();
+        frames.push_back ({ frame, juce::Time::getMillisecondCounter() });
+        received.notify_all();
+
+        currentRule = rule;
+        action.silent = silent;
+        action.delayMs = delayMs;
+        code = resultCode;
+        for (auto& r : responders)
+            if (r.first == function)
+                responder = r.second;
+    }
+
+    if (currentRule)
+    {
+        const auto a = currentRule (index, frame);
+        action.silent = action.silent || a.silent;
+        if (a.delayMs >= 0)
+            action.delayMs = a.delayMs;
+        if (a.resultCode >= 0)
+            code = a.resultCode;
+    }
+
+    Replies replies;
+    replies.delayMs = juce::jmax (0, action.delayMs);
+
+    // Only whole SysEx frames are answered.
+    if (action.silent || frame.size() < 7 || frame.front() != 0xF0 || frame.back() != 0xF7)
+        return replies;
+
+    if (responder)
+        replies.frames = responder (*this, frame);
+    else if (function == 0x08)
+        replies.frames.push_back (firmwareVersionReply());
+    else if (function == 0x47)
+        replies.frames.push_back (statusReply());
+    else
+        replies.frames.push_back (resultReply (function, (std::uint8_t) code));
+
+    return replies;
+}
+
+std::vector<ReceivedFrame> DeviceCore::getReceived() const
+{
+    std::lock_guard<std::mutex> g (lock);
+    return frames;
+}
+
+size_t DeviceCore::getReceivedCount() const
+{
+    std::lock_guard<std::mutex> g (lock);
+    return frames.size();
+}
+
+void DeviceCore::clearReceived()
+{
+    std::lock_guard<std::mutex> g (lock);
+    frames.clear();
+}
+
+bool DeviceCore::waitForReceived (size_t count, int timeoutMs) const
+{
+    std::unique_lock<std::mutex> l (lock);
+    return received.wait_for (l, std::chrono::milliseconds (timeoutMs), [&] { return frames.size() >= count; });
+}
+
+//==============================================================================
+ReplyScheduler::ReplyScheduler (Sink s) : sink (std::move (s)), thread ([this] { run(); }) {}
+
+ReplyScheduler::~ReplyScheduler()
+{
+    {
+        std::lock_guard<std::mutex> g (lock);
+        quit = true;
+    }
+    wake.notify_all();
+    thread.join();
+}
+
+void ReplyScheduler::schedule (DeviceCore::Replies replies)
+{
+    if (replies.frames.empty())
+        return;
+
+    const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds (replies.delayMs);
+    {
+        std::lock_guard<std::mutex> g (lock);
+        for (auto& f : replies.frames)
+            pending.emplace_back (due, std::move (f));
+        // Stable: replies due at the same time keep their order.
+        std::stable_sort (pending.begin(), pending.end(), [] (auto& a, auto& b) { return a.first < b.first; });
+    }
+    wake.notify_all();
+}
+
+void ReplyScheduler::cancelAll()
+{
+    std::lock_guard<std::mutex> g (lock);
+    pending.clear();
+}
+
+void ReplyScheduler::run()
+{
+    std::unique_lock<std::mutex> l (lock);
+    while (! quit)
+    {
+        if (pending.empty())
+        {
+            wake.wait (l);
+            continue;
+        }
+
+        const auto due = pending.front().first;
+        if (std::chrono::steady_clock::now() < due)
+        {
+            wake.wait_until (l, due);
+            continue;
+        }
+
+        auto frame = std::move (pending.front().second);
+        pending.erase (pending.begin());
+        l.unlock();
+        sink (frame);
+        l.lock();
+    }
+}
+
+//==============================================================================
+MidiDeviceSim::MidiDeviceSim (VirtualMidiBackend& b, DeviceCore& c, juce::String in, juce::String out)
+    : backend (b), core (c), inputPortName (std::move (in)), outputPortName (std::move (out)),
+      scheduler ([this] (const Frame& f) {
+          backend.deliver (inputPortName, juce::MidiMessage (f.data(), (int) f.size()));
+      })
+{
+    plugIn();
+}
+
+MidiDeviceSim::~MidiDeviceSim()
+{
+    unplug();
+}
+
+void MidiDeviceSim::plugIn()
+{
+    if (plugged.exchange (true))
+        return;
+
+    backend.addInputPort (inputPortName);
+    backend.addOutputPort (outputPortName, [this] (const juce::MidiMessage& m) {
+        scheduler.schedule (core.receive (Frame (m.getRawData(), m.getRawData() + m.getRawDataSize())));
+    });
+}
+
+void MidiDeviceSim::unplug()
+{
+    if (! plugged.exchange (false))
+        return;
+
+    backend.removeOutputPort (outputPortName);
+    backend.removeInputPort (inputPortName);
+    scheduler.cancelAll();
+}
+
+//==============================================================================
+SerialDeviceSim::SerialDeviceSim (DeviceCore& c, std::string link, bool pacedLine)
+    : core (c), linkPath (std::move (link)), paced (pacedLine), scheduler ([this] (const Frame& f) {
+          std::lock_guard<std::mutex> g (terminalLock);
+          if (terminal != nullptr)
+              terminal->write (f);
+      })
+{
+    plugIn();
+}
+
+SerialDeviceSim::~SerialDeviceSim()
+{
+    unplug();
+}
+
+std::vector<serial::SerialPortEntry> SerialDeviceSim::list() const
+{
+    if (plugged)
+        return { getEntry() };
+    return {};
+}
+
+void SerialDeviceSim::setReading (bool r)
+{
+    reading = r;
+}
+
+void SerialDeviceSim::plugIn()
+{
+    if (plugged)
+        return;
+
+    auto fresh = std::make_unique<PseudoTerminal>();
+    if (! fresh->isOpen())
+        return;
+
+    // Point the link at the fresh terminal in one step.
+    const auto temp = linkPath + ".new";
+    ::unlink (temp.c_str());
+    if (::symlink (fresh->getSlavePath().c_str(), temp.c_str()) != 0 || ::rename (temp.c_str(), linkPath.c_str()) != 0)
+        return;
+
+    {
+        std::lock_guard<std::mutex> g (terminalLock);
+        terminal = std::move (fresh);
+    }
+    readerQuit = false;
+    reader = std::thread ([this] { readLoop(); });
+    plugged = true;
+}
+
+void SerialDeviceSim::stopReader()
+{
+    readerQuit = true;
+    if (reader.joinable())
+        reader.join();
+}
+
+void SerialDeviceSim::unplug()
+{
+    if (! plugged.exchange (false))
+        return;
+
+    stopReader();
+    scheduler.cancelAll();
+    ::unlink (linkPath.c_str());
+
+    std::lock_guard<std::mutex> g (terminalLock);
+    terminal.reset(); // hangs up: the program's port fails
+}
+
+void SerialDeviceSim::readLoop()
+{
+    // The same framing rule the program applies to its own serial input.
+    auto assembler = std::make_unique<SerialMessageAssembler>();
+    constexpr size_t slice = 96; // 100 ms of a 9600-baud line
+
+    while (! readerQuit)
+    {
+        if (! reading)
+        {
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+            continue;
+        }
+
+        const auto bytes = terminal->read (20, paced ? slice : 65536);
+
+        for (auto b : bytes)
+            if (assembler->feed (b))
+            {
+                const auto* m = assembler->getMessage();
+                scheduler.schedule (core.receive (Frame (m, m + assembler->getMessageSize())));
+            }
+
+        if (paced && ! bytes.empty())
+            std::this_thread::sleep_for (std::chrono::milliseconds (bytes.size() * 1000 / 960));
+    }
+}
+
+} // namespace dexlin::sim
