@@ -1,0 +1,97 @@
+#include <simulator/DeviceSimulator.h>
+
+#include <comm/ReplyMatching.h>
+#include <comm/SysExParsers.h>
+
+#include <gtest/gtest.h>
+
+using namespace dexlin;
+using namespace dexlin::sim;
+
+namespace
+{
+juce::MidiMessage toMessage (const Frame& f)
+{
+    return juce::MidiMessage (f.data(), (int) f.size());
+}
+
+// A request frame as the program would send it.
+Frame requestFrame (std::uint8_t model, std::uint8_t function)
+{
+    return makeFrame (model, function, { 0x00 });
+}
+} // namespace
+
+// The simulated device must speak the protocol as the program reads it: its answers
+// parse with the program's own parsers and are taken by the program's matchers.
+TEST (DeviceSimulator, AnswersInTheProtocolTheProgramReads)
+{
+    DeviceCore device (0x11);
+    device.setFirmwareVersion (3, 7);
+    device.setStatus ({ 0x12, 2, 64, 4, 1024 });
+    device.setResultCode (5);
+
+    auto answer = [&] (std::uint8_t function) {
+        auto r = device.receive (requestFrame (0x11, function));
+        EXPECT_EQ (r.frames.size(), 1u);
+        return r.frames.empty() ? juce::MidiMessage() : toMessage (r.frames[0]);
+    };
+
+    FirmwareVersionReply version;
+    const auto v = answer (0x08);
+    ASSERT_TRUE (parseFirmwareVersionReply (v, version));
+    EXPECT_EQ (version.major, 3);
+    EXPECT_EQ (version.minor, 7);
+    EXPECT_EQ (version.modelId, 0x11);
+
+    StatusQueryReply status;
+    FunctionResult none;
+    ASSERT_TRUE (parseStatusQueryReply (answer (0x47), status, none));
+    EXPECT_EQ (status.userCabCount, 64);
+    EXPECT_EQ (status.presetCount, 1024);
+
+    FunctionResult result;
+    const auto res = answer (0x7D);
+    ASSERT_TRUE (parseFunctionResult (res, result));
+    EXPECT_EQ (result.functionId, 0x7D);
+    EXPECT_EQ (result.result, 5);
+
+    SysExRequest request (toMessage (requestFrame (0x11, 0x7D)));
+    EXPECT_TRUE (matchReply (&request, res));
+    SysExRequest versionRequest (toMessage (requestFrame (0x11, 0x08)));
+    EXPECT_TRUE (matchReply (&versionRequest, v));
+
+    // Everything was recorded byte for byte, in order; nothing was echoed.
+    const auto got = device.getReceived();
+    ASSERT_EQ (got.size(), 3u);
+    EXPECT_EQ (got[2].bytes, requestFrame (0x11, 0x7D));
+}
+
+TEST (DeviceSimulator, StaysSilentDelaysAndFailsOnRequest)
+{
+    DeviceCore device (0x07);
+    device.setReplyDelayMs (50);
+    device.setRule ([] (size_t index, const Frame&) {
+        DeviceCore::Action a;
+        a.silent = index == 1;
+        a.resultCode = index == 2 ? 9 : -1;
+        return a;
+    });
+    device.setResponder (0x20, [] (DeviceCore& d, const Frame&) {
+        return std::vector<Frame> { d.resultReply (0x20, 1), d.resultReply (0x20, 2) };
+    });
+
+    auto first = device.receive (requestFrame (0x07, 0x7D));
+    EXPECT_EQ (first.delayMs, 50);
+    EXPECT_EQ (first.frames.size(), 1u);
+    EXPECT_TRUE (device.receive (requestFrame (0x07, 0x7D)).frames.empty());
+    FunctionResult r;
+    ASSERT_TRUE (parseFunctionResult (toMessage (device.receive (requestFrame (0x07, 0x7D)).frames.at (0)), r));
+    EXPECT_EQ (r.result, 9);
+    EXPECT_EQ (device.receive (requestFrame (0x07, 0x20)).frames.size(), 2u);
+    EXPECT_TRUE (device.receive ({ 0x90, 0x40, 0x7F }).frames.empty()); // not a frame: recorded, unanswered
+    EXPECT_EQ (device.getReceivedCount(), 5u);
+
+    device.setSilent (true);
+    EXPECT_TRUE (device.receive (requestFrame (0x07, 0x08)).frames.empty());
+}
