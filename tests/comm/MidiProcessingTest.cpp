@@ -121,27 +121,6 @@ TEST_P (Communication, RequestsStayPendingWhileTheThreadIsStopped)
     EXPECT_EQ (r->getState(), SysExRequestState::complete);
 }
 
-TEST_P (Communication, ARequestWhoseTurnComesWithoutOutputEndsUnwritten)
-{
-    rig->comm->stopProcessingThread();
-    ASSERT_TRUE (rig->comm->startCommunication (true, false)); // the output is not asked for
-    EXPECT_FALSE (rig->comm->isOutputPresent());
-
-    auto r = rig->request (0x08);
-    rig->comm->enqueueRequest (r.get());
-    ASSERT_TRUE (pumpUntil ([&] { return CommRig::ended (*r); }));
-    EXPECT_EQ (r->getState(), SysExRequestState::timedOut);
-    EXPECT_FALSE (r->wasWritten());
-    pumpFor (100);
-    EXPECT_EQ (rig->core.getReceivedCount(), 0u);
-
-    rig->comm->stopProcessingThread();
-    rig->comm->closeInput();
-    rig->comm->closeOutput();
-    EXPECT_FALSE (rig->comm->startCommunication (true, true)); // nothing open: nothing starts
-    EXPECT_FALSE (rig->comm->isRunning());
-}
-
 TEST_P (Communication, AnUnpluggedDeviceIsNoticedAndTakenUpAgainWhenItReturns)
 {
     ASSERT_TRUE (pumpUntil ([&] { return rig->comm->isOutputPresent(); }));
@@ -154,6 +133,7 @@ TEST_P (Communication, AnUnpluggedDeviceIsNoticedAndTakenUpAgainWhenItReturns)
     rig->comm->enqueueRequest (lost.get());
     ASSERT_TRUE (pumpUntil ([&] { return CommRig::ended (*lost); }));
     EXPECT_EQ (lost->getState(), SysExRequestState::timedOut);
+    EXPECT_FALSE (lost->wasWritten());
 
     rig->plugIn();
     // Listed again at the next refresh, reopened by name at the check after it, and
@@ -167,6 +147,29 @@ TEST_P (Communication, AnUnpluggedDeviceIsNoticedAndTakenUpAgainWhenItReturns)
 }
 
 INSTANTIATE_TEST_SUITE_P (BothTransports, Communication, ::testing::Values (Transport::midi, Transport::serialLine), nameOf);
+
+TEST (CommunicationWithoutOutput, ARequestWhoseTurnComesWithoutOutputEndsUnwritten)
+{
+    CommRig rig (Transport::midi);
+    ASSERT_TRUE (rig.connect());
+    rig.comm->stopProcessingThread();
+    rig.comm->closeOutput();
+    ASSERT_TRUE (rig.comm->startCommunication (true, true)); // the input alone is open
+    EXPECT_FALSE (rig.comm->isOutputPresent());
+
+    auto r = rig.request (0x08);
+    rig.comm->enqueueRequest (r.get());
+    ASSERT_TRUE (pumpUntil ([&] { return CommRig::ended (*r); }));
+    EXPECT_EQ (r->getState(), SysExRequestState::timedOut);
+    EXPECT_FALSE (r->wasWritten());
+    pumpFor (1500); // past a port check: the output stays absent, nothing goes out
+    EXPECT_FALSE (rig.comm->isOutputPresent());
+    EXPECT_EQ (rig.core.getReceivedCount(), 0u);
+
+    rig.comm->stopCommunication();
+    EXPECT_FALSE (rig.comm->startCommunication (true, true)); // nothing open: nothing starts
+    EXPECT_FALSE (rig.comm->isRunning());
+}
 
 //==============================================================================
 // Which matcher sees a reply depends on its model byte: from 0x10 up the newer
