@@ -336,7 +336,8 @@ void MidiProcessing::checkPorts()
         ports.closeInput();
         ports.openInputByName (inName);
     }
-    if (outName.isNotEmpty() && ! outListed)
+    // Reopening the serial port on the input side reopened it for the output too.
+    if (outName.isNotEmpty() && ! outListed && ! ports.isOutputListed())
     {
         ports.closeOutput();
         ports.openOutputByName (outName);
