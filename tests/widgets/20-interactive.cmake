@@ -19,3 +19,10 @@ dexlin_add_test(widget_gallery_test
   LIBS dexlin_widgets dexlin_resources)
 target_compile_definitions(widget_gallery_test PRIVATE
   DEXLIN_GALLERY_PATH="${CMAKE_CURRENT_BINARY_DIR}/widget-gallery.png")
+
+# Real windows, focus, keys and mouse events: needs an X display (xvfb-run -a).
+dexlin_add_test(widget_interactive_events_test
+  SOURCES interactive/InteractiveEventsTest.cpp interactive/BareXServerAtoms.cpp interactive/InteractiveTestSupport.h
+  LIBS dexlin_widgets dexlin_resources X11
+  LABELS display
+  SANITIZE asan)
