@@ -1,6 +1,8 @@
 #include <widgets/TVXPaintedButton.h>
 #include <skin/SkinValues.h>
 
+#include <vector>
+
 namespace dexlin
 {
 void readPaintedButtonStyle (SkinManager* skin, const juce::XmlElement* node, PaintedButtonStyle& style)
@@ -28,15 +30,38 @@ void readPaintedButtonStyle (SkinManager* skin, const juce::XmlElement* node, Pa
 
     style.borderThickness = number ("borderThickness", 0.0);
 
-    if (has ("borderNormalColor"))
-        style.borderColourNormal = style.borderColourOver = style.borderColourDown = colour ("borderNormalColor");
-    if (has ("borderOverColor"))
+    // Colour keys in reading order: a normal key sets every state, a later state key its
+    // own; any over key turns the over look on.
+    const struct
     {
-        style.borderColourOver = colour ("borderOverColor");
-        style.overColoursGiven = true;
+        const char* key;
+        std::vector<juce::uint32*> targets;
+        bool over;
+    } colourKeys[] = {
+        { "borderNormalColor", { &style.borderColourNormal, &style.borderColourOver, &style.borderColourDown }, false },
+        { "borderOverColor", { &style.borderColourOver }, true },
+        { "borderDownColor", { &style.borderColourDown }, false },
+        { "fillNormalColor1", { &style.normalColour1, &style.overColour1, &style.downColour1 }, false },
+        { "fillOverColor1", { &style.overColour1 }, true },
+        { "fillDownColor1", { &style.downColour1 }, false },
+        { "fillNormalColor2", { &style.normalColour2, &style.overColour2, &style.downColour2 }, false },
+        { "fillOverColor2", { &style.overColour2 }, true },
+        { "fillDownColor2", { &style.downColour2 }, false },
+        { "labelNormalColor", { &style.labelColourNormal, &style.labelColourOver, &style.labelColourDown }, false },
+        { "labelOverColor", { &style.labelColourOver }, true },
+        { "labelDownColor", { &style.labelColourDown }, false },
+    };
+
+    for (const auto& entry : colourKeys)
+    {
+        if (! has (entry.key))
+            continue;
+
+        for (auto* target : entry.targets)
+            *target = colour (entry.key);
+
+        style.overColoursGiven = style.overColoursGiven || entry.over;
     }
-    if (has ("borderDownColor"))
-        style.borderColourDown = colour ("borderDownColor");
 
     if (has ("fillNormalGradient"))
         style.normalGradient = style.overGradient = style.downGradient = n.getBoolAttribute ("fillNormalGradient");
@@ -44,36 +69,6 @@ void readPaintedButtonStyle (SkinManager* skin, const juce::XmlElement* node, Pa
         style.downGradient = n.getBoolAttribute ("fillDownGradient");
     if (has ("fillOverGradient"))
         style.overGradient = n.getBoolAttribute ("fillOverGradient");
-
-    if (has ("fillNormalColor1"))
-        style.normalColour1 = style.overColour1 = style.downColour1 = colour ("fillNormalColor1");
-    if (has ("fillOverColor1"))
-    {
-        style.overColour1 = colour ("fillOverColor1");
-        style.overColoursGiven = true;
-    }
-    if (has ("fillDownColor1"))
-        style.downColour1 = colour ("fillDownColor1");
-
-    if (has ("fillNormalColor2"))
-        style.normalColour2 = style.overColour2 = style.downColour2 = colour ("fillNormalColor2");
-    if (has ("fillOverColor2"))
-    {
-        style.overColour2 = colour ("fillOverColor2");
-        style.overColoursGiven = true;
-    }
-    if (has ("fillDownColor2"))
-        style.downColour2 = colour ("fillDownColor2");
-
-    if (has ("labelNormalColor"))
-        style.labelColourNormal = style.labelColourOver = style.labelColourDown = colour ("labelNormalColor");
-    if (has ("labelOverColor"))
-    {
-        style.labelColourOver = colour ("labelOverColor");
-        style.overColoursGiven = true;
-    }
-    if (has ("labelDownColor"))
-        style.labelColourDown = colour ("labelDownColor");
 
     style.labelText = n.getStringAttribute ("labelText");
 
