@@ -1,0 +1,146 @@
+// The send path against a simulated device that answers at once: how many acknowledged
+// messages per second the paced sender gets through the communication thread, and what
+// the communication and serial threads cost while they only wait.
+#include "CommRig.h"
+
+#include <comm/SysExMultiMsgTimer.h>
+
+#include <benchmark/benchmark.h>
+
+
+namespace
+{
+using namespace dexlin;
+using dexlin::testing::CommRig;
+using dexlin::testing::pumpFor;
+using dexlin::testing::pumpUntil;
+using dexlin::testing::Transport;
+
+constexpr std::uint8_t model = 0x11;
+constexpr int messagesPerRun = 100;
+
+struct CommSink : RequestSink
+{
+    explicit CommSink (MidiProcessing& c) : comm (c) {}
+    bool enqueueRequest (SysExRequest* request) override { return comm.enqueueRequest (request); }
+    bool isOutputPresent() override { return comm.isOutputPresent(); }
+    MidiProcessing& comm;
+};
+
+std::vector<std::uint8_t> blobOf (int count, int messageSize)
+{
+    std::vector<std::uint8_t> blob;
+    for (int i = 0; i < count; ++i)
+    {
+        const auto f = sim::makeFrame (model, 0x78, sim::Frame ((size_t) (messageSize - 8), (std::uint8_t) (i & 0x7F)));
+        blob.insert (blob.end(), f.begin(), f.end());
+    }
+    return blob;
+}
+
+// args: transport (0 MIDI, 1 pseudo-terminal), message size in bytes.
+void BM_SendAcknowledged (benchmark::State& state)
+{
+    const auto transport = state.range (0) == 0 ? Transport::midi : Transport::serialLine;
+    CommRig rig (transport, model);
+    if (! rig.connect())
+    {
+        state.SkipWithError ("the simulated device could not be opened");
+        return;
+    }
+    CommSink sink (*rig.comm);
+    SysExMultiMsgTimer sender;
+    sender.setOwner (&sink);
+    const auto blob = blobOf (messagesPerRun, (int) state.range (1));
+
+    double elapsedMs = 0;
+    for (auto _ : state)
+    {
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        rig.core.clearReceived();
+        sender.clearEndState();
+        sender.loadMessages (blob.data(), blob.size(), model);
+        sender.start (1); // what the main dialog passes when no buffer delay applies
+        pumpUntil ([&] { return sender.getState() != MultiMsgState::running; }, 60000);
+        if (sender.getState() != MultiMsgState::finished)
+        {
+            state.SkipWithError ("the transfer did not finish");
+            break;
+        }
+        elapsedMs += juce::Time::getMillisecondCounterHiRes() - started;
+    }
+    sender.cancel();
+    rig.comm->stopProcessingThread();
+
+    const auto messages = (double) state.iterations() * messagesPerRun;
+    state.SetItemsProcessed ((int64_t) messages);
+    state.SetBytesProcessed ((int64_t) (state.iterations() * (int64_t) blob.size()));
+    // Time per acknowledged message; the device answers at once, so this is the program's own cost.
+    state.counters["ms_per_msg"] = messages > 0 ? elapsedMs / messages : 0.0;
+}
+BENCHMARK (BM_SendAcknowledged)
+    ->ArgNames ({ "pty", "bytes" })
+    ->Args ({ 0, 16 })
+    ->Args ({ 0, 1290 })
+    ->Args ({ 1, 16 })
+    ->Args ({ 1, 1290 })
+    ->Unit (benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime (2.0);
+
+/** CPU seconds used so far by this process's threads of that name (the scheduler's
+    nanosecond count of time on a CPU). */
+double threadCpuSeconds (const std::string& name)
+{
+    double total = 0;
+    for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+        if (task.getChildFile ("comm").loadFileAsString().trim().toStdString() == name)
+            total += task.getChildFile ("schedstat").loadFileAsString().upToFirstOccurrenceOf (" ", false, false).getLargeIntValue() / 1e9;
+    return total;
+}
+
+// The communication thread (and, on a serial port, the serial-port thread) with ports
+// open and nothing to do, over 10 s; the counters are the share of one core.
+void BM_IdleThreads (benchmark::State& state)
+{
+    const auto transport = state.range (0) == 0 ? Transport::midi : Transport::serialLine;
+    CommRig rig (transport, model);
+    if (! rig.connect())
+    {
+        state.SkipWithError ("the simulated device could not be opened");
+        return;
+    }
+    constexpr double seconds = 10.0;
+    double comm = 0, serial = 0;
+    for (auto _ : state)
+    {
+        const auto comm0 = threadCpuSeconds ("MidiProcessing");
+        const auto serial0 = threadCpuSeconds ("CommPortThread");
+        pumpFor ((int) (seconds * 1000));
+        comm += threadCpuSeconds ("MidiProcessing") - comm0;
+        serial += threadCpuSeconds ("CommPortThread") - serial0;
+    }
+    rig.comm->stopProcessingThread();
+    const auto runs = (double) state.iterations();
+    state.counters["comm_thread_pct"] = 100.0 * comm / (seconds * runs);
+    state.counters["serial_thread_pct"] = 100.0 * serial / (seconds * runs);
+}
+BENCHMARK (BM_IdleThreads)
+    ->ArgNames ({ "pty" })
+    ->Arg (0)
+    ->Arg (1)
+    ->Iterations (1)
+    ->Unit (benchmark::kSecond)
+    ->UseRealTime();
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    benchmark::Initialize (&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
