@@ -88,6 +88,43 @@ BENCHMARK (BM_SendAcknowledged)
     ->UseRealTime()
     ->MinTime (2.0);
 
+// The same messages as single requests, each queued the moment the one before it ended:
+// the communication thread's and the device's share of the time per message, without the
+// sender's pacing.
+void BM_RequestRoundTrip (benchmark::State& state)
+{
+    const auto transport = state.range (0) == 0 ? Transport::midi : Transport::serialLine;
+    CommRig rig (transport, model);
+    if (! rig.connect())
+    {
+        state.SkipWithError ("the simulated device could not be opened");
+        return;
+    }
+    const auto frame = sim::makeFrame (model, 0x78, sim::Frame ((size_t) (state.range (1) - 8), 0x11));
+    const juce::MidiMessage message (frame.data(), (int) frame.size());
+    for (auto _ : state)
+    {
+        SysExRequest request (message);
+        rig.comm->enqueueRequest (&request);
+        while (request.getState() == SysExRequestState::pending)
+            std::this_thread::yield();
+        if (request.getStoredState() != SysExRequestState::complete)
+        {
+            state.SkipWithError ("the request was not answered");
+            break;
+        }
+    }
+    rig.comm->stopProcessingThread();
+    state.SetItemsProcessed (state.iterations());
+}
+BENCHMARK (BM_RequestRoundTrip)
+    ->ArgNames ({ "pty", "bytes" })
+    ->Args ({ 0, 16 })
+    ->Args ({ 1, 16 })
+    ->Unit (benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime (1.0);
+
 /** CPU seconds used so far by this process's threads of that name (the scheduler's
     nanosecond count of time on a CPU). */
 double threadCpuSeconds (const std::string& name)
