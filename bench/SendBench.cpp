@@ -23,7 +23,7 @@ struct CommSink : RequestSink
 {
     explicit CommSink (MidiProcessing& c) : comm (c) {}
     bool enqueueRequest (SysExRequest* request) override { return comm.enqueueRequest (request); }
-    bool isOutputPresent() override { return comm.isOutputPresent(); }
+    bool isOutputPresent() const override { return comm.isOutputPresent(); }
     MidiProcessing& comm;
 };
 

@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
-
 namespace dexlin
 {
 namespace
@@ -15,30 +13,6 @@ namespace
 using namespace test;
 
 constexpr uint8_t model = 0x11;
-
-/** Stands in for the main dialog: records every handler call. */
-struct RecordingDialog : ComponentComm
-{
-    using ComponentComm::ComponentComm;
-
-    void onFirmwareVersionReply (const FirmwareVersionReply& reply, const bool& ok) override
-    {
-        calls.push_back (juce::String::formatted ("version %d.%d model %d ok %d", reply.major, reply.minor, reply.modelId, ok ? 1 : 0));
-    }
-    void onStatusQueryReply (const StatusQueryReply& reply, const bool& ok) override
-    {
-        calls.push_back (juce::String::formatted ("status cabs %d ok %d", reply.userCabCount, ok ? 1 : 0));
-    }
-    void onOtherReply (SysExRequest* request) override
-    {
-        calls.push_back (juce::String::formatted ("other %02X", getFunctionId (request->getMessage())));
-        if (onOther)
-            onOther (request);
-    }
-
-    std::vector<juce::String> calls;
-    std::function<void (SysExRequest*)> onOther;
-};
 
 juce::MidiMessage versionReply (int major, int minor) { return frameOf (model, 0x08, { (uint8_t) major, (uint8_t) minor, 0, 0, 0, 0 }); }
 
@@ -61,7 +35,7 @@ TEST (ComponentCommTest, FinishedRequestsReachTheirHandlersInSendingOrder)
 
     answer (*version, { versionReply (1, 5) });
     dialog.processQueue();
-    const std::vector<juce::String> expected { "version 1.5 model 17 ok 1", "status cabs 5 ok 1", "other 3E" };
+    const std::vector<juce::String> expected { "version 1.05 model 11 ok 1", "status cabs 5 ok 1", "other 3E" };
     EXPECT_EQ (dialog.calls, expected);
     EXPECT_EQ (dialog.getQueuedCount(), 0u);
 }
@@ -84,7 +58,7 @@ TEST (ComponentCommTest, DroppedUnparsedAndHandlerlessRequests)
     answer (*noFunction, { result (model, 0, 0) });
 
     dialog.processQueue(); // all taken in one call
-    const std::vector<juce::String> expected { "version 0.0 model 0 ok 0", "status cabs 0 ok 0" };
+    const std::vector<juce::String> expected { "version 0.00 model 00 ok 0", "status cabs 0 ok 0" };
     EXPECT_EQ (dialog.calls, expected);
     EXPECT_EQ (dialog.getQueuedCount(), 0u);
 

@@ -61,7 +61,7 @@ struct CommSink : RequestSink
 {
     explicit CommSink (MidiProcessing& c) : comm (c) {}
     bool enqueueRequest (SysExRequest* request) override { return comm.enqueueRequest (request); }
-    bool isOutputPresent() override { return comm.isOutputPresent(); }
+    bool isOutputPresent() const override { return comm.isOutputPresent(); }
     MidiProcessing& comm;
 };
 
@@ -231,25 +231,6 @@ TEST_P (SendPathTest, FirstMessageDelaysTheFile)
     EXPECT_EQ (rest, framesOf (file));
 }
 
-/** Stands in for the main dialog: records its handlers. */
-struct QueueDialog : ComponentComm
-{
-    using ComponentComm::ComponentComm;
-    void onFirmwareVersionReply (const FirmwareVersionReply& r, const bool& ok) override
-    {
-        calls.push_back (juce::String::formatted ("version %d.%02d model %02X ok %d", r.major, r.minor, r.modelId, ok ? 1 : 0));
-    }
-    void onStatusQueryReply (const StatusQueryReply& r, const bool& ok) override
-    {
-        calls.push_back (juce::String::formatted ("status cabs %d ok %d", r.userCabCount, ok ? 1 : 0));
-    }
-    void onOtherReply (SysExRequest* request) override
-    {
-        calls.push_back (juce::String::formatted ("other %02X ok %d", getFunctionId (request->getMessage()), isSuccessResult (request) ? 1 : 0));
-    }
-    std::vector<juce::String> calls;
-};
-
 TEST_P (SendPathTest, RequestQueueRoundTrip)
 {
     rig.core.setFirmwareVersion (2, 7);
@@ -260,7 +241,8 @@ TEST_P (SendPathTest, RequestQueueRoundTrip)
         return a;
     });
     const ScopedModelId selected (model);
-    QueueDialog dialog (sink.get());
+    RecordingDialog dialog (sink.get());
+    dialog.onOther = [&] (SysExRequest* r) { dialog.calls.push_back (ComponentComm::isSuccessResult (r) ? "success" : "failure"); };
     dialog.sendFirmwareVersionQuery();
     dialog.sendRequest (frameOf (model, 0x3F, { 1 }));
     dialog.sendStatusQuery();
@@ -271,7 +253,7 @@ TEST_P (SendPathTest, RequestQueueRoundTrip)
         dialog.processQueue();
         return dialog.getQueuedCount() == 0;
     }, generous));
-    const std::vector<juce::String> expected { "version 2.07 model 11 ok 1", "status cabs 12 ok 1", "other 3E ok 1" };
+    const std::vector<juce::String> expected { "version 2.07 model 11 ok 1", "status cabs 12 ok 1", "other 3E", "success" };
     EXPECT_EQ (dialog.calls, expected);
 }
 

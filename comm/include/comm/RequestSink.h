@@ -16,6 +16,6 @@ public:
     virtual bool enqueueRequest (SysExRequest* request) = 0;
 
     /** Whether the output port is present: requests are written only while it is. */
-    virtual bool isOutputPresent() = 0;
+    virtual bool isOutputPresent() const = 0;
 };
 } // namespace dexlin
