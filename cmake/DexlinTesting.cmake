@@ -36,8 +36,13 @@ function(dexlin_add_test name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
+  set(props LABELS "${labels}" TIMEOUT ${T_TIMEOUT})
+  if("display" IN_LIST labels)
+    # Windows of tests running side by side would steal each other's keyboard focus.
+    list(APPEND props RESOURCE_LOCK x_display)
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${labels}" TIMEOUT ${T_TIMEOUT})
+    PROPERTIES ${props})
 endfunction()
