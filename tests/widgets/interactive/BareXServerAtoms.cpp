@@ -7,6 +7,9 @@
 
 namespace
 {
+// Kept for the whole run (see below); held here so that it stays reachable.
+Display* atomConnection = nullptr;
+
 const bool atomsReady = [] {
     const char* names[] = { "KWM_WIN_DECORATION", "WM_CHANGE_STATE", "WM_DELETE_WINDOW", "WM_PROTOCOLS", "WM_STATE",
                             "WM_TAKE_FOCUS", "_KDE_NET_WM_WINDOW_TYPE_OVERRIDE", "_MOTIF_WM_HINTS",
@@ -18,6 +21,7 @@ const bool atomsReady = [] {
     if (display == nullptr)
         return false;
 
+    atomConnection = display;
     for (auto* name : names)
         XInternAtom (display, name, False);
 
