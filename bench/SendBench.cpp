@@ -19,14 +19,6 @@ using dexlin::testing::Transport;
 constexpr std::uint8_t model = 0x11;
 constexpr int messagesPerRun = 100;
 
-struct CommSink : RequestSink
-{
-    explicit CommSink (MidiProcessing& c) : comm (c) {}
-    bool enqueueRequest (SysExRequest* request) override { return comm.enqueueRequest (request); }
-    bool isOutputPresent() const override { return comm.isOutputPresent(); }
-    MidiProcessing& comm;
-};
-
 std::vector<std::uint8_t> blobOf (int count, int messageSize)
 {
     std::vector<std::uint8_t> blob;
@@ -48,9 +40,7 @@ void BM_SendAcknowledged (benchmark::State& state)
         state.SkipWithError ("the simulated device could not be opened");
         return;
     }
-    CommSink sink (*rig.comm);
-    SysExMultiMsgTimer sender;
-    sender.setOwner (&sink);
+    auto& sender = rig.comm->sender;
     const auto blob = blobOf (messagesPerRun, (int) state.range (1));
 
     double elapsedMs = 0;

@@ -1,11 +1,14 @@
 #include <comm/ComponentComm.h>
 
+#include <comm/MidiProcessing.h>
 #include <comm/SysExFrame.h>
 
 #include <memory>
 
 namespace dexlin
 {
+ComponentComm::ComponentComm() : midiProcessing (MidiProcessing::getInstance()) {}
+
 ComponentComm::~ComponentComm()
 {
     for (auto* request : requests)

@@ -58,6 +58,7 @@ void MidiProcessing::deleteInstance()
 MidiProcessing::MidiProcessing (CommEnvironment e)
     : juce::Thread ("MidiProcessing"), environment (withDefaults (std::move (e))), ports (*environment.midi)
 {
+    sender.setOwner (this);
     refreshPortLists (false);
     startTimer (tickPeriodMs);
 }

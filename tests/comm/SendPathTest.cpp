@@ -56,29 +56,19 @@ std::vector<sim::Frame> bytesReceived (const sim::DeviceCore& core)
     return frames;
 }
 
-/** Hands the sender's and the queue's requests to the communication object. */
-struct CommSink : RequestSink
-{
-    explicit CommSink (MidiProcessing& c) : comm (c) {}
-    bool enqueueRequest (SysExRequest* request) override { return comm.enqueueRequest (request); }
-    bool isOutputPresent() const override { return comm.isOutputPresent(); }
-    MidiProcessing& comm;
-};
-
 struct SendPathTest : ::testing::TestWithParam<Transport>
 {
-    SendPathTest() : rig (GetParam(), model) {}
+    SendPathTest() : rig (GetParam(), model), sender (rig.comm->sender) {}
 
     void SetUp() override
     {
         ASSERT_TRUE (rig.connect());
-        sink = std::make_unique<CommSink> (*rig.comm);
-        sender.setOwner (sink.get());
     }
 
     void TearDown() override
     {
-        // The request in flight ends by itself; the sender frees its requests afterwards.
+        // The request in flight stays with the stopped thread; the sender, which goes with
+        // the communication object, frees it.
         sender.cancel();
         rig.comm->stopProcessingThread();
     }
@@ -94,8 +84,7 @@ struct SendPathTest : ::testing::TestWithParam<Transport>
     }
 
     CommRig rig;
-    std::unique_ptr<RequestSink> sink;
-    SysExMultiMsgTimer sender;
+    SysExMultiMsgTimer& sender; // the one the communication object holds
 };
 
 TEST_P (SendPathTest, WholeFileArrivesOnceInOrder)
@@ -241,7 +230,7 @@ TEST_P (SendPathTest, RequestQueueRoundTrip)
         return a;
     });
     const ScopedModelId selected (model);
-    RecordingDialog dialog (sink.get());
+    RecordingDialog dialog (rig.comm.get());
     dialog.onOther = [&] (SysExRequest* r) { dialog.calls.push_back (ComponentComm::isSuccessResult (r) ? "success" : "failure"); };
     dialog.sendFirmwareVersionQuery();
     dialog.sendRequest (frameOf (model, 0x3F, { 1 }));

@@ -16,6 +16,8 @@
 //   present lock, names lock, capture lock: leaves
 #include <comm/MidiBackend.h>
 #include <comm/MidiPortManager.h>
+#include <comm/RequestSink.h>
+#include <comm/SysExMultiMsgTimer.h>
 #include <comm/SysExRequest.h>
 #include <comm/TVXAudioDeviceManager.h>
 
@@ -38,7 +40,7 @@ struct CommEnvironment
     SysExRequest::Clock clock;                                             // default: the framework's ms counter
 };
 
-class MidiProcessing : private juce::Thread, private juce::Timer
+class MidiProcessing : public RequestSink, private juce::Thread, private juce::Timer
 {
 public:
     // The process-wide object, created on first use; after deleteInstance() it is never
@@ -70,9 +72,9 @@ public:
 
     // Requests and flags. The queue never owns a request; its owner deletes it only once
     // getState() no longer reads pending.
-    bool enqueueRequest (SysExRequest* request);
+    bool enqueueRequest (SysExRequest* request) override;
     bool isInputPresent() const;
-    bool isOutputPresent() const;
+    bool isOutputPresent() const override;
     void setInputPresent (bool present);
     void setOutputPresent (bool present);
     bool takeSentFlag() { return ports.takeSentFlag(); }
@@ -88,6 +90,10 @@ public:
 
     MidiPortManager& getPortManager() noexcept { return ports; }
     juce::uint32 nowMs() const { return environment.clock ? environment.clock() : SysExRequest::systemClock(); }
+
+    // The paced sender of whole .syx blobs, queueing through this object. Declared first so
+    // that it goes last, after the thread has stopped: it frees the requests it still holds.
+    SysExMultiMsgTimer sender;
 
 private:
     void run() override;
