@@ -1,17 +1,48 @@
 #pragma once
 // Shared by the widget tests: the built-in skin, painting into images and probes.
 #include <DexlinResources.h>
+#include <gtest/gtest.h>
 #include <skin/SkinManager.h>
+
+#include <functional>
 
 namespace dexlin::test
 {
+/** Runs `release` when the tests have run, while the framework is still up. A skin kept
+    in a static until the program exits would outlive the framework's shutdown and be
+    reported as leaked pictures and drawings. */
+inline void releaseAtTestEnd (std::function<void()> release)
+{
+    struct Release : ::testing::Environment
+    {
+        explicit Release (std::function<void()> r) : release (std::move (r)) {}
+        void TearDown() override { release(); }
+        std::function<void()> release;
+    };
+    ::testing::AddGlobalTestEnvironment (new Release (std::move (release)));
+}
+
+/** A skin shared by the tests of one program, made by `fill` on first use and released
+    when the tests have run. */
+template <typename Fill>
+SkinManager& sharedSkin (std::unique_ptr<SkinManager>& skin, Fill fill)
+{
+    if (skin == nullptr)
+    {
+        skin = std::make_unique<SkinManager>();
+        fill (*skin);
+        releaseAtTestEnd ([&skin] { skin.reset(); });
+    }
+
+    return *skin;
+}
+
 /** The built-in skin, loaded the way the application loads it. */
 inline SkinManager& builtInSkin()
 {
-    static SkinManager skin;
+    static std::unique_ptr<SkinManager> shared;
 
-    if (! skin.isLoaded())
-    {
+    return sharedSkin (shared, [] (SkinManager& skin) {
         juce::ZipFile archive (new juce::MemoryInputStream (DexlinResources::resources_zip,
                                                            (size_t) DexlinResources::resources_zipSize, false),
                                true);
@@ -20,9 +51,7 @@ inline SkinManager& builtInSkin()
             ->readIntoMemoryBlock (document);
         skin.loadFromMemory (document, 2.0);
         skin.loadResources (archive);
-    }
-
-    return skin;
+    });
 }
 
 inline std::unique_ptr<juce::XmlElement> widgetNode (const char* attributes)

@@ -21,12 +21,9 @@ inline juce::MemoryBlock pngOf (int width, int height, juce::Colour colour)
     buttons' pictures and "up.png" (40 x 20), "over.png", "down.png", "disabled.png". */
 inline SkinManager& testSkin()
 {
-    static SkinManager skin;
-    static bool ready = false;
+    static std::unique_ptr<SkinManager> shared;
 
-    if (! ready)
-    {
-        ready = true;
+    return sharedSkin (shared, [] (SkinManager& skin) {
         const juce::String svg ("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"200\" height=\"100\">"
                                 "<rect x=\"0\" y=\"0\" width=\"120.4\" height=\"30.6\" fill=\"#0000ff\"/></svg>");
         juce::MemoryInputStream svgStream (svg.toRawUTF8(), svg.getNumBytesAsUTF8(), false);
@@ -52,9 +49,7 @@ inline SkinManager& testSkin()
             juce::MemoryInputStream in (data, false);
             skin.addImageFromStream (p.name, &png, &in);
         }
-    }
-
-    return skin;
+    });
 }
 
 /** A mouse event on `c` with these buttons and a click count. */
