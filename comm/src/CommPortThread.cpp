@@ -1,6 +1,8 @@
 #include <comm/CommPortThread.h>
 
+#include <chrono>
 #include <exception>
+#include <thread>
 
 namespace dexlin
 {
@@ -53,8 +55,11 @@ void CommPortThread::queueOutgoing (const void* data, size_t size)
     if (data == nullptr || size == 0)
         return;
 
-    const juce::ScopedLock sl (outgoingLock);
-    outgoing.emplace_back (data, size);
+    {
+        const juce::ScopedLock sl (outgoingLock);
+        outgoing.emplace_back (data, size);
+    }
+    notify();
 }
 
 void CommPortThread::run()
@@ -75,14 +80,38 @@ void CommPortThread::run()
 
         opened = true;
 
+        bool trafficSeen = false, writeSeen = false;
+        juce::uint32 lastTraffic = 0, lastWrite = 0;
+
         while (! threadShouldExit())
         {
-            readWaitingBytes (port);
+            const bool read = readWaitingBytes (port);
+            const bool wrote = ! threadShouldExit() && writeQueued (port);
 
-            if (! threadShouldExit())
-                writeQueued (port);
+            const auto now = juce::Time::getMillisecondCounter();
+            if (read || wrote)
+            {
+                trafficSeen = true;
+                lastTraffic = now;
+            }
+            if (wrote)
+            {
+                writeSeen = true;
+                lastWrite = now;
+            }
 
-            sleep (1);
+            if (writeSeen && now - lastWrite <= replyWatchMs)
+            {
+                // The answer to what was just written is due: look again soon. Output queued
+                // meanwhile is taken on the next pass, a stop is seen at the loop's head.
+                std::this_thread::sleep_for (std::chrono::microseconds (replyPollMicros));
+            }
+            else
+            {
+                // Queued output and a stop request end the wait early.
+                const bool recent = trafficSeen && now - lastTraffic <= recentTrafficMs;
+                wait (recent ? busyPollMs : idlePollMs);
+            }
         }
         // The port closes as `port` goes out of scope; output still queued is dropped
         // with the thread object.
@@ -94,11 +123,11 @@ void CommPortThread::run()
     }
 }
 
-void CommPortThread::readWaitingBytes (serial::Serial& port)
+bool CommPortThread::readWaitingBytes (serial::Serial& port)
 {
     const auto waiting = port.bytesAvailable();
     if (waiting == 0)
-        return;
+        return false;
 
     const double stamp = juce::Time::getMillisecondCounterHiRes() / 1000.0;
     const auto got = port.read (readBuffer.get(), juce::jmin (waiting, readChunkBytes));
@@ -107,9 +136,11 @@ void CommPortThread::readWaitingBytes (serial::Serial& port)
         if (assembler.feed (readBuffer[i]))
             receiver.handleIncomingMidiMessage (
                 nullptr, juce::MidiMessage (assembler.getMessage(), assembler.getMessageSize(), stamp));
+
+    return got > 0;
 }
 
-void CommPortThread::writeQueued (serial::Serial& port)
+bool CommPortThread::writeQueued (serial::Serial& port)
 {
     // Take the queue in one move, so queueing never waits for a slow line.
     std::vector<juce::MemoryBlock> batch;
@@ -120,7 +151,9 @@ void CommPortThread::writeQueued (serial::Serial& port)
 
     for (auto& message : batch)
         if (! writeMessage (port, message))
-            return; // asked to exit: what is left is discarded, not drained
+            break; // asked to exit: what is left is discarded, not drained
+
+    return ! batch.empty();
 }
 
 bool CommPortThread::writeMessage (serial::Serial& port, const juce::MemoryBlock& message)

@@ -38,7 +38,8 @@ void buildPortLists (MidiBackend& backend, const std::vector<serial::SerialPortE
 }
 
 //==============================================================================
-MidiPortManager::MidiPortManager (MidiBackend& b) : backend (b)
+MidiPortManager::MidiPortManager (MidiBackend& b, std::function<void()> arrivalHook)
+    : backend (b), onArrival (std::move (arrivalHook))
 {
     inputCallback.setOwner (this);
 }
@@ -307,6 +308,8 @@ bool MidiPortManager::addIncoming (const juce::MidiMessage& message)
         incoming.push_back (message);
     }
     arrived = true;
+    if (onArrival)
+        onArrival();
     return true;
 }
 

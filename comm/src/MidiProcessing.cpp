@@ -12,6 +12,11 @@ constexpr int tickPeriodMs = 100;
 constexpr juce::uint32 refreshIntervalMs = 2000;
 constexpr juce::uint32 portCheckIntervalMs = 1000;
 constexpr int threadStopWaitMs = 5000;
+// Pass spacing of the communication thread: every millisecond while busy or shortly after
+// traffic, up to idleWaitMs otherwise (a queued request or an arrival wakes it at once).
+constexpr int busyWaitMs = 1;
+constexpr int idleWaitMs = 20;
+constexpr juce::uint32 recentTrafficMs = 50;
 
 CommEnvironment withDefaults (CommEnvironment e)
 {
@@ -56,7 +61,8 @@ void MidiProcessing::deleteInstance()
 
 //==============================================================================
 MidiProcessing::MidiProcessing (CommEnvironment e)
-    : juce::Thread ("MidiProcessing"), environment (withDefaults (std::move (e))), ports (*environment.midi)
+    : juce::Thread ("MidiProcessing"), environment (withDefaults (std::move (e))),
+      ports (*environment.midi, [this] { notify(); })
 {
     sender.setOwner (this);
     refreshPortLists (false);
@@ -103,6 +109,7 @@ bool MidiProcessing::startCommunication (bool useInput, bool useOutput)
     }
 
     startThread();
+    notify();
     return true;
 }
 
@@ -180,10 +187,13 @@ bool MidiProcessing::enqueueRequest (SysExRequest* request)
     if (request == nullptr)
         return false;
 
-    const juce::ScopedLock sl (queueLock);
-    request->setInFlight (true);
-    request->setState (SysExRequestState::pending);
-    queue.push_back (request);
+    {
+        const juce::ScopedLock sl (queueLock);
+        request->setInFlight (true);
+        request->setState (SysExRequestState::pending);
+        queue.push_back (request);
+    }
+    notify();
     return true;
 }
 
@@ -238,19 +248,34 @@ void MidiProcessing::run()
 {
     while (! threadShouldExit())
     {
-        processIncoming();
+        const bool busy = processIncoming();
         checkPorts();
-        sleep (1);
+        wait (nextWaitMs (busy));
     }
 }
 
-void MidiProcessing::processIncoming()
+int MidiProcessing::nextWaitMs (bool busy) const
+{
+    const auto now = nowMs();
+    if (busy || (trafficSeen && elapsedMs (lastTraffic, now) <= recentTrafficMs))
+        return busyWaitMs;
+
+    // The port check runs once more than portCheckIntervalMs have passed: be awake for it.
+    const auto sinceCheck = elapsedMs (lastPortCheck, now);
+    const auto untilCheck = sinceCheck > portCheckIntervalMs ? 0u : portCheckIntervalMs + 1 - sinceCheck;
+    return (int) juce::jlimit<juce::uint32> ((juce::uint32) busyWaitMs, (juce::uint32) idleWaitMs, untilCheck);
+}
+
+bool MidiProcessing::processIncoming()
 {
     batch.clear();
     ports.takeIncoming (batch);
 
     if (! batch.empty())
     {
+        lastTraffic = nowMs();
+        trafficSeen = true;
+
         {
             const juce::ScopedLock sl (captureLock);
             if (sniffing)
@@ -285,9 +310,10 @@ void MidiProcessing::processIncoming()
     }
 
     if (currentRequest != nullptr)
-        return;
+        return true;
 
     SysExRequest* next = nullptr;
+    bool moreQueued = false;
     {
         const juce::ScopedLock sl (queueLock);
         while (next == nullptr && ! queue.empty())
@@ -295,23 +321,26 @@ void MidiProcessing::processIncoming()
             next = queue.front();
             queue.pop_front();
         }
+        moreQueued = ! queue.empty();
     }
 
     if (next == nullptr)
-        return;
+        return moreQueued;
 
     if (isOutputPresent())
     {
         next->markSent();
         currentRequest = next;
         ports.sendMessage (&next->message);
+        lastTraffic = nowMs();
+        trafficSeen = true;
+        return true;
     }
-    else
-    {
-        // Never written: it ends as a device that did not answer would.
-        next->setState (SysExRequestState::timedOut);
-        next->setInFlight (false);
-    }
+
+    // Never written: it ends as a device that did not answer would.
+    next->setState (SysExRequestState::timedOut);
+    next->setInFlight (false);
+    return moreQueued;
 }
 
 void MidiProcessing::checkPorts()

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 using namespace dexlin;
@@ -222,4 +225,42 @@ TEST_F (PortLayer, AnUnopenableSerialEntryStillCountsAsOpen)
     EXPECT_EQ (inName(), "/nonexistent/dexlin-tty");
     EXPECT_TRUE (ports.isOutputListed());
     EXPECT_TRUE (ports.closeInput());
+}
+
+// The arrival hook wakes the communication thread: it must run once per message and only
+// after the message can be taken, or the woken thread finds nothing and sleeps past it.
+TEST (PortLayerArrivalHook, RunsOnceForEachMessageAfterItIsStored)
+{
+    sim::VirtualMidiBackend backend;
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<std::vector<juce::uint8>> seenByHook;
+    int calls = 0;
+
+    MidiPortManager* self = nullptr;
+    MidiPortManager ports (backend, [&] {
+        std::vector<juce::MidiMessage> got;
+        self->takeIncoming (got);
+        std::lock_guard<std::mutex> g (lock);
+        ++calls;
+        for (auto& m : got)
+            seenByHook.emplace_back (m.getRawData(), m.getRawData() + m.getRawDataSize());
+        changed.notify_all();
+    });
+    self = &ports;
+
+    backend.addInputPort ("Dev In");
+    PortList in, out;
+    buildPortLists (backend, nullptr, in, out);
+    ports.setInputList (in);
+    ASSERT_TRUE (ports.openInputByName ("Dev"));
+
+    backend.deliver ("Dev In", juce::MidiMessage (0xF0, 0x01, 0xF7));
+    backend.deliver ("Dev In", juce::MidiMessage (0xF0, 0x02, 0xF7));
+
+    std::unique_lock<std::mutex> l (lock);
+    ASSERT_TRUE (changed.wait_for (l, std::chrono::seconds (10), [&] { return calls == 2; }));
+    EXPECT_EQ (seenByHook, (std::vector<std::vector<juce::uint8>> { { 0xF0, 0x01, 0xF7 }, { 0xF0, 0x02, 0xF7 } }));
+    l.unlock();
+    ports.closeInput();
 }

@@ -2,6 +2,16 @@
 // The thread that owns one open serial port: it turns the incoming byte stream into
 // whole SysEx messages, handed to a MIDI input callback exactly as a MIDI input would,
 // and writes the messages queued for sending. One thread serves both directions.
+//
+// Queued output and a stop request wake the thread at once. The port has no wake-up of
+// its own, so it is polled: every 0.2 ms for a short while after a write (when a reply is
+// most likely), every millisecond while bytes moved in the last few tens of ms, and every
+// 10 ms once the line has been idle.
+//
+// Locks: the outgoing lock is a leaf (held only to append to or take the queue, never
+// through a write); the port's read and write locks are taken by this thread alone, with
+// no lock of this object held; the thread's wake-up event is signalled after the outgoing
+// lock is released. Delivery to the receiver runs with no lock of this object held.
 #include <juce_audio_devices/juce_audio_devices.h>
 
 #include <serial/Serial.h>
@@ -44,6 +54,13 @@ public:
     // (67 ms at 9600 baud), so a stop request is noticed between slices: stopping never
     // has to wait for a long message to drain.
     static constexpr size_t writeSliceBytes = 64;
+    // Port polling: replyPollMicros within replyWatchMs of a write, busyPollMs while bytes
+    // moved within the last recentTrafficMs, else idlePollMs.
+    static constexpr int replyPollMicros = 200;
+    static constexpr juce::uint32 replyWatchMs = 20;
+    static constexpr int busyPollMs = 1;
+    static constexpr juce::uint32 recentTrafficMs = 50;
+    static constexpr int idlePollMs = 10;
 
     // Complete messages go to `receiver` (on this thread, without a source).
     CommPortThread (juce::MidiInputCallback& receiver, const juce::String& portName);
@@ -51,8 +68,8 @@ public:
     // The owner stops the thread first; the port closes here at the latest.
     ~CommPortThread() override;
 
-    // Queues the message's bytes, whole (bytes after an inner F7 included); nothing for
-    // null. Safe from any thread.
+    // Queues the message's bytes, whole (bytes after an inner F7 included), and wakes the
+    // thread to write them; nothing for null. Safe from any thread.
     void queueOutgoing (const juce::MidiMessage* message);
     void queueOutgoing (const void* data, size_t size);
 
@@ -64,8 +81,9 @@ public:
     void run() override;
 
 private:
-    void readWaitingBytes (serial::Serial& port);
-    void writeQueued (serial::Serial& port);
+    // Each true when it moved bytes.
+    bool readWaitingBytes (serial::Serial& port);
+    bool writeQueued (serial::Serial& port);
     // Writes one message in slices; false when the thread was asked to exit meanwhile.
     bool writeMessage (serial::Serial& port, const juce::MemoryBlock& message);
 

@@ -15,6 +15,8 @@
 //       -> the backend's own delivery lock (stopping a MIDI input), or the wait for the
 //          serial-port thread to end (up to 1000 ms)
 //   The incoming lock is a leaf: taken by the delivering threads with nothing else held.
+//   The arrival hook runs after the incoming lock is released, with no lock of this object
+//   held (its owner only signals a wake-up event there).
 //   The list locks are re-entrant and never held together.
 #include <comm/CommPortThread.h>
 #include <comm/MidiBackend.h>
@@ -22,6 +24,7 @@
 #include <juce_audio_devices/juce_audio_devices.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -68,7 +71,9 @@ private:
 class MidiPortManager
 {
 public:
-    explicit MidiPortManager (MidiBackend& backend);
+    // `onArrival`, when given, runs on the delivering thread after each incoming message has
+    // been stored: the communication thread's wake-up.
+    explicit MidiPortManager (MidiBackend& backend, std::function<void()> onArrival = {});
     ~MidiPortManager();
 
     // Opening by position in the side's list.
@@ -145,6 +150,7 @@ private:
     PortDescriptor currentInput, currentOutput;
 
     TVXMidiInputCallback inputCallback;
+    const std::function<void()> onArrival;
 
     juce::CriticalSection incomingLock;
     std::vector<juce::MidiMessage> incoming;

@@ -8,12 +8,19 @@
 //     still listed, reopening by name one that is not; and
 //   - a 100 ms timer on the message thread that rebuilds the port lists every 2 s.
 //
+// The thread sleeps on its own wake-up event, signalled when a request is queued, when a
+// message arrives (MIDI input or serial-port thread) and when a port is opened or closed.
+// While a request is queued or in flight, or messages moved in the last few tens of ms, a
+// pass runs at least every millisecond, so time-outs keep their resolution; when idle it
+// waits up to 20 ms, and never past the next port check.
+//
 // Locks (each held for a single read or write unless said otherwise), in the only
 // orders they nest:
 //   queue lock -> a request's own locks
 //   serial-listing lock (held through a list refresh) -> the port layer's list locks
 //   the port layer's own order (list lock -> port lock), see MidiPortManager.h
 //   present lock, names lock, capture lock: leaves
+//   the thread's wake-up event: a leaf, signalled only with none of the locks above held
 #include <comm/MidiBackend.h>
 #include <comm/MidiPortManager.h>
 #include <comm/RequestSink.h>
@@ -60,11 +67,11 @@ public:
     void setIncludeSerialPorts (bool include);
 
     // Port operations, forwarded to the port layer.
-    bool openExactPort (bool inputSide, const juce::String& name) { return ports.openExactPort (inputSide, name); }
-    bool openInputByName (const juce::String& text) { return ports.openInputByName (text); }
-    bool openOutputByName (const juce::String& text) { return ports.openOutputByName (text); }
-    bool closeInput() { return ports.closeInput(); }
-    bool closeOutput() { return ports.closeOutput(); }
+    bool openExactPort (bool inputSide, const juce::String& name) { return wakeAfter (ports.openExactPort (inputSide, name)); }
+    bool openInputByName (const juce::String& text) { return wakeAfter (ports.openInputByName (text)); }
+    bool openOutputByName (const juce::String& text) { return wakeAfter (ports.openOutputByName (text)); }
+    bool closeInput() { return wakeAfter (ports.closeInput()); }
+    bool closeOutput() { return wakeAfter (ports.closeOutput()); }
     bool getInputName (bool nameWanted, juce::String& out) const { return ports.getInputName (nameWanted, out); }
     bool getOutputName (bool nameWanted, juce::String& out) const { return ports.getOutputName (nameWanted, out); }
     void getInputList (PortList& out) const { ports.getInputList (out); }
@@ -98,8 +105,13 @@ public:
 private:
     void run() override;
     void timerCallback() override;
-    void processIncoming();
+    // One pass over the incoming messages and the queue; true while a request is in flight
+    // or still queued.
+    bool processIncoming();
     void checkPorts();
+    // How long the thread may wait for its wake-up before the next pass.
+    int nextWaitMs (bool busy) const;
+    bool wakeAfter (bool result) const { notify(); return result; }
 
     CommEnvironment environment;
 
@@ -117,6 +129,8 @@ private:
     juce::String inputName, outputName;
 
     juce::uint32 lastPortCheck = 0; // communication thread only
+    juce::uint32 lastTraffic = 0;   // communication thread only: a message taken or written
+    bool trafficSeen = false;       // communication thread only
 
     juce::CriticalSection captureLock;
     bool sniffing = false;
