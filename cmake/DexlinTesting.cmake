@@ -36,13 +36,20 @@ function(dexlin_add_test name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
-  set(props LABELS "${labels}" TIMEOUT ${T_TIMEOUT})
-  if("display" IN_LIST labels)
-    # Windows of tests running side by side would steal each other's keyboard focus.
-    list(APPEND props RESOURCE_LOCK x_display)
-  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ${props})
+    TEST_LIST ${name}_TESTS)
+
+  # Properties go on the discovered tests from a file CTest reads after the discovery:
+  # handed to the discovery itself, a list value (two labels) would be flattened.
+  set(props "LABELS \"${labels}\" TIMEOUT ${T_TIMEOUT}")
+  if("display" IN_LIST labels)
+    # Windows of tests running side by side would steal each other's keyboard focus.
+    string(APPEND props " RESOURCE_LOCK x_display")
+  endif()
+  set(props_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake)
+  file(WRITE ${props_file}
+    "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES ${props})\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${props_file})
 endfunction()
