@@ -30,6 +30,17 @@ std::vector<std::uint8_t> blobOf (int count, int messageSize)
     return blob;
 }
 
+/** CPU seconds used so far by this process's threads of that name (the scheduler's
+    nanosecond count of time on a CPU). */
+double threadCpuSeconds (const std::string& name)
+{
+    double total = 0;
+    for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+        if (task.getChildFile ("comm").loadFileAsString().trim().toStdString() == name)
+            total += task.getChildFile ("schedstat").loadFileAsString().upToFirstOccurrenceOf (" ", false, false).getLargeIntValue() / 1e9;
+    return total;
+}
+
 // args: transport (0 MIDI, 1 pseudo-terminal), message size in bytes.
 void BM_SendAcknowledged (benchmark::State& state)
 {
@@ -44,6 +55,8 @@ void BM_SendAcknowledged (benchmark::State& state)
     const auto blob = blobOf (messagesPerRun, (int) state.range (1));
 
     double elapsedMs = 0;
+    const auto comm0 = threadCpuSeconds ("MidiProcessing");
+    const auto serial0 = threadCpuSeconds ("CommPortThread");
     for (auto _ : state)
     {
         const auto started = juce::Time::getMillisecondCounterHiRes();
@@ -59,6 +72,8 @@ void BM_SendAcknowledged (benchmark::State& state)
         }
         elapsedMs += juce::Time::getMillisecondCounterHiRes() - started;
     }
+    const auto commCpu = threadCpuSeconds ("MidiProcessing") - comm0;
+    const auto serialCpu = threadCpuSeconds ("CommPortThread") - serial0;
     sender.cancel();
     rig.comm->stopProcessingThread();
 
@@ -67,6 +82,9 @@ void BM_SendAcknowledged (benchmark::State& state)
     state.SetBytesProcessed ((int64_t) (state.iterations() * (int64_t) blob.size()));
     // Time per acknowledged message; the device answers at once, so this is the program's own cost.
     state.counters["ms_per_msg"] = messages > 0 ? elapsedMs / messages : 0.0;
+    // What the two threads cost while the transfer runs, as shares of one core.
+    state.counters["comm_thread_pct"] = elapsedMs > 0 ? 100.0 * commCpu / (elapsedMs / 1000.0) : 0.0;
+    state.counters["serial_thread_pct"] = elapsedMs > 0 ? 100.0 * serialCpu / (elapsedMs / 1000.0) : 0.0;
 }
 BENCHMARK (BM_SendAcknowledged)
     ->ArgNames ({ "pty", "bytes" })
@@ -114,17 +132,6 @@ BENCHMARK (BM_RequestRoundTrip)
     ->Unit (benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime (1.0);
-
-/** CPU seconds used so far by this process's threads of that name (the scheduler's
-    nanosecond count of time on a CPU). */
-double threadCpuSeconds (const std::string& name)
-{
-    double total = 0;
-    for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
-        if (task.getChildFile ("comm").loadFileAsString().trim().toStdString() == name)
-            total += task.getChildFile ("schedstat").loadFileAsString().upToFirstOccurrenceOf (" ", false, false).getLargeIntValue() / 1e9;
-    return total;
-}
 
 // The communication thread (and, on a serial port, the serial-port thread) with ports
 // open and nothing to do, over 10 s; the counters are the share of one core.
