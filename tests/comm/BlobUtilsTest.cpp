@@ -116,7 +116,7 @@ TEST (SplitMessages, CutsBeforeEveryHeaderOfModelAndFunction)
 
 TEST (RetargetModel, RenewsModelAndChecksum)
 {
-    // The spec'd vector: 06 -> 07 with the checksum renewed over the new bytes.
+    // The documented vector: 06 -> 07 with the checksum renewed over the new bytes.
     juce::MemoryBlock out;
     const auto original = frameBytes (0x06, 0x01, { 0x02 });
     EXPECT_EQ (retargetModel (block (original), 0x07, out), 0x06);
