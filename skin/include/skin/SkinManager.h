@@ -53,7 +53,7 @@ public:
         without a node. They are defined in the widgets library (dexlin_widgets), which a
         caller links: the skin itself does not depend on the widgets. */
     TVXCheckBox* createCheckBox (const juce::XmlElement* node);
-    TVXPaintedButton* createPaintedButton (const juce::XmlElement* node, bool ignoredFlag);
+    TVXPaintedButton* createPaintedButton (const juce::XmlElement* node, bool ignoredFlag = false);
     juce::TextEditor* createTextEditor (const juce::XmlElement* node, const juce::String& name);
     void readTextEditorStyle (const juce::XmlElement* node, TextEditorStyle& style);
     TVXDrawableButton* createDrawableButton (const juce::XmlElement* node, const juce::String& name,

@@ -41,6 +41,15 @@ TEST (LabelWidget, SizeFromTextOrBackgroundImage)
     // An invalid record changes nothing.
     std::unique_ptr<TVXLabelComponent> empty (TVXLabelComponent::createFromStyle (LabelStyle()));
     EXPECT_EQ (empty->getBounds(), juce::Rectangle<int>());
+
+    // The form taking the label: applies a valid record, and tolerates no label.
+    LabelStyle style;
+    auto node = widgetNode (R"(bounds="1,2,30,40" text="Moved")");
+    readLabelStyle (&builtInSkin(), node.get(), style);
+    TVXLabelComponent::applyStyle (empty.get(), style);
+    EXPECT_EQ (empty->getBounds(), juce::Rectangle<int> (1, 2, 30, 40));
+    EXPECT_EQ (empty->getText(), "Moved");
+    TVXLabelComponent::applyStyle (nullptr, style);
 }
 
 TEST (LabelWidget, BorderSizeZeroRemovesTheGap)

@@ -72,7 +72,7 @@ TEST (SkinFactories, PaintedButton)
     EXPECT_EQ (button->getTertiaryLabelFont().getTypefacePtr().get(), builtInSkin().getTypeface ("_din2014_bold.stf"));
 
     node = widgetNode ("width=\"10\"");
-    button.reset (builtInSkin().createPaintedButton (node.get(), false));
+    button.reset (builtInSkin().createPaintedButton (node.get()));  // the dialogs' one-argument form
     EXPECT_FALSE (button->areOverColoursGiven());
     EXPECT_EQ (button->getColours (ButtonLook::down).border, 0u);
     EXPECT_EQ (button->getLabelText(), "");

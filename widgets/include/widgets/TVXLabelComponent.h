@@ -25,6 +25,12 @@ public:
 
     /** Applies a valid record; an invalid one changes nothing. */
     void applyStyle (const LabelStyle& style);
+    /** The same, for a label held by pointer; nothing without a label. */
+    static void applyStyle (TVXLabelComponent* label, const LabelStyle& style)
+    {
+        if (label != nullptr)
+            label->applyStyle (style);
+    }
     /** A new label with the record applied; the caller owns it. */
     static TVXLabelComponent* createFromStyle (const LabelStyle& style);
 
