@@ -19,10 +19,10 @@ void TVXEffectParam::setStoredValue (int action, bool synchronous, int extra)
         sendChangeMessage();
 }
 
-int TVXEffectParam::getStoredValue() const
+ParamAction TVXEffectParam::getStoredValue() const
 {
     const juce::ScopedLock sl (storedLock);
-    return storedAction;
+    return static_cast<ParamAction> (storedAction);
 }
 
 int TVXEffectParam::getStoredExtraValue() const

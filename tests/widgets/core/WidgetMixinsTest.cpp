@@ -51,7 +51,8 @@ TEST (WidgetMixins, SynchronousStoreRunsTheListenerInsideTheCall)
 
     // Without a listener the code is stored all the same.
     param.setStoredValue (actionTextEdited, false, 3);
-    EXPECT_EQ (param.getStoredValue(), actionTextEdited);
+    const ParamAction stored = param.getStoredValue();
+    EXPECT_EQ (stored, actionTextEdited);
     EXPECT_EQ (param.getStoredExtraValue(), 3);
 }
 

@@ -69,7 +69,8 @@ public:
         (listeners run inside this call) or by one coalesced asynchronous message. */
     virtual void setStoredValue (int action, bool synchronous, int extra);
 
-    int getStoredValue() const;
+    /** The code stored last; reads as an int as well, for codes a widget of its own may add. */
+    ParamAction getStoredValue() const;
     int getStoredExtraValue() const;
 
     void setLabelText (const juce::String& text);
