@@ -73,7 +73,7 @@ void ComponentComm::processQueue()
     while (! requests.empty())
     {
         const auto state = requests.front()->getState();
-        if (state != SysExRequestState::complete && state != SysExRequestState::timedOut)
+        if (state == SysExRequestState::pending)
             return;
 
         // Off the queue before any handler runs: a handler that spins a message loop may
@@ -81,7 +81,7 @@ void ComponentComm::processQueue()
         std::unique_ptr<SysExRequest> request (requests.front());
         requests.pop_front();
 
-        if (state == SysExRequestState::timedOut)
+        if (state != SysExRequestState::complete) // timed out or withdrawn: no handler
             continue;
 
         switch (const auto function = getFunctionId (request->getMessage()))

@@ -92,4 +92,13 @@ bool SysExMessageList::next (juce::MemoryBlock& out)
     position = (std::uint32_t) end;
     return true;
 }
+
+bool SysExMessageList::next (juce::MidiMessage& out)
+{
+    juce::MemoryBlock message;
+    if (! next (message))
+        return false;
+    out = juce::MidiMessage (message.getData(), (int) message.getSize());
+    return true;
+}
 } // namespace dexlin

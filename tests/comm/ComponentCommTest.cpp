@@ -49,8 +49,11 @@ TEST (ComponentCommTest, DroppedUnparsedAndHandlerlessRequests)
     auto* badStatus = dialog.sendStatusQuery();
     auto* shortMessage = dialog.sendRequest (msg ("F0 00 5E 2A F7"));
     auto* noFunction = dialog.sendRequest (msg ("F0 00 5E 2A 11 00 00 F7"));
+    auto* withdrawn = dialog.sendRequest (frameOf (model, 0x3E, { 2 }));
 
     timeOut (*lost);
+    withdrawn->setState (SysExRequestState::cancelled); // finished without an answer
+    withdrawn->setInFlight (false);
     silentVersion->setExpectedReplies (0);
     answer (*silentVersion, {});
     answer (*badStatus, { result (model, 0x47, 3) });

@@ -66,6 +66,12 @@ TEST (RequestBuilders, PayloadsAndReplyCountsByModel)
         { "cab bank", 0x08, [] (auto& r) { return buildCabBankRequest (r, 127); }, "7F", 33792 },
         { "cab bank", 0x08, [] (auto& r) { return buildCabBankRequest (r, 4); }, "04", 8448 },
         { "cab bank", 0x10, [] (auto& r) { return buildCabBankRequest (r, 4); }, "04", 0 },
+        // The same builders reached through a request pointer.
+        { "preset via pointer", 0x10, [&] (auto& r) { return buildPresetRequest (&r, preset); }, "7F 00 01", 18 },
+        { "cab via pointer", 0x06, [] (auto& r) { return buildCabRequest (&r, 300); }, "02 2C", 66 },
+        { "hires cab via pointer", 0x10, [] (auto& r) { return buildHiResCabRequest (&r, { 0x85, 300 }); }, "05 2C 02", 3 },
+        { "bank via pointer", 0x08, [] (auto& r) { return buildPresetBankRequest (&r, 127); }, "7F", 33792 },
+        { "cab bank via pointer", 0x08, [] (auto& r) { return buildCabBankRequest (&r, 4); }, "04", 8448 },
     };
     for (const auto& c : cases)
     {
@@ -76,6 +82,16 @@ TEST (RequestBuilders, PayloadsAndReplyCountsByModel)
         EXPECT_EQ (c.model, m.getRawData()[4]);
         EXPECT_EQ (m.getRawData()[m.getRawDataSize() - 2], sysExChecksum (m.getRawData(), m.getRawDataSize() - 2));
     }
+}
+
+TEST (RequestBuilders, ANullRequestIsRefused)
+{
+    SysExRequest* none = nullptr;
+    EXPECT_FALSE (buildPresetRequest (none, PresetRequest {}));
+    EXPECT_FALSE (buildCabRequest (none, 1));
+    EXPECT_FALSE (buildHiResCabRequest (none, HiResCabRequest {}));
+    EXPECT_FALSE (buildPresetBankRequest (none, 1));
+    EXPECT_FALSE (buildCabBankRequest (none, (uint8_t) 1));
 }
 
 TEST (MessageBuilders, ShortCommandsAndHeaders)

@@ -102,6 +102,21 @@ TEST (SysExMessageList, DelimiterAndLoadBasics)
     EXPECT_EQ (hex (m), "F0 01 F7");
 }
 
+TEST (SysExMessageList, NextAsAMidiMessageKeepsEveryByteOfTheMessage)
+{
+    SysExMessageList list;
+    const auto bytes = hexBytes ("F0 01 F7 55 F7 F0 02 F7");
+    ASSERT_TRUE (list.load (bytes.data(), bytes.size(), 255));
+
+    juce::MidiMessage m;
+    ASSERT_TRUE (list.next (m));
+    EXPECT_EQ (hex (m), "F0 01 F7 55 F7") << "bytes after an inner F7 stay in the message";
+    ASSERT_TRUE (list.next (m));
+    EXPECT_EQ (hex (m), "F0 02 F7");
+    EXPECT_FALSE (list.next (m));
+    EXPECT_EQ (hex (m), "F0 02 F7") << "untouched at the end of the list";
+}
+
 // Random blobs built from delimiters, F7s and noise: whatever the bytes, the dropped
 // prefix followed by the messages is the data, every message starts with the delimiter,
 // and the list ends.

@@ -22,6 +22,12 @@ bool parseCabIrFile (const juce::MemoryBlock& file, juce::MemoryBlock& words);
 bool buildCabMessages (const juce::MemoryBlock& words, int kind, uint16_t number, const FirmwareVersionReply& target,
                        const StatusQueryReply* status, juce::MemoryBlock& out);
 
+inline bool buildCabMessages (const juce::MemoryBlock& words, int kind, uint16_t number, const FirmwareVersionReply& target,
+                              const StatusQueryReply& status, juce::MemoryBlock& out)
+{
+    return buildCabMessages (words, kind, number, target, &status, out);
+}
+
 /** High-resolution set: header for bank and slot, data messages of up to 256 words, footer. */
 bool buildHiResCabMessages (const juce::MemoryBlock& words, uint8_t modelId, uint8_t bank, uint16_t slot,
                             juce::MemoryBlock& out);
@@ -30,6 +36,12 @@ bool buildHiResCabMessages (const juce::MemoryBlock& words, uint8_t modelId, uin
     in the set the target takes. */
 bool convertCabIrForSlot (const juce::MemoryBlock& file, int kind, uint16_t number, const FirmwareVersionReply& target,
                           const StatusQueryReply* status, juce::MemoryBlock& out);
+
+inline bool convertCabIrForSlot (const juce::MemoryBlock& file, int kind, uint16_t number, const FirmwareVersionReply& target,
+                                 const StatusQueryReply& status, juce::MemoryBlock& out)
+{
+    return convertCabIrForSlot (file, kind, number, target, &status, out);
+}
 
 /** The cab number that a standard header carries for the destination (kind, number). */
 uint16_t cabTargetId (const FirmwareVersionReply& target, const StatusQueryReply* status, int kind, uint16_t number);

@@ -71,6 +71,13 @@ bool buildHiResCabRequest (SysExRequest& request, const HiResCabRequest& cab);  
 bool buildPresetBankRequest (SysExRequest& request, uint32_t bank);                 // 0x1C
 bool buildCabBankRequest (SysExRequest& request, uint8_t bank);                     // 0x44
 
+// The same for a request held by pointer: false, nothing built, for a null request.
+inline bool buildPresetRequest (SysExRequest* r, const PresetRequest& p) { return r != nullptr && buildPresetRequest (*r, p); }
+inline bool buildCabRequest (SysExRequest* r, uint32_t cab) { return r != nullptr && buildCabRequest (*r, cab); }
+inline bool buildHiResCabRequest (SysExRequest* r, const HiResCabRequest& c) { return r != nullptr && buildHiResCabRequest (*r, c); }
+inline bool buildPresetBankRequest (SysExRequest* r, uint32_t bank) { return r != nullptr && buildPresetBankRequest (*r, bank); }
+inline bool buildCabBankRequest (SysExRequest* r, uint8_t bank) { return r != nullptr && buildCabBankRequest (*r, bank); }
+
 // ---- Message builders ----
 
 bool buildFirmwareVersionQuery (juce::MidiMessage& out);                            // 0x08

@@ -1,4 +1,5 @@
 #pragma once
+#include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
 
 #include <cstddef>
@@ -36,6 +37,8 @@ public:
     /** Copies the next message into out (replacing its content) and moves past it.
         False when no further message exists; the position is then left as it was. */
     bool next (juce::MemoryBlock& out);
+    /** The same, as a message (out untouched when there is no further message). */
+    bool next (juce::MidiMessage& out);
 
     /** Counts the delimiter occurrences in the data again (non-overlapping, each with at
         least one byte after it), stores and returns the count. */

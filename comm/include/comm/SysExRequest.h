@@ -23,6 +23,7 @@ enum class SysExRequestState : int32_t
     pending = 0,   // created, queued or in flight
     complete = 1,  // the expected replies arrived, or none was expected and the message was written
     timedOut = 2,  // quiet for longer than the time-out, or dropped unsent (output port absent)
+    cancelled = 3, // withdrawn by its owner; the communication layer never sets it
 };
 
 /** Milliseconds between two readings of a wrapping 32-bit millisecond counter, whichever
@@ -66,6 +67,7 @@ public:
     size_t getReplyCount() const;
     /** Copies reply `index` into `out`; false (out untouched) when there is no such reply. */
     bool getReply (juce::MidiMessage& out, size_t index) const;
+    bool getReply (size_t index, juce::MidiMessage& out) const { return getReply (out, index); }
     /** Appends the raw bytes of every reply, in arrival order; the block is not cleared first. */
     void appendRepliesTo (juce::MemoryBlock& block) const;
     void clearReplies();
