@@ -146,6 +146,10 @@ TEST (SysExRequest, InFlightReadsPendingAndRepliesAreCopiedOut)
     EXPECT_EQ ("F0 7E F7", hex (out));
     EXPECT_TRUE (two.getReply (out, 0));
     EXPECT_EQ ("F0 01 F7", hex (out));
+    juce::MidiMessage byIndex;
+    EXPECT_FALSE (two.getReply (1, byIndex)); // index first: the same look-up
+    EXPECT_TRUE (two.getReply (0, byIndex));
+    EXPECT_EQ ("F0 01 F7", hex (byIndex));
 
     juce::MemoryBlock block ("\x55", 1);
     SysExRequest none (3000u);
