@@ -132,3 +132,28 @@ TEST (WidgetMixins, ApplyScaleRemembersTheFirstBounds)
     EXPECT_EQ (widget.getUnscaledBounds(), juce::Rectangle<int> (1, 2, 30, 40));
     EXPECT_EQ (widget.getTransform(), juce::AffineTransform::scale (2.0f));
 }
+
+TEST (WidgetMixins, PendingMarkExpiresAfterItsTimeOutAcrossTheCounterWrap)
+{
+    struct Case { juce::uint32 start; juce::int32 timeout; juce::uint32 elapsed; bool pending; };
+    const Case cases[] = {
+        { 1000u, 3000, 3000, true },          // exactly the time-out: still pending
+        { 1000u, 3000, 3001, false },         // one more millisecond: expired
+        { 0xFFFFFF00u, 3000, 3000, true },    // across the 32-bit wrap
+        { 0xFFFFFF00u, 3000, 3001, false },
+        { 5u, 10000, 9999, true },
+    };
+    for (const auto& c : cases)
+    {
+        TextPairRecord mark;
+        mark.values[2] = c.timeout;
+        EXPECT_FALSE (mark.isPending (c.start));
+        mark.setPending (c.start);
+        EXPECT_EQ (mark.isPending (c.start + c.elapsed), c.pending) << c.start << " + " << c.elapsed;
+        // Once expired it stays cleared, even if the counter comes round again.
+        if (! c.pending)
+        {
+            EXPECT_FALSE (mark.isPending (c.start));
+        }
+    }
+}

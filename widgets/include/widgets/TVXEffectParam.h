@@ -24,12 +24,31 @@ enum ParamAction : int
     actionRightClick = 13,  // any other right click
 };
 
-/** A flag, four numbers and two texts; the mixin holds three in their initial state. */
+/** A flag, four numbers and two texts; the mixin holds three in their initial state.
+    The main dialog uses the same record as an expiring pending mark: the flag is the
+    pending flag, values[0] the start (framework millisecond counter), values[2] the
+    time-out in ms. */
 struct TextPairRecord
 {
     bool flag = false;
     juce::int32 values[4] = { 0, 0, 3000, 0 };
     juce::String first, second;
+
+    /** Marks a request as started now and not yet answered. */
+    void setPending (juce::uint32 now = juce::Time::getMillisecondCounter()) noexcept
+    {
+        flag = true;
+        values[0] = (juce::int32) now;
+    }
+
+    /** The pending flag, first cleared once more than the time-out has passed since the
+        start; the difference is taken unsigned, so the counter's wrap does no harm. */
+    bool isPending (juce::uint32 now = juce::Time::getMillisecondCounter()) noexcept
+    {
+        if (flag && now - (juce::uint32) values[0] > (juce::uint32) values[2])
+            flag = false;
+        return flag;
+    }
 };
 
 class TVXEffectParam : public virtual juce::ChangeBroadcaster
