@@ -314,32 +314,18 @@ void TVXPaintedButton::setOverColours (juce::uint32 border, juce::uint32 fill, j
     repaint();
 }
 
-void TVXPaintedButton::setNormalGradient (juce::uint32 colour1, juce::uint32 colour2)
+void TVXPaintedButton::setGradient (ButtonLook look, juce::uint32 colour1, juce::uint32 colour2)
 {
-    auto& n = colours[(int) ButtonLook::normal];
-    n.fill1 = colour1;
-    n.fill2 = colour2;
-    n.gradient = true;
+    auto& c = colours[(int) look];
+    c.fill1 = colour1;
+    c.fill2 = colour2;
+    c.gradient = true;
     repaint();
 }
 
-void TVXPaintedButton::setOverGradient (juce::uint32 colour1, juce::uint32 colour2)
-{
-    auto& o = colours[(int) ButtonLook::over];
-    o.fill1 = colour1;
-    o.fill2 = colour2;
-    o.gradient = true;
-    repaint();
-}
-
-void TVXPaintedButton::setDownGradient (juce::uint32 colour1, juce::uint32 colour2)
-{
-    auto& d = colours[(int) ButtonLook::down];
-    d.fill1 = colour1;
-    d.fill2 = colour2;
-    d.gradient = true;
-    repaint();
-}
+void TVXPaintedButton::setNormalGradient (juce::uint32 colour1, juce::uint32 colour2) { setGradient (ButtonLook::normal, colour1, colour2); }
+void TVXPaintedButton::setOverGradient (juce::uint32 colour1, juce::uint32 colour2) { setGradient (ButtonLook::over, colour1, colour2); }
+void TVXPaintedButton::setDownGradient (juce::uint32 colour1, juce::uint32 colour2) { setGradient (ButtonLook::down, colour1, colour2); }
 
 void TVXPaintedButton::setLabelFont (const juce::Font* font, float size, juce::int32 justification)
 {

@@ -191,6 +191,7 @@ protected:
     virtual bool isFocusShown() const { return hasKeyboardFocus (true); }
 
 private:
+    void setGradient (ButtonLook look, juce::uint32 colour1, juce::uint32 colour2);
     void post (int action, int extra = 0);
 
     float cornerSize = 6.0f;
