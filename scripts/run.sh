@@ -5,7 +5,10 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 
 bash scripts/deps.sh
-export CCACHE_DIR="$root/.cache/ccache"
+# The compiler cache lives in the clone unless one is given; paths are hashed relative
+# to the clone, so two clones of the project share hits.
+export CCACHE_DIR="${CCACHE_DIR:-$root/.cache/ccache}"
+export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=true
 cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DDEXLIN_BUILD_TESTS=OFF >/dev/null
 cmake --build build-release -j "$(nproc)"
 

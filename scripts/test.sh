@@ -11,7 +11,10 @@ cd "$root"
 bash scripts/deps.sh
 
 jobs="$(nproc)"
-export CCACHE_DIR="$root/.cache/ccache"
+# The compiler cache lives in the clone unless one is given; paths are hashed relative
+# to the clone, so two clones of the project share hits.
+export CCACHE_DIR="${CCACHE_DIR:-$root/.cache/ccache}"
+export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=true
 export CTEST_OUTPUT_ON_FAILURE=1
 
 # A display of our own for the widget tests; gone when this script ends.
