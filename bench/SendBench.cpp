@@ -1,9 +1,9 @@
 // The send path against a simulated device that answers at once: how many acknowledged
 // messages per second the paced sender gets through the communication thread, and what
 // the communication and serial threads cost while they only wait.
-#include "CommRig.h"
+#include "comm/runtime/CommRig.h"
 
-#include <comm/SysExMultiMsgTimer.h>
+#include <comm/runtime/SysExMultiMsgTimer.h>
 
 #include <benchmark/benchmark.h>
 
@@ -11,10 +11,10 @@
 namespace
 {
 using namespace dexlin;
-using dexlin::testing::CommRig;
-using dexlin::testing::pumpFor;
-using dexlin::testing::pumpUntil;
-using dexlin::testing::Transport;
+using dexlin::test::CommRig;
+using dexlin::test::pumpFor;
+using dexlin::test::pumpUntil;
+using dexlin::test::Transport;
 
 constexpr std::uint8_t model = 0x11;
 constexpr int messagesPerRun = 100;

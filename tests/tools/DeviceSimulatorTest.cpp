@@ -1,7 +1,7 @@
 #include <simulator/DeviceSimulator.h>
 
-#include <comm/ReplyMatching.h>
-#include <comm/SysExParsers.h>
+#include <comm/protocol/ReplyMatching.h>
+#include <comm/protocol/SysExParsers.h>
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 dexlin_add_test(widget_mixins_test
-  SOURCES core/WidgetMixinsTest.cpp core/MenuTableTest.cpp
+  SOURCES core/WidgetMixinsTest.cpp core/MenuTableTest.cpp core/ToggleGroupsTest.cpp
   LIBS dexlin_widgets_core
   SANITIZE asan)
 

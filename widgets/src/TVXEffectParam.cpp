@@ -1,5 +1,5 @@
 #include <widgets/TVXEffectParam.h>
-#include <comm/UnitSuffixes.h>
+#include <comm/syx/UnitSuffixes.h>
 
 namespace dexlin
 {

@@ -1,6 +1,6 @@
 #include <widgets/TVXPaintedDropDown.h>
 #include <widgets/LeadingInteger.h>
-#include <comm/CommonUtils.h>
+#include <comm/syx/CommonUtils.h>
 
 namespace dexlin
 {

@@ -1,4 +1,4 @@
-#include <comm/MessageCounts.h>
+#include <comm/protocol/MessageCounts.h>
 
 namespace dexlin
 {

@@ -1,4 +1,4 @@
-#include <comm/ModelNames.h>
+#include <comm/protocol/ModelNames.h>
 
 namespace dexlin
 {

@@ -1,7 +1,7 @@
-#include <comm/MessageCounts.h>
-#include <comm/ReplyMatching.h>
-#include <comm/SysExBlockTransfer.h>
-#include <comm/SysExParsers.h>
+#include <comm/protocol/MessageCounts.h>
+#include <comm/protocol/ReplyMatching.h>
+#include <comm/protocol/SysExBlockTransfer.h>
+#include <comm/protocol/SysExParsers.h>
 
 namespace dexlin
 {

@@ -1,4 +1,4 @@
-#include <comm/SysExBlockTransfer.h>
+#include <comm/protocol/SysExBlockTransfer.h>
 
 #include <algorithm>
 #include <vector>

@@ -1,5 +1,5 @@
-#include <comm/MessageCounts.h>
-#include <comm/SysExBuilders.h>
+#include <comm/protocol/MessageCounts.h>
+#include <comm/protocol/SysExBuilders.h>
 
 #include <algorithm>
 #include <cstring>

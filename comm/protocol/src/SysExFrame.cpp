@@ -1,4 +1,4 @@
-#include <comm/SysExFrame.h>
+#include <comm/protocol/SysExFrame.h>
 
 #include <vector>
 

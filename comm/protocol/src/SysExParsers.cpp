@@ -1,4 +1,4 @@
-#include <comm/SysExParsers.h>
+#include <comm/protocol/SysExParsers.h>
 
 #include <cstring>
 

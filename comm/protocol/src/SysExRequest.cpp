@@ -1,4 +1,4 @@
-#include <comm/SysExRequest.h>
+#include <comm/protocol/SysExRequest.h>
 
 namespace dexlin
 {

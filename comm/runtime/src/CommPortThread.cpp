@@ -1,4 +1,4 @@
-#include <comm/CommPortThread.h>
+#include <comm/runtime/CommPortThread.h>
 
 #include <chrono>
 #include <exception>

@@ -1,4 +1,4 @@
-#include <comm/DeviceLock.h>
+#include <comm/runtime/DeviceLock.h>
 
 #include <juce_cryptography/juce_cryptography.h>
 

@@ -1,4 +1,4 @@
-#include <comm/MidiBackend.h>
+#include <comm/runtime/MidiBackend.h>
 
 namespace dexlin
 {

@@ -1,6 +1,6 @@
-#include <comm/MidiProcessing.h>
+#include <comm/runtime/MidiProcessing.h>
 
-#include <comm/ReplyMatching.h>
+#include <comm/protocol/ReplyMatching.h>
 
 #include <mutex>
 

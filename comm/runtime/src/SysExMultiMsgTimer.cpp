@@ -1,7 +1,7 @@
-#include <comm/SysExMultiMsgTimer.h>
+#include <comm/runtime/SysExMultiMsgTimer.h>
 
-#include <comm/SysExFrame.h>
-#include <comm/SysExParsers.h>
+#include <comm/protocol/SysExFrame.h>
+#include <comm/protocol/SysExParsers.h>
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
-#include <comm/BlobUtils.h>
+#include <comm/syx/BlobUtils.h>
 
-#include <comm/SysExFrame.h>
-#include <comm/SysExMessageList.h>
+#include <comm/protocol/SysExFrame.h>
+#include <comm/syx/SysExMessageList.h>
 
 #include <cstring>
 

@@ -1,8 +1,8 @@
-#include <comm/CabIrFiles.h>
+#include <comm/syx/CabIrFiles.h>
 
-#include <comm/BlobUtils.h>
-#include <comm/ModelRules.h>
-#include <comm/SysExMessageList.h>
+#include <comm/syx/BlobUtils.h>
+#include <comm/syx/ModelRules.h>
+#include <comm/syx/SysExMessageList.h>
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
-#include <comm/CommonUtils.h>
+#include <comm/syx/CommonUtils.h>
 
-#include <comm/UnitSuffixes.h>
+#include <comm/syx/UnitSuffixes.h>
 
 #include <cerrno>
 #include <cstring>

@@ -1,6 +1,6 @@
-#include <comm/ModelRules.h>
+#include <comm/syx/ModelRules.h>
 
-#include <comm/ModelNames.h>
+#include <comm/protocol/ModelNames.h>
 
 #include <cstdio>
 

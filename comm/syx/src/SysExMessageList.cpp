@@ -1,4 +1,4 @@
-#include <comm/SysExMessageList.h>
+#include <comm/syx/SysExMessageList.h>
 
 #include <cstring>
 

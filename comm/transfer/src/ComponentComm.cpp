@@ -1,7 +1,7 @@
-#include <comm/ComponentComm.h>
+#include <comm/transfer/ComponentComm.h>
 
-#include <comm/MidiProcessing.h>
-#include <comm/SysExFrame.h>
+#include <comm/runtime/MidiProcessing.h>
+#include <comm/protocol/SysExFrame.h>
 
 #include <memory>
 

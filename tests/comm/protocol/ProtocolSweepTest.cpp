@@ -1,11 +1,11 @@
 // Random, truncated and oversized messages through every parser, both matchers and
 // the block reader. Run under AddressSanitizer + UBSan, any read or write outside a
 // message or a record fails the test; the checks below add the size invariants.
-#include "ProtocolTestUtils.h"
+#include "comm/protocol/ProtocolTestUtils.h"
 
-#include <comm/ReplyMatching.h>
-#include <comm/SysExBlockTransfer.h>
-#include <comm/SysExParsers.h>
+#include <comm/protocol/ReplyMatching.h>
+#include <comm/protocol/SysExBlockTransfer.h>
+#include <comm/protocol/SysExParsers.h>
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 // Small helpers for the protocol tests: messages from hex text and back.
-#include <comm/SysExFrame.h>
+#include <comm/protocol/SysExFrame.h>
 
 #include <string>
 #include <vector>

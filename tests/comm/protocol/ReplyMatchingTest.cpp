@@ -1,7 +1,7 @@
-#include "ProtocolTestUtils.h"
+#include "comm/protocol/ProtocolTestUtils.h"
 
-#include <comm/ReplyMatching.h>
-#include <comm/SysExBlockTransfer.h>
+#include <comm/protocol/ReplyMatching.h>
+#include <comm/protocol/SysExBlockTransfer.h>
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "ProtocolTestUtils.h"
+#include "comm/protocol/ProtocolTestUtils.h"
 
-#include <comm/SysExBlockTransfer.h>
+#include <comm/protocol/SysExBlockTransfer.h>
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "ProtocolTestUtils.h"
+#include "comm/protocol/ProtocolTestUtils.h"
 
-#include <comm/SysExBuilders.h>
+#include <comm/protocol/SysExBuilders.h>
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "ProtocolTestUtils.h"
+#include "comm/protocol/ProtocolTestUtils.h"
 
-#include <comm/MessageCounts.h>
-#include <comm/ModelNames.h>
+#include <comm/protocol/MessageCounts.h>
+#include <comm/protocol/ModelNames.h>
 
 #include <gtest/gtest.h>
 

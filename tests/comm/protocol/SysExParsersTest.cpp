@@ -1,6 +1,6 @@
-#include "ProtocolTestUtils.h"
+#include "comm/protocol/ProtocolTestUtils.h"
 
-#include <comm/SysExParsers.h>
+#include <comm/protocol/SysExParsers.h>
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "ProtocolTestUtils.h"
+#include "comm/protocol/ProtocolTestUtils.h"
 
-#include <comm/SysExRequest.h>
+#include <comm/protocol/SysExRequest.h>
 
 #include <gtest/gtest.h>
 

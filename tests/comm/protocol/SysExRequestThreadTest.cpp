@@ -1,5 +1,5 @@
 // The owner's thread and the communication thread on one request at the same time.
-#include <comm/SysExRequest.h>
+#include <comm/protocol/SysExRequest.h>
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 // A communication object wired to a simulated device, over virtual MIDI or over a
 // pseudo-terminal opened as a serial port, with real threads and timers.
-#include <comm/MidiProcessing.h>
+#include <comm/runtime/MidiProcessing.h>
 #include <simulator/DeviceSimulator.h>
 
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 #include <functional>
 #include <memory>
 
-namespace dexlin::testing
+namespace dexlin::test
 {
 
 enum class Transport
@@ -140,4 +140,4 @@ public:
     std::unique_ptr<MidiProcessing> comm;
 };
 
-} // namespace dexlin::testing
+} // namespace dexlin::test

@@ -1,4 +1,4 @@
-#include <comm/MidiPortManager.h>
+#include <comm/runtime/MidiPortManager.h>
 #include <simulator/PseudoTerminal.h>
 #include <simulator/VirtualMidiBackend.h>
 

@@ -1,7 +1,7 @@
-#include "CommRig.h"
+#include "comm/runtime/CommRig.h"
 
 using namespace dexlin;
-using namespace dexlin::testing;
+using namespace dexlin::test;
 
 // Deleting the communication object while a request is in flight and the serial port is
 // still writing a long message into a slow line: the threads end within their waits,

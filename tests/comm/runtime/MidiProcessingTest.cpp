@@ -1,9 +1,9 @@
-#include "CommRig.h"
+#include "comm/runtime/CommRig.h"
 
-#include <comm/SysExFrame.h>
+#include <comm/protocol/SysExFrame.h>
 
 using namespace dexlin;
-using namespace dexlin::testing;
+using namespace dexlin::test;
 
 namespace
 {

@@ -1,12 +1,9 @@
 #pragma once
 // A request sink driven by hand: it queues like the communication object (in flight,
 // pending) and lets a test finish each request the way the communication thread would.
-#include "DataTestUtils.h"
+#include "comm/syx/SyxTestUtils.h"
 
-#include <comm/ComponentComm.h>
-#include <comm/RequestSink.h>
-
-#include <functional>
+#include <comm/runtime/RequestSink.h>
 
 #include <vector>
 
@@ -74,27 +71,4 @@ inline std::vector<uint8_t> makeBlob (uint8_t model, int count, int payloadSize,
     }
     return blob;
 }
-/** Stands in for the main dialog: records every handler call as text. */
-struct RecordingDialog : ComponentComm
-{
-    using ComponentComm::ComponentComm;
-
-    void onFirmwareVersionReply (const FirmwareVersionReply& reply, const bool& ok) override
-    {
-        calls.push_back (juce::String::formatted ("version %d.%02d model %02X ok %d", reply.major, reply.minor, reply.modelId, ok ? 1 : 0));
-    }
-    void onStatusQueryReply (const StatusQueryReply& reply, const bool& ok) override
-    {
-        calls.push_back (juce::String::formatted ("status cabs %d ok %d", reply.userCabCount, ok ? 1 : 0));
-    }
-    void onOtherReply (SysExRequest* request) override
-    {
-        calls.push_back (juce::String::formatted ("other %02X", getFunctionId (request->getMessage())));
-        if (onOther)
-            onOther (request);
-    }
-
-    std::vector<juce::String> calls;
-    std::function<void (SysExRequest*)> onOther; // runs inside the handler
-};
 } // namespace dexlin::test

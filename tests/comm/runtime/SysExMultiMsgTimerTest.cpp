@@ -1,8 +1,8 @@
 // The paced sender's state machine, driven tick by tick against a sink that the test
 // answers by hand.
-#include "SenderTestUtils.h"
+#include "comm/runtime/SenderTestUtils.h"
 
-#include <comm/SysExMultiMsgTimer.h>
+#include <comm/runtime/SysExMultiMsgTimer.h>
 
 #include <gtest/gtest.h>
 

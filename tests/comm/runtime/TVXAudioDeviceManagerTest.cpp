@@ -1,4 +1,4 @@
-#include <comm/TVXAudioDeviceManager.h>
+#include <comm/runtime/TVXAudioDeviceManager.h>
 
 #include <gtest/gtest.h>
 

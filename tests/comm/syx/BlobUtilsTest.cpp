@@ -1,6 +1,6 @@
-#include "DataTestUtils.h"
+#include "comm/syx/SyxTestUtils.h"
 
-#include <comm/BlobUtils.h>
+#include <comm/syx/BlobUtils.h>
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "DataTestUtils.h"
+#include "comm/syx/SyxTestUtils.h"
 
-#include <comm/CabIrFiles.h>
-#include <comm/SysExMessageList.h>
+#include <comm/syx/CabIrFiles.h>
+#include <comm/syx/SysExMessageList.h>
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "DataTestUtils.h"
+#include "comm/syx/SyxTestUtils.h"
 
-#include <comm/CommonUtils.h>
+#include <comm/syx/CommonUtils.h>
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include <comm/ModelRules.h>
+#include <comm/syx/ModelRules.h>
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "DataTestUtils.h"
+#include "comm/syx/SyxTestUtils.h"
 
-#include <comm/SysExMessageList.h>
+#include <comm/syx/SysExMessageList.h>
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 // Helpers for the .syx data tests: blobs from hex text and sealed frames as bytes.
-#include "ProtocolTestUtils.h"
+#include "comm/protocol/ProtocolTestUtils.h"
 
 #include <juce_core/juce_core.h>
 

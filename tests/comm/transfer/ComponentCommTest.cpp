@@ -1,8 +1,8 @@
 // The request queue against a sink that the test answers by hand: order of handling,
 // dropping, parsing, and a handler that re-enters the queue.
-#include "SenderTestUtils.h"
+#include "comm/transfer/RecordingDialog.h"
 
-#include <comm/ComponentComm.h>
+#include <comm/transfer/ComponentComm.h>
 
 #include <gtest/gtest.h>
 

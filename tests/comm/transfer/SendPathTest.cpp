@@ -1,11 +1,11 @@
 // The send path end to end: the paced sender and the request queue on the message
 // thread, the real communication thread, and the simulated device behind virtual MIDI
 // or a pseudo-terminal.
-#include "CommRig.h"
-#include "SenderTestUtils.h"
+#include "comm/runtime/CommRig.h"
+#include "comm/transfer/RecordingDialog.h"
 
-#include <comm/ComponentComm.h>
-#include <comm/SysExMultiMsgTimer.h>
+#include <comm/transfer/ComponentComm.h>
+#include <comm/runtime/SysExMultiMsgTimer.h>
 
 #include <gtest/gtest.h>
 
@@ -13,10 +13,6 @@ namespace dexlin
 {
 namespace
 {
-using dexlin::testing::CommRig;
-using dexlin::testing::pumpFor;
-using dexlin::testing::pumpUntil;
-using dexlin::testing::Transport;
 using namespace dexlin::test;
 
 constexpr uint8_t model = 0x11;
@@ -247,6 +243,6 @@ TEST_P (SendPathTest, RequestQueueRoundTrip)
 }
 
 INSTANTIATE_TEST_SUITE_P (Transports, SendPathTest, ::testing::Values (Transport::midi, Transport::serialLine),
-                          [] (const auto& info) { return std::string (dexlin::testing::transportName (info.param)); });
+                          [] (const auto& info) { return std::string (transportName (info.param)); });
 } // namespace
 } // namespace dexlin

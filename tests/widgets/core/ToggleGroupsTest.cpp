@@ -1,4 +1,4 @@
-#include <comm/ToggleGroups.h>
+#include <widgets/ToggleGroups.h>
 
 #include <gtest/gtest.h>
 

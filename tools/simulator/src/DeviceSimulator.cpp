@@ -1,7 +1,7 @@
 #include <simulator/DeviceSimulator.h>
 
-#include <comm/CommPortThread.h>
-#include <comm/SysExFrame.h>
+#include <comm/runtime/CommPortThread.h>
+#include <comm/protocol/SysExFrame.h>
 
 #include <algorithm>
 #include <cstdio>

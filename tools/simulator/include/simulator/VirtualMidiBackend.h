@@ -4,7 +4,7 @@
 // receiver function at once, on the sending thread; what a test delivers to an input
 // port reaches the program's callback on the backend's own delivery thread, as the
 // framework's MIDI input thread would deliver it.
-#include <comm/MidiBackend.h>
+#include <comm/runtime/MidiBackend.h>
 
 #include <functional>
 #include <memory>

@@ -1,7 +1,7 @@
 #pragma once
 // How many SysEx messages one preset and one cab take on a model: the request
 // builders and the reply matchers size multi-message answers with these.
-#include <comm/SysExFrame.h>
+#include <comm/protocol/SysExFrame.h>
 
 namespace dexlin
 {

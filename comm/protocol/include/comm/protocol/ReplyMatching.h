@@ -5,7 +5,7 @@
 // request's expected reply count when a header announces how many messages follow,
 // before the caller adds the header itself, so a multi-message answer completes with
 // its last message. Communication thread only; the matchers keep no state.
-#include <comm/SysExRequest.h>
+#include <comm/protocol/SysExRequest.h>
 
 namespace dexlin
 {

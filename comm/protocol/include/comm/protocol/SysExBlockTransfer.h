@@ -5,7 +5,7 @@
 //
 // Wire layout (frame bytes): block 6-7, mode 8-9, parameter 10-11 (two septets each),
 // value 12-16 (five septets), status 17-18, length 19-20, then the packed data.
-#include <comm/SysExFrame.h>
+#include <comm/protocol/SysExFrame.h>
 
 #include <memory>
 

@@ -3,8 +3,8 @@
 // frames its payload for `currentModelId` (read once per call) and picks the payload
 // layout by it. Request builders also set how many reply messages complete the request;
 // they change nothing else in it.
-#include <comm/SysExFrame.h>
-#include <comm/SysExRequest.h>
+#include <comm/protocol/SysExFrame.h>
+#include <comm/protocol/SysExRequest.h>
 
 namespace dexlin
 {

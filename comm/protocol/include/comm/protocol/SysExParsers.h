@@ -6,7 +6,7 @@
 // not check the manufacturer id or the checksum (the reply matchers do). A field that
 // lies beyond the end of a short message reads as 0. Where a parser "zeroes first",
 // a false answer leaves the zeroed record behind.
-#include <comm/SysExBuilders.h>
+#include <comm/protocol/SysExBuilders.h>
 
 namespace dexlin
 {

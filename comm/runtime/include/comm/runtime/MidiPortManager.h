@@ -18,8 +18,8 @@
 //   The arrival hook runs after the incoming lock is released, with no lock of this object
 //   held (its owner only signals a wake-up event there).
 //   The list locks are re-entrant and never held together.
-#include <comm/CommPortThread.h>
-#include <comm/MidiBackend.h>
+#include <comm/runtime/CommPortThread.h>
+#include <comm/runtime/MidiBackend.h>
 
 #include <juce_audio_devices/juce_audio_devices.h>
 

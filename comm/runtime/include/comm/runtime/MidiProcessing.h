@@ -21,12 +21,12 @@
 //   the port layer's own order (list lock -> port lock), see MidiPortManager.h
 //   present lock, names lock, capture lock: leaves
 //   the thread's wake-up event: a leaf, signalled only with none of the locks above held
-#include <comm/MidiBackend.h>
-#include <comm/MidiPortManager.h>
-#include <comm/RequestSink.h>
-#include <comm/SysExMultiMsgTimer.h>
-#include <comm/SysExRequest.h>
-#include <comm/TVXAudioDeviceManager.h>
+#include <comm/runtime/MidiBackend.h>
+#include <comm/runtime/MidiPortManager.h>
+#include <comm/runtime/RequestSink.h>
+#include <comm/runtime/SysExMultiMsgTimer.h>
+#include <comm/protocol/SysExRequest.h>
+#include <comm/runtime/TVXAudioDeviceManager.h>
 
 #include <juce_audio_devices/juce_audio_devices.h>
 

@@ -2,7 +2,7 @@
 // Where requests go to be written: the communication object. The paced sender and the
 // request queue reach the communication thread only through these two calls, so they
 // can be driven by hand in tests.
-#include <comm/SysExRequest.h>
+#include <comm/protocol/SysExRequest.h>
 
 namespace dexlin
 {

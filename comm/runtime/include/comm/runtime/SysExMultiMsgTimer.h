@@ -9,10 +9,10 @@
 // with the communication thread, which reaches them only through their own locks.
 // Lock order: the current-request lock before the state lock, and both before the
 // interval, sent-count and no-reply locks (leaf locks, held for one read or write).
-#include <comm/RequestSink.h>
-#include <comm/SysExMessageList.h>
-#include <comm/SysExParsers.h>
-#include <comm/SysExRequest.h>
+#include <comm/runtime/RequestSink.h>
+#include <comm/syx/SysExMessageList.h>
+#include <comm/protocol/SysExParsers.h>
+#include <comm/protocol/SysExRequest.h>
 
 #include <juce_events/juce_events.h>
 

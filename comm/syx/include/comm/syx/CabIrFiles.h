@@ -6,7 +6,7 @@
 //
 // IR words: a block of 32-bit words in the machine's byte order (size = 4 x count).
 // The cab's name fills the first eight words, four characters per word, lowest byte first.
-#include <comm/SysExParsers.h>
+#include <comm/protocol/SysExParsers.h>
 
 namespace dexlin
 {

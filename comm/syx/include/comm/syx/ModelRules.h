@@ -2,7 +2,7 @@
 // Per-model rules shared by the device models, dialogs and update services: user cab
 // slots, which models' presets and files a device accepts, and the firmware version
 // as shown to the user.
-#include <comm/SysExParsers.h>
+#include <comm/protocol/SysExParsers.h>
 
 namespace dexlin
 {

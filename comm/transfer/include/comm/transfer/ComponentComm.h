@@ -6,9 +6,9 @@
 // Message thread only; the queue has no lock. The requests are shared with the
 // communication thread, which completes them; they are read only through their own
 // locks and freed only once they no longer read as pending.
-#include <comm/RequestSink.h>
-#include <comm/SysExParsers.h>
-#include <comm/SysExRequest.h>
+#include <comm/runtime/RequestSink.h>
+#include <comm/protocol/SysExParsers.h>
+#include <comm/protocol/SysExRequest.h>
 
 #include <deque>
 
