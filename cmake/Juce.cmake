@@ -37,37 +37,43 @@ function(dexlin_juce_layer name)
   target_compile_options(${name} PRIVATE -w)
 endfunction()
 
+# Each layer carries only the configuration flags of its own modules; they are public, so
+# a target sees the flags of every layer it links and of none above it.
 dexlin_juce_layer(dexlin_juce_core
   MODULES juce_core juce_audio_basics
   LINK PkgConfig::DEXLIN_CURL ZLIB::ZLIB Threads::Threads ${CMAKE_DL_LIBS} rt)
 target_compile_definitions(dexlin_juce_core PUBLIC
   JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
-  JUCE_STANDALONE_APPLICATION=1
   JUCE_USE_CURL=1
-  JUCE_WEB_BROWSER=0
-  JUCE_MODAL_LOOPS_PERMITTED=1
-  JUCE_DISPLAY_SPLASH_SCREEN=0
-  JUCE_REPORT_APP_USAGE=0
-  JUCE_USE_XSHM=1
-  JUCE_JACK=0
-  JUCE_ALSA=1
-  JUCE_USE_XRANDR=1
-  JUCE_USE_XINERAMA=1
-  JUCE_USE_XCURSOR=1
   "$<$<CONFIG:Debug>:DEBUG=1;_DEBUG=1>"
   "$<$<NOT:$<CONFIG:Debug>>:NDEBUG=1>")
 
 dexlin_juce_layer(dexlin_juce_events
   MODULES juce_events juce_data_structures juce_cryptography
   LINK dexlin_juce_core)
+# The message loop: the application base and nested dispatch loops (tests pump them).
+target_compile_definitions(dexlin_juce_events PUBLIC
+  JUCE_STANDALONE_APPLICATION=1
+  JUCE_MODAL_LOOPS_PERMITTED=1)
 
 dexlin_juce_layer(dexlin_juce_audio
   MODULES juce_audio_devices
   LINK dexlin_juce_events PkgConfig::DEXLIN_ALSA)
+target_compile_definitions(dexlin_juce_audio PUBLIC
+  JUCE_ALSA=1
+  JUCE_JACK=0)
 
 dexlin_juce_layer(dexlin_juce_gui
   MODULES juce_graphics juce_gui_basics juce_gui_extra
   LINK dexlin_juce_events PkgConfig::DEXLIN_FREETYPE PkgConfig::DEXLIN_PNG JPEG::JPEG)
+target_compile_definitions(dexlin_juce_gui PUBLIC
+  JUCE_WEB_BROWSER=0
+  JUCE_DISPLAY_SPLASH_SCREEN=0
+  JUCE_REPORT_APP_USAGE=0
+  JUCE_USE_XSHM=1
+  JUCE_USE_XRANDR=1
+  JUCE_USE_XINERAMA=1
+  JUCE_USE_XCURSOR=1)
 
 # Warnings for the project's own code.
 function(dexlin_warnings target)
