@@ -73,6 +73,9 @@ TEST_P (Communication, ARequestExpectingNoReplyCompletesOnceWritten)
     ASSERT_TRUE (pumpUntil ([&] { return CommRig::ended (*r); }, 2000));
     EXPECT_EQ (r->getState(), SysExRequestState::complete);
     EXPECT_EQ (r->getReplyCount(), 0u);
+    // Written is not yet read: the device takes the frame in its own time.
+    EXPECT_TRUE (pumpUntil ([&] { return rig->core.getReceivedCount() > 0; }, 2000));
+    pumpFor (50);
     EXPECT_EQ (rig->core.getReceivedCount(), 1u);
 }
 
