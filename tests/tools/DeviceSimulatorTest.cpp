@@ -20,7 +20,35 @@ Frame requestFrame (std::uint8_t model, std::uint8_t function)
 {
     return makeFrame (model, function, { 0x00 });
 }
+
+std::string hexOf (const Frame& f)
+{
+    juce::String s;
+    for (auto b : f)
+        s << (s.isEmpty() ? "" : " ") << juce::String::toHexString ((int) b).paddedLeft ('0', 2).toUpperCase();
+    return s.toStdString();
+}
 } // namespace
+
+// The simulator writes its frames without the program's codec; these bytes are worked out
+// by hand from the protocol (checksum: XOR of F0 through the payload, 7 bits; numbers
+// in 7-bit groups, least significant first), so neither side can drift unnoticed.
+TEST (DeviceSimulator, WritesFramesByHand)
+{
+    DeviceCore device (0x11);
+    device.setFirmwareVersion (3, 7);
+    device.setStatus ({ 0x12, 2, 64, 4, 1024 });
+
+    const std::pair<Frame, const char*> cases[] = {
+        { makeFrame (0x11, 0x08, { 0x00 }), "F0 00 5E 2A 11 08 00 1D F7" },
+        { makeFrame (0x11, 0x08, {}), "F0 00 5E 2A 11 08 1D F7" },
+        { device.firmwareVersionReply(), "F0 00 5E 2A 11 08 03 07 00 00 00 00 19 F7" },
+        { device.statusReply(), "F0 00 5E 2A 11 47 12 00 02 00 40 00 04 00 00 08 0E F7" },
+        { device.resultReply (0x7D, 5), "F0 00 5E 2A 11 64 7D 05 09 F7" },
+    };
+    for (const auto& [frame, expected] : cases)
+        EXPECT_EQ (hexOf (frame), expected);
+}
 
 // The simulated device must speak the protocol as the program reads it: its answers
 // parse with the program's own parsers and are taken by the program's matchers.

@@ -1,7 +1,6 @@
 #include <simulator/DeviceSimulator.h>
 
-#include <comm/runtime/CommPortThread.h>
-#include <comm/protocol/SysExFrame.h>
+#include <comm/runtime/CommPortThread.h> // the serial framing rule, for reading what the program writes
 
 #include <algorithm>
 #include <cstdio>
@@ -11,30 +10,33 @@
 namespace dexlin::sim
 {
 
-Frame makeFrame (std::uint8_t model, std::uint8_t function, const Frame& payload)
-{
-    juce::MidiMessage m;
-    buildSysEx (m, function, payload.empty() ? nullptr : payload.data(), (int) payload.size(), model);
-    return Frame (m.getRawData(), m.getRawData() + m.getRawDataSize());
-}
-
+// The simulator writes its frames by itself, straight from the protocol's description
+// and without the program's frame codec: a fault in the codec must not agree with itself
+// in the tests that run the program against this device.
 namespace
 {
-// A reply laid out by one of the protocol's field tables.
-Frame layoutFrame (std::uint8_t model, std::uint8_t function, const FieldLayout* table, const std::vector<juce::uint32>& values)
+// Appends `count` 7-bit groups of the value, least significant first.
+void appendSeptets (Frame& out, std::uint32_t value, int count)
 {
-    juce::MemoryBlock block;
-    const std::uint8_t header[] = { 0xF0, 0x00, 0x5E, 0x2A, model, function };
-    block.append (header, sizeof (header));
-
-    for (size_t i = 0; i < values.size(); ++i)
-        writeSeptets (block, findFieldOffset (table, (int) i), values[i], findFieldSeptets (table, (int) i));
-
-    const auto size = appendChecksum (block, (int) block.getSize());
-    auto data = static_cast<const std::uint8_t*> (block.getData());
-    return Frame (data, data + size);
+    for (int i = 0; i < count; ++i, value >>= 7)
+        out.push_back ((std::uint8_t) (value & 0x7F));
 }
 } // namespace
+
+Frame makeFrame (std::uint8_t model, std::uint8_t function, const Frame& payload)
+{
+    Frame frame { 0xF0, 0x00, 0x5E, 0x2A, model, function };
+    frame.insert (frame.end(), payload.begin(), payload.end());
+
+    // The XOR of every byte from F0 through the last payload byte, kept to 7 bits.
+    std::uint8_t checksum = 0;
+    for (auto byte : frame)
+        checksum ^= byte;
+
+    frame.push_back (checksum & 0x7F);
+    frame.push_back (0xF7);
+    return frame;
+}
 
 //==============================================================================
 DeviceCore::DeviceCore (std::uint8_t modelId) : model (modelId) {}
@@ -104,22 +106,31 @@ void DeviceCore::setResponder (std::uint8_t function, Responder responder)
 Frame DeviceCore::firmwareVersionReply() const
 {
     std::lock_guard<std::mutex> g (lock);
-    return layoutFrame (model, 0x08, layout::firmwareVersionReply,
-                        { (juce::uint32) versionMajor, (juce::uint32) versionMinor, (juce::uint32) versionMore[0],
-                          (juce::uint32) versionMore[1], (juce::uint32) versionMore[2], (juce::uint32) versionMore[3] });
+    // Major, minor and the four values after them: one septet each.
+    Frame payload;
+    for (auto value : { versionMajor, versionMinor, versionMore[0], versionMore[1], versionMore[2], versionMore[3] })
+        appendSeptets (payload, (std::uint32_t) value, 1);
+    return makeFrame (model, 0x08, payload);
 }
 
 Frame DeviceCore::statusReply() const
 {
     std::lock_guard<std::mutex> g (lock);
-    return layoutFrame (model, 0x47, layout::statusReply,
-                        { status[0], status[1], status[2], status[3], status[4] });
+    // Five counts of two septets each.
+    Frame payload;
+    for (auto count : status)
+        appendSeptets (payload, count, 2);
+    return makeFrame (model, 0x47, payload);
 }
 
 Frame DeviceCore::resultReply (std::uint8_t function, std::uint8_t code) const
 {
     std::lock_guard<std::mutex> g (lock);
-    return layoutFrame (model, 0x64, layout::functionResult, { function, code });
+    // The function answered and its result code.
+    Frame payload;
+    appendSeptets (payload, function, 1);
+    appendSeptets (payload, code, 1);
+    return makeFrame (model, 0x64, payload);
 }
 
 DeviceCore::Replies DeviceCore::receive (const Frame& frame)
