@@ -2,9 +2,13 @@
 // A system-wide mark that one of the maker's programs is talking to a device through a
 // given pair of ports, so two programs never mix up each other's requests and replies.
 //
-// The lock is a file in one shared lock folder, locked with flock(). Unlike a lock that
-// reports "held" whenever its file cannot be opened, it tells "held by another process"
-// apart from "could not be created": only the first means the device is in use.
+// On POSIX systems the lock is our own: a file in one shared lock folder, locked with
+// flock(). Unlike a lock that reports "held" whenever its file cannot be opened, it tells
+// "held by another process" apart from "could not be created": only the first means the
+// device is in use. Other systems use the framework's inter-process lock behind the same
+// interface; it cannot tell the two apart and reports heldElsewhere for both.
+//
+// Within one program a name has one holder at a time on every system.
 #include <juce_core/juce_core.h>
 
 #include <memory>
@@ -17,15 +21,23 @@ namespace dexlin
 // shared with the maker's other programs.
 juce::String makeLockName (juce::uint16 modelId, const juce::String& inputName, const juce::String& outputName);
 
+namespace detail
+{
+class DeviceLockHandle;
+}
+
 // The lock name mapped to one file name that is safe inside the lock folder: bytes other
 // than letters, digits, '.', '_' and '-' are written as %XX, so no name can reach another
 // folder; very long names are cut and end with a hash of the whole name.
 juce::String lockFileNameFor (const juce::String& lockName);
 
-// Where the lock files live: a folder shared by every user's programs under the
+// Where the POSIX lock files live: a folder shared by every user's programs under the
 // temporary folder. Tests point it at a folder of their own.
 juce::File getDeviceLockFolder();
 void setDeviceLockFolder (const juce::File& folder); // an empty File restores the default
+
+// The POSIX lock file of a lock name, inside the lock folder.
+juce::File getDeviceLockFile (const juce::String& lockName);
 
 class DeviceInUseLock
 {
@@ -47,16 +59,15 @@ public:
     Result tryEnter();
     void exit();
 
-    bool isHeld() const noexcept { return fd >= 0; }
+    bool isHeld() const noexcept { return handle != nullptr; }
     const juce::String& getName() const noexcept { return name; }
-    juce::File getFile() const;
     // Why the last tryEnter() failed, for the user.
     const juce::String& getLastError() const noexcept { return lastError; }
 
 private:
     juce::String name;
     juce::String lastError;
-    int fd = -1;
+    std::unique_ptr<detail::DeviceLockHandle> handle; // the system's lock, while held
 };
 
 // Receives the notice that the device is in use (or that the lock could not be made).
