@@ -187,12 +187,15 @@ TEST_P (SendPathTest, NoReplyModeKeepsTheInterval)
     ASSERT_TRUE (rig.core.waitForReceived ((size_t) count, generous));
     const auto received = rig.core.getReceived();
     EXPECT_EQ (bytesReceived (rig.core), framesOf (file));
-    // One message per tick of 20 ms; each arrival may lag its tick a little, so the
-    // spacing is checked over the whole run and loosely per pair.
+    // One message per tick of 20 ms. Arrival times are the device's reading, which may
+    // lag and then take two messages at once; a lag only makes an arrival later, so
+    // message i must arrive no earlier than i ticks after the first (less the first
+    // one's own lag), whatever the pairs in between look like.
     const auto span = received.back().atMs - received.front().atMs;
     EXPECT_GE (span, (juce::uint32) (20 * (count - 1) - 20));
+    constexpr int firstLagMs = 60;
     for (size_t i = 1; i < received.size(); ++i)
-        EXPECT_GE (received[i].atMs - received[i - 1].atMs, 10u) << "message " << i;
+        EXPECT_GE ((int) (received[i].atMs - received.front().atMs), 20 * (int) i - firstLagMs) << "message " << i;
 }
 
 TEST_P (SendPathTest, FirstMessageDelaysTheFile)
