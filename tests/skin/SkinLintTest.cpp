@@ -6,6 +6,7 @@
 #include <skin/SkinManager.h>
 #include <skin/SkinValues.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <set>
@@ -390,6 +391,94 @@ bool isWholeNumberList (const juce::String& text, int count)
     return true;
 }
 
+// Every key a reader of that kind of node takes, or that the document is known to carry
+// for a reader that ignores it. Anything else is a misspelt key, which a reader would
+// silently pass over.
+const std::map<Kind, std::set<juce::String>>& knownKeys()
+{
+    static const std::set<juce::String> position { "name", "bounds", "positionX", "positionY", "width", "height" };
+    static const std::set<juce::String> labelKeys {
+        "text", "tooltip", "font", "fontSize", "fontColor", "textJustify", "minHorzScale", "groupLinesColor",
+        "groupLinesWidth", "groupLinesStyle", "maxLineCount", "borderSize", "normalTextColor", "selectedTextColor",
+        "mouseOverTextColor", "normalBgColor", "selectedBgColor", "mouseOverBgColor", "useAlpha", "alpha",
+        "useCharMask", "charMaskIndex", "charMaskAlpha", "emptyText", "emptyTextAlpha", "backgroundSvg",
+        "backgroundSvgPlacement", "backgroundImage", "backgroundImagePlacement", "useDropshadow",
+        "dropshadowRadius", "dropshadowColor", "dropshadowOffset" };
+    static const std::set<juce::String> factoryButtonKeys {
+        "upImage", "overImage", "downImage", "disabledImage", "upImageOn", "overImageOn", "downImageOn",
+        "disabledImageOn", "toolTip", "style", "labelTextRect", "labelTextJustify", "labelFont", "labelFontSize",
+        "labelFontColor", "labelFontColorOver", "labelFontColorDown", "centerPositionX" };
+    static const std::set<juce::String> styledButtonKeys {
+        "imageNormal", "imageOver", "imageDown", "imageNormalOn", "imageOverOn", "imageDownOn", "style", "toolTip",
+        "useOpacity", "opacityNormal", "opacityDown", "opacityOver" };
+    static const std::set<juce::String> paintedButtonKeys {
+        "toggleMode", "toolTip", "radius", "buttonCornerSize", "borderThickness", "borderNormalColor",
+        "borderOverColor", "borderDownColor", "fillNormalGradient", "fillDownGradient", "fillOverGradient",
+        "fillNormalColor1", "fillOverColor1", "fillDownColor1", "fillNormalColor2", "fillOverColor2",
+        "fillDownColor2", "labelNormalColor", "labelOverColor", "labelDownColor", "labelText", "labelFont",
+        "labelFontSecondary", "labelJustify", "labelFontSize", "labelBounds", "labelLineCount", "imageNormal",
+        "imageOver", "imageDown", "imageBounds", "useOpacity", "opacityNormal", "opacityDown", "opacityOver",
+        "useAlpha", "alphaEnabled", "alphaDisabled", "useFocusRect", "mouseOverChangesLabelOnly" };
+    static const std::set<juce::String> shapeKeys { "radius", "fillColor", "stroke", "strokeColor", "dividerColor",
+                                                    "dividerRadius", "boundsDivider1", "boundsDivider2" };
+    static const std::set<juce::String> editorKeys {
+        "colorBackground", "colorText", "colorHighlight", "colorHighlightText", "colorBoxOutline",
+        "colorFocusOutline", "colorBoxShadow", "toolTip", "emptyText", "emptyTextColor", "font", "fontSize",
+        "multiline", "caretVisible", "readOnly", "selectAllWhenFocused" };
+
+    const auto with = [] (std::set<juce::String> keys, std::initializer_list<std::set<juce::String>> more) {
+        for (const auto& extra : more)
+            keys.insert (extra.begin(), extra.end());
+        return keys;
+    };
+
+    static const std::map<Kind, std::set<juce::String>> keys {
+        { Kind::label, with (position, { labelKeys }) },
+        { Kind::backgroundLabel, with (position, { labelKeys }) },
+        { Kind::imageButton, with (position, { factoryButtonKeys }) },
+        { Kind::labelledButton, with (position, { factoryButtonKeys }) },
+        { Kind::styledButton, with (position, { styledButtonKeys }) },
+        { Kind::paintedButton, with (position, { paintedButtonKeys }) },
+        { Kind::iconButton, with (position, { paintedButtonKeys }) },
+        { Kind::checkBox, with (position, { { "text", "font", "fontSize", "disabledOpacity", "fontColor",
+                                              "focusedOutlineColor", "buttonColor", "tickColor" } }) },
+        { Kind::fontToggle, with (position, { { "text", "font", "fontSize", "textColor", "buttonColor",
+                                                "focusedOutlineColor" } }) },
+        { Kind::toggle, { "name", "text", "focusedOutlineColor", "buttonColor", "toggleRect" } },
+        { Kind::dropDown, { "name", "bounds", "toolTip" } },
+        { Kind::spin, { "name", "width", "interval", "spinControlRect", "minVal", "maxVal", "initialValue",
+                        "maxChars" } },
+        { Kind::multiLine, with (position, { { "text", "fontColor", "backgroundColor", "font", "fontSize" } }) },
+        { Kind::divider, { "name", "point" } },
+        { Kind::combo, { "name", "rect" } },
+        { Kind::image, { "name", "image", "positionX", "positionY" } },
+        { Kind::textEditor, with (position, { editorKeys }) },
+        { Kind::notes, with (position, { { "font", "fontSize", "colorText" } }) },
+        { Kind::progressBar, { "name", "bounds", "color" } },
+        { Kind::updateProgress, { "name", "bounds", "foregroundColor", "backgroundColor" } },
+        { Kind::slider, { "name", "bounds" } },
+        { Kind::fill, { "name", "color" } },
+        { Kind::gradient, { "name", "bounds", "color1", "color2" } },
+        { Kind::shape, with ({ "name", "bounds" }, { shapeKeys }) },
+        { Kind::circle, { "name", "bounds", "color" } },
+        { Kind::dropTarget, { "name", "bounds", "color" } },
+        { Kind::titleIcon, { "name", "icon", "positionX", "positionY", "font", "fontSize", "fontColorActive",
+                             "fontColorInactive" } },
+        { Kind::titleButton, { "name", "upImage", "overImage", "downImage", "upImageOn", "overImageOn",
+                               "downImageOn", "toolTip", "positionX", "positionY" } },
+    };
+    return keys;
+}
+
+// Section attributes the readers take (the popup menu's two border keys are carried unread).
+const std::map<juce::String, std::set<juce::String>> knownSectionKeys {
+    { "TitlebarSkin", { "height", "gradientTop", "gradientBtm" } },
+    { "PopupMenuSkin", { "menuBackgroundColor", "menuBorderColor", "fontHeaderColor", "fontColor",
+                         "itemHighlightedColor", "fontHighlightedColor", "fontSize", "font", "itemBorderColor",
+                         "itemHighlightedBorderColor" } },
+    { "AutoUpdateSkin", { "infoWidth", "infoHeight", "progressWidth", "progressHeight" } },
+};
+
 const char* const fontKeys[] = { "font", "labelFont", "labelFontSecondary", "msgFont" };
 
 struct BuiltInSkin
@@ -614,6 +703,70 @@ TEST (SkinLint, KindSpecificLooks)
             ++index;
         }
         EXPECT_LT (sendIndex, cancelIndex) << path;
+    }
+}
+
+// A misspelt key or widget name is passed over in silence by the readers: every key and
+// every widget must be one that something reads.
+TEST (SkinLint, EveryKeyAndWidgetIsOneTheReadersKnow)
+{
+    ASSERT_NE (builtIn().root(), nullptr);
+
+    const auto checkKeys = [] (const juce::XmlElement& node, const std::set<juce::String>& known,
+                               const juce::String& where) {
+        for (int i = 0; i < node.getNumAttributes(); ++i)
+            EXPECT_TRUE (known.count (node.getAttributeName (i)) > 0)
+                << where << ": unknown key " << node.getAttributeName (i);
+    };
+
+    for (auto* section : builtIn().root()->getChildIterator())
+    {
+        const auto tag = section->getTagName();
+        EXPECT_TRUE (std::any_of (sections().begin(), sections().end(), [&tag] (const SectionSpec& spec) {
+            return tag == spec.path || juce::String (spec.path).startsWith (tag + "/");
+        })) << tag << " is read by nothing";
+    }
+
+    for (const auto& spec : sections())
+    {
+        const auto* section = builtIn().section (spec.path);
+        if (section == nullptr)
+            continue;
+
+        const auto sizeKeys = knownSectionKeys.count (spec.path) > 0 ? knownSectionKeys.at (spec.path)
+                                                                     : std::set<juce::String> { "width", "height" };
+        checkKeys (*section, sizeKeys, spec.path);
+
+        for (auto* child : section->getChildIterator())
+        {
+            if (! isSkinTag (*child, "Widget"))
+            {
+                // Only sub-sections, which are specified sections of their own.
+                EXPECT_NE (builtIn().section (juce::String (spec.path) + "/" + child->getTagName()), nullptr);
+                continue;
+            }
+
+            const auto name = child->getStringAttribute ("name");
+            const auto where = juce::String (spec.path) + "/" + name;
+            const auto expected = std::find_if (spec.widgets.begin(), spec.widgets.end(),
+                                                [&name] (const Expected& e) { return name == e.name; });
+            if (expected == spec.widgets.end())
+            {
+                ADD_FAILURE() << where << " is looked up by nothing";
+                continue;
+            }
+
+            checkKeys (*child, knownKeys().at (expected->kind), where);
+
+            for (auto* part : child->getChildIterator())
+            {
+                const auto partName = part->getStringAttribute ("name");
+                const auto isField = partName == "field" || partName == "fieldDisabled";
+                EXPECT_TRUE (expected->kind == Kind::dropDown && (isField || partName == "labelValue"))
+                    << where << " holds " << partName;
+                checkKeys (*part, knownKeys().at (isField ? Kind::shape : Kind::label), where + "/" + partName);
+            }
+        }
     }
 }
 
