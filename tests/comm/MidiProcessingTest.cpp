@@ -73,6 +73,8 @@ TEST_P (Communication, ARequestExpectingNoReplyCompletesOnceWritten)
     ASSERT_TRUE (pumpUntil ([&] { return CommRig::ended (*r); }, 2000));
     EXPECT_EQ (r->getState(), SysExRequestState::complete);
     EXPECT_EQ (r->getReplyCount(), 0u);
+    // Written is not yet read: the device end takes the bytes in on its own time.
+    EXPECT_TRUE (pumpUntil ([&] { return rig->core.getReceivedCount() >= 1u; }, 2000));
     EXPECT_EQ (rig->core.getReceivedCount(), 1u);
 }
 
