@@ -519,10 +519,23 @@ struct BuiltInSkin
     juce::Result loadResult { juce::Result::ok() };
 };
 
+// Loaded once and released when the tests have run, while the framework is still up.
 BuiltInSkin& builtIn()
 {
-    static BuiltInSkin instance;
-    return instance;
+    static std::unique_ptr<BuiltInSkin> instance;
+
+    if (instance == nullptr)
+    {
+        struct Release : ::testing::Environment
+        {
+            void TearDown() override { instance.reset(); }
+        };
+
+        instance = std::make_unique<BuiltInSkin>();
+        ::testing::AddGlobalTestEnvironment (new Release());
+    }
+
+    return *instance;
 }
 
 std::vector<juce::XmlElement*> widgetsNamed (const juce::XmlElement& section, const juce::String& name)
