@@ -99,6 +99,8 @@ juce::String sampleText (const juce::String& section, const juce::String& name)
         { "InfoDlg/additionalInfoLabel", "This update also needs new editor software:" },
         { "InfoDlg/additionalInfoLinkLabel", "Download the editor" },
         { "progressDownloadLabel", "Downloading update..." },
+        { "btnFirmwareAvailable", "New firmware 2.01 is available for your device. Click for details." },
+        { "btnFirmwareReady", "Firmware 2.01 is downloaded. Click Begin to send it to the device." },
     };
 
     for (auto key : { section + "/" + name, name })
@@ -240,19 +242,42 @@ void buildWidget (SkinManager& skin, const juce::String& section, const juce::Xm
     }
 
     // Widgets.
-    if (has (n, "imageNormal"))
-    {
-        DrawableButtonStyle style;
-        readDrawableButtonStyle (&skin, &n, style);
-        sheet.add (TVXDrawableButton::createFromStyle (style));
-        return;
-    }
     if (has (n, "upImage"))
     {
         auto* button = skin.createDrawableButton (&n, name, nullptr, false);
         if (sample.isNotEmpty())
             button->setLabelText (sample);
         sheet.add (button);
+        return;
+    }
+    if (has (n, "labelFontSize") || has (n, "labelText") || has (n, "fillNormalColor1") || has (n, "borderNormalColor"))
+    {
+        TVXPaintedButton* button = nullptr;
+        if (isBackupSection (section))
+            button = skin.createPaintedButton (&n, false);
+        else
+        {
+            PaintedButtonStyle style;
+            readPaintedButtonStyle (&skin, &n, style);
+            button = TVXPaintedButton::createFromStyle (style);
+        }
+        if (button != nullptr)
+        {
+            if (sample.isNotEmpty() && ! has (n, "labelText"))
+                button->setLabelText (sample);
+            if (name == "btnTabRecv")
+                button->setToggleState (1);  // the send tab is the one chosen
+            if (name == "btnTabSend" || name == "btnTabRecv")
+                button->setToggleMode (true);
+            sheet.add (button);
+        }
+        return;
+    }
+    if (has (n, "imageNormal"))
+    {
+        DrawableButtonStyle style;
+        readDrawableButtonStyle (&skin, &n, style);
+        sheet.add (TVXDrawableButton::createFromStyle (style));
         return;
     }
     if (has (n, "spinControlRect"))
@@ -316,34 +341,6 @@ void buildWidget (SkinManager& skin, const juce::String& section, const juce::Xm
         sheet.add (dropDown);
         return;
     }
-    if (has (n, "labelFontSize") || has (n, "labelText"))
-    {
-        TVXPaintedButton* button = nullptr;
-        if (isBackupSection (section))
-            button = skin.createPaintedButton (&n, false);
-        else
-        {
-            PaintedButtonStyle style;
-            readPaintedButtonStyle (&skin, &n, style);
-            button = TVXPaintedButton::createFromStyle (style);
-        }
-        if (button != nullptr)
-        {
-            if (name == "btnTabRecv")
-                button->setToggleState (1);  // the send tab is the one chosen
-            if (name == "btnTabSend" || name == "btnTabRecv")
-                button->setToggleMode (true);
-            sheet.add (button);
-        }
-        return;
-    }
-    if (has (n, "colorBackground") || has (n, "colorText") || has (n, "readOnly") || has (n, "multiline"))
-    {
-        auto* editor = skin.createTextEditor (&n, name);
-        editor->setText (name == "editorDirectory" ? "/home/user/Documents/Dexlin" : sample, false);
-        sheet.add (editor);
-        return;
-    }
     if (name.containsIgnoreCase ("notes"))
     {
         auto* editor = new juce::TextEditor();
@@ -353,6 +350,13 @@ void buildWidget (SkinManager& skin, const juce::String& section, const juce::Xm
         editor->setColour (juce::TextEditor::outlineColourId, juce::Colours::black);
         editor->setBounds (readSkinPosition (n));
         editor->setText (releaseNotes, false);
+        sheet.add (editor);
+        return;
+    }
+    if (has (n, "colorBackground") || has (n, "colorText") || has (n, "readOnly") || has (n, "multiline"))
+    {
+        auto* editor = skin.createTextEditor (&n, name);
+        editor->setText (name == "editorDirectory" ? "/home/user/Documents/Dexlin" : sample, false);
         sheet.add (editor);
         return;
     }
@@ -385,7 +389,8 @@ void buildWidget (SkinManager& skin, const juce::String& section, const juce::Xm
         bar->setColour (juce::ProgressBar::foregroundColourId,
                         has (n, "foregroundColor") ? hexColour (n, "foregroundColor") : juce::Colour (0xFF29AA29));
         bar->progress = 0.4;
-        bar->setText ("2048 bytes received");
+        if (section == "WFK202BackupSkin")
+            bar->setText ("2048 bytes received");
         sheet.add (bar);
         return;
     }
