@@ -408,7 +408,7 @@ Svg badge (int size, Colour light, Colour dark, bool tick)
     const float s = (float) size, c = s * 0.5f;
     Svg svg (size, size);
     svg.linear ("disc", 0, 0, 0, s, { { 0.0f, light }, { 1.0f, dark } })
-        .add (circle (c, c, c - 0.75f, "fill=\"url(#disc)\" stroke=\"" + hex (dark.darker (0.4f)) + "\" stroke-width=\"1.5\""));
+        .add (circle (c, c, c - 1.25f, "fill=\"url(#disc)\" stroke=\"" + hex (dark.darker (0.4f)) + "\" stroke-width=\"1.5\""));
     if (tick)
         svg.add ("<path d=\"M" + num (s * 0.27f) + " " + num (s * 0.52f) + "L" + num (s * 0.43f) + " " + num (s * 0.68f)
                  + "L" + num (s * 0.74f) + " " + num (s * 0.34f)
@@ -428,7 +428,7 @@ Svg helpLink (int width, const juce::String& word, const Fonts& fonts)
     const float w = (float) width;
     Svg svg (width, 16);
     svg.linear ("pill", 0, 0, 0, 16, { { 0.0f, palette::overTop }, { 1.0f, palette::fillBottom } })
-        .add (rect (0.5f, 0.5f, w - 1.0f, 15.0f, 7.5f,
+        .add (rect (1.0f, 1.0f, w - 2.0f, 14.0f, 7.0f,
                     "fill=\"url(#pill)\" stroke=\"" + hex (palette::border) + "\" stroke-width=\"1\""))
         .add ("<path d=\"M10 4.5L15 8L10 11.5Z\" fill=\"" + hex (palette::accent.brighter (0.5f)) + "\"/>")
         .path (textOutline (fonts.boldAt (12.0f), word, w * 0.5f + 4.0f, 12.0f), hex (palette::text));
