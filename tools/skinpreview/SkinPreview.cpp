@@ -756,6 +756,25 @@ struct Previewer
         return save ("pictures", image);
     }
 };
+/** Names every picture or drawing the document gives that the archive lacks: the
+    preview would show the missing-image picture, or nothing, in its place. */
+void warnOfMissingResources (const juce::XmlElement& element, juce::ZipFile& archive)
+{
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+    {
+        juce::StringArray names;
+        names.addTokens (element.getAttributeValue (i), ",;", {});
+        for (auto name : names)
+        {
+            name = name.trim();
+            if ((name.endsWithIgnoreCase (".png") || name.endsWithIgnoreCase (".svg")) && archive.getEntry (name) == nullptr)
+                std::cerr << "skin_preview: warning: " << element.getStringAttribute ("name") << " " << element.getAttributeName (i)
+                          << " names " << name << ", which the archive does not hold" << std::endl;
+        }
+    }
+    for (auto* child : element.getChildIterator())
+        warnOfMissingResources (*child, archive);
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -796,6 +815,8 @@ int main (int argc, char** argv)
         result = skin.loadFromMemory (document, 2.0);
         if (result.wasOk())
             result = skin.loadResources (archive);
+        if (result.wasOk())
+            warnOfMissingResources (*skin.getSkinXml(), archive);
         if (result.wasOk())
         {
             Previewer preview { skin, folder, readTitleBar (skin) };
