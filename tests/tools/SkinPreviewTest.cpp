@@ -65,7 +65,10 @@ std::map<juce::String, juce::Rectangle<int>> expectedPreviews (const juce::XmlEl
         else if (tag == "FirmwareUpdateSkin")
         {
             for (auto* d : s->getChildIterator())
-                files["FirmwareUpdateSkin-" + d->getTagName()] = size (*d, "width", "height", 26);
+            {
+                if (! d->hasTagName ("Widget"))
+                    files["FirmwareUpdateSkin-" + d->getTagName()] = size (*d, "width", "height", 26);
+            }
         }
         else if (tag == "PopupMenuSkin")
             files[tag] = {};
