@@ -86,7 +86,9 @@ void expectPreviews (const juce::File& folder, const juce::XmlElement& skin)
         const auto image = juce::ImageFileFormat::loadFrom (file);
         ASSERT_TRUE (image.isValid()) << name;
         if (! size.isEmpty())
+        {
             EXPECT_EQ (image.getBounds(), size) << name;
+        }
         EXPECT_GT (distinctColours (image), 16) << name << " looks blank";
     }
 }
