@@ -588,13 +588,17 @@ int main (int argc, char** argv)
             drawButton (g, { 0.0f, 0.0f, 84.0f, 30.0f }, s, "Send", fonts);
             pictures.emplace_back ("btn-sendsmall" + suffix + ".png", image);
         }
-        for (auto [name, word, width] : { std::tuple<const char*, const char*, int> { "btn-cancel", "Cancel", 78 },
-                                          { "btn-ok", "OK", 78 },
-                                          { "btn-ready", "READY", 110 } })
+        // OK is 84 wide, so that the positions the dialogs give it centre it, with a
+        // face as wide as Cancel's: the margins keep it clear of a Cancel placed right
+        // at its end.
+        for (auto [name, word, width, face] :
+             { std::tuple<const char*, const char*, int, float> { "btn-cancel", "Cancel", 78, 78.0f },
+               { "btn-ok", "OK", 84, 78.0f },
+               { "btn-ready", "READY", 110, 110.0f } })
         {
             auto image = newPicture (width, 30);
             juce::Graphics g (image);
-            drawButton (g, image.getBounds().toFloat(), s, word, fonts);
+            drawButton (g, { ((float) width - face) * 0.5f, 0.0f, face, 30.0f }, s, word, fonts);
             pictures.emplace_back (juce::String (name) + suffix + ".png", image);
         }
         pictures.emplace_back ("dropdown" + suffix + ".png", dropDownPicture (s));

@@ -37,7 +37,7 @@ TEST (ShippedPictures, EveryPictureIsThereAtItsSize)
         { "dropdown.png", 232, 27 },       { "dropdown-over.png", 232, 27 },     { "dropdown-down.png", 232, 27 },
         { "btn-sendsmall.png", 148, 39 },  { "btn-sendsmall-over.png", 148, 39 }, { "btn-sendsmall-down.png", 148, 39 },
         { "btn-cancel.png", 78, 30 },      { "btn-cancel-over.png", 78, 30 },    { "btn-cancel-down.png", 78, 30 },
-        { "btn-ok.png", 78, 30 },          { "btn-ok-over.png", 78, 30 },        { "btn-ok-down.png", 78, 30 },
+        { "btn-ok.png", 84, 30 },          { "btn-ok-over.png", 84, 30 },        { "btn-ok-down.png", 84, 30 },
         { "btn-ready.png", 110, 30 },      { "btn-ready-over.png", 110, 30 },    { "btn-ready-down.png", 110, 30 },
         { "plus.png", 24, 14 },            { "plus-down.png", 24, 14 },          { "minus.png", 24, 14 },
         { "minus-down.png", 24, 14 },      { "btn-close.png", 19, 15 },          { "btn-close-over.png", 19, 15 },
