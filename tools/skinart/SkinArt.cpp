@@ -576,6 +576,9 @@ int main (int argc, char** argv)
     if (! imagesDir.createDirectory() || ! svgDir.createDirectory())
         return fail ("cannot create the output folders");
 
+    // The push buttons' faces leave the bottom two rows of their 30-pixel pictures
+    // free: placed at the bottom of a panel's strip they keep a margin below.
+    const float faceHeight = 28.0f;
     std::vector<std::pair<juce::String, juce::Image>> pictures;
     for (auto s : { State::normal, State::over, State::down })
     {
@@ -585,7 +588,7 @@ int main (int argc, char** argv)
             // visible part is the left 84 pixels, where it can be clicked.
             auto image = newPicture (148, 39);
             juce::Graphics g (image);
-            drawButton (g, { 0.0f, 0.0f, 84.0f, 30.0f }, s, "Send", fonts);
+            drawButton (g, { 0.0f, 0.0f, 84.0f, faceHeight }, s, "Send", fonts);
             pictures.emplace_back ("btn-sendsmall" + suffix + ".png", image);
         }
         // OK is 84 wide, so that the positions the dialogs give it centre it, with a
@@ -598,7 +601,7 @@ int main (int argc, char** argv)
         {
             auto image = newPicture (width, 30);
             juce::Graphics g (image);
-            drawButton (g, { ((float) width - face) * 0.5f, 0.0f, face, 30.0f }, s, word, fonts);
+            drawButton (g, { ((float) width - face) * 0.5f, 0.0f, face, faceHeight }, s, word, fonts);
             pictures.emplace_back (juce::String (name) + suffix + ".png", image);
         }
         pictures.emplace_back ("dropdown" + suffix + ".png", dropDownPicture (s));
