@@ -446,7 +446,7 @@ struct TitleBar
         juce::Image image;
         juce::Point<int> offset;
     };
-    std::vector<Button> buttons;  // close first
+    Button close, minimise;
 };
 
 TitleBar readTitleBar (SkinManager& skin)
@@ -467,8 +467,9 @@ TitleBar readTitleBar (SkinManager& skin)
         }
         else if (name == "closeButton" || name == "minimizeButton")
         {
-            bar.buttons.push_back ({ SkinManager::getImage (attr (*n, "upImage").hashCode64()),
-                                     { n->getIntAttribute ("positionX"), n->getIntAttribute ("positionY") } });
+            auto& button = name == "closeButton" ? bar.close : bar.minimise;
+            button.image = SkinManager::getImage (attr (*n, "upImage").hashCode64());
+            button.offset = { n->getIntAttribute ("positionX"), n->getIntAttribute ("positionY") };
         }
     }
     return bar;
@@ -486,8 +487,10 @@ juce::Image withTitleBar (const TitleBar& bar, const juce::Image& content, int h
     g.setColour (bar.text);
     g.setFont (bar.font);
     g.drawText (title, mainWindow ? 15 : 0, 0, w, height, juce::Justification::centred, true);
-    for (size_t i = 0; i < bar.buttons.size() && (i == 0 || ! closeOnly); ++i)
-        g.drawImageAt (bar.buttons[i].image, w + bar.buttons[i].offset.x, bar.buttons[i].offset.y);
+    // Dialog windows have a close button only.
+    for (auto* button : { &bar.close, closeOnly ? nullptr : &bar.minimise })
+        if (button != nullptr && button->image.isValid())
+            g.drawImageAt (button->image, w + button->offset.x, button->offset.y);
     g.drawImageAt (content, 0, height);
     return image;
 }
