@@ -77,9 +77,8 @@ juce::String sampleText (const juce::String& section, const juce::String& name)
         { "labelInfo", "The file will replace the data in the selected location of your device.\n\n"
                        "Do not disconnect the device or quit Dexlin while the file is sent." },
         { "InformationDlg/labelInfo",
-          "Before you send this file to your WFK-202:\n\n1. Press EDIT on the WFK-202.\n\n2. Press SETUP (#5).\n\n"
-          "3. Press PAGE LEFT (#6) to go to \"Sysex Data LOAD!\"\n\n4. Press ENTER (#14) so the WFK-202 waits for data.\n\n"
-          "5. Click Send below.\n\nThe WFK-202 displays each data section by name as it arrives." },
+          "A long instruction text goes here: the steps to take on the device before the file is sent, "
+          "one paragraph after another.\n\n1. The first step.\n\n2. The second step.\n\n3. Click Send below." },
         { "WFK202BackupSkin/labelInfo",
           "To create a total backup of your WFK-202:\n\n1. Press EDIT on the WFK-202.\n\n2. Press SETUP (#5) on the "
           "WFK-202.\n\n3. Press PAGE LEFT (#6) 4x to go to \"Sysex Data DUMP!\"\n\n4. Click READY (below) to start "
