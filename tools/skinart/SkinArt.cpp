@@ -182,8 +182,8 @@ juce::Image spinPicture (bool plus, bool down)
     return image;
 }
 
-/** A title-bar button, 19 x 15, drawn for a dark title bar: a light symbol, a green
-    plate under the pointer and a dark pressed plate. */
+/** A title-bar button, 19 x 15, drawn for a dark title bar: a light symbol on a faint
+    frame, a plate under the pointer (green, red for close) and a dark pressed plate. */
 juce::Image titleButtonPicture (bool close, State s)
 {
     auto image = newPicture (19, 15);
