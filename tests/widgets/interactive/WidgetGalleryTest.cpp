@@ -1,5 +1,6 @@
-// Renders one of each interactive widget in its states into a PNG that a reviewer can
-// open: <build>/tests/widgets/widget-gallery.png. No display is needed.
+// Renders one of each interactive widget in its states, drawn from the shipped skin's
+// pictures and typefaces, into a PNG that a reviewer can open:
+// <build>/tests/widgets/widget-gallery.png. No display is needed.
 #include <gtest/gtest.h>
 #include <widgets/TVXDrawableButton.h>
 #include <widgets/TVXPaintedButton.h>
@@ -14,7 +15,7 @@ using namespace dexlin::test;
 
 namespace
 {
-constexpr int cellWidth = 150, cellHeight = 60, titleWidth = 120;
+constexpr int cellWidth = 250, cellHeight = 60, titleWidth = 120;
 
 /** Shows its focus ring without holding the keyboard focus, which needs a window. */
 struct FocusedPaintedButton : TVXPaintedButton
@@ -25,7 +26,7 @@ struct FocusedPaintedButton : TVXPaintedButton
 
 struct Gallery
 {
-    juce::Image image { juce::Image::ARGB, titleWidth + 6 * cellWidth, 30 + 5 * cellHeight, true };
+    juce::Image image { juce::Image::ARGB, titleWidth + 6 * cellWidth, 30 + 6 * cellHeight, true };
     juce::Graphics g { image };
     int row = 0;
 
@@ -43,7 +44,7 @@ struct Gallery
     {
         g.setColour (juce::Colours::white);
         g.setFont (13.0f);
-        g.drawText (title, 6, 30 + row * cellHeight, titleWidth - 6, cellHeight, juce::Justification::centredLeft);
+        g.drawFittedText (title, 6, 30 + row * cellHeight, titleWidth - 6, cellHeight, juce::Justification::centredLeft, 2);
         ++row;
     }
 
@@ -76,7 +77,7 @@ std::unique_ptr<TVXPaintedButton> paintedButton (bool focused = false)
 TEST (WidgetGallery, RendersEveryWidgetInItsStates)
 {
     Gallery gallery;
-    auto& skin = testSkin();
+    auto& skin = builtInSkin();
 
     gallery.startRow ("Painted button");
     {
@@ -100,17 +101,16 @@ TEST (WidgetGallery, RendersEveryWidgetInItsStates)
         gallery.put (5, *focused);
     }
 
-    gallery.startRow ("Image button");
-    {
-        auto node = widgetNode ("upImage=\"up.png\" overImage=\"over.png\" downImage=\"down.png\" "
-                                "disabledImage=\"disabled.png\" upImageOn=\"down.png\" labelTextRect=\"0,0,0,0\" "
-                                "labelTextJustify=\"centred\" labelFontSize=\"12\" labelFontColor=\"FF000000\"");
-        const juce::Button::ButtonState states[] = { juce::Button::buttonNormal, juce::Button::buttonOver,
-                                                     juce::Button::buttonDown };
+    const juce::Button::ButtonState states[] = { juce::Button::buttonNormal, juce::Button::buttonOver,
+                                                 juce::Button::buttonDown };
+    const auto imageButtonRow = [&] (const char* title, const char* attributes, const char* label) {
+        gallery.startRow (title);
+        auto node = widgetNode (attributes);
         for (int i = 0; i < 5; ++i)
         {
             std::unique_ptr<TVXDrawableButton> button (skin.createDrawableButton (node.get(), "b", nullptr, false));
-            button->setLabelText ("Help");
+            if (label != nullptr)
+                button->setLabelText (label);
             if (i < 3)
                 button->setState (states[i]);
             if (i == 3)
@@ -119,7 +119,14 @@ TEST (WidgetGallery, RendersEveryWidgetInItsStates)
                 button->setToggleState (true, juce::dontSendNotification);
             gallery.put (i, *button);
         }
-    }
+    };
+    imageButtonRow ("Image button", "upImage=\"btn-ok.png\" overImage=\"btn-ok-over.png\" "
+                                    "downImage=\"btn-ok-down.png\" disabledImage=\"btn-ok.png\"", nullptr);
+    imageButtonRow ("Image button\nwith a label", "upImage=\"dropdown.png\" overImage=\"dropdown-over.png\" "
+                                                  "downImage=\"dropdown-down.png\" labelTextRect=\"0,0,232,27\" "
+                                                  "labelTextJustify=\"centredLeft\" labelFont=\"_lug.stf\" "
+                                                  "labelFontSize=\"15\" labelFontColor=\"FF000000\"",
+                    "Halvex III");
 
     gallery.startRow ("Drop-down");
     {
