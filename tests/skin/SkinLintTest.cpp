@@ -17,24 +17,6 @@ using namespace dexlin;
 
 namespace
 {
-// Artwork the document names that the archive does not carry yet. A name listed here
-// may be missing; once it is in the archive the listing must go, so that every check
-// below applies to it. Empty this list when the pictures and drawings are merged.
-const std::set<juce::String> pendingArtwork {
-    "dropdown.png",
-    "btn-sendsmall.png", "btn-sendsmall-over.png", "btn-sendsmall-down.png",
-    "btn-cancel.png", "btn-cancel-over.png", "btn-cancel-down.png",
-    "btn-ok.png", "btn-ok-over.png", "btn-ok-down.png",
-    "btn-ready.png", "btn-ready-over.png", "btn-ready-down.png",
-    "plus.png", "plus-down.png", "minus.png", "minus-down.png",
-    "btn-close.png", "btn-close-over.png", "btn-close-down.png",
-    "btn-minimize.png", "btn-minimize-over.png", "btn-minimize-down.png",
-    "dexlin-icon.png",
-    "svg/logo-shaded.svg", "svg/baloon-need-help.svg", "svg/baloon-manual.svg", "svg/baloon-video.svg",
-    "svg/baloon-forum.svg", "svg/baloon-support.svg", "svg/Dexlin-No-Eyelids.svg", "svg/Dexlin-Eye-Lights.svg",
-    "svg/Dexlin-Eyelids.svg", "svg/title.svg", "svg/green-check.svg", "svg/blue-plus.svg", "svg/blue-check.svg",
-};
-
 // Pictures that widgets look up by a fixed name, not through the document.
 const char* const fixedPictureNames[] = { "plus.png", "plus-down.png", "minus.png", "minus-down.png",
                                           "missing_image_release.png" };
@@ -578,10 +560,6 @@ juce::StringArray artworkNames (const juce::String& value)
     return names;
 }
 
-bool isPending (const juce::String& name)
-{
-    return pendingArtwork.count (name) > 0;
-}
 
 bool isMissingPicture (const juce::String& name)
 {
@@ -845,8 +823,7 @@ TEST (SkinLint, EveryTypefaceNameIsALoadedTypeface)
 }
 
 // Every picture resolves to itself, not to the missing-image picture, and every drawing
-// loads as a composite drawing with an area. Names still on the pending list may be
-// missing, but must not be in the archive already.
+// loads as a composite drawing with an area.
 TEST (SkinLint, EveryPictureAndDrawingResolves)
 {
     ASSERT_NE (builtIn().root(), nullptr);
@@ -863,12 +840,6 @@ TEST (SkinLint, EveryPictureAndDrawingResolves)
         SCOPED_TRACE (name.toStdString());
         const auto inArchive = builtIn().entryNames.contains (name);
 
-        if (isPending (name))
-        {
-            EXPECT_FALSE (inArchive) << "in the archive now: take it off the pending list";
-            continue;
-        }
-
         EXPECT_TRUE (inArchive);
 
         if (name.endsWithIgnoreCase (".png"))
@@ -883,19 +854,12 @@ TEST (SkinLint, EveryPictureAndDrawingResolves)
             EXPECT_FALSE (drawing->getDrawableBounds().isEmpty());
         }
     }
-
-    for (const auto& name : pendingArtwork)
-        EXPECT_TRUE (referenced.count (name) > 0) << name << " is pending but nothing names it";
 }
 
 // Buttons drawn at their pictures' own size must fit where the document puts them.
 TEST (SkinLint, PicturesFitTheirPlaces)
 {
     ASSERT_NE (builtIn().root(), nullptr);
-
-    for (const auto* name : { "btn-ok.png", "btn-cancel.png", "btn-close.png", "btn-minimize.png" })
-        if (isPending (name))
-            GTEST_SKIP() << name << " is not in the archive yet";
 
     const auto ok = pictureOf ("btn-ok.png"), cancel = pictureOf ("btn-cancel.png");
     ASSERT_TRUE (ok.isValid() && cancel.isValid());
