@@ -139,6 +139,10 @@ public:
     void setDisabledText (const juce::String& text) { disabledText = text; }
     const juce::String& getDisabledText() const noexcept { return disabledText; }
 
+protected:
+    /** Replaces the units text alone, for widgets that take a unit by its name. */
+    void setUnitsTextDirectly (const juce::String& text) { unitsText = text; }
+
 private:
     static bool isHeld (const ModifierSet& set);
 
