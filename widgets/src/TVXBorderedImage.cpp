@@ -112,6 +112,7 @@ void TVXProgressDialog::run()
         {
             lastShown.store (value);
             setProgress (value);
+            progressShown (value);
         }
 
         // A new request or a stop wakes the worker at once.

@@ -81,6 +81,10 @@ public:
     /** Longest sleep between passes, in milliseconds. */
     static constexpr int passIntervalMs = 20;
 
+protected:
+    /** Called on the worker thread each time a new value reaches the window. */
+    virtual void progressShown (double value) {}
+
 private:
     std::atomic<double> requested { 0.0 };
     std::atomic<double> lastShown { 0.0 };

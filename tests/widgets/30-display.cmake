@@ -1,0 +1,12 @@
+dexlin_add_test(widget_display_test
+  SOURCES display/GraphTest.cpp display/MeterReadoutTest.cpp display/DecorationsTest.cpp
+          display/KnobSliderTest.cpp display/ToggleSplitterDropDownTest.cpp display/DisplayTestSupport.h
+  LIBS dexlin_widgets_display dexlin_resources
+  SANITIZE asan)
+
+# The framework's progress window is a desktop window from its construction on.
+dexlin_add_test(widget_progress_dialog_test
+  SOURCES display/ProgressDialogTest.cpp display/DisplayTestSupport.h interactive/BareXServerAtoms.cpp
+  LIBS dexlin_widgets_display dexlin_resources X11
+  LABELS display
+  SANITIZE asan tsan)
