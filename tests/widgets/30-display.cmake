@@ -10,3 +10,10 @@ dexlin_add_test(widget_progress_dialog_test
   LIBS dexlin_widgets_display dexlin_resources X11
   LABELS display
   SANITIZE asan tsan)
+
+# The gallery PNG stays in the build folder for review.
+dexlin_add_test(widget_display_gallery_test
+  SOURCES display/DisplayGalleryTest.cpp display/DisplayTestSupport.h
+  LIBS dexlin_widgets_display dexlin_resources)
+target_compile_definitions(widget_display_gallery_test PRIVATE
+  DEXLIN_DISPLAY_GALLERY_PATH="${CMAKE_CURRENT_BINARY_DIR}/widget-gallery-display.png")
