@@ -101,6 +101,14 @@ TEST (GraphPainting, LineModeDrawsTheSamplesAndRecordsTheMarker)
     EXPECT_TRUE (near (image.getPixelAt (25, 37), red, 60));          // on the line
     EXPECT_EQ (image.getPixelAt (25, 10).getAlpha(), 0);              // far above it
 
+    // A single sample has no spacing to divide by: it sits at the left edge.
+    TVXGraphDisplay single;
+    single.setSize (100, 50);
+    auto& one = single.addSeries ({ 0.5f }, red.getARGB());
+    one.hasMarker = true;
+    render (single);
+    EXPECT_EQ (juce::Point<float> (one.markerX, one.markerY), juce::Point<float> (0.0f, 25.0f));
+
     // A series drawn only in part stops at its draw count.
     series.hasMarker = false;
     series.drawCount = 2;
