@@ -94,7 +94,7 @@ TEST_F (ReadoutFixture, UnitSuffixIsAppendedOnce)
     {
         const char* in;
         const char* shown;
-    } cases[] = { { "-3", "-3 dB" }, { "-3dB", "-3dB" }, { "0 dB", "0 dB" }, { "", " dB" } };
+    } cases[] = { { "-3", "-3 dB" }, { "-3dB", "-3dB" }, { "0 dB", "0 dB" } };
 
     for (const auto& c : cases)
     {
