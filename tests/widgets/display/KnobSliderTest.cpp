@@ -247,6 +247,29 @@ TEST_F (KnobFixture, ReadoutTakesUnitsRangeAndRelaysItsActions)
     EXPECT_EQ ((int) knob.getStoredValue(), nothingPosted);  // only clicks and edits are relayed
 }
 
+TEST_F (KnobFixture, NameLabelAndSwitchButton)
+{
+    knob.setNameLabel (std::make_unique<TVXLabelComponent>());
+    knob.setLabelText ("Gain");
+    auto* label = knob.getNameLabel();
+    EXPECT_EQ (label->getText(), "Gain");
+    EXPECT_EQ (knob.getAttachedComponent(), label);
+
+    knob.mouseDown (eventOn (*label, { 2, 2 }));
+    EXPECT_EQ (knob.getStoredValue(), actionClick);
+    knob.mouseDown (eventOn (*label, { 2, 2 }, 2));
+    EXPECT_EQ (knob.getStoredValue(), actionDoubleClick);
+
+    knob.setSwitchButton (std::make_unique<TVXDrawableButton> ("switch", juce::DrawableButton::ImageRaw));
+    knob.getSwitchButton()->setClickingTogglesState (true);
+    clearAction (knob);
+    EXPECT_TRUE (knob.keyPressed (juce::KeyPress ('g', {}, 'g')));
+    ASSERT_TRUE (pumpUntil ([this] { return knob.getStoredValue() == actionOptionChosen; }));
+    EXPECT_EQ (knob.getSwitchValue(), 1);
+    knob.setSwitchState (false);
+    EXPECT_EQ (knob.getSwitchValue(), 0);
+}
+
 TEST_F (KnobFixture, DisablingFadesTheKnob)
 {
     juce::Component parent;
