@@ -61,7 +61,7 @@ TEST_F (KnobFixture, ReportedValueOverTheDisplayRange)
         juce::uint16 value;
         int reported;
     } cases[] = {
-        { true, -12.0f, 12.0f, 0, 0 },  { true, -12.0f, 12.0f, 127, 25 },  // one step beyond, as specified
+        { true, -12.0f, 12.0f, 0, 0 },  { true, -12.0f, 12.0f, 127, 25 },  // one step beyond: kept on purpose
         { true, 0.0f, 10.0f, 0, 0 },    { true, 0.0f, 10.0f, 127, 11 },
         { true, 5.0f, 10.0f, 0, 5 },    { false, -12.0f, 12.0f, 127, 65534 },
         { true, 0.0f, 0.0f, 127, 65534 }, // a range of zeros counts as none
@@ -338,7 +338,7 @@ TEST_F (SliderFixture, ReportedValueOverTheDisplayRange)
         float minimum, maximum, position;
         int reported;
     } cases[] = {
-        { 0, -6.0f, 6.0f, 1.0f, 13 },  // one step beyond the maximum, as specified
+        { 0, -6.0f, 6.0f, 1.0f, 13 },  // one step beyond the maximum: kept on purpose
         { 0, -6.0f, 6.0f, 0.0f, 0 },
         { 0, 0.0f, 10.0f, 1.0f, 11 },
         { 0, 2.0f, 4.0f, 0.5f, 4 },
