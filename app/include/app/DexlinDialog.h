@@ -1,0 +1,207 @@
+#pragma once
+// The main window's content: the main screen built from the skin section
+// "DexlinDialog", its painting, the per-user settings file, the quit confirmation and
+// the dispatch of widget events. The 100 ms tick drives the connection, the send and
+// the backup; those paths build on the device families.
+#include <comm/transfer/ComponentComm.h>
+#include <comm/runtime/DeviceLock.h>
+#include <panels/dxFirmwarePanelLnF.h>
+#include <panels/dxPanel.h>
+#include <skin/SkinValues.h>
+#include <widgets/TVXDrawableButton.h>
+#include <widgets/TVXLabelComponent.h>
+#include <widgets/TVXPaintedButton.h>
+#include <widgets/TVXProgressBar.h>
+
+#include <map>
+
+namespace dexlin
+{
+class MidiProcessing;
+class dxDevice;
+
+class DexlinDialog : public juce::Component,
+                     public juce::Button::Listener,
+                     public juce::ChangeListener,
+                     public juce::Timer,
+                     public juce::FileDragAndDropTarget,
+                     public ComponentComm,
+                     public dxPanel::Listener
+{
+public:
+    enum class Tab
+    {
+        send,
+        receive
+    };
+
+    static constexpr int width = 850;
+    static constexpr int height = 538;
+
+    // The help addresses the four balloon buttons open.
+    static constexpr const char* manualAddress = "http://www.trelvox-audio.example/downloads/dexlin/Dexlin-Manual.pdf";
+    static constexpr const char* videoAddress = "https://video.trelvox-audio.example/watch?v=dexlin-tour";
+    static constexpr const char* supportAddress = "http://www.trelvox-audio.example/support.php";
+    static constexpr const char* forumAddress = "http://forum.trelvox-audio.example/";
+
+    DexlinDialog (MidiProcessing* midiProcessing, SkinManager* skin);
+    ~DexlinDialog() override;
+
+    //==============================================================================
+    void loadSettings();
+    void loadSkin (SkinManager* skin);
+    std::unique_ptr<juce::Drawable> placeSkinImage (SkinManager* skin, const juce::XmlElement& node);
+    void updateCopyrightLabel (juce::String& text) const;
+
+    void paint (juce::Graphics& g) override;
+    void paintDropHighlight (juce::Graphics& g, juce::Rectangle<float> target, juce::Colour colour);
+
+    bool confirmClose();
+
+    juce::String getDirectory (Tab tab);
+    void setDirectory (Tab tab, const juce::String& path);
+
+    /** The user settings; null when they cannot be opened. */
+    juce::PropertiesFile* getUserSettings();
+    juce::ApplicationProperties& getApplicationProperties() noexcept { return properties; }
+    const juce::String& getStoredWindowState() const noexcept { return windowState; }
+    /** The lock the settings file is read and written under: a file of this user's only. */
+    static juce::String settingsLockName();
+
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+    void buttonClicked (juce::Button* button) override;
+
+    //==============================================================================
+    // The tick and the control states.
+    void timerCallback() override;
+    void updateStepLabels();
+
+    void onFirmwareVersionReply (const FirmwareVersionReply& reply, const bool& ok) override;
+    void onStatusQueryReply (const StatusQueryReply& reply, const bool& ok) override;
+    void onOtherReply (SysExRequest* request) override;
+
+    // Entry points of the connection, send, backup and update paths.
+    void showDeviceMenu();
+    void showInputPortMenu();
+    void showOutputPortMenu();
+    void closePorts (bool forgetDevice);
+    void resetConnectionState();
+    void pollTransfer();
+    void updateProgress();
+    void pollBackup();
+    void closePanels();
+    /** Lays a backup panel over the main screen with the connected device's replies; the
+        dialog listens to it until it closes its panels. */
+    void showBackupPanel (dxBackupPanel* panel);
+    dxBackupPanel* getShownBackupPanel() const noexcept { return shownBackupPanel; }
+    void browseClicked();
+    void beginClicked();
+    void cancelTransfer();
+    void showFileClicked();
+    void showFirmwarePanel();
+    void saveDownloadedFirmware();
+    void runSoftwareUpdateCheck();
+    void showReleaseNotes();
+
+    void panelOkayClicked() override;
+    void panelCancelClicked() override;
+
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void fileDragEnter (const juce::StringArray& files, int x, int y) override;
+    void fileDragMove (const juce::StringArray& files, int x, int y) override;
+    void fileDragExit (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+
+    //==============================================================================
+    Tab getTab() const noexcept { return tab; }
+    bool isHideLegacy() const noexcept { return hideLegacy; }
+    bool isBusy() const noexcept { return running; }
+    bool isPanelShown() const noexcept { return shownBackupPanel != nullptr || firmwarePanel != nullptr; }
+    /** The widget built from the skin entry of that name; null when there is none. */
+    juce::Component* findWidget (const juce::String& name) const;
+    juce::ToggleButton* getHideLegacyBox() const noexcept { return checkHideLegacyDevices.get(); }
+    juce::Slider* getBufferDelaySlider() const noexcept { return sliderBufDelay.get(); }
+    juce::Colour getDropColour() const noexcept { return dropColour; }
+
+private:
+    /** Stores the widget under its skin name, replacing (and deleting) an earlier one. */
+    template <typename W>
+    W* keep (std::unique_ptr<W>& member, W* widget, const juce::String& name, bool visible);
+    void readPaintingEntry (const juce::String& name, const juce::XmlElement& node);
+    void showTab (Tab newTab);
+    bool deviceNeedsInput() const;
+    bool deviceNeedsOutput() const;
+
+    SkinManager* skin = nullptr;
+    MidiProcessing* midi = nullptr;
+
+    // Settings.
+    juce::InterProcessLock prefsLock;
+    juce::ApplicationProperties properties;
+    juce::String windowState;
+    bool hideLegacy = false;
+
+    // Selection and connection.
+    Tab tab = Tab::send;
+    dxDevice* selectedDevice = nullptr;
+    juce::uint8 selectedModelId = 254;
+    juce::String inputPortName, outputPortName;
+    bool connected = false;
+    bool running = false;
+    bool postTransferWait = false;
+    TextPairRecord versionMark, statusMark, onlineCheckMark;
+    bool versionKnown = false, statusKnown = false;
+    FirmwareVersionReply firmwareReply;
+    StatusQueryReply statusReply;
+    juce::String versionText;
+
+    // Loaded file.
+    juce::MemoryBlock loadedData;
+    juce::String loadedPath, loadedName;
+
+    // Painting.
+    juce::Colour backgroundColour { 0xff444444 };
+    juce::ColourGradient backgroundGradient;
+    juce::Rectangle<float> gradientBounds;
+    ShapeStyle backgroundField;
+    CircleStyle circles[4];
+    juce::Rectangle<float> dropTarget;
+    juce::Colour dropColour { 0xffffff00 };
+    bool dropHighlight = false;
+
+    // Activity indicator.
+    juce::uint32 eyesShownAt = 0, eyesHiddenAt = 0;
+
+    // Panels.
+    dxBackupPanel* shownBackupPanel = nullptr;
+    std::unique_ptr<dxPanel> firmwarePanel;
+
+    std::unique_ptr<DeviceLockSlot> deviceLock;
+    dxFirmwarePanelLnF hideLegacyLookAndFeel;
+
+    // Widgets, in the order of the skin table.
+    std::unique_ptr<TVXDrawableButton> btnLogo;
+    std::unique_ptr<juce::Drawable> svgBot, svgBotEyeLids, svgBotEyes, svgTitle, svgHelpBalloon;
+    std::unique_ptr<TVXPaintedButton> btnTabSend, btnTabRecv;
+    std::unique_ptr<TVXLabelComponent> labelStep[4], labelDescription[4];
+    std::unique_ptr<TVXPaintedButton> btnBrowse, btnBegin, btnCancel;
+    std::unique_ptr<TVXDrawableButton> btnDevice, btnInput, btnOutput;
+    std::unique_ptr<TVXLabelComponent> labelCopyright, labelCheckUpdate, labelProgress;
+    std::unique_ptr<juce::Drawable> checkConnected;
+    std::unique_ptr<TVXLabelComponent> labelConnected;
+    std::unique_ptr<juce::Drawable> checkInput, checkOutput, checkTransmit;
+    std::unique_ptr<TVXPaintedButton> btnFirmwareAvailable, btnFirmwareReady;
+    std::unique_ptr<juce::TextEditor> editorDirectory;
+    std::unique_ptr<TVXProgressBar> progressBar;
+    std::unique_ptr<TVXPaintedButton> btnShowFile;
+    std::unique_ptr<TVXDrawableButton> btnManual, btnVideo, btnForum, btnSupport;
+    std::unique_ptr<TVXLabelComponent> labelBufDelay;
+    std::unique_ptr<juce::Slider> sliderBufDelay;
+    std::unique_ptr<TVXPaintedButton> btnRecvHelp;
+    std::unique_ptr<juce::ToggleButton> checkHideLegacyDevices;
+
+    std::map<juce::String, juce::Component*> widgetsByName;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DexlinDialog)
+};
+} // namespace dexlin

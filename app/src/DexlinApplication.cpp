@@ -1,0 +1,130 @@
+#include <app/DexlinApplication.h>
+
+#include <DexlinResources.h>
+#include <app/AppInfo.h>
+#include <comm/runtime/MidiProcessing.h>
+#include <widgets/Alerts.h>
+
+namespace dexlin
+{
+DexlinApplication::DexlinApplication()
+    : skinManager (std::make_unique<SkinManager>())
+{
+    midiProcessing = MidiProcessing::getInstance();
+}
+
+DexlinApplication::~DexlinApplication()
+{
+    MidiProcessing::deleteInstance();
+    midiProcessing = nullptr;
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    lookAndFeel.reset();
+    skinManager.reset();
+    mainWindow.reset();
+}
+
+const juce::String DexlinApplication::getApplicationName() { return AppInfo::applicationName; }
+const juce::String DexlinApplication::getApplicationVersion() { return AppInfo::version; }
+
+bool DexlinApplication::moreThanOneInstanceAllowed()
+{
+   #if JUCE_LINUX || JUCE_BSD
+    // The framework's own rule here is one lock for every user of the machine, and it never
+    // tells the running instance; ours (initialise) holds per user and does tell it.
+    return true;
+   #else
+    return false;
+   #endif
+}
+
+juce::File DexlinApplication::userSettingsFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".Dexlin");
+}
+
+bool DexlinApplication::loadApplicationResources (juce::ZipFile& archive)
+{
+    return loadSkinFromArchive (*skinManager, archive);
+}
+
+bool loadSkinFromArchive (SkinManager& skin, juce::ZipFile& archive)
+{
+    juce::MemoryBlock document;
+    if (auto* entry = archive.getEntry (AppInfo::skinDocumentEntry, false))
+        if (std::unique_ptr<juce::InputStream> in (archive.createStreamForEntry (*entry)); in != nullptr)
+            in->readIntoMemoryBlock (document);
+
+    bool ok = skin.loadFromMemory (document, AppInfo::skinEngineVersion).wasOk();
+    if (ok)
+        ok = skin.loadResources (archive).wasOk();
+
+    if (! ok)
+        showAlert (AlertBox::warning (AppInfo::productName, "Unable to load application resources."));
+    return ok;
+}
+
+void DexlinApplication::initialise (const juce::String&)
+{
+   #if JUCE_LINUX || JUCE_BSD
+    instanceChannel = std::make_unique<InstanceChannel> (userSettingsFolder());
+    if (instanceChannel->claim ([this] { anotherInstanceStarted ({}); }) == InstanceChannel::Role::second)
+    {
+        quit();
+        return;
+    }
+   #endif
+
+    {
+        juce::ZipFile archive (new juce::MemoryInputStream (DexlinResources::resources_zip,
+                                                           (size_t) DexlinResources::resources_zipSize, false),
+                               true);
+        if (! loadApplicationResources (archive))
+        {
+            systemRequestedQuit();
+            return;
+        }
+    }
+
+    lookAndFeel = std::make_unique<DexlinLookAndFeel> (skinManager.get());
+    lookAndFeel->readPopupMenuSkin();
+    lookAndFeel->readMenuBarSkin();
+    lookAndFeel->readAlertWindowSkin();
+    lookAndFeel->readTitlebarSkin();
+    juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel.get());
+
+    mainWindow = std::make_unique<MainAppWindow> (midiProcessing, skinManager.get());
+}
+
+void DexlinApplication::shutdown()
+{
+    auto window = std::move (mainWindow);
+    window.reset();
+    instanceChannel.reset();
+}
+
+void DexlinApplication::anotherInstanceStarted (const juce::String&)
+{
+    showAlert (AlertBox::warning (AppInfo::productName,
+                                  juce::String ("Another instance of ") + AppInfo::productName
+                                      + " was trying to start.\nOnly one instance can execute at a time."));
+}
+
+void DexlinApplication::systemRequestedQuit()
+{
+    if (mainWindow == nullptr)
+    {
+        quit();
+        return;
+    }
+
+    auto* dialog = mainWindow->getDialog();
+    if (dialog != nullptr && ! dialog->confirmClose())
+        return;
+
+    if (dialog != nullptr)
+        if (auto* settings = dialog->getUserSettings())
+            settings->setValue ("MAIN_WINDOW_STATE3", mainWindow->getWindowStateAsString());
+
+    quit();
+}
+} // namespace dexlin

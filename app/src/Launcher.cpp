@@ -1,0 +1,62 @@
+#include <app/Launcher.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace dexlin
+{
+namespace
+{
+std::function<bool (const juce::String&)> launchHandler;
+}
+
+void setLaunchHandler (std::function<bool (const juce::String&)> handler) { launchHandler = std::move (handler); }
+
+juce::StringArray launchCommand (const juce::String& target)
+{
+    return { "xdg-open", target.startsWithChar ('-') ? "./" + target : target };
+}
+
+bool launch (const juce::String& target)
+{
+    if (target.isEmpty())
+        return false;
+
+    if (launchHandler)
+        return launchHandler (target);
+
+    const auto command = launchCommand (target);
+    std::vector<std::string> args;
+    for (auto& a : command)
+        args.push_back (a.toStdString());
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back (a.data());
+    argv.push_back (nullptr);
+
+    pid_t pid = 0;
+    if (posix_spawnp (&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        return false;
+
+    // The opener normally hands over to the desktop and ends at once; reap it so it
+    // leaves no zombie behind.
+    std::thread ([pid] {
+        int status = 0;
+        while (waitpid (pid, &status, 0) < 0 && errno == EINTR)
+        {
+        }
+    }).detach();
+    return true;
+}
+
+bool revealFile (const juce::File& file)
+{
+    const auto folder = file.isDirectory() ? file : file.getParentDirectory();
+    return launch (folder.getFullPathName());
+}
+} // namespace dexlin

@@ -1,0 +1,142 @@
+#pragma once
+// The panels the main dialog lays over its own controls, one at a time: a fixed
+// 550 x 465 area at (250, 50) with OK and Cancel checks and one listener that is told
+// when a click goes through. dxBackupPanel adds OK and Cancel from the skin, the grey
+// strip behind them, the connected device's replies, and the skin conventions that
+// every backup dialog shares (toggles, group buttons, texts, number entries, dividers
+// and mutually exclusive choices).
+#include <comm/protocol/SysExParsers.h>
+#include <skin/SkinManager.h>
+#include <widgets/TVXDrawableButton.h>
+#include <widgets/TVXMultiLineLabelComponent.h>
+#include <widgets/TVXPaintedButton.h>
+#include <widgets/TVXSpinControl.h>
+
+#include <vector>
+
+namespace dexlin
+{
+class dxPanel : public juce::Component
+{
+public:
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+        virtual void panelOkayClicked() = 0;
+        virtual void panelCancelClicked() = 0;
+    };
+
+    static constexpr juce::uint32 backgroundColour = 0xffd2d2d2;
+
+    dxPanel();
+    ~dxPanel() override = default;
+
+    void paint (juce::Graphics& g) override;
+
+    /** Called when OK (or the firmware panel's Download) is clicked: true lets it through
+        to the listener; a refusal shows its own warning first. */
+    virtual bool handleOkay() = 0;
+    /** The same for Cancel (Skip). */
+    virtual bool handleCancel() = 0;
+
+    void setListener (Listener* newListener) noexcept { listener = newListener; }
+    void removeListener() noexcept { listener = nullptr; }
+    Listener* getListener() const noexcept { return listener; }
+
+protected:
+    Listener* listener = nullptr;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (dxPanel)
+};
+
+class dxBackupPanel : public dxPanel, public juce::Button::Listener
+{
+public:
+    static constexpr juce::uint32 stripColour = 0xffb0b0b0;
+    static constexpr int stripTop = 430;
+
+    dxBackupPanel();
+    ~dxBackupPanel() override;
+
+    /** OK and Cancel from the skin section "dxBackupPanel"; a family's loadSkin calls this
+        first and then reads its own section. */
+    virtual void loadSkin (SkinManager* skin);
+    /** The family adapts its choices to the device info just stored. */
+    virtual void deviceInfoChanged() = 0;
+
+    void paint (juce::Graphics& g) override;
+    void buttonClicked (juce::Button* button) override;
+
+    /** Stores both replies, then calls deviceInfoChanged once. */
+    void setDeviceInfo (const FirmwareVersionReply& firmware, const StatusQueryReply& status);
+    const FirmwareVersionReply& getFirmwareReply() const noexcept { return firmwareReply; }
+    const StatusQueryReply& getStatusReply() const noexcept { return statusReply; }
+
+    TVXDrawableButton* getOkayButton() const noexcept { return btnOkay; }
+    TVXDrawableButton* getCancelButton() const noexcept { return btnCancel; }
+
+    /** One mutually exclusive choice: its leading toggle and the controls that belong to it. */
+    struct Choice
+    {
+        juce::ToggleButton* toggle = nullptr;
+        juce::Array<juce::Component*> controls;
+    };
+
+    int addChoice (juce::ToggleButton* toggle, juce::Array<juce::Component*> controls = {});
+    Choice* getChoice (int index);
+    int getSelectedChoice() const noexcept { return selectedChoice; }
+    /** Ticks the choice's toggle and unticks the others without notification, enables its
+        controls, disables the others' and gives its first control the keyboard focus. */
+    void selectChoice (int index);
+    /** The choice a component leads or belongs to; -1 when none. */
+    int findChoiceOf (const juce::Component* component) const;
+
+    const std::vector<juce::Point<float>>& getDividers() const noexcept { return dividers; }
+
+protected:
+    /** A toggle from a node: "text", "focusedOutlineColor", "buttonColor" (hexadecimal
+        ARGB) and "toggleRect"; a width of 0 fits the text. The panel listens to it and
+        owns it; it is a visible child. */
+    juce::ToggleButton* addToggle (const juce::XmlElement& node);
+    /** A painted group button ("Select All", "Deselect All", "Invert") heard by `listener`. */
+    TVXPaintedButton* addGroupButton (SkinManager* skin, const juce::XmlElement& node, juce::ChangeListener* listener);
+    /** A read-only text from "positionX", "positionY", "width", "height", "text",
+        "fontColor" and "backgroundColor". */
+    TVXMultiLineLabelComponent* addDescription (SkinManager* skin, const juce::XmlElement& node,
+                                                const juce::String& fontName = {});
+    /** A number entry from "width", "interval" and "spinControlRect", and "minVal",
+        "maxVal", "initialValue" and "maxChars" where given, else the values passed. */
+    TVXSpinControl* addNumberEntry (SkinManager* skin, const juce::XmlElement& node, juce::ChangeListener* listener,
+                                    int minimum, int maximum, int initialValue, int maxChars,
+                                    const juce::String& allowedCharacters = "1234567890");
+    /** A divider from "point": a black line drawn by paint. */
+    void addDivider (const juce::XmlElement& node);
+
+    /** What the group buttons do with their group. */
+    static void selectAll (const juce::Array<juce::Button*>& group);
+    static void deselectAll (const juce::Array<juce::Button*>& group);
+    static void invert (const juce::Array<juce::Button*>& group);
+
+    /** A number entry's change message: true (and the entry's choice selected) when it came
+        from a click on the disabled entry. */
+    bool handleNumberEntryClick (TVXSpinControl* entry);
+
+    juce::OwnedArray<juce::Component> ownedWidgets;
+
+private:
+    TVXDrawableButton* btnOkay = nullptr;
+    TVXDrawableButton* btnCancel = nullptr;
+    FirmwareVersionReply firmwareReply {};
+    StatusQueryReply statusReply {};
+    std::vector<Choice> choices;
+    int selectedChoice = -1;
+    std::vector<juce::Point<float>> dividers;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (dxBackupPanel)
+};
+
+/** Enables or disables a control of a choice; a number entry settles its value as it does so. */
+void setChoiceControlEnabled (juce::Component& control, bool enabled);
+} // namespace dexlin

@@ -1,0 +1,253 @@
+#include <panels/dxPanel.h>
+
+#include <widgets/ToggleGroups.h>
+#include <skin/SkinValues.h>
+
+namespace dexlin
+{
+dxPanel::dxPanel()
+{
+    setOpaque (true);
+    setBounds (250, 50, 550, 465);
+}
+
+void dxPanel::paint (juce::Graphics& g) { g.fillAll (juce::Colour (backgroundColour)); }
+
+//==============================================================================
+dxBackupPanel::dxBackupPanel() = default;
+
+dxBackupPanel::~dxBackupPanel()
+{
+    delete btnCancel;
+    delete btnOkay;
+}
+
+void dxBackupPanel::loadSkin (SkinManager* skin)
+{
+    if (skin == nullptr || ! skin->isLoaded() || skin->getSkinXml() == nullptr)
+        return;
+
+    auto* section = skin->getSkinXml()->getChildByName ("dxBackupPanel");
+    if (section == nullptr)
+        return;
+
+    for (auto* node : section->getChildWithTagNameIterator ("Widget"))
+    {
+        const auto name = node->getStringAttribute ("name");
+        TVXDrawableButton** slot = name == "btnOkay" ? &btnOkay : name == "btnCancel" ? &btnCancel : nullptr;
+        if (slot == nullptr)
+            continue;
+
+        delete *slot;
+        *slot = skin->createDrawableButton (node, name, nullptr, false);
+        if (*slot != nullptr)
+        {
+            (*slot)->addListener (this);
+            addAndMakeVisible (*slot);
+        }
+    }
+}
+
+void dxBackupPanel::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (backgroundColour));
+    g.setColour (juce::Colour (stripColour));
+    g.fillRect (0, stripTop, 550, 35);
+
+    g.setColour (juce::Colours::black);
+    for (const auto& p : dividers)
+    {
+        const auto x = p.x;
+        const auto right = 550.0f - x;
+        if (x < right)
+            g.fillRect (juce::Rectangle<float> (x, (float) (int) p.y, right - x, 1.0f));
+    }
+}
+
+void dxBackupPanel::buttonClicked (juce::Button* button)
+{
+    if (button == nullptr)
+        return;
+
+    if (button == btnOkay)
+    {
+        if (handleOkay() && listener != nullptr)
+            listener->panelOkayClicked();
+    }
+    else if (button == btnCancel)
+    {
+        if (handleCancel() && listener != nullptr)
+            listener->panelCancelClicked();
+    }
+    else if (auto* toggle = dynamic_cast<juce::ToggleButton*> (button))
+    {
+        // A click on a choice's leading toggle selects that choice.
+        for (size_t i = 0; i < choices.size(); ++i)
+            if (choices[i].toggle == toggle)
+                selectChoice ((int) i);
+    }
+}
+
+void dxBackupPanel::setDeviceInfo (const FirmwareVersionReply& firmware, const StatusQueryReply& status)
+{
+    firmwareReply = firmware;
+    statusReply = status;
+    deviceInfoChanged();
+}
+
+//==============================================================================
+int dxBackupPanel::addChoice (juce::ToggleButton* toggle, juce::Array<juce::Component*> controls)
+{
+    choices.push_back ({ toggle, std::move (controls) });
+    return (int) choices.size() - 1;
+}
+
+dxBackupPanel::Choice* dxBackupPanel::getChoice (int index)
+{
+    return index >= 0 && index < (int) choices.size() ? &choices[(size_t) index] : nullptr;
+}
+
+void setChoiceControlEnabled (juce::Component& control, bool enabled)
+{
+    if (auto* entry = dynamic_cast<TVXSpinControl*> (&control))
+        entry->setEnabled (enabled);
+    else
+        control.setEnabled (enabled);
+}
+
+void dxBackupPanel::selectChoice (int index)
+{
+    if (getChoice (index) == nullptr)
+        return;
+
+    selectedChoice = index;
+    for (size_t i = 0; i < choices.size(); ++i)
+    {
+        const bool on = (int) i == index;
+        if (auto* toggle = choices[i].toggle)
+            toggle->setToggleState (on, juce::dontSendNotification);
+        if (! on)
+            for (auto* c : choices[i].controls)
+                if (c != nullptr)
+                    setChoiceControlEnabled (*c, false);
+    }
+
+    auto& chosen = choices[(size_t) index];
+    for (auto* c : chosen.controls)
+        if (c != nullptr)
+            setChoiceControlEnabled (*c, true);
+
+    if (! chosen.controls.isEmpty() && chosen.controls.getFirst() != nullptr && isShowing())
+    {
+        auto* first = chosen.controls.getFirst();
+        if (auto* entry = dynamic_cast<TVXSpinControl*> (first))
+            entry->grabEditorFocus();
+        else if (first->getWantsKeyboardFocus())
+            first->grabKeyboardFocus();
+    }
+}
+
+int dxBackupPanel::findChoiceOf (const juce::Component* component) const
+{
+    if (component == nullptr)
+        return -1;
+
+    for (size_t i = 0; i < choices.size(); ++i)
+    {
+        if (choices[i].toggle == component || choices[i].controls.contains (const_cast<juce::Component*> (component)))
+            return (int) i;
+    }
+    return -1;
+}
+
+bool dxBackupPanel::handleNumberEntryClick (TVXSpinControl* entry)
+{
+    // Only a click on the disabled entry (flag 0) selects its choice; Return or Escape
+    // in the editor (flag 1) is the family's to handle.
+    if (entry == nullptr || entry->keyCommitFlag != 0)
+        return false;
+
+    const auto index = findChoiceOf (entry);
+    if (index < 0)
+        return false;
+
+    selectChoice (index);
+    return true;
+}
+
+//==============================================================================
+juce::ToggleButton* dxBackupPanel::addToggle (const juce::XmlElement& node)
+{
+    auto* toggle = new juce::ToggleButton (node.getStringAttribute ("text"));
+    ownedWidgets.add (toggle);
+    toggle->setComponentID (node.getStringAttribute ("name"));
+    toggle->setColour (juce::TextEditor::focusedOutlineColourId,
+                       juce::Colour ((juce::uint32) node.getStringAttribute ("focusedOutlineColor").getHexValue32()));
+    toggle->setColour (juce::TextButton::buttonColourId,
+                       juce::Colour ((juce::uint32) node.getStringAttribute ("buttonColor").getHexValue32()));
+
+    const auto r = parseSkinRectangle (node.getStringAttribute ("toggleRect"));
+    toggle->setBounds (r);
+    if (r.getWidth() == 0)
+        toggle->changeWidthToFitText();
+
+    toggle->addListener (this);
+    addAndMakeVisible (toggle);
+    return toggle;
+}
+
+TVXPaintedButton* dxBackupPanel::addGroupButton (SkinManager* skin, const juce::XmlElement& node,
+                                                 juce::ChangeListener* changeListener)
+{
+    if (skin == nullptr)
+        return nullptr;
+
+    std::unique_ptr<TVXPaintedButton> button (skin->createPaintedButton (&node));
+    if (button == nullptr)
+        return nullptr;
+
+    button->setComponentID (node.getStringAttribute ("name"));
+    if (changeListener != nullptr)
+        button->addChangeListener (changeListener);
+    addAndMakeVisible (button.get());
+    return static_cast<TVXPaintedButton*> (ownedWidgets.add (std::move (button)));
+}
+
+TVXMultiLineLabelComponent* dxBackupPanel::addDescription (SkinManager* skin, const juce::XmlElement& node,
+                                                           const juce::String& fontName)
+{
+    auto label = std::make_unique<TVXMultiLineLabelComponent> (
+        skin, node.getIntAttribute ("positionX"), node.getIntAttribute ("positionY"), node.getIntAttribute ("width"),
+        node.getIntAttribute ("height"), node.getStringAttribute ("name"), node.getStringAttribute ("text"),
+        (juce::uint32) node.getStringAttribute ("backgroundColor").getHexValue32(),
+        (juce::uint32) node.getStringAttribute ("fontColor").getHexValue32(), fontName);
+    addAndMakeVisible (label.get());
+    return static_cast<TVXMultiLineLabelComponent*> (ownedWidgets.add (std::move (label)));
+}
+
+TVXSpinControl* dxBackupPanel::addNumberEntry (SkinManager* skin, const juce::XmlElement& node,
+                                               juce::ChangeListener* changeListener, int minimum, int maximum,
+                                               int initialValue, int maxChars, const juce::String& allowedCharacters)
+{
+    auto entry = std::make_unique<TVXSpinControl> (
+        skin, node.getIntAttribute ("width"), node.getIntAttribute ("minVal", minimum),
+        node.getIntAttribute ("maxVal", maximum), node.getIntAttribute ("interval", 1),
+        node.getIntAttribute ("initialValue", initialValue), allowedCharacters,
+        node.getIntAttribute ("maxChars", maxChars));
+    entry->setComponentID (node.getStringAttribute ("name"));
+    entry->setBounds (parseSkinRectangle (node.getStringAttribute ("spinControlRect")));
+    if (changeListener != nullptr)
+        entry->addChangeListener (changeListener);
+    addAndMakeVisible (entry.get());
+    return static_cast<TVXSpinControl*> (ownedWidgets.add (std::move (entry)));
+}
+
+void dxBackupPanel::addDivider (const juce::XmlElement& node)
+{
+    dividers.push_back (parseSkinPoint (node.getStringAttribute ("point")).toFloat());
+}
+
+void dxBackupPanel::selectAll (const juce::Array<juce::Button*>& group) { setAllToggles (group); }
+void dxBackupPanel::deselectAll (const juce::Array<juce::Button*>& group) { clearToggles (group); }
+void dxBackupPanel::invert (const juce::Array<juce::Button*>& group) { invertToggles (group); }
+} // namespace dexlin

@@ -1,0 +1,63 @@
+#pragma once
+// Drives modal boxes and dialogs from a timer on the message thread. Timers keep firing
+// inside modal loops, so the driver acts while the code under test waits in one: each
+// time a new modal component is on top it takes the next step of its script (check an
+// alert's title, text and icon and press one of its buttons; click a child of a dialog
+// found by its component name; answer a file chooser). It logs every box shown through
+// showAlert, so a test can also check that none was. A modal component no step expects
+// is recorded as a failure and dismissed, so a test never hangs on it.
+#include <widgets/Alerts.h>
+
+#include <deque>
+#include <functional>
+#include <vector>
+
+namespace dexlin::test
+{
+class ModalDriver : private juce::Timer, private AlertObserver
+{
+public:
+    ModalDriver();
+    ~ModalDriver() override;
+
+    /** An alert with this title and text (and icon) will be shown: press the button of that text. */
+    ModalDriver& alert (const juce::String& title, const juce::String& text, AlertIcon icon,
+                        const juce::String& pressButton = "OK");
+    /** Inside the modal component on top: click the child of this component name or ID. */
+    ModalDriver& click (const juce::String& childName);
+    /** A file chooser of the framework's own is on top: choose this file. */
+    ModalDriver& chooseFile (const juce::File& file);
+    /** Any step of the test's own on the modal component on top. */
+    ModalDriver& then (std::function<void (juce::Component& modal)> step);
+
+    /** Every box shown through showAlert while the driver lived, in order. */
+    const std::vector<AlertBox>& getAlerts() const noexcept { return alerts; }
+    const juce::StringArray& getFailures() const noexcept { return failures; }
+    bool allStepsDone() const noexcept { return steps.empty(); }
+
+    /** Pumps messages until every step ran (or the time-out passed). */
+    bool runUntilDone (int timeoutMs = 10000);
+
+    /** The first component under `root` (itself included) with this name or component ID. */
+    static juce::Component* findChild (juce::Component& root, const juce::String& name);
+
+private:
+    struct Step
+    {
+        juce::String description;
+        std::function<bool (juce::Component& modal, juce::String& failure)> run;
+    };
+
+    void timerCallback() override;
+    void alertShown (const AlertBox& box, juce::AlertWindow& window) override;
+
+    std::deque<Step> steps;
+    std::vector<AlertBox> alerts;
+    juce::StringArray failures;
+    juce::Component::SafePointer<juce::Component> lastHandled;
+    AlertObserver* previousObserver = nullptr;
+};
+
+/** Clicks a button-like component from code: a framework button or a painted button. */
+bool clickComponent (juce::Component& c);
+} // namespace dexlin::test

@@ -1,0 +1,69 @@
+#pragma once
+// Every message box of the program passes through showAlert, and every popup menu
+// through showMenu. The real box or menu is shown; an observer (tests) sees each box
+// as it appears and may answer menus without showing them.
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+namespace dexlin
+{
+enum class AlertIcon
+{
+    none,
+    info,
+    warning,
+    question
+};
+
+struct AlertBox
+{
+    AlertIcon icon = AlertIcon::info;
+    juce::String title;
+    juce::String text;
+    /** Left to right; none means a single "OK". */
+    juce::StringArray buttons;
+    /** Modal boxes block the caller in a nested message loop until closed; the others
+        return at once and close themselves when a button is pressed. */
+    bool modal = true;
+
+    static AlertBox warning (const juce::String& title, const juce::String& text, bool modal = true);
+    static AlertBox information (const juce::String& title, const juce::String& text, bool modal = false);
+    static AlertBox okCancel (const juce::String& title, const juce::String& text);
+};
+
+/** Names of the properties every alert window carries, so that a test driver can tell
+    what a box on the screen is without a reference to its AlertBox. */
+namespace alertProperty
+{
+inline constexpr const char* title = "dexlinAlertTitle";
+inline constexpr const char* text = "dexlinAlertText";
+inline constexpr const char* icon = "dexlinAlertIcon";
+inline constexpr const char* modal = "dexlinAlertModal";
+} // namespace alertProperty
+
+/** Shows the box. A modal box answers the button pressed, 1 for the first, 2 for the
+    second and so on, or 0 when it was closed without a button; a box that does not
+    block answers 0 at once. */
+int showAlert (const AlertBox& box);
+
+/** Whoever must see every box: told when the box's window exists, before it is shown. */
+class AlertObserver
+{
+public:
+    virtual ~AlertObserver() = default;
+    virtual void alertShown (const AlertBox& box, juce::AlertWindow& window) = 0;
+};
+
+/** One observer at a time; null removes it. */
+void setAlertObserver (AlertObserver* observer);
+AlertObserver* getAlertObserver();
+
+/** Shows the menu attached to `target` (or at the mouse without one) and waits for the
+    choice: the item id, 0 when dismissed. */
+int showMenu (const juce::PopupMenu& menu, juce::Component* target);
+
+/** Tests answer menus with this in place of showing them; an empty function restores
+    the real menu. */
+void setMenuAnswerer (std::function<int (const juce::PopupMenu&, juce::Component*)> answerer);
+} // namespace dexlin
