@@ -8,7 +8,7 @@ packages=(
   juce-modules-source libcurl4-gnutls-dev libfreetype-dev libasound2-dev
   libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  xvfb xauth fonts-dejavu-core fonts-dejavu-extra
+  xvfb xauth fonts-dejavu-core fonts-dejavu-extra openbox
 )
 
 missing=()

@@ -77,6 +77,7 @@ DexlinDialog::DexlinDialog (MidiProcessing* midiProcessing, SkinManager* skinMan
     loadSettings();
     loadSkin (skin);
     setSize (width, height);
+    updateStepLabels(); // the first tick would do it 100 ms later; the window shows before
     startTimer (100);
     deviceLock = std::make_unique<DeviceLockSlot>();
 }
@@ -617,10 +618,12 @@ void DexlinDialog::updateStepLabels()
         btnTabRecv->setEnabled (! busy && firmwarePanel == nullptr);
     }
 
-    if (labelDescription[1] != nullptr)
-        labelDescription[1]->setLabelText (sendTab ? "CHOOSE A FILE TO SEND" : "CHOOSE WHERE TO SAVE FILES");
-    if (labelDescription[2] != nullptr)
-        labelDescription[2]->setLabelText (sendTab ? "SEND THE FILE!" : "RECEIVE FILES!");
+    const auto setText = [] (TVXLabelComponent* label, const char* text) {
+        if (label != nullptr && label->getText() != text)
+            label->setText (text, juce::dontSendNotification);
+    };
+    setText (labelDescription[1].get(), sendTab ? "CHOOSE A FILE TO SEND" : "CHOOSE WHERE TO SAVE FILES");
+    setText (labelDescription[2].get(), sendTab ? "SEND THE FILE!" : "RECEIVE FILES!");
 
     if (btnDevice != nullptr)
     {

@@ -14,7 +14,7 @@ juce::String env (const char* name)
 
 void writeScript (const juce::File& file, const juce::String& text)
 {
-    file.replaceWithText (text);
+    file.replaceWithText (text, false, false, "\n");
     file.setExecutePermission (true);
 }
 
