@@ -71,7 +71,10 @@ InstanceChannel::~InstanceChannel()
 InstanceChannel::Role InstanceChannel::claim (std::function<void()> onAnotherStart)
 {
     if (! folder.isDirectory())
+    {
+        folder.getParentDirectory().createDirectory();
         ::mkdir (folder.getFullPathName().toRawUTF8(), 0700);
+    }
 
     lockFd = ::open (getLockFile().getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (lockFd < 0)

@@ -7,3 +7,20 @@ dexlin_add_test(app_main_window_test
 target_compile_definitions(app_main_window_test PRIVATE
   DEXLIN_TEST_SKIN="${CMAKE_CURRENT_SOURCE_DIR}/skin/test_components.xml"
   DEXLIN_PICTURE_DIR="${CMAKE_CURRENT_BINARY_DIR}/pictures")
+
+dexlin_add_test(app_instance_channel_test
+  SOURCES InstanceChannelTest.cpp
+  LIBS dexlin_app_platform
+  SANITIZE asan tsan)
+
+# The real program under a window manager; its screenshots stay in the build folder.
+dexlin_add_test(app_program_test
+  SOURCES ProgramTest.cpp ${PROJECT_SOURCE_DIR}/tests/support/ui/WindowTestMain.cpp
+  LIBS dexlin_ui_test_support
+  LABELS display
+  NO_JUCE_MAIN)
+add_dependencies(app_program_test Dexlin dexlin_xshot)
+target_compile_definitions(app_program_test PRIVATE
+  DEXLIN_PROGRAM="$<TARGET_FILE:Dexlin>"
+  DEXLIN_XSHOT="$<TARGET_FILE:dexlin_xshot>"
+  DEXLIN_PICTURE_DIR="${CMAKE_CURRENT_BINARY_DIR}/pictures")

@@ -2,21 +2,30 @@
 // Writes the whole X screen, or the frame of the first mapped window whose title is the
 // given one (window-manager decorations included), to a PNG file. Exit code 2 when no
 // such window is mapped. Reads the display from DISPLAY, as every X client does.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <juce_graphics/juce_graphics.h>
 
 #include <cstdio>
+#include <cstring>
 
 namespace
 {
 Window findByTitle (Display* d, Window w, const char* title)
 {
-    char* name = nullptr;
-    if (XFetchName (d, w, &name) && name != nullptr)
+    // The title as the window carries it (WM_NAME may be a UTF-8 string, which
+    // XFetchName does not read).
+    Atom type;
+    int format;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty (d, w, XA_WM_NAME, 0, 256, False, AnyPropertyType, &type, &format, &count, &after, &data)
+            == Success
+        && data != nullptr)
     {
-        const bool same = std::strcmp (name, title) == 0;
-        XFree (name);
+        const bool same = format == 8 && std::strlen (title) == count && std::memcmp (data, title, count) == 0;
+        XFree (data);
         XWindowAttributes a;
         if (same && XGetWindowAttributes (d, w, &a) && a.map_state == IsViewable)
             return w;
@@ -61,6 +70,8 @@ int main (int argc, char** argv)
         return 1;
     }
 
+    // A window may go while the tree is walked: its errors are not fatal here.
+    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
     Display* d = XOpenDisplay (nullptr);
     if (d == nullptr)
         return 1;

@@ -15,9 +15,13 @@ namespace dexlin::test
 {
 namespace
 {
+// Windows of other clients come and go while the tests walk the window tree; a request
+// about one that just went is answered with an error, which must not end the test.
+int ignoreErrors (Display*, XErrorEvent*) { return 0; }
+
 struct Connection
 {
-    Display* d = XOpenDisplay (nullptr);
+    Display* d = (XSetErrorHandler (ignoreErrors), XOpenDisplay (nullptr));
     ~Connection()
     {
         if (d != nullptr)
@@ -46,11 +50,18 @@ bool windowManagerPresent (Display* d)
 
 Window search (Display* d, Window w, const char* title)
 {
-    char* name = nullptr;
-    if (XFetchName (d, w, &name) && name != nullptr)
+    // The title as the window carries it (WM_NAME may be a UTF-8 string, which
+    // XFetchName does not read).
+    Atom type;
+    int format;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty (d, w, XA_WM_NAME, 0, 256, False, AnyPropertyType, &type, &format, &count, &after, &data)
+            == Success
+        && data != nullptr)
     {
-        const bool same = std::strcmp (name, title) == 0;
-        XFree (name);
+        const bool same = format == 8 && std::strlen (title) == count && std::memcmp (data, title, count) == 0;
+        XFree (data);
         XWindowAttributes a;
         if (same && XGetWindowAttributes (d, w, &a) && a.map_state == IsViewable)
             return w;

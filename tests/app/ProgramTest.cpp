@@ -1,0 +1,106 @@
+// The real program, started as a user starts it: under a window manager on the test
+// display, with a private home and stub desktop helpers. Screenshots go to the build folder.
+#include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "support/ui/TestHome.h"
+#include "support/ui/WindowManager.h"
+
+using namespace dexlin::test;
+
+namespace
+{
+const juce::File picturesFolder (DEXLIN_PICTURE_DIR);
+
+struct Program
+{
+    juce::ChildProcess process;
+
+    bool start() { return process.start (juce::StringArray (DEXLIN_PROGRAM), 0); }
+    ~Program()
+    {
+        if (process.isRunning())
+            process.kill();
+    }
+};
+
+bool screenshot (const char* file, const juce::String& title)
+{
+    picturesFolder.createDirectory();
+    juce::ChildProcess shot;
+    return shot.start (juce::StringArray (DEXLIN_XSHOT, picturesFolder.getChildFile (file).getFullPathName(), title), 0)
+           && shot.waitForProcessToFinish (10000) && shot.getExitCode() == 0;
+}
+
+template <typename Predicate>
+bool waitUntil (Predicate done, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (! done() && juce::Time::getMillisecondCounter() < end)
+        juce::Thread::sleep (20);
+    return done();
+}
+
+juce::String setting (const TestHome& home, const char* key)
+{
+    return juce::PropertiesFile (home.getSettingsFile(), {}).getValue (key);
+}
+
+TEST (Program, StartsStoresItsWindowStateAtCloseAndRestoresIt)
+{
+    TestHome home;
+    Program first;
+    ASSERT_TRUE (first.start());
+    const auto window = waitForWindow ("DEXLIN");
+    ASSERT_NE (window, 0u) << "the main window never showed";
+    EXPECT_TRUE (screenshot ("program-main-window.png", "DEXLIN"));
+
+    // 850 x 538 under the 27-pixel title bar, in a one-pixel border.
+    const auto area = windowArea (window);
+    EXPECT_EQ (area.getWidth(), 852);
+    EXPECT_EQ (area.getHeight(), 538 + 27 + 2);
+
+    // The first start stores the home folder as both folders, on disk about 3 s later.
+    EXPECT_TRUE (waitUntil ([&] { return home.getSettingsFile().existsAsFile(); }, 8000));
+    EXPECT_EQ (setting (home, "SEND_DIR"), home.getHome().getFullPathName());
+    EXPECT_EQ (setting (home, "RCV_DIR"), home.getHome().getFullPathName());
+
+    requestClose (window);
+    ASSERT_TRUE (first.process.waitForProcessToFinish (10000)) << "the close button did not quit";
+    EXPECT_EQ (first.process.getExitCode(), 0u);
+    EXPECT_TRUE (setting (home, "MAIN_WINDOW_STATE3").isNotEmpty());
+
+    Program again;
+    ASSERT_TRUE (again.start());
+    const auto reopened = waitForWindow ("DEXLIN");
+    ASSERT_NE (reopened, 0u);
+    EXPECT_TRUE (waitUntil ([&] { return windowArea (reopened) == area; }, 3000))
+        << windowArea (reopened).toString() << " != " << area.toString();
+    requestClose (reopened);
+    EXPECT_TRUE (again.process.waitForProcessToFinish (10000));
+}
+
+TEST (Program, ASecondStartShowsTheNoticeInTheFirstAndEnds)
+{
+    TestHome home;
+    Program first;
+    ASSERT_TRUE (first.start());
+    const auto window = waitForWindow ("DEXLIN");
+    ASSERT_NE (window, 0u);
+
+    Program second;
+    ASSERT_TRUE (second.start());
+    ASSERT_TRUE (second.process.waitForProcessToFinish (10000)) << "the second start kept running";
+    EXPECT_EQ (second.process.getExitCode(), 0u);
+
+    const auto notice = waitForWindow ("Dexlin");
+    ASSERT_NE (notice, 0u) << "the running instance showed no notice";
+    EXPECT_TRUE (screenshot ("program-second-start.png", "Dexlin"));
+    EXPECT_TRUE (first.process.isRunning());
+
+    requestClose (notice);
+    EXPECT_TRUE (waitUntil ([] { return findWindow ("Dexlin") == 0; }, 5000));
+    requestClose (window);
+    EXPECT_TRUE (first.process.waitForProcessToFinish (10000));
+}
+} // namespace
