@@ -740,9 +740,21 @@ void DexlinDialog::closePanels()
         removeChildComponent (shownBackupPanel);
         shownBackupPanel->removeListener();
         shownBackupPanel = nullptr;
-        repaint();
     }
     firmwarePanel.reset();
+    setMainControlsVisible (true);
+}
+
+void DexlinDialog::setMainControlsVisible (bool show)
+{
+    juce::Component* controls[] = { labelStep[0].get(), labelStep[1].get(), labelStep[2].get(), labelStep[3].get(),
+                                    labelDescription[0].get(), labelDescription[1].get(), labelDescription[2].get(),
+                                    labelDescription[3].get(), btnDevice.get(), btnInput.get(), btnOutput.get(),
+                                    btnBrowse.get(), editorDirectory.get(), btnShowFile.get(), btnBegin.get(),
+                                    progressBar.get(), btnCancel.get() };
+    for (auto* c : controls)
+        setVisibleIf (c, show);
+    repaint();
 }
 
 void DexlinDialog::showBackupPanel (dxBackupPanel* panel)
@@ -756,7 +768,7 @@ void DexlinDialog::showBackupPanel (dxBackupPanel* panel)
     panel->setListener (this);
     addAndMakeVisible (panel);
     panel->toFront (true);
-    repaint();
+    setMainControlsVisible (false);
 }
 
 void DexlinDialog::browseClicked() {}

@@ -94,6 +94,8 @@ public:
         dialog listens to it until it closes its panels. */
     void showBackupPanel (dxBackupPanel* panel);
     dxBackupPanel* getShownBackupPanel() const noexcept { return shownBackupPanel; }
+    /** Shows or hides the 17 main controls that a panel replaces. */
+    void setMainControlsVisible (bool show);
     void browseClicked();
     void beginClicked();
     void cancelTransfer();
