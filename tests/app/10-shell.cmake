@@ -24,3 +24,11 @@ target_compile_definitions(app_program_test PRIVATE
   DEXLIN_PROGRAM="$<TARGET_FILE:Dexlin>"
   DEXLIN_XSHOT="$<TARGET_FILE:dexlin_xshot>"
   DEXLIN_PICTURE_DIR="${CMAKE_CURRENT_BINARY_DIR}/pictures")
+
+dexlin_add_test(app_look_and_feel_test
+  SOURCES LookAndFeelTest.cpp AppTestSupport.h
+  LIBS dexlin_app dexlin_ui_test_support
+  SANITIZE asan)
+target_compile_definitions(app_look_and_feel_test PRIVATE
+  DEXLIN_TEST_SKIN="${CMAKE_CURRENT_SOURCE_DIR}/skin/test_components.xml"
+  DEXLIN_PICTURE_DIR="${CMAKE_CURRENT_BINARY_DIR}/pictures")
