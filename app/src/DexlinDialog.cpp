@@ -740,8 +740,13 @@ void DexlinDialog::closePanels()
         removeChildComponent (shownBackupPanel);
         shownBackupPanel->removeListener();
         shownBackupPanel = nullptr;
+        repaint(); // the circles come back
     }
-    firmwarePanel.reset();
+    if (firmwarePanel != nullptr)
+    {
+        firmwarePanel.reset();
+        repaint();
+    }
     setMainControlsVisible (true);
 }
 
@@ -752,9 +757,18 @@ void DexlinDialog::setMainControlsVisible (bool show)
                                     labelDescription[3].get(), btnDevice.get(), btnInput.get(), btnOutput.get(),
                                     btnBrowse.get(), editorDirectory.get(), btnShowFile.get(), btnBegin.get(),
                                     progressBar.get(), btnCancel.get() };
+    bool changed = false;
     for (auto* c : controls)
-        setVisibleIf (c, show);
-    repaint();
+        if (c != nullptr && c->isVisible() != show)
+        {
+            c->setVisible (show);
+            changed = true;
+        }
+
+    // Called on every tick while the ports are absent: an unchanged screen is not
+    // painted again.
+    if (changed)
+        repaint();
 }
 
 void DexlinDialog::showBackupPanel (dxBackupPanel* panel)
