@@ -32,3 +32,14 @@ dexlin_add_test(app_look_and_feel_test
 target_compile_definitions(app_look_and_feel_test PRIVATE
   DEXLIN_TEST_SKIN="${CMAKE_CURRENT_SOURCE_DIR}/skin/test_components.xml"
   DEXLIN_PICTURE_DIR="${CMAKE_CURRENT_BINARY_DIR}/pictures")
+
+# The main window from the shipped skin, in a program of its own: its pictures share the
+# framework's image cache by name with the test skin's.
+dexlin_add_test(app_shipped_skin_test
+  SOURCES ShippedSkinTest.cpp ${PROJECT_SOURCE_DIR}/tests/support/ui/WindowTestMain.cpp AppTestSupport.h
+  LIBS dexlin_app dexlin_ui_test_support
+  LABELS display
+  NO_JUCE_MAIN)
+target_compile_definitions(app_shipped_skin_test PRIVATE
+  DEXLIN_TEST_SKIN="${CMAKE_CURRENT_SOURCE_DIR}/skin/test_components.xml"
+  DEXLIN_PICTURE_DIR="${CMAKE_CURRENT_BINARY_DIR}/pictures")

@@ -53,7 +53,6 @@ TEST (Program, StartsStoresItsWindowStateAtCloseAndRestoresIt)
     ASSERT_TRUE (first.start());
     const auto window = waitForWindow ("DEXLIN");
     ASSERT_NE (window, 0u) << "the main window never showed";
-    EXPECT_TRUE (screenshot ("program-main-window.png", "DEXLIN"));
 
     // 850 x 538 under the 27-pixel title bar, in a one-pixel border.
     const auto area = windowArea (window);
@@ -64,6 +63,7 @@ TEST (Program, StartsStoresItsWindowStateAtCloseAndRestoresIt)
     EXPECT_TRUE (waitUntil ([&] { return home.getSettingsFile().existsAsFile(); }, 8000));
     EXPECT_EQ (setting (home, "SEND_DIR"), home.getHome().getFullPathName());
     EXPECT_EQ (setting (home, "RCV_DIR"), home.getHome().getFullPathName());
+    EXPECT_TRUE (screenshot ("program-main-window.png", "DEXLIN")); // painted by now
 
     requestClose (window);
     ASSERT_TRUE (first.process.waitForProcessToFinish (10000)) << "the close button did not quit";
