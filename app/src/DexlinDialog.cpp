@@ -79,6 +79,7 @@ DexlinDialog::DexlinDialog (MidiProcessing* midiProcessing, SkinManager* skinMan
     setSize (width, height);
     updateStepLabels(); // the first tick would do it 100 ms later; the window shows before
     startTimer (100);
+    startUpdateCheckThread();
     deviceLock = std::make_unique<DeviceLockSlot>();
 }
 
@@ -87,6 +88,7 @@ DexlinDialog::~DexlinDialog()
     stopTimer();
     closePanels();
 
+    saveSkipFirmwareList();
     if (auto* settings = getUserSettings())
     {
         settings->setValue ("HIDE_LEGACY", hideLegacy ? "1" : "0");
@@ -125,6 +127,8 @@ void DexlinDialog::loadSettings()
     for (auto* key : { "SEND_DIR", "RCV_DIR" })
         if (! namesExistingItem (settings->getValue (key)))
             settings->setValue (key, home);
+
+    loadSkipFirmwareList();
 }
 
 juce::String DexlinDialog::getDirectory (Tab which)
@@ -698,6 +702,15 @@ void DexlinDialog::onOtherReply (SysExRequest*) {}
 //==============================================================================
 // The connection, send, backup and update paths build on the device families and the
 // update services; until those exist these entry points do what they can without them.
+void DexlinDialog::addDevice (dxDevice* device)
+{
+    if (device != nullptr)
+        registeredDevices.add (device);
+}
+
+void DexlinDialog::startUpdateCheckThread() {}
+void DexlinDialog::loadSkipFirmwareList() {}
+void DexlinDialog::saveSkipFirmwareList() {}
 void DexlinDialog::showDeviceMenu() {}
 void DexlinDialog::showInputPortMenu() {}
 void DexlinDialog::showOutputPortMenu() {}

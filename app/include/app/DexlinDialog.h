@@ -81,6 +81,11 @@ public:
     void onOtherReply (SysExRequest* request) override;
 
     // Entry points of the connection, send, backup and update paths.
+    void addDevice (dxDevice* device);
+    const juce::Array<dxDevice*>& getRegisteredDevices() const noexcept { return registeredDevices; }
+    void startUpdateCheckThread();
+    void loadSkipFirmwareList();
+    void saveSkipFirmwareList();
     void showDeviceMenu();
     void showInputPortMenu();
     void showOutputPortMenu();
@@ -146,6 +151,7 @@ private:
     // Selection and connection.
     Tab tab = Tab::send;
     dxDevice* selectedDevice = nullptr;
+    juce::Array<dxDevice*> registeredDevices; // borrowed, in registration order
     juce::uint8 selectedModelId = 254;
     juce::String inputPortName, outputPortName;
     bool connected = false;
