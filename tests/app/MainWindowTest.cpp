@@ -352,7 +352,7 @@ juce::MemoryBlock zipOf (const std::vector<std::pair<juce::String, juce::String>
     juce::ZipFile::Builder builder;
     for (const auto& [name, text] : entries)
         builder.addEntry (new juce::MemoryInputStream (text.toRawUTF8(), text.getNumBytesAsUTF8(), true), 0, name,
-                          juce::Time());
+                          juce::Time (2024, 0, 1, 12, 0)); // a date the archive's format can hold
     juce::MemoryOutputStream out;
     builder.writeToStream (out, nullptr);
     return out.getMemoryBlock();
