@@ -134,6 +134,11 @@ TEST_F (MainWindow, FirstStartWritesTheFoldersAboutThreeSecondsLater)
     auto settings = settingsOnDisk();
     EXPECT_EQ (settings.getValue ("SEND_DIR"), home.getHome().getFullPathName());
     EXPECT_EQ (settings.getValue ("RCV_DIR"), home.getHome().getFullPathName());
+
+    // The file's lock is this user's own, beside the file, not one shared by every user.
+    const auto lock = home.getSettingsFile().getSiblingFile ("Prefs Lock");
+    EXPECT_EQ (DexlinDialog::settingsLockName(), lock.getFullPathName());
+    EXPECT_TRUE (lock.existsAsFile());
 }
 
 TEST_F (MainWindow, StoredFoldersStayOnlyWhileTheyExist)
