@@ -74,7 +74,9 @@ TEST (Program, StartsStoresItsWindowStateAtCloseAndRestoresIt)
     ASSERT_TRUE (again.start());
     const auto reopened = waitForWindow ("DEXLIN");
     ASSERT_NE (reopened, 0u);
-    EXPECT_TRUE (waitUntil ([&] { return windowArea (reopened) == area; }, 3000))
+    // A busy machine can leave the window where it was first mapped for a while before
+    // the restored position reaches the window manager.
+    EXPECT_TRUE (waitUntil ([&] { return windowArea (reopened) == area; }, 10000))
         << windowArea (reopened).toString() << " != " << area.toString();
     requestClose (reopened);
     EXPECT_TRUE (again.process.waitForProcessToFinish (10000));
