@@ -4,3 +4,11 @@ dexlin_add_test(devices_base_tests
     PresetTranslatorTest.cpp
   LIBS dexlin_devices_base dexlin_preset_translator
   SANITIZE asan)
+
+# The utility device and the conformance suite every family joins; the suite's sweep of
+# damaged files runs in the address sanitizer build.
+dexlin_add_test(devices_utility_tests
+  SOURCES UtilityDeviceTest.cpp
+  LIBS dexlin_device_utility dexlin_resources
+  SANITIZE asan)
+target_compile_definitions(devices_utility_tests PRIVATE DEXLIN_DEVICES_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
