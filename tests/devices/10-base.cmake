@@ -12,3 +12,8 @@ dexlin_add_test(devices_utility_tests
   LIBS dexlin_device_utility dexlin_resources
   SANITIZE asan)
 target_compile_definitions(devices_utility_tests PRIVATE DEXLIN_DEVICES_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
+
+dexlin_add_test(devices_utility_send_tests
+  SOURCES UtilitySendTest.cpp
+  LIBS dexlin_device_utility dexlin_comm_runtime dexlin_device_sim
+  SANITIZE tsan)
