@@ -17,3 +17,11 @@ dexlin_add_test(devices_utility_send_tests
   SOURCES UtilitySendTest.cpp
   LIBS dexlin_device_utility dexlin_comm_runtime dexlin_device_sim
   SANITIZE tsan)
+
+# The confirmation dialogs, built from the test skin fragment and, once it carries the
+# sections, from the built-in skin.
+dexlin_add_test(devices_dialog_tests
+  SOURCES ConfirmDialogsTest.cpp
+  LIBS dexlin_device_utility dexlin_resources
+  SANITIZE asan)
+target_compile_definitions(devices_dialog_tests PRIVATE DEXLIN_DEVICES_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
