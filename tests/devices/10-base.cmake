@@ -25,3 +25,10 @@ dexlin_add_test(devices_dialog_tests
   LIBS dexlin_device_utility dexlin_resources
   SANITIZE asan)
 target_compile_definitions(devices_dialog_tests PRIVATE DEXLIN_DEVICES_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
+
+dexlin_add_test(devices_dialog_window_tests
+  SOURCES ConfirmDialogWindowsTest.cpp
+    ../widgets/interactive/BareXServerAtoms.cpp
+  LIBS dexlin_device_utility dexlin_resources X11
+  LABELS display)
+target_compile_definitions(devices_dialog_window_tests PRIVATE DEXLIN_DEVICES_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}")

@@ -335,3 +335,56 @@ TEST (PresetTranslator, WritingNeedsAResultAndEmptyPresets)
 }
 } // namespace
 } // namespace dexlin
+
+namespace dexlin
+{
+namespace
+{
+using namespace fixture;
+
+// Nothing to compare: the address sanitizer build stops at the first access outside a
+// buffer. Damaged messages, damaged compressed blocks and sources of every short length.
+TEST (PresetTranslatorSweep, DamagedInputStaysInsideItsBuffers)
+{
+    juce::Random random (5101);
+    const auto good = presetMessages (3, compactPreset ("Sweep", huffmanEncode (parameters (9)), secondHalf()));
+
+    for (int i = 0; i < 300; ++i)
+    {
+        auto blob = good;
+        blob.resize ((size_t) random.nextInt ((int) blob.size() + 1));
+        for (int flips = random.nextInt (4); flips > 0 && ! blob.empty(); --flips)
+            blob[(size_t) random.nextInt ((int) blob.size())] = (uint8_t) random.nextInt (256);
+        const juce::MemoryBlock exact (blob.data(), blob.size());
+        PresetTranslator t;
+        if (t.loadFromSysEx (exact, 3))
+            t.convertTo (6);
+        juce::String name;
+        t.getPresetName (name);
+    }
+
+    for (int i = 0; i < 200; ++i)
+    {
+        auto preset = pattern (4096, (uint32_t) i);
+        const auto n = random.nextInt (4100);
+        preset[2] = (uint8_t) (n & 0xFF);
+        preset[3] = (uint8_t) (n >> 8);
+        PresetTranslator t;
+        t.setSource (block (preset), 3);
+        t.convertTo (7);
+    }
+
+    for (size_t size = 0; size < 72; ++size)
+        for (int type : { 3, 6, 16, 18 })
+        {
+            const auto bytes = pattern (size, (uint32_t) size, 128);
+            const juce::MemoryBlock exact (bytes.data(), bytes.size());
+            PresetTranslator t;
+            t.setSource (exact, type);
+            juce::String name;
+            t.getPresetName (name);
+            t.convertTo ((uint8_t) (type == 3 ? 6 : 3));
+        }
+}
+} // namespace
+} // namespace dexlin

@@ -48,7 +48,41 @@ inline std::unique_ptr<SkinManager> loadSkin (const juce::MemoryBlock& document)
     return skin;
 }
 
-/** The test skin fragment that carries the four dialog sections. */
+/** A button or field picture for the test skin: a rounded box with a text, or with a
+    down arrow at its right end when the text is empty. */
+inline void addPicture (SkinManager& skin, const juce::String& name, int width, int height, juce::Colour fill,
+                        juce::Colour ink, const juce::String& text)
+{
+    juce::Image image (juce::Image::ARGB, width, height, true);
+    {
+        juce::Graphics g (image);
+        const auto area = image.getBounds().toFloat().reduced (1.0f);
+        g.setColour (fill);
+        g.fillRoundedRectangle (area, 4.0f);
+        g.setColour (ink);
+        g.drawRoundedRectangle (area, 4.0f, 1.0f);
+        if (text.isNotEmpty())
+        {
+            g.setFont (juce::Font ((float) height * 0.55f, juce::Font::bold));
+            g.drawText (text, image.getBounds(), juce::Justification::centred);
+        }
+        else
+        {
+            juce::Path arrow;
+            const auto x = (float) width - 18.0f, y = (float) height * 0.5f;
+            arrow.addTriangle (x, y - 3.0f, x + 10.0f, y - 3.0f, x + 5.0f, y + 4.0f);
+            g.fillPath (arrow);
+        }
+    }
+    juce::MemoryOutputStream png;
+    juce::PNGImageFormat().writeImageToStream (image, png);
+    juce::MemoryInputStream in (png.getData(), png.getDataSize(), false);
+    juce::PNGImageFormat format;
+    skin.addImageFromStream (name, &format, &in);
+}
+
+/** The test skin fragment that carries the four dialog sections, with pictures of its own
+    for the buttons the sections name. */
 inline SkinManager& fragmentSkin()
 {
     static std::unique_ptr<SkinManager> skin;
@@ -58,6 +92,13 @@ inline SkinManager& fragmentSkin()
         juce::File (DEXLIN_DEVICES_TEST_DIR).getChildFile ("skin/ConfirmDialogsSkin.xml").loadFileAsData (document);
         skin = loadSkin (document);
         jassert (skin != nullptr);
+        const juce::Colour face (0xff3a3a3a), over (0xff5a5a5a), down (0xff202020), white (0xffffffff);
+        for (auto [suffix, fill] : { std::pair<const char*, juce::Colour> { "", face }, { "-over", over }, { "-down", down } })
+        {
+            addPicture (*skin, juce::String ("btn-sendsmall") + suffix + ".png", 80, 30, fill, white, "Send");
+            addPicture (*skin, juce::String ("btn-cancel") + suffix + ".png", 78, 30, fill, white, "Cancel");
+        }
+        addPicture (*skin, "dropdown.png", 232, 27, white, juce::Colour (0xff292929), {});
         releaseAtTestEnd ([] { skin.reset(); });
     }
     return *skin;

@@ -1,0 +1,154 @@
+// The confirmation dialogs in real windows: the framework's dialog window and modal
+// loop, the user's clicks posted to the real buttons while the loop runs. Each dialog
+// is also rendered to a PNG beside the test binary, to be looked at.
+#include "support/DeviceTestSupport.h"
+
+#include <devices/UtilityDevice.h>
+#include <widgets/TVXDrawableButton.h>
+#include <widgets/TVXPaintedDropDown.h>
+
+#include <gtest/gtest.h>
+
+namespace dexlin
+{
+namespace
+{
+using test::AlertRecorder;
+using test::childNamed;
+
+/** Runs one step per tick while a dialog's modal loop runs; when the steps are used up
+    and the dialog is still open, it is closed with -1 so that no test hangs. */
+class Script : private juce::Timer
+{
+public:
+    Script (juce::Component& c, std::vector<std::function<void()>> s) : content (c), steps (std::move (s)) { startTimer (250); }
+    ~Script() override { stopTimer(); }
+
+    juce::DialogWindow* window() const { return content.findParentComponentOfClass<juce::DialogWindow>(); }
+
+private:
+    void timerCallback() override
+    {
+        if (window() == nullptr)
+            return; // not shown yet
+        if (next < steps.size())
+            steps[next++]();
+        else if (auto* w = window())
+            w->exitModalState (-1);
+    }
+
+    juce::Component& content;
+    std::vector<std::function<void()>> steps;
+    size_t next = 0;
+};
+
+void clickNamed (juce::Component& content, const char* name)
+{
+    if (auto* button = dynamic_cast<juce::Button*> (childNamed (content, name)))
+        button->triggerClick();
+}
+
+void saveSnapshot (juce::Component& window, const juce::String& name)
+{
+    const auto image = window.createComponentSnapshot (window.getLocalBounds());
+    const auto file = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile (name + ".png");
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat().writeImageToStream (image, out);
+}
+
+struct ConfirmDialogWindows : ::testing::Test
+{
+    ConfirmDialogWindows() { device.createDialogs (test::fragmentSkin()); }
+    juce::Component& content (dxDevice::DialogId id) { return *device.getDialog (id)->content; }
+
+    UtilityDevice device;
+    AlertRecorder alerts;
+};
+
+TEST_F (ConfirmDialogWindows, BankDialogStaysOpenUntilABankIsChosen)
+{
+    auto& bank = content (dxDevice::DialogId::bank);
+    juce::String title;
+    bool openAfterFirstSend = false;
+    size_t alertsAfterFirstSend = 0;
+
+    Script script (bank, {
+                             [&] {
+                                 title = bank.findParentComponentOfClass<juce::DialogWindow>()->getName();
+                                 saveSnapshot (*bank.findParentComponentOfClass<juce::DialogWindow>(), "dialog-bank");
+                                 clickNamed (bank, "btnSend");
+                             },
+                             [&] {
+                                 openAfterFirstSend = bank.isShowing();
+                                 alertsAfterFirstSend = alerts.alerts.size();
+                                 device.chooseBankEntry (2);
+                                 clickNamed (bank, "btnSend");
+                             },
+                         });
+    int chosen = -5;
+    const auto result = device.confirmBankTransmit (16, FileKind::PresetBank, "Bank A.syx",
+                                                    "Warning!\n\nIf you continue, you will permanently overwrite 128 presets.",
+                                                    { "Bank A", "Bank B", "Bank C" }, chosen);
+    EXPECT_EQ (result, 1);
+    EXPECT_EQ (chosen, 1);
+    EXPECT_EQ (title, "Transmit Bank File");
+    EXPECT_TRUE (openAfterFirstSend);
+    ASSERT_EQ (alertsAfterFirstSend, 1u);
+    EXPECT_EQ (alerts.alerts[0].message, "Please select a destination.");
+    EXPECT_FALSE (bank.isShowing()); // the window is gone, the content stays the device's
+}
+
+TEST_F (ConfirmDialogWindows, CabSlotOutOfRangeThenTheCloseButton)
+{
+    auto& cab = content (dxDevice::DialogId::cab);
+    bool open = false, slotFocused = false;
+    size_t warnings = 0;
+
+    Script script (cab, {
+                            [&] {
+                                saveSnapshot (*cab.findParentComponentOfClass<juce::DialogWindow>(), "dialog-cab");
+                                dynamic_cast<TVXPaintedDropDown*> (childNamed (cab, "ddSlot"))->setEnteredText ("0", true);
+                            },
+                            [&] { clickNamed (cab, "btnSend"); },
+                            [&] {
+                                open = cab.isShowing();
+                                warnings = alerts.alerts.size();
+                                slotFocused = childNamed (cab, "ddSlot")->hasKeyboardFocus (true);
+                                cab.findParentComponentOfClass<juce::DocumentWindow>()->getCloseButton()->triggerClick();
+                            },
+                        });
+    CabDestination destination { 1, 3, true };
+    EXPECT_EQ (device.confirmCabTransmit (16, "Cab.syx", 4, { "User 1", "User 2" }, 64, destination), 0);
+    EXPECT_EQ (destination, (CabDestination { 1, 3, true }));
+    EXPECT_TRUE (open);
+    ASSERT_EQ (warnings, 1u);
+    EXPECT_EQ (alerts.alerts[0].message, "Please enter a slot between 1 and 64.");
+    EXPECT_TRUE (slotFocused);
+}
+
+TEST_F (ConfirmDialogWindows, SystemAndInformationDialogsAnswerSendAndCancel)
+{
+    auto& system = content (dxDevice::DialogId::system);
+    Script sendScript (system, { [&] {
+                                    saveSnapshot (*system.findParentComponentOfClass<juce::DialogWindow>(), "dialog-system");
+                                    clickNamed (system, "btnSend");
+                                } });
+    EXPECT_EQ (device.confirmSystemTransmit (16, "III-260105-070809-System.syx",
+                                             "Warning!\n\nIf you continue, the system settings of your Halvex III will be "
+                                             "overwritten."),
+               1);
+
+    auto& info = content (dxDevice::DialogId::information);
+    Script cancelScript (info, { [&] {
+                                    saveSnapshot (*info.findParentComponentOfClass<juce::DialogWindow>(), "dialog-information");
+                                    clickNamed (info, "btnCancel");
+                                } });
+    EXPECT_EQ (device.confirmFileTransmit (2, "WFK-Settings.syx",
+                                           "1. Connect the foot controller.\n2. Hold the first switch while powering it on.\n"
+                                           "3. Click Send."),
+               0);
+    EXPECT_TRUE (alerts.alerts.empty());
+}
+} // namespace
+} // namespace dexlin
