@@ -187,7 +187,9 @@ bool PresetTranslator::fail (int code, int stage)
 void PresetTranslator::setSource (const juce::MemoryBlock& preset, int type)
 {
     reset();
-    source = preset;
+    // Blocks are never copy-assigned here: the framework copies even an empty one with
+    // memcpy from a null pointer.
+    source.replaceAll (preset.getData(), preset.getSize());
     sourceType = type;
 }
 
@@ -294,7 +296,7 @@ bool PresetTranslator::toLargeFormat (uint8_t target)
 
     if (sourceType == 6 || sourceType == 7)
     {
-        result = source;
+        result.replaceAll (source.getData(), source.getSize());
         resultType = target;
         return true;
     }
@@ -326,7 +328,7 @@ bool PresetTranslator::toLargeFormat (uint8_t target)
     }
     else
     {
-        result = source;
+        result.replaceAll (source.getData(), source.getSize());
         result.setSize (largeSize, true); // zero fill
     }
 
@@ -339,7 +341,7 @@ bool PresetTranslator::toCompactFormat()
 {
     if (sourceType == 3)
     {
-        result = source;
+        result.replaceAll (source.getData(), source.getSize());
         resultType = 3;
         return true;
     }
@@ -364,7 +366,7 @@ bool PresetTranslator::toPL6Format (uint8_t target)
 {
     if (sourceType != 5 && sourceType != 10)
         return fail (4, 4);
-    result = source;
+    result.replaceAll (source.getData(), source.getSize());
     resultType = target;
     return true;
 }
@@ -373,7 +375,7 @@ bool PresetTranslator::toKT4Format()
 {
     if (sourceType != 8)
         return fail (4, 4);
-    result = source;
+    result.replaceAll (source.getData(), source.getSize());
     resultType = 8;
     return true;
 }

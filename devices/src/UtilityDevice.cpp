@@ -31,7 +31,8 @@ bool UtilityDevice::prepareTransmit (const juce::String&, const juce::MemoryBloc
 {
     plan.firstMessage = noMessage();
     plan.preMessage = noMessage();
-    plan.data = data;
+    // Not copy-assigned: the framework copies even an empty block with memcpy from null.
+    plan.data.replaceAll (data.getData(), data.getSize());
     return true;
 }
 } // namespace dexlin

@@ -71,6 +71,7 @@ TEST (UtilityDevice, AnyFileGoesOutUnchangedWithoutDialogOrText)
         presetMessages (3, pattern (128, 2)),                     // made for another model
         cat ({ { 0x12, 0x34 }, frame (17, 0x77, { 1 }) }),        // bytes before the first header
         { 0x01, 0x02, 0x03 },                                     // no header at all
+        {},                                                       // empty: sends nothing
     };
     for (const auto& f : files)
     {
