@@ -232,6 +232,12 @@ TEST (DeviceBase, DefaultsOfTheBaseSlots)
     st.userCabCount = 9;
     device.setDeviceInfo (16, fw, st);
     EXPECT_EQ (device.getModelId(), 16);
+    // Whether a status reply is known is the main dialog's flag, not the record's contents.
+    EXPECT_EQ (device.knownStatusReply(), nullptr);
+    device.setStatusReplyKnown (true);
+    device.setDeviceInfo (16, fw, {});
+    ASSERT_NE (device.knownStatusReply(), nullptr);
+    EXPECT_EQ (device.knownStatusReply()->userCabCount, 0);
     EXPECT_EQ (device.getModelName(), "Halvex III");
 
     const TransmitPlan plan;

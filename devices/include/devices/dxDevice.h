@@ -118,6 +118,13 @@ public:
     void setPresetNumberOffset (int offset) noexcept { presetNumberOffset = offset; }
     int getPresetNumberOffset() const noexcept { return presetNumberOffset; }
 
+    /** The main dialog's own flag that a status reply has come (a zeroed record alone does
+        not say so); set before setDeviceInfo, read by the cab numbering. */
+    void setStatusReplyKnown (bool known) noexcept { statusReplyKnown = known; }
+    bool isStatusReplyKnown() const noexcept { return statusReplyKnown; }
+    /** The status reply to hand to the cab numbering: null while none is known. */
+    const StatusQueryReply* knownStatusReply() const noexcept { return statusReplyKnown ? &statusReply : nullptr; }
+
     FileKind getFileKind() const noexcept { return fileKind; }
     uint8_t getModelId() const noexcept { return modelId; }
     /** The display name of `modelId` in the model table; empty when it is not listed. */
@@ -180,6 +187,7 @@ protected:
     uint8_t modelId = 0;
     FirmwareVersionReply firmwareReply;
     StatusQueryReply statusReply;
+    bool statusReplyKnown = false;
     FileKind fileKind = FileKind::None;
     std::vector<FunctionCount> functionCounts;
     juce::DialogWindow::LaunchOptions dialogOptions;
