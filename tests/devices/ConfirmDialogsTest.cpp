@@ -102,6 +102,14 @@ TEST_P (ConfirmDialogs, BuiltFromTheSkinSections)
         }
     }
 
+    // One set of launch options for every run: grey, framework title bar, fixed size,
+    // Escape does not close, centred on the screen.
+    auto& options = device.getDialogOptions();
+    EXPECT_EQ (options.dialogBackgroundColour, juce::Colour (0xffd3d3d3));
+    EXPECT_FALSE (options.escapeKeyTriggersCloseButton || options.useNativeTitleBar || options.resizable
+                  || options.useBottomRightCornerResizer);
+    EXPECT_EQ (options.componentToCentreAround, nullptr);
+
     EXPECT_EQ (text (dxDevice::DialogId::cab, "labelDirections"), "Please select a destination:");
     EXPECT_EQ (text (dxDevice::DialogId::cab, "labelWarning"), "Warning! Overwrites selected location.");
     EXPECT_TRUE (widget<TVXCheckBox> (dxDevice::DialogId::cab, "checkUser")->getToggleState());

@@ -4,7 +4,7 @@
 //
 // The device appears as a serial port at link-path (default /tmp/ttyDEXLIN); the program
 // lists it when serial ports are included (the RV2 and the utility device). Every frame
-// received is printed with its arrival time; Ctrl-C or end of input stops the server.
+// received is printed with its arrival time; Ctrl-C (or SIGTERM) stops the server.
 #include <simulator/DeviceProfile.h>
 
 #include <csignal>
@@ -12,7 +12,6 @@
 #include <iostream>
 #include <string>
 
-#include <poll.h>
 #include <unistd.h>
 
 namespace
@@ -74,13 +73,7 @@ int main (int argc, char** argv)
     size_t shown = 0;
     while (stopRequested == 0)
     {
-        pollfd in { STDIN_FILENO, POLLIN, 0 };
-        if (::poll (&in, 1, 100) > 0)
-        {
-            char buffer[256];
-            if (::read (STDIN_FILENO, buffer, sizeof (buffer)) <= 0)
-                break; // end of input
-        }
+        ::usleep (100 * 1000);
         const auto frames = core.getReceived();
         for (; shown < frames.size(); ++shown)
         {
