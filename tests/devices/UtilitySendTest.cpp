@@ -79,3 +79,41 @@ TEST (UtilitySend, FileGoesOutUnchangedSpacedByTheBufferDelay)
 }
 } // namespace
 } // namespace dexlin
+
+namespace dexlin
+{
+namespace
+{
+using namespace fixture;
+using dexlin::test::CommRig;
+using dexlin::test::pumpFor;
+using dexlin::test::pumpUntil;
+using dexlin::test::Transport;
+
+TEST (UtilitySend, FileWithoutTheMakersHeaderSendsNothing)
+{
+    CommRig rig (Transport::serialLine, 0xFF);
+    sim::DeviceProfile profile;
+    profile.attach (rig.core, *sim::findFamily ("utility"));
+
+    const Bytes file = cat ({ { 0x01, 0x02 }, { 0xF0, 0x41, 0x10, 0x42, 0x12, 0xF7 }, { 0xF0, 0x00, 0x5E, 0x2B, 0x10, 0x77, 0xF7 } });
+    UtilityDevice device;
+    TransmitPlan plan;
+    ASSERT_TRUE (device.prepareTransmit ("foreign.syx", block (file), plan));
+
+    ASSERT_TRUE (pumpUntil ([&] { return rig.isListed(); }));
+    ASSERT_TRUE (rig.comm->openOutputByName (rig.outputText));
+    ASSERT_TRUE (rig.comm->startCommunication (false, true));
+    auto& sender = rig.comm->sender;
+    sender.setNoReplyMode (true);
+    ASSERT_TRUE (sender.loadMessages (plan.data.getData(), plan.data.getSize(), 254));
+    ASSERT_TRUE (sender.start (50));
+    ASSERT_TRUE (pumpUntil ([&] { return sender.getState() == MultiMsgState::finished; }, 10000));
+    pumpFor (300);
+    rig.comm->stopProcessingThread();
+
+    EXPECT_TRUE (rig.serialDevice->getRawBytes().empty());
+    EXPECT_EQ (rig.core.getReceivedCount(), 0u);
+}
+} // namespace
+} // namespace dexlin
