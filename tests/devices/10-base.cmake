@@ -13,6 +13,13 @@ dexlin_add_test(devices_utility_tests
   SANITIZE asan)
 target_compile_definitions(devices_utility_tests PRIVATE DEXLIN_DEVICES_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
 
+# The smallest family that follows the base pattern, in the same suite.
+dexlin_add_test(devices_example_family_tests
+  SOURCES ExampleFamilyTest.cpp
+  LIBS dexlin_devices_base dexlin_resources
+  SANITIZE asan)
+target_compile_definitions(devices_example_family_tests PRIVATE DEXLIN_DEVICES_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
+
 dexlin_add_test(devices_utility_send_tests
   SOURCES UtilitySendTest.cpp
   LIBS dexlin_device_utility dexlin_comm_runtime dexlin_device_sim
