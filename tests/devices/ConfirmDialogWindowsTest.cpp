@@ -57,16 +57,24 @@ void saveSnapshot (juce::Component& window, const juce::String& name)
     juce::PNGImageFormat().writeImageToStream (image, out);
 }
 
-struct ConfirmDialogWindows : ::testing::Test
+/** The test fragment always, the built-in skin once it carries the four sections. */
+struct ConfirmDialogWindows : ::testing::TestWithParam<std::string>
 {
-    ConfirmDialogWindows() { device.createDialogs (test::fragmentSkin()); }
+    void SetUp() override
+    {
+        auto* skin = GetParam() == "fragment" ? &test::fragmentSkin() : test::shippedSkinWithDialogs();
+        if (skin == nullptr)
+            GTEST_SKIP() << "the built-in skin does not carry the dialog sections yet";
+        device.createDialogs (*skin);
+    }
     juce::Component& content (dxDevice::DialogId id) { return *device.getDialog (id)->content; }
+    juce::String shot (const char* name) const { return juce::String ("dialog-") + name + "-" + GetParam(); }
 
     UtilityDevice device;
     AlertRecorder alerts;
 };
 
-TEST_F (ConfirmDialogWindows, BankDialogStaysOpenUntilABankIsChosen)
+TEST_P (ConfirmDialogWindows, BankDialogStaysOpenUntilABankIsChosen)
 {
     auto& bank = content (dxDevice::DialogId::bank);
     juce::String title;
@@ -76,7 +84,7 @@ TEST_F (ConfirmDialogWindows, BankDialogStaysOpenUntilABankIsChosen)
     Script script (bank, {
                              [&] {
                                  title = bank.findParentComponentOfClass<juce::DialogWindow>()->getName();
-                                 saveSnapshot (*bank.findParentComponentOfClass<juce::DialogWindow>(), "dialog-bank");
+                                 saveSnapshot (*bank.findParentComponentOfClass<juce::DialogWindow>(), shot ("bank"));
                                  clickNamed (bank, "btnSend");
                              },
                              [&] {
@@ -99,7 +107,7 @@ TEST_F (ConfirmDialogWindows, BankDialogStaysOpenUntilABankIsChosen)
     EXPECT_FALSE (bank.isShowing()); // the window is gone, the content stays the device's
 }
 
-TEST_F (ConfirmDialogWindows, CabSlotOutOfRangeThenTheCloseButton)
+TEST_P (ConfirmDialogWindows, CabSlotOutOfRangeThenTheCloseButton)
 {
     auto& cab = content (dxDevice::DialogId::cab);
     bool open = false, slotFocused = false;
@@ -107,7 +115,7 @@ TEST_F (ConfirmDialogWindows, CabSlotOutOfRangeThenTheCloseButton)
 
     Script script (cab, {
                             [&] {
-                                saveSnapshot (*cab.findParentComponentOfClass<juce::DialogWindow>(), "dialog-cab");
+                                saveSnapshot (*cab.findParentComponentOfClass<juce::DialogWindow>(), shot ("cab"));
                                 dynamic_cast<TVXPaintedDropDown*> (childNamed (cab, "ddSlot"))->setEnteredText ("0", true);
                             },
                             [&] { clickNamed (cab, "btnSend"); },
@@ -127,11 +135,11 @@ TEST_F (ConfirmDialogWindows, CabSlotOutOfRangeThenTheCloseButton)
     EXPECT_TRUE (slotFocused);
 }
 
-TEST_F (ConfirmDialogWindows, SystemAndInformationDialogsAnswerSendAndCancel)
+TEST_P (ConfirmDialogWindows, SystemAndInformationDialogsAnswerSendAndCancel)
 {
     auto& system = content (dxDevice::DialogId::system);
     Script sendScript (system, { [&] {
-                                    saveSnapshot (*system.findParentComponentOfClass<juce::DialogWindow>(), "dialog-system");
+                                    saveSnapshot (*system.findParentComponentOfClass<juce::DialogWindow>(), shot ("system"));
                                     clickNamed (system, "btnSend");
                                 } });
     EXPECT_EQ (device.confirmSystemTransmit (16, "III-260105-070809-System.syx",
@@ -141,7 +149,7 @@ TEST_F (ConfirmDialogWindows, SystemAndInformationDialogsAnswerSendAndCancel)
 
     auto& info = content (dxDevice::DialogId::information);
     Script cancelScript (info, { [&] {
-                                    saveSnapshot (*info.findParentComponentOfClass<juce::DialogWindow>(), "dialog-information");
+                                    saveSnapshot (*info.findParentComponentOfClass<juce::DialogWindow>(), shot ("information"));
                                     clickNamed (info, "btnCancel");
                                 } });
     EXPECT_EQ (device.confirmFileTransmit (2, "WFK-Settings.syx",
@@ -150,5 +158,7 @@ TEST_F (ConfirmDialogWindows, SystemAndInformationDialogsAnswerSendAndCancel)
                0);
     EXPECT_TRUE (alerts.alerts.empty());
 }
+INSTANTIATE_TEST_SUITE_P (Skins, ConfirmDialogWindows, ::testing::Values ("fragment", "shipped"),
+                          [] (const auto& info) { return info.param; });
 } // namespace
 } // namespace dexlin
