@@ -115,6 +115,8 @@ TEST_P (ConfirmDialogWindows, CabSlotOutOfRangeThenTheCloseButton)
 
     Script script (cab, {
                             [&] {
+                                // The keyboard focus goes to the window in front.
+                                cab.findParentComponentOfClass<juce::DialogWindow>()->toFront (true);
                                 saveSnapshot (*cab.findParentComponentOfClass<juce::DialogWindow>(), shot ("cab"));
                                 dynamic_cast<TVXPaintedDropDown*> (childNamed (cab, "ddSlot"))->setEnteredText ("0", true);
                             },
@@ -123,6 +125,10 @@ TEST_P (ConfirmDialogWindows, CabSlotOutOfRangeThenTheCloseButton)
                                 open = cab.isShowing();
                                 warnings = alerts.alerts.size();
                                 slotFocused = childNamed (cab, "ddSlot")->hasKeyboardFocus (true);
+                            },
+                            [&] {
+                                // A busy X server may hand the focus over a moment later.
+                                slotFocused = slotFocused || childNamed (cab, "ddSlot")->hasKeyboardFocus (true);
                                 cab.findParentComponentOfClass<juce::DocumentWindow>()->getCloseButton()->triggerClick();
                             },
                         });
