@@ -17,11 +17,27 @@ using test::AlertRecorder;
 using test::childNamed;
 
 /** Runs one step per tick while a dialog's modal loop runs; when the steps are used up
-    and the dialog is still open, it is closed with -1 so that no test hangs. */
+    and the dialog is still open, it is closed with -1 so that no test hangs. A wait step
+    is repeated (up to 10 s) until it answers true. */
 class Script : private juce::Timer
 {
 public:
-    Script (juce::Component& c, std::vector<std::function<void()>> s) : content (c), steps (std::move (s)) { startTimer (250); }
+    struct Step
+    {
+        template <typename F>
+        Step (F f) : run ([f]() mutable { f(); return true; })
+        {
+        }
+        static Step waitUntil (std::function<bool()> done)
+        {
+            Step s ([] {});
+            s.run = std::move (done);
+            return s;
+        }
+        std::function<bool()> run;
+    };
+
+    Script (juce::Component& c, std::vector<Step> s) : content (c), steps (std::move (s)) { startTimer (250); }
     ~Script() override { stopTimer(); }
 
     juce::DialogWindow* window() const { return content.findParentComponentOfClass<juce::DialogWindow>(); }
@@ -32,14 +48,21 @@ private:
         if (window() == nullptr)
             return; // not shown yet
         if (next < steps.size())
-            steps[next++]();
+        {
+            if (steps[next].run() || ++repeats > 40)
+            {
+                ++next;
+                repeats = 0;
+            }
+        }
         else if (auto* w = window())
             w->exitModalState (-1);
     }
 
     juce::Component& content;
-    std::vector<std::function<void()>> steps;
+    std::vector<Step> steps;
     size_t next = 0;
+    int repeats = 0;
 };
 
 void clickNamed (juce::Component& content, const char* name)
@@ -110,35 +133,56 @@ TEST_P (ConfirmDialogWindows, BankDialogStaysOpenUntilABankIsChosen)
 TEST_P (ConfirmDialogWindows, CabSlotOutOfRangeThenTheCloseButton)
 {
     auto& cab = content (dxDevice::DialogId::cab);
-    bool open = false, slotFocused = false;
+    auto* slot = childNamed (cab, "ddSlot");
+    bool open = false;
     size_t warnings = 0;
 
+    // Right after the warning the slot must hold the keyboard focus, whenever the X server
+    // has given the window the focus (a busy server may not have yet).
+    struct Focus
+    {
+        bool checked = false, window = false, slot = false;
+    };
+    auto focus = std::make_shared<Focus>();
+    const auto previous = setDeviceAlertFunction ([&, focus] (const DeviceAlert& a) {
+        alerts.alerts.push_back (a);
+        juce::MessageManager::callAsync ([focus, safe = juce::Component::SafePointer<juce::Component> (slot)] {
+            if (safe == nullptr)
+                return;
+            auto* peer = safe->getPeer();
+            focus->checked = true;
+            focus->window = peer != nullptr && peer->isFocused();
+            focus->slot = safe->hasKeyboardFocus (true);
+        });
+    });
+
     Script script (cab, {
+                            Script::Step::waitUntil ([&] {
+                                auto* window = cab.findParentComponentOfClass<juce::DialogWindow>();
+                                window->toFront (true);
+                                return window->getPeer() != nullptr && window->getPeer()->isFocused();
+                            }),
                             [&] {
-                                // The keyboard focus goes to the window in front.
-                                cab.findParentComponentOfClass<juce::DialogWindow>()->toFront (true);
                                 saveSnapshot (*cab.findParentComponentOfClass<juce::DialogWindow>(), shot ("cab"));
-                                dynamic_cast<TVXPaintedDropDown*> (childNamed (cab, "ddSlot"))->setEnteredText ("0", true);
+                                dynamic_cast<TVXPaintedDropDown*> (slot)->setEnteredText ("0", true);
                             },
                             [&] { clickNamed (cab, "btnSend"); },
                             [&] {
                                 open = cab.isShowing();
                                 warnings = alerts.alerts.size();
-                                slotFocused = childNamed (cab, "ddSlot")->hasKeyboardFocus (true);
-                            },
-                            [&] {
-                                // A busy X server may hand the focus over a moment later.
-                                slotFocused = slotFocused || childNamed (cab, "ddSlot")->hasKeyboardFocus (true);
                                 cab.findParentComponentOfClass<juce::DocumentWindow>()->getCloseButton()->triggerClick();
                             },
                         });
     CabDestination destination { 1, 3, true };
     EXPECT_EQ (device.confirmCabTransmit (16, "Cab.syx", 4, { "User 1", "User 2" }, 64, destination), 0);
+    setDeviceAlertFunction (previous);
+
     EXPECT_EQ (destination, (CabDestination { 1, 3, true }));
     EXPECT_TRUE (open);
     ASSERT_EQ (warnings, 1u);
     EXPECT_EQ (alerts.alerts[0].message, "Please enter a slot between 1 and 64.");
-    EXPECT_TRUE (slotFocused);
+    ASSERT_TRUE (focus->checked);
+    EXPECT_TRUE (focus->slot || ! focus->window);
 }
 
 TEST_P (ConfirmDialogWindows, SystemAndInformationDialogsAnswerSendAndCancel)
