@@ -98,7 +98,11 @@ bool SysExMessageList::next (juce::MidiMessage& out)
     juce::MemoryBlock message;
     if (! next (message))
         return false;
-    out = juce::MidiMessage (message.getData(), (int) message.getSize());
+    // Copy-assign from a named message: the framework's move assignment does not free
+    // the data a message of more than 8 bytes already holds, so handing messages into
+    // the same object again and again would leak each previous one.
+    const juce::MidiMessage built (message.getData(), (int) message.getSize());
+    out = built;
     return true;
 }
 } // namespace dexlin

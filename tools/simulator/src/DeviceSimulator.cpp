@@ -334,6 +334,18 @@ void SerialDeviceSim::setReading (bool r)
     reading = r;
 }
 
+std::vector<std::uint8_t> SerialDeviceSim::getRawBytes() const
+{
+    std::lock_guard<std::mutex> g (rawLock);
+    return rawBytes;
+}
+
+void SerialDeviceSim::clearRawBytes()
+{
+    std::lock_guard<std::mutex> g (rawLock);
+    rawBytes.clear();
+}
+
 void SerialDeviceSim::plugIn()
 {
     if (plugged)
@@ -393,6 +405,10 @@ void SerialDeviceSim::readLoop()
         }
 
         const auto bytes = terminal->read (20, paced ? slice : 65536);
+        {
+            std::lock_guard<std::mutex> g (rawLock);
+            rawBytes.insert (rawBytes.end(), bytes.begin(), bytes.end());
+        }
 
         for (auto b : bytes)
             if (assembler->feed (b))

@@ -172,6 +172,10 @@ public:
     // Stops / resumes taking bytes from the line (the program's writes then back up).
     void setReading (bool reading);
 
+    // Every byte taken from the line, in order, framed or not.
+    std::vector<std::uint8_t> getRawBytes() const;
+    void clearRawBytes();
+
 private:
     void readLoop();
     void stopReader();
@@ -185,6 +189,8 @@ private:
     std::atomic<bool> readerQuit { false };
     std::atomic<bool> reading { true };
     std::atomic<bool> plugged { false };
+    mutable std::mutex rawLock;
+    std::vector<std::uint8_t> rawBytes;
     std::thread reader;
 };
 

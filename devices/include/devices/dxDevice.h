@@ -1,0 +1,210 @@
+#pragma once
+// The base of one device family. The main dialog talks to a family only through it:
+// which ports and start-up queries the family needs, how a .syx file is classified and
+// turned into a transmit plan (after a confirmation dialog where one applies), which
+// texts follow a send, and the backup, one request at a time. Message thread only.
+#include <devices/DeviceRecords.h>
+#include <devices/ModalHost.h>
+
+#include <comm/protocol/SysExParsers.h>
+#include <comm/protocol/SysExRequest.h>
+#include <skin/SkinManager.h>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace dexlin
+{
+class dxBackupPanel; // the panels layer's backup dialog base
+class TVXLabelComponent;
+class TVXDrawableButton;
+class TVXCheckBox;
+class TVXPaintedDropDown;
+
+/** One confirmation dialog: its content component and the widgets built from the skin,
+    in skin order, each a child of the content. Named widgets are looked up by name. */
+struct ConfirmDialog
+{
+    ConfirmDialog();
+    ~ConfirmDialog(); // the widgets in reverse order, then the content
+
+    std::unique_ptr<juce::Component> content;
+    std::vector<std::unique_ptr<juce::Component>> widgets;
+
+    juce::Component* find (const juce::String& name) const;
+    template <typename T>
+    T* get (const juce::String& name) const { return dynamic_cast<T*> (find (name)); }
+};
+
+class dxDevice : public juce::Button::Listener, public juce::ChangeListener
+{
+public:
+    /** The local time the backup time stamp is taken from. */
+    using Clock = std::function<juce::Time()>;
+
+    static constexpr int cabRadioGroup = 61440;
+
+    dxDevice();
+    // 1
+    ~dxDevice() override;
+
+    dxDevice (const dxDevice&) = delete;
+    dxDevice& operator= (const dxDevice&) = delete;
+
+    // 2, 3: clicks in the confirmation dialogs; the framework's default.
+    void buttonClicked (juce::Button* button) override;
+    void buttonStateChanged (juce::Button*) override {}
+
+    // 4: builds the four confirmation dialogs from the skin; a family override creates
+    // its backup dialog(s) first and then calls this.
+    virtual void createDialogs (SkinManager& skin);
+
+    // 5-10
+    virtual bool needsInputPort() { return inputPortNeeded; }
+    virtual bool needsOutputPort() { return outputPortNeeded; }
+    virtual bool queriesFirmwareVersion() { return firmwareVersionQueried; }
+    virtual bool sendsStatusQuery() { return statusQuerySent; }
+    virtual bool checksOnlineFirmware() { return onlineFirmwareChecked; }
+    virtual bool listsSerialPorts() { return serialPortsListed; }
+    // 11
+    virtual int getPostTransferDelayMs() { return postTransferDelayMs; }
+    // 12: written F0 F7 (nothing to send) unless a family builds one.
+    virtual void buildTransferModeMessage (bool starting, juce::MidiMessage& out);
+    // 13
+    virtual void buildDisplayOffsetQuery (const FirmwareVersionReply& reply, juce::MidiMessage& out);
+    // 14
+    virtual void handleReply (SysExRequest* request);
+    // 15
+    virtual void setDeviceInfo (uint8_t model, const FirmwareVersionReply& firmware, const StatusQueryReply& status);
+    // 16: classifies a whole file, stores and answers its FileKind (as int); sets the
+    // error text for Unsupported and WrongModel.
+    virtual int identifyFile (const juce::MemoryBlock& data, juce::String& errorText) = 0;
+    // 17: fills the plan (after a confirmation dialog where one applies); false: cancelled.
+    virtual bool prepareTransmit (const juce::String& fileName, const juce::MemoryBlock& data, TransmitPlan& plan) = 0;
+    // 18, 19: true with the text when there is one for the last identified file kind.
+    virtual bool getTransferCompleteText (juce::String& text);
+    virtual bool getTransferCancelledText (juce::String& text);
+    // 20: a non-blocking information box.
+    virtual void showFirmwareCompleteNotice();
+    // 21-23
+    virtual dxBackupPanel* getBackupPanel() = 0;
+    virtual void beginBackup() = 0;
+    /** The next request of the backup, owned by the caller; null when no step is left. */
+    virtual std::unique_ptr<SysExRequest> nextBackupRequest (juce::String& itemPrefix, juce::String& fileName,
+                                                             juce::String& description, double& progress,
+                                                             bool& stepDone) = 0;
+
+    /** The cab dialog's drop-downs. */
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+
+    // ---- Models and counters ----
+    bool acceptsModel (uint8_t model) const;
+    void addModel (const ModelEntry& entry);
+    void appendModelsTo (std::vector<ModelEntry>& out) const;
+    const std::vector<ModelEntry>& getModels() const noexcept { return models; }
+    void registerFunctionId (uint8_t functionId);
+    void resetFunctionCounts();
+    void splitAndCount (const juce::MemoryBlock& data);
+    int countOfFunction (uint8_t functionId) const;
+    const std::vector<FunctionCount>& getFunctionCounts() const noexcept { return functionCounts; }
+
+    /** "%y%m%d-%H%M%S" of the clock's local time. */
+    void makeBackupTimestamp (juce::String& out) const;
+    void setClock (Clock newClock) { clock = std::move (newClock); }
+
+    void setPresetNumberOffset (int offset) noexcept { presetNumberOffset = offset; }
+    int getPresetNumberOffset() const noexcept { return presetNumberOffset; }
+
+    /** The main dialog's own flag that a status reply has come (a zeroed record alone does
+        not say so); set before setDeviceInfo, read by the cab numbering. */
+    void setStatusReplyKnown (bool known) noexcept { statusReplyKnown = known; }
+    bool isStatusReplyKnown() const noexcept { return statusReplyKnown; }
+    /** The status reply to hand to the cab numbering: null while none is known. */
+    const StatusQueryReply* knownStatusReply() const noexcept { return statusReplyKnown ? &statusReply : nullptr; }
+
+    FileKind getFileKind() const noexcept { return fileKind; }
+    uint8_t getModelId() const noexcept { return modelId; }
+    /** The display name of `modelId` in the model table; empty when it is not listed. */
+    juce::String getModelName() const;
+
+    // ---- Confirmation dialogs (answer 1 Send, 0 Cancel or closed; 0 when not built) ----
+    int confirmSystemTransmit (uint8_t model, const juce::String& fileName, const juce::String& info);
+    int confirmBankTransmit (uint8_t model, FileKind kind, const juce::String& fileName, const juce::String& info,
+                             const juce::StringArray& bankNames, int& chosenIndex,
+                             const juce::String& typeText = {});
+    int confirmCabTransmit (uint8_t model, const juce::String& fileName, int scratchpadCount,
+                            const juce::StringArray& bankNames, int highestUserSlot, CabDestination& destination,
+                            const juce::String& typeText = {});
+    int confirmFileTransmit (uint8_t model, const juce::String& fileName, const juce::String& info);
+
+    /** The bank menu as showBankMenu shows it: the bank names as items 1 to n. */
+    juce::PopupMenu buildBankMenu() const;
+    /** Opens the bank menu at the bank button; a choice goes to chooseBankEntry. */
+    void showBankMenu();
+    /** Item k of the bank menu was chosen (0: dismissed, nothing changes). */
+    void chooseBankEntry (int k);
+    void acceptBankDialog();
+    void acceptCabDialog();
+    void updateCabDialogControls();
+    /** Ends the run of the dialog that holds this content with the result. */
+    void closeEnclosingDialog (juce::Component& content, int result);
+
+    /** Where the dialogs run; null restores the framework's dialog window. */
+    void setModalHost (std::shared_ptr<ModalHost> host);
+
+    enum class DialogId
+    {
+        system,
+        bank,
+        cab,
+        information
+    };
+    /** The dialog, or null when its skin section was missing. */
+    const ConfirmDialog* getDialog (DialogId id) const;
+    int getChosenBankIndex() const noexcept { return chosenBankIndex; }
+    const CabDestination& getDialogCabDestination() const noexcept { return dialogCabDestination; }
+    juce::DialogWindow::LaunchOptions& getDialogOptions() noexcept { return dialogOptions; }
+
+    static const char* const sectionNames[4];
+
+protected:
+    /** Runs a built dialog through the modal host. */
+    int runDialog (ConfirmDialog& dialog, const juce::String& title);
+    void setLabel (ConfirmDialog& dialog, const juce::String& name, const juce::String& text);
+
+    bool inputPortNeeded = false;
+    bool outputPortNeeded = false;
+    bool firmwareVersionQueried = false;
+    bool statusQuerySent = false;
+    bool onlineFirmwareChecked = false;
+    bool serialPortsListed = false;
+    int postTransferDelayMs = 0;
+
+    std::vector<ModelEntry> models;
+    uint8_t modelId = 0;
+    FirmwareVersionReply firmwareReply;
+    StatusQueryReply statusReply;
+    bool statusReplyKnown = false;
+    FileKind fileKind = FileKind::None;
+    std::vector<FunctionCount> functionCounts;
+    juce::DialogWindow::LaunchOptions dialogOptions;
+    int presetNumberOffset = 0;
+
+private:
+    std::unique_ptr<ConfirmDialog> buildDialog (SkinManager& skin, const juce::XmlElement& section,
+                                                const juce::String& componentName);
+    ConfirmDialog* dialogFor (const juce::Component* widget, DialogId* id = nullptr) const;
+
+    // Deleted in this order by the destructor: information, cab, bank, system.
+    std::unique_ptr<ConfirmDialog> systemDialog, bankDialog, cabDialog, informationDialog;
+    juce::StringArray bankNames;
+    int chosenBankIndex = -1;
+    int highestUserSlot = 0;
+    CabDestination dialogCabDestination;
+    std::shared_ptr<ModalHost> modalHost;
+    Clock clock;
+};
+} // namespace dexlin

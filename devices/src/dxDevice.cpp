@@ -1,0 +1,205 @@
+#include <devices/dxDevice.h>
+
+#include <devices/DeviceAlerts.h>
+
+#include <comm/protocol/ModelNames.h>
+#include <comm/syx/SysExMessageList.h>
+
+namespace dexlin
+{
+dxDevice::dxDevice()
+{
+    dialogOptions.dialogBackgroundColour = juce::Colour (0xffd3d3d3);
+    dialogOptions.escapeKeyTriggersCloseButton = false;
+    dialogOptions.useNativeTitleBar = false;
+    dialogOptions.resizable = false;
+    dialogOptions.useBottomRightCornerResizer = false;
+    dialogOptions.componentToCentreAround = nullptr;
+}
+
+dxDevice::~dxDevice()
+{
+    informationDialog.reset();
+    cabDialog.reset();
+    bankDialog.reset();
+    systemDialog.reset();
+}
+
+void dxDevice::buildTransferModeMessage (bool, juce::MidiMessage& out)
+{
+    out = noMessage();
+}
+
+void dxDevice::buildDisplayOffsetQuery (const FirmwareVersionReply&, juce::MidiMessage& out)
+{
+    out = noMessage();
+}
+
+void dxDevice::handleReply (SysExRequest*) {}
+
+void dxDevice::setDeviceInfo (uint8_t model, const FirmwareVersionReply& firmware, const StatusQueryReply& status)
+{
+    modelId = model;
+    firmwareReply = firmware;
+    statusReply = status;
+}
+
+juce::String dxDevice::getModelName() const
+{
+    return modelName (modelId);
+}
+
+bool dxDevice::getTransferCompleteText (juce::String& text)
+{
+    const auto model = getModelName();
+    juce::String rest;
+
+    switch (fileKind)
+    {
+        case FileKind::Preset:
+            rest = "Your preset has been sent to the edit buffer of the " + model + ".\n\n"
+                   + "If you wish to store the preset, please do so before continuing.";
+            break;
+        case FileKind::PresetBank: rest = "The bank has been sent to the " + model + "."; break;
+        case FileKind::AllPresetBanks: rest = "All banks have been sent to the " + model + "."; break;
+        case FileKind::FactoryPresetBanks: rest = "All factory banks have been sent to the " + model + "."; break;
+        case FileKind::Cab: rest = "The cab IR has been sent to the " + model + "."; break;
+        case FileKind::CabBank:
+        case FileKind::AllCabBanks: rest = "The cab bank has been sent to the " + model + "."; break;
+        case FileKind::SystemBackup:
+        case FileKind::AuxFirmware:
+        case FileKind::VelmixFile: rest = "Please reboot the " + model + "."; break;
+        case FileKind::FootControllerData: rest = "Please reboot the connected foot-controller."; break;
+        case FileKind::Firmware:
+        case FileKind::None:
+        case FileKind::Unsupported:
+        case FileKind::WrongModel:
+        default: return false;
+    }
+
+    text = "Transfer complete!\n" + rest;
+    return true;
+}
+
+bool dxDevice::getTransferCancelledText (juce::String& text)
+{
+    const juce::String cancelled ("Transfer cancelled!");
+    const auto model = getModelName();
+    juce::String result;
+
+    switch (fileKind)
+    {
+        case FileKind::Preset:
+        case FileKind::Cab: result = cancelled; break;
+        case FileKind::PresetBank:
+        case FileKind::AllPresetBanks:
+        case FileKind::FactoryPresetBanks:
+            result = cancelled + "\n" + "Note that some of the presets have been overwritten.";
+            break;
+        case FileKind::CabBank:
+        case FileKind::AllCabBanks: result = cancelled + "\n" + "Note that some of the cab IRs have been overwritten"; break;
+        case FileKind::SystemBackup:
+            result = cancelled + "\n" + "Reboot the " + model + " before attempting another system restore.";
+            break;
+        case FileKind::Firmware:
+        case FileKind::AuxFirmware:
+        case FileKind::VelmixFile:
+            result = cancelled + "\n" + "Reboot the " + model + " before attempting another update.";
+            break;
+        case FileKind::FootControllerData:
+            result = cancelled + "\n" + "Please reboot the connected foot-controller before attempting another update.";
+            break;
+        case FileKind::None:
+        case FileKind::Unsupported:
+        case FileKind::WrongModel:
+        default: return false;
+    }
+
+    text = result;
+    return true;
+}
+
+void dxDevice::showFirmwareCompleteNotice()
+{
+    const auto model = getModelName();
+    const juce::String ending = fileKind == FileKind::Firmware
+                                    ? " for the \"UPDATE COMPLETE\" message with further instructions."
+                                    : " and wait until the \"Programming...\" message disappears before rebooting.";
+    showDeviceAlert (AlertIcon::information,
+                     "IMPORTANT!\n\n" + juce::String ("The transfer is complete but the ") + model
+                         + " needs time to process and program the new firmware.\n\n" + "Please watch the screen of your "
+                         + model + ending,
+                     false);
+}
+
+bool dxDevice::acceptsModel (uint8_t model) const
+{
+    for (const auto& m : models)
+        if (m.modelId == model)
+            return true;
+    return false;
+}
+
+void dxDevice::addModel (const ModelEntry& entry)
+{
+    if (! acceptsModel (entry.modelId))
+        models.push_back (entry);
+}
+
+void dxDevice::appendModelsTo (std::vector<ModelEntry>& out) const
+{
+    out.insert (out.end(), models.begin(), models.end());
+}
+
+void dxDevice::registerFunctionId (uint8_t functionId)
+{
+    for (const auto& c : functionCounts)
+        if (c.functionId == functionId)
+            return;
+    functionCounts.push_back ({ functionId, 0 });
+}
+
+void dxDevice::resetFunctionCounts()
+{
+    for (auto& c : functionCounts)
+        c.count = 0;
+}
+
+void dxDevice::splitAndCount (const juce::MemoryBlock& data)
+{
+    resetFunctionCounts();
+
+    SysExMessageList list;
+    if (data.isEmpty() || ! list.load (data.getData(), data.getSize(), 254))
+        return;
+
+    for (juce::MemoryBlock message; list.next (message);)
+    {
+        if (message.getSize() <= 5)
+            continue;
+        const auto function = (uint8_t) message[5];
+        for (auto& c : functionCounts)
+            if (c.functionId == function)
+            {
+                ++c.count;
+                break;
+            }
+    }
+}
+
+int dxDevice::countOfFunction (uint8_t functionId) const
+{
+    for (const auto& c : functionCounts)
+        if (c.functionId == functionId)
+            return c.count;
+    return -1;
+}
+
+void dxDevice::makeBackupTimestamp (juce::String& out) const
+{
+    const auto now = clock ? clock() : juce::Time::getCurrentTime();
+    // A clock that cannot tell the time (0 ms since the epoch) still gives a stamp of the
+    // same shape, so file names keep their form.
+    out = now.formatted ("%y%m%d") + "-" + now.formatted ("%H%M%S");
+}
+} // namespace dexlin

@@ -1,0 +1,88 @@
+// Serves one simulated device family on a pseudo-terminal for manual runs:
+//
+//   dexlin_device_sim_serve <family> [link-path] [--sink]
+//
+// The device appears as a serial port at link-path (default /tmp/ttyDEXLIN); the program
+// lists it when serial ports are included (the RV2 and the utility device). Every frame
+// received is printed with its arrival time; Ctrl-C (or SIGTERM) stops the server.
+#include <simulator/DeviceProfile.h>
+
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+#include <unistd.h>
+
+namespace
+{
+volatile std::sig_atomic_t stopRequested = 0;
+void onSignal (int) { stopRequested = 1; }
+
+void usage()
+{
+    std::cerr << "usage: dexlin_device_sim_serve <family> [link-path] [--sink]\nfamilies:";
+    for (const auto* f = dexlin::sim::simulatedFamilies; f->name != nullptr; ++f)
+        std::cerr << ' ' << f->name;
+    std::cerr << '\n';
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    using namespace dexlin::sim;
+
+    if (argc < 2)
+    {
+        usage();
+        return 2;
+    }
+    const auto* family = findFamily (argv[1]);
+    if (family == nullptr)
+    {
+        usage();
+        return 2;
+    }
+    std::string link = "/tmp/ttyDEXLIN";
+    bool sink = family->sink;
+    for (int i = 2; i < argc; ++i)
+    {
+        const std::string arg (argv[i]);
+        if (arg == "--sink")
+            sink = true;
+        else
+            link = arg;
+    }
+
+    DeviceCore core (family->modelId);
+    DeviceProfile profile;
+    profile.attach (core, *family);
+    profile.setSink (sink);
+    SerialDeviceSim device (core, link);
+    if (! device.isPlugged())
+    {
+        std::cerr << "could not open a pseudo-terminal at " << link << '\n';
+        return 1;
+    }
+
+    std::signal (SIGINT, onSignal);
+    std::signal (SIGTERM, onSignal);
+    std::cout << "serving " << family->name << " (model " << (int) family->modelId << (sink ? ", sink" : "")
+              << ") on " << link << std::endl;
+
+    size_t shown = 0;
+    while (stopRequested == 0)
+    {
+        ::usleep (100 * 1000);
+        const auto frames = core.getReceived();
+        for (; shown < frames.size(); ++shown)
+        {
+            std::printf ("%10u ms  %zu bytes:", (unsigned) frames[shown].atMs, frames[shown].bytes.size());
+            for (size_t i = 0; i < frames[shown].bytes.size() && i < 24; ++i)
+                std::printf (" %02X", frames[shown].bytes[i]);
+            std::printf (frames[shown].bytes.size() > 24 ? " ...\n" : "\n");
+        }
+        std::fflush (stdout);
+    }
+    return 0;
+}
