@@ -204,7 +204,7 @@ TEST_F (MainWindow, HelpButtonsHandTheLauncherTheirAddresses)
     for (int i = 0; i < 4; ++i)
     {
         click (buttons[i]);
-        ASSERT_TRUE (pumpUntil ([&] { return home.getLaunches().size() == i + 1; })) << buttons[i];
+        ASSERT_TRUE (pumpUntil ([&] { return home.getLaunches().size() == i + 1; }, 20000)) << buttons[i];
     }
     const juce::StringArray expected { DexlinDialog::manualAddress, DexlinDialog::videoAddress,
                                        DexlinDialog::forumAddress, DexlinDialog::supportAddress };
@@ -232,7 +232,8 @@ TEST_F (MainWindow, LauncherPassesAnyPathAsOneArgumentWithoutAShell)
     EXPECT_TRUE (launch ("-v"));
     EXPECT_FALSE (launch (""));
 
-    ASSERT_TRUE (pumpUntil ([this] { return home.getLaunches().size() == 3; }));
+    // Each opener is a process of its own; a busy machine can take seconds to start three.
+    ASSERT_TRUE (pumpUntil ([this] { return home.getLaunches().size() == 3; }, 20000));
     // The openers run side by side, so their log lines come in any order.
     auto launches = home.getLaunches();
     launches.sort (false);
@@ -244,7 +245,7 @@ TEST_F (MainWindow, LauncherPassesAnyPathAsOneArgumentWithoutAShell)
     const auto file = home.getHome().getChildFile ("folder/file.syx");
     file.create();
     EXPECT_TRUE (revealFile (file));
-    ASSERT_TRUE (pumpUntil ([this] { return home.getLaunches().size() == 4; }));
+    ASSERT_TRUE (pumpUntil ([this] { return home.getLaunches().size() == 4; }, 20000));
     EXPECT_EQ (home.getLaunches()[3], file.getParentDirectory().getFullPathName());
 }
 

@@ -249,7 +249,21 @@ TEST_F (PanelBases, ChoosingMovesTogglesEnablementAndFocus)
             peer->grabFocus();
         return peer->isFocused();
     })) << "the window never took the keyboard focus";
-    pumpFor (300); // the window manager's own focus events arrive after the grab
+    // The window manager's own focus events arrive after the grab, later on a busy
+    // machine: wait until the focus has stayed put for a while.
+    {
+        auto* last = juce::Component::getCurrentlyFocusedComponent();
+        auto since = juce::Time::getMillisecondCounter();
+        pumpUntil ([&] {
+            auto* now = juce::Component::getCurrentlyFocusedComponent();
+            if (now != last || ! window->getPeer()->isFocused())
+            {
+                last = now;
+                since = juce::Time::getMillisecondCounter();
+            }
+            return juce::Time::getMillisecondCounter() - since >= 500;
+        }, 8000);
+    }
 
     EXPECT_TRUE (panel->everything->getToggleState());
     EXPECT_FALSE (panel->entry->getEditor().isEnabled());
