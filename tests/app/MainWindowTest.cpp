@@ -123,13 +123,15 @@ TEST_F (MainWindow, ShowsTheSkinnedWindowAndSwitchesTabs)
 
 TEST_F (MainWindow, FirstStartWritesTheFoldersAboutThreeSecondsLater)
 {
-    open();
+    // Counted from before the window is built: the save is due 3 s after the dialog
+    // sets the folders, and building the window can itself take seconds in a
+    // sanitizer build.
     const auto started = juce::Time::getMillisecondCounter();
-    EXPECT_FALSE (home.getSettingsFile().existsAsFile());
+    open();
 
-    ASSERT_TRUE (pumpUntil ([this] { return home.getSettingsFile().existsAsFile(); }, 6000));
+    ASSERT_TRUE (pumpUntil ([this] { return home.getSettingsFile().existsAsFile(); }, 10000));
     const auto after = juce::Time::getMillisecondCounter() - started;
-    EXPECT_GE (after, 2000u);
+    EXPECT_GE (after, 2900u);
 
     auto settings = settingsOnDisk();
     EXPECT_EQ (settings.getValue ("SEND_DIR"), home.getHome().getFullPathName());
