@@ -48,6 +48,7 @@ TEST (UtilitySend, FileGoesOutUnchangedSpacedByTheBufferDelay)
     ASSERT_TRUE (sender.loadMessages (plan.data.getData(), plan.data.getSize(), 254));
 
     constexpr int delayMs = 120;
+    const auto startedAt = juce::Time::getMillisecondCounter();
     ASSERT_TRUE (sender.start (delayMs));
     ASSERT_TRUE (pumpUntil ([&] { return sender.getState() == MultiMsgState::finished; }, 30000));
     ASSERT_TRUE (rig.core.waitForReceived (4, 5000));
@@ -69,10 +70,11 @@ TEST (UtilitySend, FileGoesOutUnchangedSpacedByTheBufferDelay)
     EXPECT_EQ (received[2].bytes, expected[2]);
     EXPECT_EQ (received[3].bytes, expected[3]);
 
-    // One message per tick of the buffer delay (the line itself takes a few ms).
+    // One message per tick of the buffer delay. A busy device end may read two frames
+    // at once, so arrivals are held against the start, not against each other: a
+    // message can arrive late, never before its tick.
     for (size_t i = 1; i < received.size(); ++i)
-        EXPECT_GE (received[i].atMs - received[i - 1].atMs, (juce::uint32) delayMs / 2) << i;
-    EXPECT_GE (received.back().atMs - received.front().atMs, (juce::uint32) (3 * delayMs * 8 / 10));
+        EXPECT_GE (received[i].atMs - startedAt, (juce::uint32) (i * delayMs * 9 / 10)) << i;
 
     juce::String text;
     EXPECT_FALSE (device.getTransferCompleteText (text));
