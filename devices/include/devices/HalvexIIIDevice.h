@@ -103,6 +103,8 @@ public:
     const juce::String& getBackupTimestamp() const noexcept { return backupTimestamp; }
     HalvexIIIBackupChooser* getBackupChooser() const noexcept { return backupDialog.get(); }
     const CabDestination& getCabDestination() const noexcept { return cabDestination; }
+    /** The cab dialog's initial choice (it keeps the last one chosen). */
+    void setCabDestination (const CabDestination& d) noexcept { cabDestination = d; }
 
     /** "Halvex III" plus " Mark II" or " Mark I". */
     juce::String sizedModelName() const;
