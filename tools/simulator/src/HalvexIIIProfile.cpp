@@ -14,6 +14,28 @@ void appendSeptets (Frame& out, std::uint32_t value, int count)
 }
 
 bool isFinalMessage (std::uint8_t function) { return function == 0x7F || function == 0x6F || function == 0x5F; }
+
+/** The device writes its own preset headers: the third field of each says how many words
+    the preset's data messages carry, whatever the header that was sent held there. */
+void stampWordCounts (std::vector<Frame>& frames)
+{
+    for (size_t i = 0; i < frames.size(); ++i)
+    {
+        auto& header = frames[i];
+        if (functionOf (header) != 0x77 || header.size() != 13)
+            continue;
+        std::uint32_t words = 0;
+        for (size_t j = i + 1; j < frames.size() && functionOf (frames[j]) != 0x77; ++j)
+            if (functionOf (frames[j]) == 0x78)
+                words += (std::uint32_t) (byteAt (frames[j], 6) | (byteAt (frames[j], 7) << 7));
+        for (int k = 0; k < 3; ++k)
+            header[(size_t) (8 + k)] = (std::uint8_t) ((words >> (7 * k)) & 0x7F);
+        std::uint8_t x = 0;
+        for (size_t k = 0; k + 2 < header.size(); ++k)
+            x ^= header[k];
+        header[header.size() - 2] = (std::uint8_t) (x & 0x7F);
+    }
+}
 } // namespace
 
 HalvexIIIProfile::HalvexIIIProfile() : HalvexIIIProfile (Settings()) {}
@@ -91,6 +113,22 @@ void HalvexIIIProfile::attach (DeviceCore& core)
     core.setResponder (0x04, [this] (DeviceCore& c, const Frame& request) {
         if (isFootControllerFirstMessage (request))
             return std::vector<Frame>();
+        return profile.answer (c, request);
+    });
+
+    for (std::uint8_t f : { 0x03, 0x1C })
+        core.setResponder (f, [this] (DeviceCore& c, const Frame& request) {
+            auto frames = profile.answer (c, request);
+            stampWordCounts (frames);
+            return frames;
+        });
+
+    // An empty user cab place: a header announcing no words and its footer.
+    core.setResponder (0x19, [this] (DeviceCore& c, const Frame& request) {
+        const auto number = byteAt (request, 6) | (byteAt (request, 7) << 7);
+        if (profile.cabs().count (number) == 0)
+            return std::vector<Frame> { makeFrame (modelId, 0x7A, { (std::uint8_t) byteAt (request, 6), (std::uint8_t) byteAt (request, 7), 0, 0 }),
+                                        makeFrame (modelId, 0x7C, { 0, 0, 0, 0, 0 }) };
         return profile.answer (c, request);
     });
 

@@ -8,9 +8,12 @@
 //   Mark I (512 presets) or Mark II (1024), as the version and status replies say;
 // - the display-offset block query (function 0x01, block 27, parameter 72): answered with
 //   the configured offset, a non-zero status, another block, or not at all;
+// - preset answers (0x03, 0x1C) with headers of the device's own making: the third field
+//   counts the words the stored preset carries (a send may have written 0 there);
 // - a system backup request (0x43) of an empty store: a header announcing no data and
 //   its footer, the two messages the program then waits for;
-// - an empty high-resolution cab place (0x1A): a header announcing no words and a footer;
+// - an empty cab place (0x19) or high-resolution place (0x1A): a header announcing no
+//   words and its footer, the two messages the program then waits for;
 // - the final messages of firmware (0x7F), auxiliary firmware (0x6F) and Velmix files
 //   (0x5F) answered after a configurable delay (a real device may take nearly a minute);
 // - the foot-controller's first message (0x04 with 04 04 00 00) never answered; the gap
