@@ -353,10 +353,18 @@ bool HalvexIIIDevice::prepareTransmit (const juce::String& fileName, const juce:
     switch (fileKind)
     {
         case FileKind::Preset:
+        {
+            // A header that is not whole (its F7 where the layout puts it) would be
+            // rewritten over the message after it, and one that cannot be pointed at the
+            // edit buffer would overwrite a stored preset: nothing is sent.
+            const uint8_t pattern[] = { 0xF0, 0x00, 0x5E, 0x2A, modelId, 0x77 };
+            const auto at = findPattern (data.getData(), (int) data.getSize(), pattern, 6);
+            const auto end = at + (modelId < 0x10 ? 11 : 12);
+            if (at < 0 || end >= (int) data.getSize() || bytesOf (data)[end] != 0xF7)
+                return false;
             takeFile();
-            // A header that cannot be pointed at the edit buffer would overwrite a stored
-            // preset instead: nothing is sent.
             return redirectFirstPresetToEditBuffer (plan.data);
+        }
 
         case FileKind::PresetBank:
         {

@@ -295,6 +295,19 @@ TEST (HalvexIIIDevice, PresetGoesToTheEditBufferWithoutADialog)
     EXPECT_TRUE (isValidFrame (Bytes (expected.begin(), expected.begin() + 13)));
 }
 
+TEST (HalvexIIIDevice, APresetHeaderTooShortToRedirectSendsNothing)
+{
+    // Sent as it stands, the cut header would land in a stored preset instead of the
+    // edit buffer.
+    Subject s;
+    s.connect (22, 1024);
+    const auto cut = cat ({ Bytes { 0xF0, 0x00, 0x5E, 0x2A, H3, 0x77, 0x01, 0x05, 0xF7 }, presetData (H3, { 1, 2, 3 }),
+                            presetFooter (H3, 0) });
+    ASSERT_EQ (s.identify (cut), (int) FileKind::Preset);
+    TransmitPlan plan;
+    EXPECT_FALSE (s.device.prepareTransmit ("cut.syx", block (cut), plan));
+}
+
 TEST (HalvexIIIDevice, BanksAreRenumberedFromTheChosenBank)
 {
     // Bank C is the third entry of the menu; all banks start at preset 0.
