@@ -206,6 +206,8 @@ TEST_F (HalvexIIIBackup, ModesAndTheOptionsTheyGive)
         EXPECT_EQ (o.userCabNumber, r.number);
     }
 
+    writeSnapshot (*window, pictureFile ("halvex3-backup-usercab.png"));
+
     clickComponent (*toggle ("PresetCurrentToggle"));
     pumpFor (50);
     o = options();
