@@ -382,7 +382,9 @@ TEST (HalvexIIIDevice, CabNumbersForBothUserBanksThePlenarBankAndTheScratchpad)
         const auto chosen = s.device.getCabDestination();
         EXPECT_EQ (chosen.userSlot, r.destination.userSlot);
         if (r.destination.userSlot)
+        {
             EXPECT_EQ (chosen, r.destination);
+        }
         const auto expectedSlot = r.slot + (r.destination.userSlot ? 0 : chosen.slot);
 
         const auto frames = framesIn (bytesOf (plan.data));

@@ -136,11 +136,15 @@ TEST_F (HalvexIIIBackup, OffersWhatTheDeviceHas)
             const bool offered = i < 4 || r.banksEtoH;
             EXPECT_EQ (b->isEnabled(), offered) << i;
             if (! offered)
+            {
                 EXPECT_FALSE (b->getToggleState()) << i;
+            }
         }
         EXPECT_EQ (toggle ("CabBankPNToggle")->isEnabled(), r.pnBank);
         if (! r.pnBank)
+        {
             EXPECT_FALSE (toggle ("CabBankPNToggle")->getToggleState());
+        }
         EXPECT_EQ (panel->getBankToggle (0)->getButtonText(), r.bankALabel);
         EXPECT_EQ (panel->getBankToggle (7)->getButtonText(),
                    "Preset Bank H (" + juce::String (896 + r.offset) + "-" + juce::String (1023 + r.offset) + ")");
@@ -263,7 +267,9 @@ TEST_F (HalvexIIIBackup, RefusesWhatCannotBeBackedUp)
         EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
         EXPECT_EQ (driver.getAlerts().size(), r.refusal.isEmpty() ? 0u : 1u);
         if (juce::String (r.what) == "the Plenar bank caps the slot")
+        {
             EXPECT_EQ (panel->getUserCabSlotEntry()->getValue(), 0);
+        }
         panel->setMode (HalvexIIIBackupDialog::Mode::all);
     }
     EXPECT_TRUE (panel->handleCancel());
