@@ -12,3 +12,8 @@ dexlin_add_test(tools_device_server_tests
   NO_JUCE_MAIN)
 add_dependencies(tools_device_server_tests dexlin_device_sim_serve)
 target_compile_definitions(tools_device_server_tests PRIVATE DEXLIN_SIM_SERVER="$<TARGET_FILE:dexlin_device_sim_serve>")
+
+# The simulated Halvex III over a virtual MIDI cable.
+dexlin_add_test(tools_halvex3_profile_tests
+  SOURCES HalvexIIIProfileTest.cpp
+  LIBS dexlin_device_sim dexlin_comm_runtime)

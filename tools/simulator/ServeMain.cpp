@@ -6,6 +6,7 @@
 // lists it when serial ports are included (the RV2 and the utility device). Every frame
 // received is printed with its arrival time; Ctrl-C (or SIGTERM) stops the server.
 #include <simulator/DeviceProfile.h>
+#include <simulator/HalvexIIIProfile.h>
 
 #include <csignal>
 #include <cstdio>
@@ -56,8 +57,18 @@ int main (int argc, char** argv)
 
     DeviceCore core (family->modelId);
     DeviceProfile profile;
-    profile.attach (core, *family);
-    profile.setSink (sink);
+    HalvexIIIProfile halvexIII;
+    if (std::string (family->name) == "halvex3")
+    {
+        // The family's own behaviour: display offset, late final messages, empty places.
+        halvexIII.attach (core);
+        halvexIII.store().setSink (sink);
+    }
+    else
+    {
+        profile.attach (core, *family);
+        profile.setSink (sink);
+    }
     SerialDeviceSim device (core, link);
     if (! device.isPlugged())
     {

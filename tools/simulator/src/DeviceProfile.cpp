@@ -275,7 +275,8 @@ std::vector<Frame> DeviceProfile::storeAndAcknowledge (DeviceCore& core, const F
             else if (current == ObjectKind::hiResCab)
                 hiResStore[currentKey] = currentFrames;
         }
-        if (footer)
+        // The system data's footer ends it, so what a later send brings is not taken in.
+        if (footer || (current == ObjectKind::system && function == 0x53))
             current = ObjectKind::none;
     }
 

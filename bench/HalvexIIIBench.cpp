@@ -1,0 +1,187 @@
+// The Halvex III against its simulated device answering at once: a full backup (all eight
+// preset banks, both user cab banks, the Plenar bank and the system) as the device's
+// backup steps produce it, one request queued the moment the one before it ended, and a
+// 1 MB firmware file through the paced sender. The counters give the time per message
+// taken in (backup) or sent and acknowledged (firmware), and the communication thread's
+// share of one core while it runs.
+#include "comm/runtime/CommRig.h"
+
+#include <devices/HalvexIIIDevice.h>
+#include <simulator/HalvexIIIProfile.h>
+
+#include <benchmark/benchmark.h>
+
+#include <thread>
+
+namespace
+{
+using namespace dexlin;
+using dexlin::test::CommRig;
+using dexlin::test::pumpUntil;
+using dexlin::test::Transport;
+
+constexpr std::uint8_t model = 16;
+
+double threadCpuSeconds (const std::string& name)
+{
+    double total = 0;
+    for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+        if (task.getChildFile ("comm").loadFileAsString().trim().toStdString() == name)
+            total += task.getChildFile ("schedstat").loadFileAsString().upToFirstOccurrenceOf (" ", false, false).getLargeIntValue() / 1e9;
+    return total;
+}
+
+struct Chooser : HalvexIIIBackupChooser
+{
+    dxBackupPanel* getPanel() override { return nullptr; }
+    void getOptions (HalvexIIIBackupOptions& out) override { out = options; }
+    void setOffset (int) override {}
+    void updateBankLabels() override {}
+    HalvexIIIBackupOptions options;
+};
+
+void BM_FullBackup (benchmark::State& state)
+{
+    CommRig rig (Transport::midi, model);
+    sim::HalvexIIIProfile profile;
+    profile.attach (rig.core);
+    if (! rig.connect())
+    {
+        state.SkipWithError ("the simulated device could not be opened");
+        return;
+    }
+    const ScopedModelId scoped (model);
+    HalvexIIIDevice device;
+    Chooser* chooser = nullptr;
+    device.setBackupDialogFactory ([&chooser] (SkinManager&) {
+        auto c = std::make_unique<Chooser>();
+        chooser = c.get();
+        return c;
+    });
+    SkinManager skin;
+    device.createDialogs (skin);
+    FirmwareVersionReply fw;
+    fw.major = 22;
+    fw.modelId = model;
+    StatusQueryReply st;
+    st.presetCount = 1024;
+    st.userCabCount = 2048;
+    device.setDeviceInfo (model, fw, st);
+    auto& o = chooser->options;
+    for (int i = 0; i < 8; ++i)
+        o.setBank (i, true);
+    o.cabBank1 = o.cabBank2 = o.cabBankPN = o.system = true;
+
+    double elapsedMs = 0, replies = 0, requests = 0;
+    const auto comm0 = threadCpuSeconds ("MidiProcessing");
+    for (auto _ : state)
+    {
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        device.beginBackup();
+        juce::MemoryBlock step;
+        for (;;)
+        {
+            juce::String prefix, name, description;
+            double progress;
+            bool done;
+            auto request = device.nextBackupRequest (prefix, name, description, progress, done);
+            if (request == nullptr)
+                break;
+            rig.comm->enqueueRequest (request.get());
+            while (request->getState() == SysExRequestState::pending)
+                std::this_thread::yield();
+            if (request->getStoredState() != SysExRequestState::complete)
+            {
+                state.SkipWithError ("a backup request was not answered");
+                return;
+            }
+            request->appendRepliesTo (step);
+            replies += (double) request->getReplyCount();
+            ++requests;
+            if (done)
+                step.reset();
+        }
+        elapsedMs += juce::Time::getMillisecondCounterHiRes() - started;
+    }
+    const auto commCpu = threadCpuSeconds ("MidiProcessing") - comm0;
+    rig.comm->stopProcessingThread();
+    state.counters["requests"] = requests / (double) state.iterations();
+    state.counters["replies"] = replies / (double) state.iterations();
+    state.counters["ms_per_reply"] = replies > 0 ? elapsedMs / replies : 0.0;
+    state.counters["comm_thread_ms_per_reply"] = replies > 0 ? 1000.0 * commCpu / replies : 0.0;
+}
+BENCHMARK (BM_FullBackup)->Unit (benchmark::kSecond)->UseRealTime()->Iterations (1);
+
+void BM_FirmwareSend (benchmark::State& state)
+{
+    CommRig rig (Transport::midi, model);
+    sim::HalvexIIIProfile profile;
+    profile.attach (rig.core);
+    if (! rig.connect())
+    {
+        state.SkipWithError ("the simulated device could not be opened");
+        return;
+    }
+    // About 1 MB: a begin message, 1024-byte data messages and the final message.
+    std::vector<std::uint8_t> file;
+    const auto add = [&file] (const sim::Frame& f) { file.insert (file.end(), f.begin(), f.end()); };
+    add (sim::makeFrame (model, 0x7D, { 1, 2, 3 }));
+    while (file.size() < (1u << 20))
+        add (sim::makeFrame (model, 0x7E, sim::Frame (1016, (std::uint8_t) (file.size() & 0x7F))));
+    add (sim::makeFrame (model, 0x7F, { 0 }));
+
+    const ScopedModelId scoped (model);
+    HalvexIIIDevice device;
+    FirmwareVersionReply fw;
+    fw.major = 22;
+    fw.modelId = model;
+    device.setDeviceInfo (model, fw, {});
+    juce::String error;
+    TransmitPlan plan;
+    if (device.identifyFile (juce::MemoryBlock (file.data(), file.size()), error) != (int) FileKind::Firmware
+        || ! device.prepareTransmit ("fw.syx", juce::MemoryBlock (file.data(), file.size()), plan))
+    {
+        state.SkipWithError ("the firmware file was not taken");
+        return;
+    }
+
+    auto& sender = rig.comm->sender;
+    double elapsedMs = 0, messages = 0;
+    const auto comm0 = threadCpuSeconds ("MidiProcessing");
+    for (auto _ : state)
+    {
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        sender.resetState();
+        applyReplyTimeouts (plan, sender);
+        sender.loadMessages (plan.data.getData(), plan.data.getSize(), model);
+        sender.start (1);
+        pumpUntil ([&] { return sender.getState() != MultiMsgState::running; }, 600000);
+        if (sender.getState() != MultiMsgState::finished)
+        {
+            state.SkipWithError ("the transfer did not finish");
+            return;
+        }
+        elapsedMs += juce::Time::getMillisecondCounterHiRes() - started;
+        messages += (double) rig.core.getReceivedCount();
+        rig.core.clearReceived();
+    }
+    const auto commCpu = threadCpuSeconds ("MidiProcessing") - comm0;
+    rig.comm->stopProcessingThread();
+    state.SetBytesProcessed ((int64_t) (state.iterations() * (int64_t) file.size()));
+    state.counters["messages"] = messages / (double) state.iterations();
+    state.counters["ms_per_msg"] = messages > 0 ? elapsedMs / messages : 0.0;
+    state.counters["comm_thread_ms_per_msg"] = messages > 0 ? 1000.0 * commCpu / messages : 0.0;
+}
+BENCHMARK (BM_FirmwareSend)->Unit (benchmark::kSecond)->UseRealTime()->Iterations (2);
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    benchmark::Initialize (&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,136 @@
+#pragma once
+// The Halvex III family (model 16) in its two sizes: the Mark I with 512 presets (banks
+// A to D) and the Mark II with 1024 (A to H). What the connected device can take follows
+// from its firmware-version and status replies (setDeviceInfo): the size, the Plenar
+// cab bank, Plenar IRs and Velmix files.
+//
+// The backup dialog is a panel, and panels sit above this layer: the device reaches it
+// through HalvexIIIBackupChooser and has it made by a factory the application hands in
+// (setBackupDialogFactory) before createDialogs. Without a factory the device has no
+// backup dialog, and beginBackup does nothing.
+#include <devices/dxDevice.h>
+
+#include <comm/protocol/SysExBlockTransfer.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace dexlin
+{
+/** What to back up, as the backup dialog fills it. */
+struct HalvexIIIBackupOptions
+{
+    bool bankA = false, bankB = false, bankC = false, bankD = false;
+    bool bankE = false, bankF = false, bankG = false, bankH = false;
+    bool currentPreset = false;
+    bool system = false;
+    bool cabBank1 = false, cabBank2 = false, cabBankPN = false;
+    bool preset = false;
+    int32_t presetNumber = -1;  // as displayed (offset included); -1: none
+    bool userCab = false;
+    int32_t userCabNumber = -1; // bank item id (2 USER 1, 3 USER 2, 6 USER 3 (PN)) x 1024 + slot from 1; -1: none
+
+    bool bank (int index) const noexcept;   // 0..7: bankA..bankH
+    void setBank (int index, bool on) noexcept;
+};
+
+/** The device's view of its backup dialog. */
+class HalvexIIIBackupChooser
+{
+public:
+    virtual ~HalvexIIIBackupChooser() = default;
+    /** The dialog as the main dialog shows it. */
+    virtual dxBackupPanel* getPanel() = 0;
+    virtual void getOptions (HalvexIIIBackupOptions& out) = 0;
+    /** The first preset number the device displays; updateBankLabels follows. */
+    virtual void setOffset (int offset) = 0;
+    virtual void updateBankLabels() = 0;
+};
+
+class HalvexIIIDevice : public dxDevice
+{
+public:
+    using BackupDialogFactory = std::function<std::unique_ptr<HalvexIIIBackupChooser> (SkinManager&)>;
+
+    /** The backup step codes. */
+    enum Step : int
+    {
+        stepBankA = 1, // .. 8: bank H
+        stepPreset = 9,
+        stepCurrentPreset = 10,
+        stepSystem = 11,
+        stepCabBank1 = 12,
+        stepCabBank2 = 13,
+        stepCabBankPN = 14,
+        stepUserCab = 15,
+    };
+
+    static constexpr uint8_t familyModelId = 16;
+    static constexpr uint32_t requestTimeoutMs = 3000;
+    static constexpr int finalMessageTimeoutMs = 60000;
+
+    HalvexIIIDevice();
+    ~HalvexIIIDevice() override;
+
+    /** How createDialogs makes the backup dialog; set by the application. */
+    void setBackupDialogFactory (BackupDialogFactory factory) { backupDialogFactory = std::move (factory); }
+
+    void createDialogs (SkinManager& skin) override;
+    void buildDisplayOffsetQuery (const FirmwareVersionReply& reply, juce::MidiMessage& out) override;
+    void handleReply (SysExRequest* request) override;
+    void setDeviceInfo (uint8_t model, const FirmwareVersionReply& firmware, const StatusQueryReply& status) override;
+    int identifyFile (const juce::MemoryBlock& data, juce::String& errorText) override;
+    bool prepareTransmit (const juce::String& fileName, const juce::MemoryBlock& data, TransmitPlan& plan) override;
+    void showFirmwareCompleteNotice() override;
+    dxBackupPanel* getBackupPanel() override;
+    void beginBackup() override;
+    /** The next request of the current step; null when no step is left. A step whose
+        request cannot be built (a number outside the device's range) still answers a
+        request, so the caller can report the step: it holds no message (F0 F7), expects
+        no reply, already reads as timed out and must not be queued; the step is done. */
+    std::unique_ptr<SysExRequest> nextBackupRequest (juce::String& itemPrefix, juce::String& fileName,
+                                                     juce::String& description, double& progress,
+                                                     bool& stepDone) override;
+
+    // ---- State, for the main dialog and tests ----
+    bool isMarkII() const noexcept { return markII; }
+    bool hasPlenarBank() const noexcept { return plenarBank; }
+    bool supportsPlenar() const noexcept { return plenarSupported; }
+    bool supportsVelmix() const noexcept { return velmixSupported; }
+    const std::vector<int>& getBackupSteps() const noexcept { return backupSteps; }
+    const HalvexIIIBackupOptions& getBackupOptions() const noexcept { return backupOptions; }
+    const juce::String& getBackupTimestamp() const noexcept { return backupTimestamp; }
+    HalvexIIIBackupChooser* getBackupChooser() const noexcept { return backupDialog.get(); }
+    const CabDestination& getCabDestination() const noexcept { return cabDestination; }
+    /** The cab dialog's initial choice (it keeps the last one chosen). */
+    void setCabDestination (const CabDestination& d) noexcept { cabDestination = d; }
+
+    /** "Halvex III" plus " Mark II" or " Mark I". */
+    juce::String sizedModelName() const;
+    /** "IIIMk2-" for a device with 1024 presets, else "III-". */
+    juce::String backupPrefix() const;
+
+    const juce::StringArray bankNamesMarkI, bankNamesMarkII;
+    const juce::StringArray userCabSlotBanks, plenarCabSlotBanks;
+    const juce::StringArray userCabBankNames, plenarCabBankNames;
+
+private:
+    void renumberPresets (const juce::MemoryBlock& file, int firstPreset, TransmitPlan& plan) const;
+    bool retargetCabBank (const juce::MemoryBlock& file, int bank, bool plenar, TransmitPlan& plan) const;
+    bool prepareCab (const juce::String& fileName, const juce::MemoryBlock& data, TransmitPlan& plan);
+    bool prepareCabBank (const juce::String& fileName, const juce::MemoryBlock& data, TransmitPlan& plan);
+    FirmwareVersionReply firmwareWithoutBeta() const;
+    void finishStep();
+
+    BackupDialogFactory backupDialogFactory;
+    std::unique_ptr<HalvexIIIBackupChooser> backupDialog;
+    CabDestination cabDestination;
+    SysExBlockTransfer blockTransfer;
+    HalvexIIIBackupOptions backupOptions;
+    juce::String backupTimestamp;
+    std::vector<int> backupSteps;
+    uint16_t stepIndex = 0;
+    bool markII = false, plenarBank = false, plenarSupported = false, velmixSupported = false;
+};
+} // namespace dexlin

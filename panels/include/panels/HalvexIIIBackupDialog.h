@@ -1,0 +1,84 @@
+#pragma once
+// The Halvex III backup dialog: back up the device as a whole (preset banks A to H, the
+// user cab banks 1, 2 and PN, the system), one preset by its displayed number, the edit
+// buffer, or one user cab by bank and slot. It follows the connected device: banks E to
+// H only on a Mark II, the PN bank only where the device has it, labels and the preset
+// range after the device's first displayed preset number.
+//
+// The device object owns it through HalvexIIIBackupChooser and gets it from the factory
+// below, which the application hands to HalvexIIIDevice::setBackupDialogFactory.
+#include <devices/HalvexIIIDevice.h>
+#include <panels/dxPanel.h>
+
+namespace dexlin
+{
+class HalvexIIIBackupDialog : public dxBackupPanel,
+                              public HalvexIIIBackupChooser,
+                              public juce::ChangeListener,
+                              public juce::ChangeBroadcaster,
+                              public juce::ComboBox::Listener
+{
+public:
+    enum class Mode
+    {
+        all,
+        preset,
+        current,
+        userCab
+    };
+
+    explicit HalvexIIIBackupDialog (SkinManager& skin);
+    ~HalvexIIIBackupDialog() override;
+
+    // HalvexIIIBackupChooser
+    dxBackupPanel* getPanel() override { return this; }
+    void getOptions (HalvexIIIBackupOptions& out) override;
+    void setOffset (int newOffset) override;
+    void updateBankLabels() override;
+
+    void updateCabBankItems();
+
+    // dxBackupPanel
+    void loadSkin (SkinManager* skin) override;
+    bool handleOkay() override;
+    bool handleCancel() override { return true; }
+    void deviceInfoChanged() override;
+
+    void paint (juce::Graphics& g) override;
+    void mouseDown (const juce::MouseEvent& e) override;
+    void buttonClicked (juce::Button* button) override;
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+    void comboBoxChanged (juce::ComboBox* box) override;
+
+    void setMode (Mode mode);
+
+    // ---- For the main dialog's tests and the skin preview ----
+    int getOffset() const noexcept { return offset; }
+    juce::ToggleButton* getToggle (const juce::String& name) const;
+    juce::ToggleButton* getBankToggle (int index) const { return index >= 0 && index < 8 ? bankToggles[index] : nullptr; }
+    TVXSpinControl* getPresetEntry() const noexcept { return presetSpin; }
+    TVXSpinControl* getUserCabSlotEntry() const noexcept { return userCabSlotSpin; }
+    juce::ComboBox* getUserCabBankBox() const noexcept { return userCabBankCombo; }
+    TVXPaintedButton* getGroupButton (int index) const { return index >= 0 && index < 3 ? groupButtons[index] : nullptr; }
+
+private:
+    juce::Array<juce::Button*> group() const;
+    void restrictGroupToDevice (bool untick);
+
+    juce::ToggleButton* allToggle = nullptr;
+    juce::ToggleButton* bankToggles[8] {};
+    juce::ToggleButton *cabBank1Toggle = nullptr, *cabBank2Toggle = nullptr, *cabBankPNToggle = nullptr;
+    juce::ToggleButton* systemToggle = nullptr;
+    juce::ToggleButton *presetToggle = nullptr, *currentToggle = nullptr, *userCabToggle = nullptr;
+    TVXPaintedButton* groupButtons[3] {}; // select all, deselect all, invert
+    TVXSpinControl* presetSpin = nullptr;
+    TVXSpinControl* userCabSlotSpin = nullptr;
+    juce::ComboBox* userCabBankCombo = nullptr;
+
+    int offset = 0;
+    bool isMarkII = false, plenarBank = false, plenarSupported = false;
+};
+
+/** The factory the application hands to HalvexIIIDevice::setBackupDialogFactory. */
+std::unique_ptr<HalvexIIIBackupChooser> createHalvexIIIBackupDialog (SkinManager& skin);
+} // namespace dexlin

@@ -1,0 +1,756 @@
+// The Halvex III family: file kinds by content and firmware, send plans, cab numbering,
+// the display offset and the backup steps, each as a table; joined to the shared suite.
+#include "support/DeviceConformance.h"
+
+#include <devices/HalvexIIIDevice.h>
+
+#include <comm/protocol/ModelNames.h>
+#include <comm/syx/CabIrFiles.h>
+
+namespace dexlin::test
+{
+using namespace fixture;
+
+namespace
+{
+constexpr uint8_t H3 = 16;
+
+FirmwareVersionReply firmware (int major, int minor = 0, uint8_t model = H3)
+{
+    FirmwareVersionReply f;
+    f.major = major;
+    f.minor = minor;
+    f.version = (float) major + (float) minor / 100.0f;
+    f.modelId = model;
+    return f;
+}
+
+StatusQueryReply status (uint16_t presets, uint16_t userCabs = 2048, uint16_t value1 = 0)
+{
+    StatusQueryReply s;
+    s.presetCount = presets;
+    s.userCabCount = userCabs;
+    s.value1 = value1;
+    return s;
+}
+
+/** A cab IR file of `words` words built for model 16, standard or high resolution. */
+Bytes cabFile (bool plenar, uint32_t seed, uint8_t model = H3)
+{
+    juce::MemoryBlock words;
+    for (uint32_t i = 0; i < 300; ++i)
+    {
+        const uint32_t w = i < 8 ? 0x41414141u + i : seed * 2654435761u + i;
+        words.append (&w, 4);
+    }
+    juce::MemoryBlock out;
+    if (plenar)
+        buildHiResCabMessages (words, model, 5, 0, out);
+    else
+        buildCabMessages (words, 1, 0, firmware (16, 0, model), nullptr, out);
+    return bytesOf (out);
+}
+
+Bytes repeat (const std::function<Bytes (int)>& make, int count)
+{
+    Bytes out;
+    for (int i = 0; i < count; ++i)
+        append (out, make (i));
+    return out;
+}
+
+Bytes preset (uint8_t model, int i) { return presetMessages (model, pattern (64, (uint32_t) i + 1), 0, i % 128, 1024); }
+
+/** The device's view of a backup dialog: hands out the options the test sets. */
+struct FixedChooser : HalvexIIIBackupChooser
+{
+    dxBackupPanel* getPanel() override { return nullptr; }
+    void getOptions (HalvexIIIBackupOptions& out) override { out = options; }
+    void setOffset (int o) override { offset = o; ++labelUpdates; }
+    void updateBankLabels() override { ++labelUpdates; }
+    HalvexIIIBackupOptions options;
+    int offset = 0, labelUpdates = 0;
+};
+
+struct Subject
+{
+    explicit Subject (int chosenBank = 1)
+    {
+        device.setBackupDialogFactory ([this] (SkinManager&) {
+            auto c = std::make_unique<FixedChooser>();
+            chooser = c.get();
+            return c;
+        });
+        device.createDialogs (fragmentSkin());
+        device.setClock ([] { return juce::Time (2026, 11, 12, 17, 4, 9); }); // 12 Dec 2026, 17:04:09
+        host = std::make_shared<ScriptedHost>();
+        host->script = [this, chosenBank] (juce::Component& content, ScriptedHost&) {
+            dialogs.add (content.getName());
+            if (content.getName() == "Bank Dialog")
+                device.chooseBankEntry (chosenBank);
+            if (auto* box = dynamic_cast<juce::Button*> (childNamed (content, cabCheckBox)))
+            {
+                box->setToggleState (true, juce::sendNotificationSync);
+                device.updateCabDialogControls();
+            }
+            if (auto* send = dynamic_cast<juce::Button*> (childNamed (content, "btnSend")))
+                device.buttonClicked (send);
+        };
+        device.setModalHost (host);
+    }
+
+    void connect (int major, uint16_t presets, bool statusKnown = true, int minor = 0)
+    {
+        device.setStatusReplyKnown (statusKnown);
+        device.setDeviceInfo (H3, firmware (major, minor), status (presets));
+    }
+
+    int identify (const Bytes& file, juce::String* error = nullptr)
+    {
+        juce::String e;
+        const auto kind = device.identifyFile (block (file), e);
+        if (error != nullptr)
+            *error = e;
+        return kind;
+    }
+
+    HalvexIIIDevice device;
+    FixedChooser* chooser = nullptr;
+    std::shared_ptr<ScriptedHost> host;
+    juce::StringArray dialogs;
+    juce::String cabCheckBox; // ticked in the cab dialog before Send
+    AlertRecorder alerts;
+};
+} // namespace
+
+TEST (HalvexIIIDevice, CapabilitiesFollowTheRepliesModelByteAndFirmware)
+{
+    struct Row
+    {
+        int major;
+        uint8_t model;
+        uint16_t presets;
+        bool markII, plenarBank, plenar, velmix;
+        const char* prefix;
+    };
+    const Row rows[] = {
+        { 16, H3, 512, false, false, false, false, "III-" },
+        { 17, H3, 512, false, false, true, false, "III-" },
+        { 17, H3, 1024, true, true, true, false, "IIIMk2-" },
+        { 21, H3, 1024, true, true, true, false, "IIIMk2-" },
+        { 22, H3, 512, false, false, true, true, "III-" },
+        { 22 | 0x40, H3, 1024, true, true, true, true, "IIIMk2-" }, // a beta of 22
+        { 16 | 0x40, H3, 1024, true, false, false, false, "IIIMk2-" },
+        { 30, 0x11, 1024, false, false, false, false, "IIIMk2-" }, // the flags read the reply's model byte
+    };
+    Subject s;
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE (juce::String (r.major) + "/" + juce::String (r.presets));
+        s.device.setDeviceInfo (H3, firmware (r.major, 0, r.model), status (r.presets));
+        EXPECT_EQ (s.device.isMarkII(), r.markII);
+        EXPECT_EQ (s.device.hasPlenarBank(), r.plenarBank);
+        EXPECT_EQ (s.device.supportsPlenar(), r.plenar);
+        EXPECT_EQ (s.device.supportsVelmix(), r.velmix);
+        EXPECT_EQ (s.device.backupPrefix(), r.prefix);
+    }
+    EXPECT_EQ (s.device.bankNamesMarkI.joinIntoString ("|"),
+               "Bank A (Presets 000 - 127)|Bank B (Presets 128 - 255)|Bank C (Presets 256 - 383)|Bank D (Presets 384 - 511)");
+    EXPECT_EQ (s.device.bankNamesMarkII[7], "Bank H (Presets 896 - 1023)");
+    EXPECT_EQ (s.device.plenarCabBankNames[0], "User Bank PN (1-64)");
+}
+
+TEST (HalvexIIIDevice, FileKindsByContentAndFirmware)
+{
+    const auto f = [] (uint8_t fn, uint8_t model = H3) { return frame (model, fn, { 1, 2, 3 }); };
+    const auto cabs = [] (bool plenar, int n, uint8_t model = H3) {
+        return repeat ([=] (int i) { return cabFile (plenar, (uint32_t) i, model); }, n);
+    };
+    const juce::String mk1 = "Halvex III Mark I", mk2 = "Halvex III Mark II";
+
+    struct Row
+    {
+        const char* what;
+        int major;
+        uint16_t presets;
+        Bytes file;
+        FileKind kind;
+        juce::String error;
+    };
+    const std::vector<Row> rows = {
+        { "0x46 wins over all", 22, 1024, cat ({ f (0x46), cabs (false, 1) }), FileKind::Unsupported,
+          "The selected file is not supported by Dexlin. Please use Halvex-Edit to transfer this file." },
+        { "both IR kinds", 22, 1024, cat ({ cabs (false, 1), cabs (true, 1), f (0x51) }), FileKind::Unsupported,
+          "The seleted Cab Bank file contains both standard and Plenar IRs. This file can not be imported." },
+        { "one IR", 16, 512, cabs (false, 1), FileKind::Cab, {} },
+        { "cab of another model is accepted", 16, 512, cabs (false, 1, 0x06), FileKind::Cab, {} },
+        { "two IRs", 16, 512, cabs (false, 2), FileKind::CabBank, {} },
+        { "1025 IR headers", 16, 512, repeat ([&] (int) { return f (0x7A); }, 1025), FileKind::Unsupported,
+          "The " + mk1 + " does not support Cab bank files with more than 1024 IRs." },
+        { "Plenar IR on 16.x", 16, 1024, cabs (true, 1), FileKind::Unsupported,
+          "The " + mk2 + " does not support Plenar(tm) IR files. Please install firmware 17.00 or greater." },
+        { "Plenar IR on 17.0", 17, 512, cabs (true, 1), FileKind::Cab, {} },
+        { "Plenar bank on a Mark I", 17, 512, cabs (true, 2), FileKind::Unsupported,
+          "The " + mk1 + " does not support Plenar(tm) Bank files." },
+        { "Plenar bank on a Mark II", 17, 1024, cabs (true, 64), FileKind::CabBank, {} },
+        { "65 Plenar IRs", 22, 1024, repeat ([&] (int) { return f (0x5A); }, 65), FileKind::Unsupported,
+          "The " + mk2 + " does not support Plenar(tm) IR bank files with more than 64 IRs." },
+        { "Velmix on 21.x", 21, 1024, f (0x5D), FileKind::Unsupported,
+          "The connected " + mk2 + " version does not support Velmix(tm) files. Please install firmware 22.00 or greater." },
+        { "Velmix of another model is refused for the firmware, not the model", 21, 512, f (0x5D, 3), FileKind::Unsupported,
+          "The connected " + mk1 + " version does not support Velmix(tm) files. Please install firmware 22.00 or greater." },
+        { "Velmix on 22.0", 22, 512, f (0x5D), FileKind::VelmixFile, {} },
+        { "system before firmware", 22, 512, cat ({ f (0x7D), f (0x51) }), FileKind::SystemBackup, {} },
+        { "firmware", 16, 512, cat ({ f (0x7D), f (0x7E), f (0x7F) }), FileKind::Firmware, {} },
+        { "auxiliary firmware", 16, 512, f (0x6D), FileKind::AuxFirmware, {} },
+        { "foot controller", 16, 512, f (0x04), FileKind::FootControllerData, {} },
+        { "one preset", 16, 512, preset (H3, 0), FileKind::Preset, {} },
+        { "128 presets", 16, 512, repeat ([] (int i) { return preset (H3, i); }, 128), FileKind::PresetBank, {} },
+        { "129 presets", 16, 512, repeat ([] (int i) { return preset (H3, i); }, 129), FileKind::AllPresetBanks, {} },
+        { "nothing known", 16, 512, f (0x33), FileKind::None, {} },
+        { "system of another model", 22, 1024, f (0x51, 0x03), FileKind::WrongModel,
+          "The selected file is for the Halvex II Original/MK II and is not valid for the " + mk2 + "." },
+        { "nothing known of another model", 22, 512, f (0x33, 0x11), FileKind::WrongModel,
+          "The selected file is for the RV2 and is not valid for the " + mk1 + "." },
+    };
+
+    Subject s;
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE (r.what);
+        s.connect (r.major, r.presets);
+        juce::String error = "stale";
+        EXPECT_EQ (s.identify (r.file, &error), (int) r.kind);
+        EXPECT_EQ (s.device.getFileKind(), r.kind);
+        EXPECT_EQ (error, r.error);
+    }
+}
+
+TEST (HalvexIIIDevice, PlansPerKindWithTheirTimeoutsAndFirstMessage)
+{
+    struct Row
+    {
+        Bytes file;
+        FileKind kind;
+        uint8_t timeoutFunction; // 0: none
+        bool dialog;
+    };
+    const auto f = [] (uint8_t fn) { return frame (H3, fn, { 1, 2, 3 }); };
+    const Row rows[] = {
+        { cat ({ f (0x7D), f (0x7F) }), FileKind::Firmware, 0x7F, false },
+        { cat ({ f (0x6D), f (0x6F) }), FileKind::AuxFirmware, 0x6F, false },
+        { cat ({ f (0x5D), f (0x5F) }), FileKind::VelmixFile, 0x5F, false },
+        { cat ({ f (0x51), f (0x52) }), FileKind::SystemBackup, 0, true },
+        { cat ({ f (0x04), f (0x05) }), FileKind::FootControllerData, 0, false },
+    };
+    Subject s;
+    s.connect (22, 1024);
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE ((int) r.kind);
+        const auto runs = s.host->runs;
+        ASSERT_EQ (s.identify (r.file), (int) r.kind);
+        TransmitPlan plan;
+        plan.waitForReplies = false;
+        ASSERT_TRUE (s.device.prepareTransmit ("x.syx", block (r.file), plan));
+        EXPECT_EQ (bytesOf (plan.data), r.file);
+        EXPECT_TRUE (plan.waitForReplies);
+        EXPECT_EQ (s.host->runs - runs, r.dialog ? 1 : 0);
+        if (r.timeoutFunction != 0)
+        {
+            ASSERT_EQ (plan.replyTimeouts.size(), 1u);
+            EXPECT_EQ (plan.replyTimeouts[0].functionId, r.timeoutFunction);
+            EXPECT_EQ (plan.replyTimeouts[0].timeoutMs, 60000);
+        }
+        else
+            EXPECT_TRUE (plan.replyTimeouts.empty());
+
+        if (r.kind == FileKind::FootControllerData)
+        {
+            const auto* m = plan.firstMessage.getRawData();
+            EXPECT_EQ (Bytes (m, m + plan.firstMessage.getRawDataSize()), frame (H3, 0x04, { 4, 4, 0, 0 }));
+            EXPECT_FALSE (plan.firstMessageExpectsReply);
+            EXPECT_EQ (plan.firstMessageDelayMs, 3000);
+        }
+        else
+            EXPECT_FALSE (isRealMessage (plan.firstMessage));
+    }
+    EXPECT_TRUE (s.dialogs.contains ("System Dialog") || s.dialogs.size() == 1);
+}
+
+TEST (HalvexIIIDevice, PresetGoesToTheEditBufferWithoutADialog)
+{
+    Subject s;
+    s.connect (16, 512);
+    const auto file = presetMessages (H3, pattern (64, 7), 3, 40, 1024);
+    ASSERT_EQ (s.identify (file), (int) FileKind::Preset);
+    TransmitPlan plan;
+    ASSERT_TRUE (s.device.prepareTransmit ("p.syx", block (file), plan));
+    EXPECT_EQ (s.host->runs, 0);
+
+    auto expected = file;
+    expected[6] = 0x7F;
+    expected[11] = checksum (expected.data(), 11);
+    EXPECT_EQ (bytesOf (plan.data), expected);
+    EXPECT_TRUE (isValidFrame (Bytes (expected.begin(), expected.begin() + 13)));
+}
+
+TEST (HalvexIIIDevice, APresetHeaderTooShortToRedirectSendsNothing)
+{
+    // Sent as it stands, the cut header would land in a stored preset instead of the
+    // edit buffer.
+    Subject s;
+    s.connect (22, 1024);
+    const auto cut = cat ({ Bytes { 0xF0, 0x00, 0x5E, 0x2A, H3, 0x77, 0x01, 0x05, 0xF7 }, presetData (H3, { 1, 2, 3 }),
+                            presetFooter (H3, 0) });
+    ASSERT_EQ (s.identify (cut), (int) FileKind::Preset);
+    TransmitPlan plan;
+    EXPECT_FALSE (s.device.prepareTransmit ("cut.syx", block (cut), plan));
+}
+
+TEST (HalvexIIIDevice, BanksAreRenumberedFromTheChosenBank)
+{
+    // Bank C is the third entry of the menu; all banks start at preset 0.
+    Subject s (3);
+    s.connect (22, 512);
+    const auto bank = repeat ([] (int i) { return presetMessages (H3, pattern (64, (uint32_t) i), 9, 77, 1024); }, 128);
+    ASSERT_EQ (s.identify (bank), (int) FileKind::PresetBank);
+    TransmitPlan plan;
+    ASSERT_TRUE (s.device.prepareTransmit ("b.syx", block (bank), plan));
+
+    int k = 0;
+    for (const auto& fr : framesIn (bytesOf (plan.data)))
+        if (fr[5] == 0x77)
+        {
+            EXPECT_EQ (fr, presetHeader (H3, 2, k, 0)) << k;
+            ++k;
+        }
+    EXPECT_EQ (k, 128);
+
+    const auto all = repeat ([] (int i) { return presetMessages (H3, pattern (16, (uint32_t) i), 5, 5, 1024); }, 300);
+    ASSERT_EQ (s.identify (all), (int) FileKind::AllPresetBanks);
+    ASSERT_TRUE (s.device.prepareTransmit ("all.syx", block (all), plan));
+    k = 0;
+    for (const auto& fr : framesIn (bytesOf (plan.data)))
+        if (fr[5] == 0x77)
+        {
+            EXPECT_EQ (fr, presetHeader (H3, k / 128, k % 128, 0)) << k;
+            ++k;
+        }
+    EXPECT_EQ (k, 300);
+}
+
+TEST (HalvexIIIDevice, CabNumbersForBothUserBanksThePlenarBankAndTheScratchpad)
+{
+    struct Row
+    {
+        const char* what;
+        int major;
+        bool plenar;
+        CabDestination destination;
+        bool statusKnown;
+        uint8_t function; // of the first message sent
+        int bank, slot;   // 0x5A: bank and slot; 0x7A: cab number in slot
+    };
+    const Row rows[] = {
+        { "USER 1 slot 1", 21, false, { 0, 1, true }, true, 0x7A, 0, 2048 },
+        { "USER 2 slot 1", 21, false, { 1, 1, true }, true, 0x7A, 0, 3072 },
+        { "USER 2 slot 1024", 21, false, { 1, 1024, true }, true, 0x7A, 0, 4095 },
+        // Scratchpad rows: the number is the row's base plus the scratchpad slot chosen.
+        { "scratchpad with a status", 21, false, { 0, 3, false }, true, 0x7A, 0, 7 + 2048 },
+        { "scratchpad without a status", 21, false, { 0, 3, false }, false, 0x7A, 0, 4096 },
+        { "USER 1 slot 1 on 22", 22, false, { 0, 1, true }, true, 0x5A, 2, 0 },
+        { "USER 2 slot 5 on 22", 22, false, { 1, 5, true }, true, 0x5A, 3, 4 },
+        { "scratchpad on 22", 22, false, { 0, 3, false }, true, 0x5A, 5, 0 },
+        { "Plenar USER 3 slot 1", 17, true, { 0, 1, true }, true, 0x5A, 6, 0 },
+        { "Plenar USER 3 slot 64", 21, true, { 0, 64, true }, true, 0x5A, 6, 63 },
+        { "Plenar scratchpad", 17, true, { 0, 2, false }, true, 0x5A, 5, 0 },
+    };
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE (r.what);
+        Subject s;
+        s.device.setStatusReplyKnown (r.statusKnown);
+        auto st = status (1024, 2048, 7);
+        s.device.setDeviceInfo (H3, firmware (r.major), st);
+        s.device.setCabDestination (r.destination);
+        s.cabCheckBox = r.destination.userSlot ? "checkUser" : "checkScratchpad";
+        const auto file = cabFile (r.plenar, 3);
+        ASSERT_EQ (s.identify (file), (int) FileKind::Cab);
+        TransmitPlan plan;
+        ASSERT_TRUE (s.device.prepareTransmit ("c.syx", block (file), plan));
+        const auto chosen = s.device.getCabDestination();
+        EXPECT_EQ (chosen.userSlot, r.destination.userSlot);
+        if (r.destination.userSlot)
+        {
+            EXPECT_EQ (chosen, r.destination);
+        }
+        const auto expectedSlot = r.slot + (r.destination.userSlot ? 0 : chosen.slot);
+
+        const auto frames = framesIn (bytesOf (plan.data));
+        ASSERT_FALSE (frames.empty());
+        const juce::MidiMessage first (frames[0].data(), (int) frames[0].size());
+        ASSERT_EQ (frames[0][5], r.function);
+        if (r.function == 0x5A)
+        {
+            HiResCabHeader h;
+            ASSERT_TRUE (parseHiResCabHeader (first, h));
+            EXPECT_EQ (h.bank, r.bank);
+            EXPECT_EQ (h.slot, expectedSlot);
+        }
+        else
+        {
+            CabIrHeader h;
+            ASSERT_TRUE (parseCabIrHeader (first, h));
+            EXPECT_EQ ((int) h.cab, expectedSlot);
+        }
+    }
+}
+
+TEST (HalvexIIIDevice, PlenarCabWithoutSupportOrMixedBanksSendNothing)
+{
+    Subject s;
+    s.connect (16, 1024);
+    // Classified on a newer firmware, then the device reports an older one.
+    s.connect (17, 1024);
+    ASSERT_EQ (s.identify (cabFile (true, 1)), (int) FileKind::Cab);
+    s.connect (16, 1024);
+    TransmitPlan plan;
+    EXPECT_FALSE (s.device.prepareTransmit ("c.syx", block (cabFile (true, 1)), plan));
+    EXPECT_EQ (s.host->runs, 0);
+    EXPECT_TRUE (plan.data.isEmpty());
+}
+
+TEST (HalvexIIIDevice, CabBanksGoToTheChosenUserBankAndBadIrsAreReportedOneByOne)
+{
+    Subject s (2); // "User Bank 2"
+    s.connect (21, 1024);
+    auto bank = repeat ([] (int i) { return cabFile (false, (uint32_t) i); }, 3);
+    // Damage the middle IR's data: its checksum no longer holds.
+    const auto second = framesIn (cabFile (false, 0)).size();
+    size_t at = 0;
+    int seen = 0;
+    for (size_t i = 0; i < bank.size(); ++i)
+        if (bank[i] == 0xF0 && seen++ == (int) second + 1)
+        {
+            at = i + 10;
+            break;
+        }
+    bank[at] ^= 0x01;
+
+    ASSERT_EQ (s.identify (bank), (int) FileKind::CabBank);
+    TransmitPlan plan;
+    ASSERT_TRUE (s.device.prepareTransmit ("cb.syx", block (bank), plan));
+    std::vector<int> numbers;
+    for (const auto& fr : framesIn (bytesOf (plan.data)))
+        if (fr[5] == 0x7A)
+        {
+            CabIrHeader h;
+            ASSERT_TRUE (parseCabIrHeader (juce::MidiMessage (fr.data(), (int) fr.size()), h));
+            numbers.push_back ((int) h.cab);
+        }
+    EXPECT_EQ (numbers, (std::vector<int> { 3072, 3074 }));
+    ASSERT_EQ (s.alerts.alerts.size(), 1u);
+    EXPECT_EQ (s.alerts.alerts[0].message, "An error occurred while processing the cab bank.");
+    EXPECT_EQ (s.alerts.alerts[0].icon, AlertIcon::warning);
+
+    // A Plenar bank goes to bank 6 (the high-resolution form of the Plenar bank).
+    Subject p;
+    p.connect (21, 1024);
+    const auto plenar = repeat ([] (int i) { return cabFile (true, (uint32_t) i); }, 2);
+    ASSERT_EQ (p.identify (plenar), (int) FileKind::CabBank);
+    ASSERT_TRUE (p.device.prepareTransmit ("pb.syx", block (plenar), plan));
+    std::vector<std::pair<int, int>> places;
+    for (const auto& fr : framesIn (bytesOf (plan.data)))
+        if (fr[5] == 0x5A)
+        {
+            HiResCabHeader h;
+            ASSERT_TRUE (parseHiResCabHeader (juce::MidiMessage (fr.data(), (int) fr.size()), h));
+            places.emplace_back (h.bank, h.slot);
+        }
+    EXPECT_EQ (places, (std::vector<std::pair<int, int>> { { 6, 0 }, { 6, 1 } }));
+}
+
+TEST (HalvexIIIDevice, DisplayOffsetQueryAndReply)
+{
+    Subject s;
+    s.connect (22, 1024);
+    juce::MidiMessage query;
+    s.device.buildDisplayOffsetQuery (firmware (22), query);
+    const auto q = Bytes (query.getRawData(), query.getRawData() + query.getRawDataSize());
+    EXPECT_EQ (q, frame (H3, 0x01, { 0x1B, 0, 1, 0, 0x48, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 }));
+
+    const auto reply = [] (int block, int mode, int parameter, uint32_t value, int st) {
+        return cat ({ frame (H3, 0x01,
+                             cat ({ septets ((uint32_t) block, 2), septets ((uint32_t) mode, 2), septets ((uint32_t) parameter, 2),
+                                    septets (value, 5), septets ((uint32_t) st, 2), septets (0, 2) })) });
+    };
+    struct Row
+    {
+        const char* what;
+        Bytes answer;
+        int offset;
+    };
+    const Row rows[] = {
+        { "offset 1", reply (27, 1, 72, 1, 0), 1 },
+        { "non-zero status", reply (27, 1, 72, 0, 3), 1 },
+        { "another block", reply (26, 1, 72, 0, 0), 1 },
+        { "another parameter", reply (27, 1, 71, 0, 0), 1 },
+        { "offset 0", reply (27, 1, 72, 0, 0), 0 },
+    };
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE (r.what);
+        SysExRequest request (query);
+        request.addReply (juce::MidiMessage (r.answer.data(), (int) r.answer.size()));
+        s.device.handleReply (&request);
+        EXPECT_EQ (s.device.getPresetNumberOffset(), r.offset);
+        EXPECT_EQ (s.chooser->offset, r.offset);
+    }
+
+    // Not the query, or no reply: ignored.
+    s.device.setPresetNumberOffset (0);
+    SysExRequest other (juce::MidiMessage (frame (H3, 0x03, { 0, 0, 0 }).data(), 10));
+    const auto good = reply (27, 1, 72, 1, 0);
+    other.addReply (juce::MidiMessage (good.data(), (int) good.size()));
+    s.device.handleReply (&other);
+    SysExRequest unanswered (query);
+    s.device.handleReply (&unanswered);
+    s.device.handleReply (nullptr);
+    EXPECT_EQ (s.device.getPresetNumberOffset(), 0);
+}
+
+namespace
+{
+struct Produced
+{
+    Bytes message;
+    int expected;
+    juce::String prefix, file, description;
+    double progress;
+    bool done;
+};
+
+std::vector<Produced> runBackup (Subject& s, const HalvexIIIBackupOptions& options, size_t limit = 100000)
+{
+    s.chooser->options = options;
+    s.device.beginBackup();
+    std::vector<Produced> out;
+    for (;;)
+    {
+        Produced p;
+        auto r = s.device.nextBackupRequest (p.prefix, p.file, p.description, p.progress, p.done);
+        if (r == nullptr || out.size() >= limit)
+            break;
+        const auto& m = r->getMessage();
+        p.message.assign (m.getRawData(), m.getRawData() + m.getRawDataSize());
+        p.expected = r->getExpectedReplies();
+        out.push_back (p);
+    }
+    return out;
+}
+} // namespace
+
+TEST (HalvexIIIDevice, BackupStepsInOrderUnderAFixedClock)
+{
+    Subject s;
+    s.connect (22, 1024);
+    HalvexIIIBackupOptions o;
+    o.bankB = o.bankH = o.system = o.currentPreset = o.cabBank2 = o.cabBankPN = true;
+    const auto all = runBackup (s, o);
+    EXPECT_EQ (s.device.getBackupTimestamp(), "261212-170409");
+    ASSERT_EQ (all.size(), 1u + 1u + 128u + 128u + 1024u + 64u);
+
+    struct Row
+    {
+        size_t index;
+        Bytes message;
+        juce::String prefix, file, description;
+        double progress;
+        bool done;
+    };
+    const juce::String stamp = "IIIMk2-261212-170409";
+    const Row rows[] = {
+        { 0, frame (H3, 0x43), {}, stamp + "-system+gb+fc.syx", "System + Global Blocks + FC", -1, true },
+        { 1, frame (H3, 0x03, { 127, 0, 0 }), "IIIMk2-", {}, "Preset", -1, true },
+        { 2, frame (H3, 0x03, { 1, 0, 0 }), {}, stamp + "-bank-B.syx", "Bank B, patch 128 (1 of 128)", 1.0 / 128, false },
+        { 129, frame (H3, 0x03, { 1, 127, 0 }), {}, stamp + "-bank-B.syx", "Bank B, patch 255 (128 of 128)", 1.0, true },
+        { 130, frame (H3, 0x03, { 7, 0, 0 }), {}, stamp + "-bank-H.syx", "Bank H, patch 896 (1 of 128)", 1.0 / 128, false },
+        { 258, frame (H3, 0x19, { 0, 24 }), {}, stamp + "-user-cab-bank-2.syx", "User Cab Bank 2: slot 1 of 1024", 1.0 / 1024, false },
+        { 1281, frame (H3, 0x19, { 127, 31 }), {}, stamp + "-user-cab-bank-2.syx", "User Cab Bank 2: slot 1024 of 1024", 1.0, true },
+        { 1282, frame (H3, 0x1A, { 6, 0, 0 }), {}, stamp + "-user-cab-bank-pn.syx", "User Cab Bank PN: slot 1 of 64", 1.0 / 64, false },
+        { 1345, frame (H3, 0x1A, { 6, 63, 0 }), {}, stamp + "-user-cab-bank-pn.syx", "User Cab Bank PN: slot 64 of 64", 1.0, true },
+    };
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE (r.description);
+        const auto& p = all[r.index];
+        EXPECT_EQ (p.message, r.message);
+        EXPECT_EQ (p.prefix, r.prefix);
+        EXPECT_EQ (p.file, r.file);
+        EXPECT_EQ (p.description, r.description);
+        EXPECT_DOUBLE_EQ (p.progress, r.progress);
+        EXPECT_EQ (p.done, r.done);
+    }
+    EXPECT_EQ (all[0].expected, 1);
+    EXPECT_EQ (all[2].expected, 18);
+    EXPECT_EQ (all[258].expected, 10);
+    EXPECT_EQ (all[1282].expected, 3);
+    int done = 0;
+    for (const auto& p : all)
+        done += p.done ? 1 : 0;
+    EXPECT_EQ (done, 6);
+}
+
+TEST (HalvexIIIDevice, SingleItemsAndTheDisplayOffset)
+{
+    struct Row
+    {
+        const char* what;
+        int offset;
+        bool preset;
+        int number;
+        Bytes message;
+        juce::String description;
+    };
+    const Row rows[] = {
+        { "preset 1 with offset 1", 1, true, 1, frame (H3, 0x03, { 0, 0, 1 }), "Preset" },
+        { "preset 300 with offset 0", 0, true, 300, frame (H3, 0x03, { 2, 44, 1 }), "Preset" },
+        { "USER 3 (PN) slot 1", 0, false, 6145, frame (H3, 0x1A, { 6, 0, 0 }), "Plenar(tm) User Cab" },
+        { "USER 1 slot 1", 0, false, 2049, frame (H3, 0x19, { 0, 16 }), "User Cab" },
+        { "USER 2 slot 10", 0, false, 3082, frame (H3, 0x19, { 9, 24 }), "User Cab" },
+    };
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE (r.what);
+        Subject s;
+        s.connect (22, 512);
+        s.device.setPresetNumberOffset (r.offset);
+        HalvexIIIBackupOptions o;
+        (r.preset ? o.preset : o.userCab) = true;
+        (r.preset ? o.presetNumber : o.userCabNumber) = r.number;
+        const auto all = runBackup (s, o);
+        ASSERT_EQ (all.size(), 1u);
+        EXPECT_EQ (all[0].message, r.message);
+        EXPECT_EQ (all[0].prefix, "III-");
+        EXPECT_TRUE (all[0].file.isEmpty());
+        EXPECT_EQ (all[0].description, r.description);
+        EXPECT_TRUE (all[0].done);
+    }
+
+    // With offset 1 the bank descriptions move up by one.
+    Subject s;
+    s.connect (22, 512);
+    s.device.setPresetNumberOffset (1);
+    HalvexIIIBackupOptions o;
+    o.bankA = true;
+    const auto bank = runBackup (s, o, 1);
+    EXPECT_EQ (bank[0].description, "Bank A, patch 1 (1 of 128)");
+    EXPECT_EQ (bank[0].file, "III-261212-170409-bank-A.syx");
+
+    // Nothing chosen: no request at all.
+    EXPECT_TRUE (runBackup (s, HalvexIIIBackupOptions()).empty());
+}
+
+TEST (HalvexIIIDevice, AStepThatCannotBeBuiltNeverWaitsForEver)
+{
+    // A preset below the display offset or a cab number of 0 cannot be asked for; the
+    // step still comes back once, so the caller can name it, and is already over.
+    struct Row
+    {
+        bool preset;
+        int number;
+        const char* description;
+    };
+    for (const auto& r : { Row { true, 0, "Preset" }, Row { true, -1, "Preset" }, Row { false, -1, "User Cab" },
+                           Row { false, 6144, "Plenar(tm) User Cab" } })
+    {
+        SCOPED_TRACE (r.number);
+        Subject s;
+        s.connect (22, 1024);
+        s.device.setPresetNumberOffset (1);
+        HalvexIIIBackupOptions o;
+        (r.preset ? o.preset : o.userCab) = true;
+        (r.preset ? o.presetNumber : o.userCabNumber) = r.number;
+        o.system = true; // runs first
+        s.chooser->options = o;
+        s.device.beginBackup();
+
+        juce::String prefix, file, description;
+        double progress;
+        bool done;
+        ASSERT_NE (s.device.nextBackupRequest (prefix, file, description, progress, done), nullptr);
+        auto bad = s.device.nextBackupRequest (prefix, file, description, progress, done);
+        ASSERT_NE (bad, nullptr);
+        EXPECT_FALSE (isRealMessage (bad->getMessage()));
+        EXPECT_EQ (bad->getExpectedReplies(), 0);
+        EXPECT_EQ (bad->getState(), SysExRequestState::timedOut);
+        EXPECT_EQ (description, r.description);
+        EXPECT_TRUE (done);
+        EXPECT_EQ (s.device.nextBackupRequest (prefix, file, description, progress, done), nullptr);
+    }
+}
+
+TEST (HalvexIIIDevice, FirmwareNoticeTexts)
+{
+    Subject s;
+    s.connect (22, 1024);
+    s.identify (frame (H3, 0x7D, { 1 }));
+    s.device.showFirmwareCompleteNotice();
+    s.identify (frame (H3, 0x6D, { 1 }));
+    s.device.showFirmwareCompleteNotice();
+    ASSERT_EQ (s.alerts.alerts.size(), 2u);
+    EXPECT_EQ (s.alerts.alerts[0].message,
+               "IMPORTANT!\n\nThe transfer is complete. The Halvex III may need time to process and program the new firmware.\n\n"
+               "Please watch the screen of your Halvex III for the \"UPDATE COMPLETE\" message with further instructions.");
+    EXPECT_TRUE (s.alerts.alerts[1].message.startsWith ("IMPORTANT!\n\nThe transfer is complete but the Halvex III needs time"));
+    EXPECT_FALSE (s.alerts.alerts[0].blocking);
+    EXPECT_EQ (s.alerts.alerts[0].icon, AlertIcon::information);
+}
+
+TEST (HalvexIIIDevice, WithoutAFactoryThereIsNoBackupDialogAndNoBackup)
+{
+    HalvexIIIDevice device;
+    device.createDialogs (fragmentSkin());
+    EXPECT_EQ (device.getBackupPanel(), nullptr);
+    device.beginBackup();
+    juce::String a, b, c;
+    double p;
+    bool d;
+    EXPECT_EQ (device.nextBackupRequest (a, b, c, p, d), nullptr);
+    EXPECT_TRUE (device.needsInputPort() && device.needsOutputPort() && device.queriesFirmwareVersion()
+                 && device.sendsStatusQuery() && device.checksOnlineFirmware() && ! device.listsSerialPorts());
+    ASSERT_EQ (device.getModels().size(), 1u);
+    EXPECT_EQ (device.getModels()[0].inputPortName, "Halvex III");
+}
+
+struct HalvexIIIConformance
+{
+    using Device = HalvexIIIDevice;
+    static std::vector<uint8_t> models() { return { H3 }; }
+    static constexpr bool followsHeaderRule = true;
+    static constexpr bool rejectsFunction46 = true;
+    static constexpr bool checksPresetModel = true;
+    static uint8_t foreignPresetModel (uint8_t) { return 0x06; }
+    static juce::String wrongModelText (uint8_t, uint8_t fileModel)
+    {
+        // The suite's device reports 1024 presets.
+        return "The selected file is for the " + modelName (fileModel) + " and is not valid for the Halvex III Mark II.";
+    }
+    static std::vector<ConformanceSample> samples (uint8_t model)
+    {
+        const auto f = [model] (uint8_t fn) { return frame (model, fn, { 1, 2, 3 }); };
+        return { { FileKind::Preset, preset (model, 0), "one preset" },
+                 { FileKind::PresetBank, repeat ([model] (int i) { return preset (model, i); }, 3), "three presets" },
+                 { FileKind::Cab, cabFile (false, 1), "one cab" },
+                 { FileKind::Cab, cabFile (true, 1), "one Plenar cab" },
+                 { FileKind::CabBank, repeat ([] (int i) { return cabFile (false, (uint32_t) i); }, 2), "two cabs" },
+                 { FileKind::SystemBackup, cat ({ f (0x51), f (0x52) }), "system" },
+                 { FileKind::Firmware, cat ({ f (0x7D), f (0x7F) }), "firmware" },
+                 { FileKind::FootControllerData, f (0x04), "foot controller" },
+                 { FileKind::VelmixFile, f (0x5D), "velmix" } };
+    }
+};
+
+INSTANTIATE_TYPED_TEST_SUITE_P (HalvexIII, DeviceConformance, HalvexIIIConformance);
+} // namespace dexlin::test

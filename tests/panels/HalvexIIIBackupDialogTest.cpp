@@ -1,0 +1,307 @@
+// The Halvex III backup dialog from the built-in skin, over the main dialog in a real
+// window: what it offers per device, the modes and how they are reached, the options it
+// hands to the device and the choices it refuses.
+#include <app/DexlinApplication.h>
+#include <panels/HalvexIIIBackupDialog.h>
+
+#include "app/AppTestSupport.h"
+
+using namespace dexlin;
+using namespace dexlin::test;
+
+namespace
+{
+std::unique_ptr<SkinManager> builtInSkin()
+{
+    juce::ZipFile archive (new juce::MemoryInputStream (DexlinResources::resources_zip, (size_t) DexlinResources::resources_zipSize,
+                                                       false),
+                           true);
+    juce::MemoryBlock document;
+    if (auto* entry = archive.getEntry ("__components.xml"))
+        std::unique_ptr<juce::InputStream> (archive.createStreamForEntry (*entry))->readIntoMemoryBlock (document);
+    auto skin = std::make_unique<SkinManager>();
+    if (! skin->loadFromMemory (document, 2.0).wasOk() || ! skin->loadResources (archive).wasOk())
+        return nullptr;
+    return skin;
+}
+
+FirmwareVersionReply firmware (int major, int minor = 0)
+{
+    FirmwareVersionReply f;
+    f.major = major;
+    f.minor = minor;
+    f.modelId = 16;
+    return f;
+}
+
+StatusQueryReply status (uint16_t presets)
+{
+    StatusQueryReply s;
+    s.presetCount = presets;
+    return s;
+}
+
+class HalvexIIIBackup : public ::testing::Test
+{
+protected:
+    TestHome home;
+    std::unique_ptr<SkinManager> skin = std::make_unique<SkinManager>();
+    std::unique_ptr<SkinManager> shipped = builtInSkin();
+    std::unique_ptr<DexlinLookAndFeel> lookAndFeel;
+    std::unique_ptr<MainAppWindow> window;
+    std::unique_ptr<HalvexIIIBackupDialog> panel;
+
+    void SetUp() override
+    {
+        ASSERT_NE (shipped, nullptr);
+        loadTestSkin (*skin);
+        lookAndFeel = std::make_unique<DexlinLookAndFeel> (skin.get());
+        lookAndFeel->readAllSkins();
+        juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel.get());
+        window = std::make_unique<MainAppWindow> (nullptr, skin.get());
+        ASSERT_TRUE (pumpUntil ([this] { return window->isShowing() && window->getPeer() != nullptr; }));
+        panel = std::make_unique<HalvexIIIBackupDialog> (*shipped);
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        panel.reset();
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+        lookAndFeel.reset();
+        skin.reset();
+    }
+
+    void show (int major, uint16_t presets)
+    {
+        panel->setDeviceInfo (firmware (major), status (presets));
+        window->getDialog()->showBackupPanel (panel.get());
+        panel->setDeviceInfo (firmware (major), status (presets)); // showing hands over the dialog's own replies
+        pumpFor (100);
+    }
+
+    juce::ToggleButton* toggle (const char* name) { return panel->getToggle (name); }
+
+    /** A real press and release of the left button at the centre of the component. */
+    void mouseClick (juce::Component& c)
+    {
+        auto* peer = window->getPeer();
+        const auto at = peer->getComponent().getLocalPoint (&c, c.getLocalBounds().getCentre()).toFloat();
+        const auto now = juce::Time::currentTimeMillis();
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at,
+                                juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 0.0f, 0.0f, now);
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys(), 0.0f, 0.0f, now + 20);
+        pumpFor (100);
+    }
+
+    HalvexIIIBackupOptions options()
+    {
+        HalvexIIIBackupOptions o;
+        panel->getOptions (o);
+        return o;
+    }
+};
+} // namespace
+
+TEST_F (HalvexIIIBackup, OffersWhatTheDeviceHas)
+{
+    struct Row
+    {
+        const char* what;
+        int major;
+        uint16_t presets;
+        int offset;
+        bool banksEtoH, pnBank;
+        juce::StringArray cabBanks;
+        int presetMin, presetMax;
+        const char* bankALabel;
+    };
+    const Row rows[] = {
+        { "Mark I on 16", 16, 512, 0, false, false, { "USER 1", "USER 2" }, 0, 511, "Preset Bank A (0-127)" },
+        { "Mark II on 22", 22, 1024, 0, true, true, { "USER 1", "USER 2", "USER 3 (PN)" }, 0, 1023, "Preset Bank A (0-127)" },
+        { "Mark II on 16", 16, 1024, 1, true, false, { "USER 1", "USER 2" }, 1, 1024, "Preset Bank A (1-128)" },
+        { "no status reply", 22, 0, 1, false, false, { "USER 1", "USER 2" }, 1, 512, "Preset Bank A (1-128)" },
+    };
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE (r.what);
+        panel = std::make_unique<HalvexIIIBackupDialog> (*shipped);
+        show (r.major, r.presets);
+        panel->setOffset (r.offset);
+
+        for (int i = 0; i < 8; ++i)
+        {
+            auto* b = panel->getBankToggle (i);
+            ASSERT_NE (b, nullptr);
+            const bool offered = i < 4 || r.banksEtoH;
+            EXPECT_EQ (b->isEnabled(), offered) << i;
+            if (! offered)
+            {
+                EXPECT_FALSE (b->getToggleState()) << i;
+            }
+        }
+        EXPECT_EQ (toggle ("CabBankPNToggle")->isEnabled(), r.pnBank);
+        if (! r.pnBank)
+        {
+            EXPECT_FALSE (toggle ("CabBankPNToggle")->getToggleState());
+        }
+        EXPECT_EQ (panel->getBankToggle (0)->getButtonText(), r.bankALabel);
+        EXPECT_EQ (panel->getBankToggle (7)->getButtonText(),
+                   "Preset Bank H (" + juce::String (896 + r.offset) + "-" + juce::String (1023 + r.offset) + ")");
+
+        juce::StringArray items;
+        for (int i = 0; i < panel->getUserCabBankBox()->getNumItems(); ++i)
+            items.add (panel->getUserCabBankBox()->getItemText (i));
+        EXPECT_EQ (items, r.cabBanks);
+        EXPECT_EQ (panel->getPresetEntry()->getMinimum(), r.presetMin);
+        EXPECT_EQ (panel->getPresetEntry()->getMaximum(), r.presetMax);
+
+        // Select All after Deselect All ticks only what the device has.
+        clickComponent (*panel->getGroupButton (1));
+        pumpFor (50);
+        clickComponent (*panel->getGroupButton (0));
+        pumpFor (50);
+        const auto o = options();
+        EXPECT_TRUE (o.bankA && o.bankD && o.cabBank1 && o.cabBank2 && o.system);
+        EXPECT_EQ (o.bankE || o.bankH, r.banksEtoH);
+        EXPECT_EQ (o.cabBankPN, r.pnBank);
+        window->getDialog()->showBackupPanel (nullptr);
+    }
+
+    panel = std::make_unique<HalvexIIIBackupDialog> (*shipped);
+    show (19, 512);
+    panel->setOffset (1);
+    writeSnapshot (*window, pictureFile ("halvex3-backup-mark1.png"));
+}
+
+TEST_F (HalvexIIIBackup, ModesAndTheOptionsTheyGive)
+{
+    show (22, 1024);
+    EXPECT_TRUE (toggle ("BackUpAllToggle")->getToggleState());
+    EXPECT_FALSE (panel->getPresetEntry()->getEditor().isEnabled());
+    EXPECT_FALSE (panel->getUserCabBankBox()->isEnabled());
+
+    // A click on the disabled preset entry chooses its mode and enables it.
+    mouseClick (panel->getPresetEntry()->getEditor());
+    EXPECT_TRUE (toggle ("PresetToggle")->getToggleState());
+    EXPECT_FALSE (toggle ("BackUpAllToggle")->getToggleState());
+    EXPECT_TRUE (panel->getPresetEntry()->getEditor().isEnabled());
+    EXPECT_FALSE (panel->getBankToggle (0)->isEnabled());
+    panel->getPresetEntry()->showValue (300);
+    auto o = options();
+    EXPECT_TRUE (o.preset);
+    EXPECT_EQ (o.presetNumber, 300);
+    EXPECT_FALSE (o.bankA); // the group is ignored outside its mode
+
+    // A click on the disabled combo box chooses the user cab.
+    mouseClick (*panel->getUserCabBankBox());
+    EXPECT_TRUE (toggle ("UserCabToggle")->getToggleState());
+    EXPECT_TRUE (panel->getUserCabBankBox()->isEnabled());
+    struct Row
+    {
+        int id, slot, number;
+    };
+    for (const auto& r : { Row { 3, 10, 3082 }, Row { 6, 1, 6145 }, Row { 2, 1024, 3072 } })
+    {
+        panel->getUserCabBankBox()->setSelectedId (r.id, juce::sendNotificationSync);
+        panel->getUserCabSlotEntry()->showValue (r.slot);
+        o = options();
+        EXPECT_TRUE (o.userCab);
+        EXPECT_EQ (o.userCabNumber, r.number);
+    }
+
+    writeSnapshot (*window, pictureFile ("halvex3-backup-usercab.png"));
+
+    clickComponent (*toggle ("PresetCurrentToggle"));
+    pumpFor (50);
+    o = options();
+    EXPECT_TRUE (o.currentPreset);
+    EXPECT_FALSE (o.preset || o.userCab || o.system);
+    EXPECT_FALSE (panel->getUserCabBankBox()->isEnabled());
+    EXPECT_EQ (o.presetNumber, -1);
+    EXPECT_EQ (o.userCabNumber, -1);
+}
+
+TEST_F (HalvexIIIBackup, RefusesWhatCannotBeBackedUp)
+{
+    show (22, 1024);
+    struct Row
+    {
+        const char* what;
+        std::function<void (HalvexIIIBackupDialog&)> choose;
+        FirmwareVersionReply fw;
+        juce::String refusal; // empty: accepted
+    };
+    const Row rows[] = {
+        { "nothing ticked", [] (auto& p) { p.changeListenerCallback (p.getGroupButton (1)); }, firmware (22),
+          "Please choose one or more options under \"Back up the Halvex III.\"" },
+        { "the Plenar bank caps the slot", [] (auto& p) {
+              p.setMode (HalvexIIIBackupDialog::Mode::userCab);
+              p.getUserCabSlotEntry()->showValue (100);
+              p.getUserCabBankBox()->setSelectedId (6, juce::sendNotificationSync);
+          }, firmware (22), "Please enter a valid user cab number between 1 and 64" },
+        { "a preset out of range", [] (auto& p) {
+              p.setMode (HalvexIIIBackupDialog::Mode::preset);
+              p.getPresetEntry()->getEditor().setText ("", false);
+          }, firmware (22), "Please enter a valid preset number between 0 and 1023" },
+        { "system on 1.08", [] (auto& p) { p.changeListenerCallback (p.getGroupButton (0)); }, firmware (1, 8),
+          "Backup of the System Memory is only available for Halvex III firmware 1.09 and greater." },
+        { "system on 1.09", [] (auto& p) { p.changeListenerCallback (p.getGroupButton (0)); }, firmware (1, 9), {} },
+        { "system on 2.0", [] (auto& p) { p.changeListenerCallback (p.getGroupButton (0)); }, firmware (2, 0), {} },
+        { "no system, only banks, on 1.08", [] (auto& p) {
+              p.changeListenerCallback (p.getGroupButton (0));
+              p.getToggle ("SystemToggle")->setToggleState (false, juce::dontSendNotification);
+          }, firmware (1, 8), {} },
+    };
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE (r.what);
+        panel->setDeviceInfo (r.fw, status (1024));
+        r.choose (*panel);
+        pumpFor (50);
+        ModalDriver driver;
+        if (r.refusal.isNotEmpty())
+            driver.alert ("Dexlin", r.refusal, AlertIcon::warning);
+        EXPECT_EQ (panel->handleOkay(), r.refusal.isEmpty());
+        EXPECT_TRUE (driver.runUntilDone (3000));
+        EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+        EXPECT_EQ (driver.getAlerts().size(), r.refusal.isEmpty() ? 0u : 1u);
+        if (juce::String (r.what) == "the Plenar bank caps the slot")
+        {
+            EXPECT_EQ (panel->getUserCabSlotEntry()->getValue(), 0);
+        }
+        panel->setMode (HalvexIIIBackupDialog::Mode::all);
+    }
+    EXPECT_TRUE (panel->handleCancel());
+}
+
+TEST_F (HalvexIIIBackup, TheDeviceMakesItThroughTheFactoryAndRelabelsIt)
+{
+    HalvexIIIDevice device;
+    device.setBackupDialogFactory (createHalvexIIIBackupDialog);
+    device.createDialogs (*shipped);
+    auto* dialog = dynamic_cast<HalvexIIIBackupDialog*> (device.getBackupPanel());
+    ASSERT_NE (dialog, nullptr);
+    dialog->setDeviceInfo (firmware (22), status (1024));
+
+    // The display-offset reply relabels the banks.
+    const std::vector<uint8_t> reply { 0xF0, 0x00, 0x5E, 0x2A, 0x10, 0x01, 27, 0, 1, 0, 72, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0 };
+    auto framed = reply;
+    uint8_t x = 0;
+    for (auto b : framed)
+        x ^= b;
+    framed.push_back (x & 0x7F);
+    framed.push_back (0xF7);
+    juce::MidiMessage query;
+    device.buildDisplayOffsetQuery (firmware (22), query);
+    SysExRequest request (query);
+    request.addReply (juce::MidiMessage (framed.data(), (int) framed.size()));
+    device.handleReply (&request);
+    EXPECT_EQ (dialog->getOffset(), 1);
+    EXPECT_EQ (dialog->getBankToggle (2)->getButtonText(), "Preset Bank C (257-384)");
+
+    // Its choices become the device's steps.
+    dialog->setMode (HalvexIIIBackupDialog::Mode::current);
+    device.beginBackup();
+    EXPECT_EQ (device.getBackupSteps(), (std::vector<int> { HalvexIIIDevice::stepCurrentPreset }));
+}

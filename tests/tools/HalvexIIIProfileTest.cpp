@@ -1,0 +1,214 @@
+// The simulated Halvex III over a virtual MIDI cable, driven by the real communication
+// object and read with the program's parsers and reply matchers.
+#include "comm/runtime/CommRig.h"
+
+#include <simulator/HalvexIIIProfile.h>
+
+#include <comm/protocol/SysExBlockTransfer.h>
+#include <comm/protocol/SysExBuilders.h>
+#include <comm/protocol/SysExParsers.h>
+
+namespace dexlin::sim
+{
+namespace
+{
+using test::CommRig;
+using test::pumpUntil;
+using test::Transport;
+
+struct Rig
+{
+    explicit Rig (HalvexIIIProfile::Settings s = {}) : profile (s)
+    {
+        profile.attach (rig.core);
+        connected = rig.connect();
+    }
+    ~Rig() { rig.comm->stopProcessingThread(); }
+
+    /** Sends the frame as a request and waits until it has ended. */
+    std::unique_ptr<SysExRequest> exchange (const Frame& frame, uint32_t timeoutMs = 1000, int expected = 1)
+    {
+        auto r = std::make_unique<SysExRequest> (timeoutMs);
+        r->setMessage (juce::MidiMessage (frame.data(), (int) frame.size()));
+        r->setExpectedReplies (expected);
+        rig.comm->enqueueRequest (r.get());
+        pumpUntil ([&] { return CommRig::ended (*r); }, (int) timeoutMs + 5000);
+        return r;
+    }
+
+    juce::MidiMessage reply (const SysExRequest& r, size_t i = 0) const
+    {
+        juce::MidiMessage m;
+        r.getReply (m, i);
+        return m;
+    }
+
+    CommRig rig { Transport::midi, 0x10 };
+    HalvexIIIProfile profile;
+    bool connected = false;
+};
+} // namespace
+
+TEST (HalvexIIIProfile, FirmwareProfilesAndSizes)
+{
+    struct Row
+    {
+        HalvexIIIProfile::Firmware firmware;
+        bool markII;
+        int major, minor;
+        uint16_t presets;
+        bool hiRes;
+    };
+    using F = HalvexIIIProfile::Firmware;
+    const Row rows[] = {
+        { F::v16, false, 16, 5, 512, false },
+        { F::v17to21, true, 19, 2, 1024, true },
+        { F::v22, false, 22, 0, 512, true },
+        { F::beta, true, 22 | 0x40, 1, 1024, true },
+    };
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE (r.major);
+        HalvexIIIProfile::Settings s;
+        s.firmware = r.firmware;
+        s.markII = r.markII;
+        Rig rig (s);
+        ASSERT_TRUE (rig.connected);
+
+        const auto version = rig.exchange (makeFrame (0x10, 0x08, {}));
+        FirmwareVersionReply v;
+        ASSERT_TRUE (parseFirmwareVersionReply (rig.reply (*version), v));
+        EXPECT_EQ (v.major, r.major);
+        EXPECT_EQ (v.minor, r.minor);
+        EXPECT_EQ (v.modelId, 0x10);
+
+        const auto status = rig.exchange (makeFrame (0x10, 0x47, {}));
+        StatusQueryReply st;
+        FunctionResult none;
+        ASSERT_TRUE (parseStatusQueryReply (rig.reply (*status), st, none));
+        EXPECT_EQ (st.presetCount, r.presets);
+        EXPECT_EQ (st.userCabCount, 2048);
+
+        // An empty high-resolution place: header and footer, which complete the request;
+        // firmware 16 has no high-resolution cabs and answers with an error result.
+        const auto hiRes = rig.exchange (makeFrame (0x10, 0x1A, { 6, 3, 0 }));
+        EXPECT_EQ (hiRes->getState(), SysExRequestState::complete);
+        FunctionResult result;
+        EXPECT_EQ (parseFunctionResult (rig.reply (*hiRes), result) && result.result != 0, ! r.hiRes);
+        EXPECT_EQ (hiRes->getReplyCount(), r.hiRes ? 2u : 1u);
+    }
+}
+
+TEST (HalvexIIIProfile, DisplayOffsetAnswers)
+{
+    using A = HalvexIIIProfile::OffsetAnswer;
+    struct Row
+    {
+        A answer;
+        int offset;
+        bool answered;
+        int block, status;
+    };
+    const Row rows[] = {
+        { A::value, 1, true, 27, 0 },
+        { A::value, 0, true, 27, 0 },
+        { A::errorStatus, 1, true, 27, 3 },
+        { A::otherBlock, 1, false, 26, 0 }, // another block is not this request's reply
+        { A::none, 1, false, 0, 0 },
+    };
+    Rig rig;
+    ASSERT_TRUE (rig.connected);
+    SysExBlockTransfer codec;
+    codec.modelId = 0x10;
+    juce::MidiMessage query;
+    ASSERT_TRUE (codec.buildQuery (query, 72));
+    const Frame q (query.getRawData(), query.getRawData() + query.getRawDataSize());
+
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE ((int) r.answer);
+        rig.profile.setDisplayOffset (r.offset, r.answer);
+        rig.rig.core.clearReceived();
+        const auto request = rig.exchange (q, 400);
+        EXPECT_EQ (request->getState(), r.answered ? SysExRequestState::complete : SysExRequestState::timedOut);
+        if (r.answered)
+        {
+            BlockTransferRecord record;
+            ASSERT_TRUE (parseBlockMessage (rig.reply (*request), record));
+            EXPECT_EQ (record.block, r.block);
+            EXPECT_EQ (record.parameter, 72);
+            EXPECT_EQ (record.status, r.status);
+            EXPECT_EQ ((int) record.value, r.status == 0 ? r.offset : 0);
+        }
+        EXPECT_EQ (rig.rig.core.getReceivedCount(), 1u); // nothing else went out, nothing echoed
+    }
+}
+
+TEST (HalvexIIIProfile, LateFinalMessagesAndTheSilentFootControllerMessage)
+{
+    HalvexIIIProfile::Settings s;
+    s.lateAnswerMs = 400;
+    Rig rig (s);
+    ASSERT_TRUE (rig.connected);
+
+    for (std::uint8_t f : { 0x7F, 0x6F, 0x5F })
+    {
+        SCOPED_TRACE ((int) f);
+        const auto start = juce::Time::getMillisecondCounter();
+        const auto late = rig.exchange (makeFrame (0x10, f, { 1, 2 }), 3000);
+        EXPECT_EQ (late->getState(), SysExRequestState::complete);
+        EXPECT_GE (juce::Time::getMillisecondCounter() - start, 380u);
+        FunctionResult result;
+        ASSERT_TRUE (parseFunctionResult (rig.reply (*late), result));
+        EXPECT_EQ (result.functionId, f);
+        EXPECT_EQ (result.result, 0);
+
+        // Within a shorter time-out than the device takes, the same message times out.
+        EXPECT_EQ (rig.exchange (makeFrame (0x10, f, { 1, 2 }), 150)->getState(), SysExRequestState::timedOut);
+        test::pumpFor (400); // the late answer arrives and is matched to nothing
+    }
+    // Other messages are answered at once.
+    const auto start = juce::Time::getMillisecondCounter();
+    EXPECT_EQ (rig.exchange (makeFrame (0x10, 0x7E, { 1 }), 3000)->getState(), SysExRequestState::complete);
+    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 380u);
+
+    // The foot controller's first message is never answered; the gap before the data is kept.
+    rig.rig.core.clearReceived();
+    EXPECT_EQ (rig.exchange (makeFrame (0x10, 0x04, { 4, 4, 0, 0 }), 250)->getState(), SysExRequestState::timedOut);
+    const auto data = rig.exchange (makeFrame (0x10, 0x04, { 1, 2, 3 }));
+    EXPECT_EQ (data->getState(), SysExRequestState::complete);
+    EXPECT_GE (HalvexIIIProfile::footControllerGapMs (rig.rig.core), 240);
+}
+
+TEST (HalvexIIIProfile, SystemAndPresetsReadBackWhatWasSent)
+{
+    Rig rig;
+    ASSERT_TRUE (rig.connected);
+
+    // An empty store: a system header announcing no data and its footer.
+    const auto empty = rig.exchange (makeFrame (0x10, 0x43, {}));
+    EXPECT_EQ (empty->getState(), SysExRequestState::complete);
+    EXPECT_EQ (empty->getReplyCount(), 2u);
+
+    const std::vector<Frame> system { makeFrame (0x10, 0x51, { 0x10, 0x08, 0 }), makeFrame (0x10, 0x52, { 1, 2, 3 }),
+                                      makeFrame (0x10, 0x52, { 4, 5, 6 }), makeFrame (0x10, 0x53, { 7, 0, 0 }) };
+    Frame joined;
+    for (const auto& f : system)
+    {
+        const auto ack = rig.exchange (f);
+        ASSERT_EQ (ack->getState(), SysExRequestState::complete);
+        FunctionResult result;
+        ASSERT_TRUE (parseFunctionResult (rig.reply (*ack), result));
+        EXPECT_EQ (result.functionId, f[5]);
+        joined.insert (joined.end(), f.begin(), f.end());
+    }
+    // Sent later, not part of the system data.
+    rig.exchange (makeFrame (0x10, 0x7D, { 1 }));
+
+    const auto back = rig.exchange (makeFrame (0x10, 0x43, {}));
+    EXPECT_EQ (back->getState(), SysExRequestState::complete); // the header raised the count to 4
+    juce::MemoryBlock got;
+    back->appendRepliesTo (got);
+    EXPECT_EQ (Frame (static_cast<const uint8_t*> (got.getData()), static_cast<const uint8_t*> (got.getData()) + got.getSize()), joined);
+}
+} // namespace dexlin::sim

@@ -1,0 +1,163 @@
+#include <simulator/HalvexIIIProfile.h>
+
+namespace dexlin::sim
+{
+namespace
+{
+std::uint8_t functionOf (const Frame& f) { return f.size() > 5 ? f[5] : 0; }
+int byteAt (const Frame& f, size_t i) { return i < f.size() ? f[i] : 0; }
+
+void appendSeptets (Frame& out, std::uint32_t value, int count)
+{
+    for (int i = 0; i < count; ++i, value >>= 7)
+        out.push_back ((std::uint8_t) (value & 0x7F));
+}
+
+bool isFinalMessage (std::uint8_t function) { return function == 0x7F || function == 0x6F || function == 0x5F; }
+
+/** The device writes its own preset headers: the third field of each says how many words
+    the preset's data messages carry, whatever the header that was sent held there. */
+void stampWordCounts (std::vector<Frame>& frames)
+{
+    for (size_t i = 0; i < frames.size(); ++i)
+    {
+        auto& header = frames[i];
+        if (functionOf (header) != 0x77 || header.size() != 13)
+            continue;
+        std::uint32_t words = 0;
+        for (size_t j = i + 1; j < frames.size() && functionOf (frames[j]) != 0x77; ++j)
+            if (functionOf (frames[j]) == 0x78)
+                words += (std::uint32_t) (byteAt (frames[j], 6) | (byteAt (frames[j], 7) << 7));
+        for (int k = 0; k < 3; ++k)
+            header[(size_t) (8 + k)] = (std::uint8_t) ((words >> (7 * k)) & 0x7F);
+        std::uint8_t x = 0;
+        for (size_t k = 0; k + 2 < header.size(); ++k)
+            x ^= header[k];
+        header[header.size() - 2] = (std::uint8_t) (x & 0x7F);
+    }
+}
+} // namespace
+
+HalvexIIIProfile::HalvexIIIProfile() : HalvexIIIProfile (Settings()) {}
+
+HalvexIIIProfile::HalvexIIIProfile (Settings s) : settings (s)
+{
+    displayOffset = s.displayOffset;
+    offsetAnswer = (int) s.offsetAnswer;
+    lateAnswerMs = s.lateAnswerMs;
+}
+
+void HalvexIIIProfile::versionOf (Firmware firmware, int& major, int& minor)
+{
+    switch (firmware)
+    {
+        case Firmware::v16: major = 16; minor = 5; break;
+        case Firmware::v17to21: major = 19; minor = 2; break;
+        case Firmware::v22: major = 22; minor = 0; break;
+        case Firmware::beta: major = 22 | 0x40; minor = 1; break;
+    }
+}
+
+void HalvexIIIProfile::setDisplayOffset (int offset, OffsetAnswer answer)
+{
+    displayOffset = offset;
+    offsetAnswer = (int) answer;
+}
+
+bool HalvexIIIProfile::isFootControllerFirstMessage (const Frame& f)
+{
+    return f.size() == 12 && functionOf (f) == 0x04 && f[6] == 0x04 && f[7] == 0x04 && f[8] == 0x00 && f[9] == 0x00;
+}
+
+int HalvexIIIProfile::footControllerGapMs (const DeviceCore& core)
+{
+    const auto frames = core.getReceived();
+    for (size_t i = 0; i + 1 < frames.size(); ++i)
+        if (isFootControllerFirstMessage (frames[i].bytes))
+            return (int) (frames[i + 1].atMs - frames[i].atMs);
+    return -1;
+}
+
+std::vector<Frame> HalvexIIIProfile::answerBlockQuery (const Frame& request) const
+{
+    // block 6-7, mode 8-9, parameter 10-11, value 12-16, status 17-18, length 19-20
+    const auto block = byteAt (request, 6) | (byteAt (request, 7) << 7);
+    const auto parameter = byteAt (request, 10) | (byteAt (request, 11) << 7);
+    const auto answer = (OffsetAnswer) offsetAnswer.load();
+    if (block != 27 || parameter != 72 || answer == OffsetAnswer::none)
+        return {};
+
+    Frame payload;
+    appendSeptets (payload, answer == OffsetAnswer::otherBlock ? 26u : 27u, 2);
+    appendSeptets (payload, 1, 2);
+    appendSeptets (payload, 72, 2);
+    appendSeptets (payload, answer == OffsetAnswer::value ? (std::uint32_t) displayOffset.load() : 0u, 5);
+    appendSeptets (payload, answer == OffsetAnswer::errorStatus ? 3u : 0u, 2);
+    appendSeptets (payload, 0, 2);
+    return { makeFrame (modelId, 0x01, payload) };
+}
+
+void HalvexIIIProfile::attach (DeviceCore& core)
+{
+    profile.attach (core, *findFamily ("halvex3"));
+    int major = 0, minor = 0;
+    versionOf (settings.firmware, major, minor);
+    core.setModelId (modelId);
+    core.setFirmwareVersion (major, minor);
+    core.setStatus ({ 0, 0, settings.userCabCount, 0, (std::uint16_t) (settings.markII ? 1024 : 512) });
+
+    const bool hiRes = settings.firmware != Firmware::v16;
+
+    core.setResponder (0x01, [this] (DeviceCore&, const Frame& request) { return answerBlockQuery (request); });
+
+    core.setResponder (0x04, [this] (DeviceCore& c, const Frame& request) {
+        if (isFootControllerFirstMessage (request))
+            return std::vector<Frame>();
+        return profile.answer (c, request);
+    });
+
+    for (std::uint8_t f : { 0x03, 0x1C })
+        core.setResponder (f, [this] (DeviceCore& c, const Frame& request) {
+            auto frames = profile.answer (c, request);
+            stampWordCounts (frames);
+            return frames;
+        });
+
+    // An empty user cab place: a header announcing no words and its footer.
+    core.setResponder (0x19, [this] (DeviceCore& c, const Frame& request) {
+        const auto number = byteAt (request, 6) | (byteAt (request, 7) << 7);
+        if (profile.cabs().count (number) == 0)
+            return std::vector<Frame> { makeFrame (modelId, 0x7A, { (std::uint8_t) byteAt (request, 6), (std::uint8_t) byteAt (request, 7), 0, 0 }),
+                                        makeFrame (modelId, 0x7C, { 0, 0, 0, 0, 0 }) };
+        return profile.answer (c, request);
+    });
+
+    core.setResponder (0x43, [this] (DeviceCore& c, const Frame& request) {
+        if (profile.systemData().empty())
+            return std::vector<Frame> { makeFrame (modelId, 0x51, { 0, 0, 0 }), makeFrame (modelId, 0x53, { 0, 0, 0 }) };
+        return profile.answer (c, request);
+    });
+
+    core.setResponder (0x1A, [this, hiRes] (DeviceCore& c, const Frame& request) {
+        if (! hiRes)
+            return std::vector<Frame> { c.resultReply (0x1A, 0x01) };
+        const DeviceProfile::Key key { byteAt (request, 6), byteAt (request, 7) | (byteAt (request, 8) << 7) };
+        if (profile.hiResCabs().count (key) == 0)
+            return std::vector<Frame> { makeFrame (modelId, 0x5A, { (std::uint8_t) key.first, (std::uint8_t) (key.second & 0x7F),
+                                                                   (std::uint8_t) (key.second >> 7), 0, 0, 0 }),
+                                        makeFrame (modelId, 0x5C, { 0, 0, 0, 0, 0 }) };
+        return profile.answer (c, request);
+    });
+
+    if (! hiRes)
+        for (std::uint8_t f : { 0x5A, 0x5B, 0x5C })
+            core.setResponder (f, [f] (DeviceCore& c, const Frame&) { return std::vector<Frame> { c.resultReply (f, 0x01) }; });
+
+    core.setRule ([this] (size_t, const Frame& frame) {
+        DeviceCore::Action a;
+        if (isFinalMessage (functionOf (frame)))
+            a.delayMs = lateAnswerMs.load();
+        return a;
+    });
+}
+} // namespace dexlin::sim
