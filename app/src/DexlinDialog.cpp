@@ -87,6 +87,8 @@ DexlinDialog::~DexlinDialog()
 {
     stopTimer();
     closePanels();
+    if (softwareUpdater != nullptr)
+        closeWindowShowing (softwareUpdater.get());
 
     saveSkipFirmwareList();
     if (auto* settings = getUserSettings())
@@ -516,6 +518,8 @@ void DexlinDialog::changeListenerCallback (juce::ChangeBroadcaster* source)
         runSoftwareUpdateCheck();
     else if (is (labelCopyright) && codeOf() == actionClick)
         showReleaseNotes();
+    else if (is (softwareUpdater))
+        onInstallerDownloadFinished();
 }
 
 void DexlinDialog::buttonClicked (juce::Button* button)
@@ -547,6 +551,8 @@ bool DexlinDialog::deviceNeedsOutput() const { return false; }
 
 void DexlinDialog::timerCallback()
 {
+    pollUpdateCheckThread();
+
     if (midi != nullptr)
     {
         const bool in = midi->isInputPresent();
@@ -708,7 +714,6 @@ void DexlinDialog::addDevice (dxDevice* device)
         registeredDevices.add (device);
 }
 
-void DexlinDialog::startUpdateCheckThread() {}
 void DexlinDialog::loadSkipFirmwareList() {}
 void DexlinDialog::saveSkipFirmwareList() {}
 void DexlinDialog::showDeviceMenu() {}
@@ -810,7 +815,6 @@ void DexlinDialog::cancelTransfer()
 void DexlinDialog::showFileClicked() {}
 void DexlinDialog::showFirmwarePanel() {}
 void DexlinDialog::saveDownloadedFirmware() {}
-void DexlinDialog::runSoftwareUpdateCheck() {}
 void DexlinDialog::showReleaseNotes() {}
 
 void DexlinDialog::panelOkayClicked() { closePanels(); }

@@ -8,6 +8,7 @@
 #include <panels/dxFirmwarePanelLnF.h>
 #include <panels/dxPanel.h>
 #include <skin/SkinValues.h>
+#include <update/TVXAutoUpdate.h>
 #include <widgets/TVXDrawableButton.h>
 #include <widgets/TVXLabelComponent.h>
 #include <widgets/TVXPaintedButton.h>
@@ -108,6 +109,12 @@ public:
     void showFirmwarePanel();
     void saveDownloadedFirmware();
     void runSoftwareUpdateCheck();
+    void onInstallerDownloadFinished();
+    /** From the tick: once the start-up check's thread has ended, deletes it and, for a
+        newer installable version, runs the check with its dialog. */
+    void pollUpdateCheckThread();
+    TVXAutoUpdate* getSoftwareUpdater() const noexcept { return softwareUpdater.get(); }
+    bool isStartupUpdateCheckPending() const noexcept { return updateCheckThread != nullptr; }
     void showReleaseNotes();
 
     void panelOkayClicked() override;
@@ -183,6 +190,12 @@ private:
     // Panels.
     dxBackupPanel* shownBackupPanel = nullptr;
     std::unique_ptr<dxPanel> firmwarePanel;
+
+    // Update services.
+    std::unique_ptr<TVXAutoUpdateThread> updateCheckThread;
+    std::unique_ptr<TVXAutoUpdate> softwareUpdater;
+    /** Closes the window that shows an updater, so it never shows a deleted component. */
+    static void closeWindowShowing (juce::Component* content);
 
     std::unique_ptr<DeviceLockSlot> deviceLock;
     dxFirmwarePanelLnF hideLegacyLookAndFeel;

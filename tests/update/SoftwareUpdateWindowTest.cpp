@@ -1,0 +1,349 @@
+// The software update end to end: the real main window from the shipped skin, the
+// loopback feed server standing in for the maker's site, the "Software Update" dialog,
+// the folder choice (stub file chooser), the download window and the launcher.
+#include <app/DexlinApplication.h>
+#include <app/Launcher.h>
+
+#include "FeedServer.h"
+#include "app/AppTestSupport.h"
+
+using namespace dexlin;
+using namespace dexlin::test;
+
+namespace
+{
+/** Lets an application object exist in a test program, which has no application to create. */
+struct StandInApplication
+{
+    StandInApplication() { juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; }; }
+    ~StandInApplication() { juce::JUCEApplicationBase::createInstance = nullptr; }
+};
+
+/** Stands in for the running application: records that the quit path was asked for. */
+struct QuitRecorder : StandInApplication, juce::JUCEApplication
+{
+    const juce::String getApplicationName() override { return "Dexlin"; }
+    const juce::String getApplicationVersion() override { return "3.0.16"; }
+    void initialise (const juce::String&) override {}
+    void shutdown() override {}
+    void systemRequestedQuit() override { ++quitRequests; }
+    int quitRequests = 0;
+};
+
+juce::String feed (const juce::String& version, bool compatible, const juce::String& installer,
+                   const juce::String& extra = {}, const juce::String& notesUrl = {})
+{
+    const auto v = juce::StringArray::fromTokens (version, ".", {});
+    return "<rss><VERSION major=\"" + v[0] + "\" minor=\"" + v[1] + "\" revision=\"" + v[2] + "\" compatibility=\""
+           + (compatible ? "true" : "false") + "\"" + extra + "><URL win=\"" + installer + "\" mac=\"" + installer
+           + "\" winExtension=\".exe\" macExtension=\".bin\"/></VERSION><RELEASENOTES url=\"" + notesUrl
+           + "\"/></rss>";
+}
+
+juce::MemoryBlock installerBytes (size_t size)
+{
+    juce::MemoryBlock data (size);
+    for (size_t i = 0; i < size; ++i)
+        data[i] = (char) ((i * 31 + 7) & 0xff);
+    return data;
+}
+
+class SoftwareUpdate : public ::testing::Test
+{
+protected:
+    TestHome home;
+    FeedServer server;
+    SkinManager skin;
+    std::unique_ptr<DexlinLookAndFeel> lookAndFeel;
+    std::unique_ptr<MainAppWindow> window;
+    juce::StringArray launched;
+    juce::File folder = home.getHome().getChildFile ("Downloads");
+
+    void SetUp() override
+    {
+        ASSERT_TRUE (server.isRunning());
+        juce::ZipFile archive (new juce::MemoryInputStream (DexlinResources::resources_zip,
+                                                           (size_t) DexlinResources::resources_zipSize, false),
+                               true);
+        ASSERT_TRUE (loadSkinFromArchive (skin, archive));
+        lookAndFeel = std::make_unique<DexlinLookAndFeel> (&skin);
+        lookAndFeel->readAllSkins();
+        juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel.get());
+        setLaunchHandler ([this] (const juce::String& target) {
+            launched.add (target);
+            return true;
+        });
+        folder.createDirectory();
+        TVXAutoUpdateDownloadThread::lowSpeedSeconds = 3;
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        setLaunchHandler ({});
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+        lookAndFeel.reset();
+        TVXAutoUpdateDownloadThread::lowSpeedSeconds = 20;
+    }
+
+    /** Opens the main window and waits for its start-up check to end. */
+    DexlinDialog& open()
+    {
+        window = std::make_unique<MainAppWindow> (nullptr, &skin);
+        EXPECT_TRUE (pumpUntil ([this] { return window->isShowing(); }));
+        return *window->getDialog();
+    }
+
+    void waitForStartupCheck()
+    {
+        EXPECT_TRUE (pumpUntil ([this] { return ! window->getDialog()->isStartupUpdateCheckPending(); }, 15000));
+    }
+
+    /** A press on "Check for New Version." as the mouse makes it. */
+    void pressCheckForUpdate()
+    {
+        auto* label = dynamic_cast<TVXLabelComponent*> (window->getDialog()->findWidget ("labelCheckUpdate"));
+        ASSERT_NE (label, nullptr);
+        auto source = juce::Desktop::getInstance().getMainMouseSource();
+        const juce::MouseEvent press (source, { 5.0f, 5.0f }, juce::ModifierKeys::leftButtonModifier, 1.0f, 0.0f,
+                                      0.0f, 0.0f, 0.0f, label, label, juce::Time::getCurrentTime(), { 5.0f, 5.0f },
+                                      juce::Time::getCurrentTime(), 1, false);
+        label->mouseDown (press);
+    }
+
+    static juce::String textOf (juce::Component& root, const char* name)
+    {
+        auto* c = ModalDriver::findChild (root, name);
+        if (auto* l = dynamic_cast<juce::Label*> (c))
+            return l->getText();
+        if (auto* e = dynamic_cast<juce::TextEditor*> (c))
+            return e->getText();
+        return "<missing " + juce::String (name) + ">";
+    }
+
+    /** The Software Update dialog: its texts, a picture, then a press on OK or Cancel. */
+    static void answerDialog (ModalDriver& driver, juce::StringArray& seen, const char* button, const char* picture)
+    {
+        driver.then ([&seen, button, picture] (juce::Component& modal) {
+            seen = { modal.getName(), textOf (modal, "infoLabel"), textOf (modal, "infoButtonLabel"),
+                     textOf (modal, "infoNotes") };
+            if (auto* ok = ModalDriver::findChild (modal, "infoOkayButton"))
+                seen.add (juce::String (ok->getX()));
+            writeSnapshot (*modal.getTopLevelComponent(), pictureFile (picture));
+            if (auto* b = ModalDriver::findChild (modal, button))
+                clickComponent (*b);
+        });
+    }
+};
+
+TEST_F (SoftwareUpdate, NothingNewerSaysSoOnlyWhenAskedByHand)
+{
+    server.put (FeedServer::softwareFeedPath(), feed ("3.0.16", true, server.address ("files/Installer")));
+    open();
+    waitForStartupCheck();
+    pumpFor (200);
+
+    ModalDriver driver;
+    driver.alert ("Software Update", "No update available.", AlertIcon::info);
+    pressCheckForUpdate();
+    EXPECT_TRUE (driver.runUntilDone());
+    EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+    EXPECT_EQ (driver.getAlerts().size(), 1u);
+}
+
+TEST_F (SoftwareUpdate, FinalVersionShowsItsEndOfLifeNotes)
+{
+    server.put (FeedServer::softwareFeedPath(),
+                "<rss><VERSION major=\"3\" minor=\"0\" revision=\"16\" eol=\"true\"/>"
+                "<EOLNOTES url=\""
+                    + server.address ("notes/eol.txt") + "\"/></rss>");
+    server.put ("notes/eol.txt", "Thank you for using Dexlin.");
+    open();
+    waitForStartupCheck();
+
+    ModalDriver driver;
+    juce::StringArray seen;
+    answerDialog (driver, seen, "infoOkayButton", "software-update-final.png");
+    pressCheckForUpdate();
+    EXPECT_TRUE (driver.runUntilDone());
+    pumpFor (200);
+    EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+    ASSERT_EQ (seen.size(), 5);
+    EXPECT_EQ (seen[1], "3.0.16 is the final version of Dexlin. No future updates are planned.");
+    EXPECT_EQ (seen[2], "");
+    EXPECT_EQ (seen[3], "Thank you for using Dexlin.");
+    EXPECT_EQ (seen[4], "208"); // centred: the shipped skin's centre position
+    EXPECT_TRUE (driver.getAlerts().empty()); // the notice is the whole answer
+}
+
+TEST_F (SoftwareUpdate, NewerVersionIsDownloadedLaunchedAndTheProgramAsksToQuit)
+{
+    server.put (FeedServer::softwareFeedPath(), feed ("3.0.17", true, server.address ("files/Installer"), {},
+                                                      server.address ("notes/release.txt")));
+    server.put ("notes/release.txt", "Faster connections.\nNew firmware list.");
+    const auto payload = installerBytes (300 * 1024);
+    server.put ("files/Installer", payload);
+    // An older installer of that name is replaced.
+    folder.getChildFile ("Installer.bin").replaceWithText ("old");
+
+    QuitRecorder app;
+    home.setFileChooserAnswer (folder);
+
+    // The start-up check finds it and the tick runs the check with its dialog.
+    ModalDriver driver;
+    juce::StringArray seen;
+    answerDialog (driver, seen, "infoOkayButton", "software-update-offer.png");
+    driver.then ([] (juce::Component& modal) {
+        // The download window: the updater itself with its progress.
+        EXPECT_NE (ModalDriver::findChild (modal, "progressBar"), nullptr);
+        writeSnapshot (*modal.getTopLevelComponent(), pictureFile ("software-update-download.png"));
+    });
+    open();
+    EXPECT_TRUE (driver.runUntilDone());
+    EXPECT_TRUE (pumpUntil ([&] { return ! launched.isEmpty(); }, 15000));
+    EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+
+    ASSERT_GE (seen.size(), 4);
+    EXPECT_EQ (seen[1], "Version 3.0.17 is available. You have version 3.0.16 installed.");
+    EXPECT_EQ (seen[2], "Click OK to download and install the update.");
+    EXPECT_EQ (seen[3], "Faster connections.\nNew firmware list.");
+
+    const auto installer = folder.getChildFile ("Installer.bin");
+    ASSERT_EQ (launched.size(), 1);
+    EXPECT_EQ (launched[0], installer.getFullPathName());
+    juce::MemoryBlock written;
+    installer.loadFileAsData (written);
+    EXPECT_TRUE (written == payload);
+    EXPECT_EQ (app.quitRequests, 1);
+    EXPECT_EQ (home.getFileChooserCalls().size(), 1);
+    EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no).size(), 1)
+        << "no temporary file is left behind";
+
+    // The chosen folder is remembered for the next download.
+    EXPECT_EQ (window->getDialog()->getUserSettings()->getValue ("AUTO_UPDATE_DIR"), folder.getFullPathName());
+}
+
+TEST_F (SoftwareUpdate, StartupCheckOffersOnlyAnInstallableVersionTheFirmwareAllows)
+{
+    struct Case
+    {
+        const char* extra;
+        bool offered;
+    };
+    // The program tells the check its firmware is 0.0.0: any FIRMWARE minimum above that
+    // keeps the start-up check quiet.
+    const Case cases[] = { { "", true }, { "<FIRMWARE major=\"1\"/>", false }, { "<FIRMWARE/>", true } };
+    for (const auto& c : cases)
+    {
+        auto text = feed ("3.0.17", true, server.address ("files/Installer"));
+        text = text.replace ("</rss>", juce::String (c.extra) + "</rss>");
+        server.put (FeedServer::softwareFeedPath(), text);
+
+        ModalDriver driver;
+        juce::StringArray seen;
+        if (c.offered)
+            answerDialog (driver, seen, "infoCancelButton", "software-update-startup.png");
+        open();
+        waitForStartupCheck();
+        if (c.offered)
+            EXPECT_TRUE (driver.runUntilDone()) << c.extra;
+        pumpFor (300);
+        EXPECT_TRUE (driver.getFailures().isEmpty()) << c.extra << driver.getFailures().joinIntoString ("\n");
+        EXPECT_EQ (seen.size() > 0, c.offered) << c.extra;
+        EXPECT_TRUE (driver.getAlerts().empty()) << c.extra;
+        window.reset();
+    }
+}
+
+TEST_F (SoftwareUpdate, IncompatibleVersionMustBeInstalledByHand)
+{
+    server.put (FeedServer::softwareFeedPath(), feed ("4.0.0", false, server.address ("files/Installer")));
+    open();
+    waitForStartupCheck(); // start-up result 3: nothing shown
+
+    ModalDriver driver;
+    juce::StringArray seen;
+    answerDialog (driver, seen, "infoOkayButton", "software-update-manual.png");
+    driver.alert ("Dexlin",
+                  juce::String ("The available update must be installed manually.\n\nPlease contact the support team at ")
+                      + DexlinDialog::supportAddress + " to download the latest version.",
+                  AlertIcon::info);
+    pressCheckForUpdate();
+    EXPECT_TRUE (driver.runUntilDone());
+    EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+    EXPECT_EQ (seen[1], "Version 4.0.0 is available. You have version 3.0.16 installed.");
+}
+
+TEST_F (SoftwareUpdate, FailedDownloadsLeaveNoFileAndSaySo)
+{
+    juce::MemoryBlock encrypted;
+    {
+        juce::MemoryOutputStream out (encrypted, false);
+        const juce::uint8 header[] = { 0, 0, 0, 1, 0, 0, 0, 4, 0, 0, 0x06, 0x02 };
+        out.write (header, sizeof (header));
+        const juce::uint8 block[] = { 0x01, 0x02, 0x03, 0x04 }; // words 0x0201 ^ 0x0403 = 0x0602
+        out.write (block, sizeof (block));
+        out.writeString ("rest of the installer");
+    }
+    server.put ("files/Installer", installerBytes (64 * 1024));
+    server.put ("files/Encrypted", encrypted);
+
+    struct Case
+    {
+        const char* name;
+        juce::String path;
+        juce::String extra;
+        juce::StringArray alerts; // every box, in order; the last one waits for its OK
+        bool cancel;
+    };
+    const Case cases[] = {
+        { "encrypted", "files/Encrypted", " encrypted=\"true\"",
+          { "An error was encountered while processing the installer.", "Update canceled." }, false },
+        { "missing", "files/Missing", {}, { "Download error." }, false },
+        { "truncated", "truncate/files/Installer", {}, { "Download error." }, false },
+        { "silent", "silent/files/Installer", {}, { "Download error." }, false },
+        { "file redirect", "redirect/file:///etc/passwd", {}, { "Download error." }, false },
+        { "throttled, cancelled", "throttle/files/Installer", {}, { "Update canceled." }, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        server.put (FeedServer::softwareFeedPath(), feed ("3.0.17", true, server.address (c.path), c.extra));
+        home.setFileChooserAnswer (folder);
+        QuitRecorder app;
+
+        ModalDriver driver;
+        juce::StringArray seen;
+        answerDialog (driver, seen, "infoOkayButton", "software-update-offer-2.png");
+        driver.then ([&c] (juce::Component& modal) {
+            if (c.cancel)
+            {
+                // Let some of the throttled download arrive, then cancel it.
+                juce::Timer::callAfterDelay (600, [m = juce::Component::SafePointer<juce::Component> (&modal)] {
+                    if (m != nullptr)
+                        if (auto* b = ModalDriver::findChild (*m, "progressCancelButton"))
+                            clickComponent (*b);
+                });
+            }
+        });
+        for (const auto& text : c.alerts)
+        {
+            driver.alert (text.startsWith ("An error") ? "" : "Dexlin", text, AlertIcon::warning);
+            if (text.startsWith ("An error"))
+                driver.then ([] (juce::Component&) {}); // the download window is on top again
+        }
+        open();
+        EXPECT_TRUE (driver.runUntilDone (20000));
+        EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+        juce::StringArray shown;
+        for (const auto& box : driver.getAlerts())
+            shown.add (box.text);
+        EXPECT_EQ (shown, c.alerts);
+        EXPECT_TRUE (launched.isEmpty());
+        EXPECT_EQ (app.quitRequests, 0);
+        EXPECT_TRUE (folder.findChildFiles (juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no).isEmpty());
+        window.reset();
+    }
+}
+} // namespace

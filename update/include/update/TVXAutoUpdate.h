@@ -1,0 +1,144 @@
+#pragma once
+// The software update: the check with its "Software Update" dialog, the start-up check
+// on a thread of its own, and the installer download with its progress view.
+#include <skin/SkinManager.h>
+#include <update/UpdateFeed.h>
+#include <widgets/TVXDrawableButton.h>
+#include <widgets/TVXLabelComponent.h>
+
+#include <atomic>
+
+namespace dexlin
+{
+/** Processes an installer the feed marks encrypted: checks its header against the data's
+    size and its check value, and puts the block through the key. On failure shows
+    "An error was encountered while processing the installer." and leaves the data as it was. */
+bool processInstaller (const juce::String& keyText, juce::MemoryBlock& data);
+
+/** The processing without the box: false for every failure. */
+bool processInstallerData (const juce::String& keyText, juce::MemoryBlock& data);
+
+/** The installer's file name: the last part of the address's path plus the extension,
+    when that is one legal file name (no separators, no "..", not hidden, no control
+    characters; an extension of a dot and letters and digits only). Empty otherwise. */
+juce::String installerFileName (const juce::String& address, const juce::String& extension);
+
+class TVXAutoUpdateDownloadThread : public juce::Thread
+{
+public:
+    TVXAutoUpdateDownloadThread (const juce::URL& address, const juce::String& targetPath, double* progress,
+                                 int encrypted, const juce::String& keyText);
+    ~TVXAutoUpdateDownloadThread() override;
+
+    void run() override;
+    void cancel() noexcept { cancelFlag = true; }
+    /** Writes the data to a temporary file beside the target and renames it over the target. */
+    bool writeInstaller();
+
+    DownloadResult getResult() const noexcept { return result; }
+    juce::File getTargetFile() const { return targetFile; }
+    const juce::MemoryBlock& getData() const noexcept { return data; }
+
+    /** How long a silent connection may hold the download (tests shorten it). */
+    static int lowSpeedSeconds;
+
+private:
+    juce::URL address;
+    juce::MemoryBlock data;
+    double* progress = nullptr;
+    juce::File targetFile;
+    std::atomic<bool> cancelFlag { false };
+    std::atomic<int> result { 0 };
+    int encrypted = 0;
+    juce::String keyText;
+};
+
+class TVXAutoUpdate : public juce::Component,
+                      public juce::Button::Listener,
+                      public juce::ChangeBroadcaster,
+                      public juce::Timer
+{
+public:
+    /** With a dialog: this program (kind 1), its version, the settings and the key text. */
+    TVXAutoUpdate (SkinManager* skin, int major, int minor, int revision, juce::PropertiesFile* settings,
+                   const juce::String& keyText);
+    /** Without a dialog, for the start-up check. */
+    TVXAutoUpdate (ProductKind kind, juce::PropertiesFile* settings);
+    ~TVXAutoUpdate() override;
+
+    virtual bool getFeedUrl (juce::URL& out);
+    bool getFeedAddress (juce::String& out) const;
+    bool parseUpdateFeed (const juce::String& urlAttributeName, UpdateFeedInfo& info);
+    UpdateCheckResult checkForUpdate (const juce::String& urlAttributeName);
+    bool showDialog();
+    static void closeDialog (juce::Component* view, int result);
+
+    bool startInstallerDownload (const UpdateFeedInfo& info, const juce::String& keyText);
+    bool chooseInstallerFolder (juce::String& folder);
+
+    void buttonClicked (juce::Button* button) override;
+    void timerCallback() override;
+
+    void loadSkin (SkinManager* skin);
+    void loadSettings();
+    void saveSkipCheck();
+
+    const UpdateFeedInfo& getFeedInfo() const noexcept { return feedInfo; }
+    const juce::String& getKeyText() const noexcept { return keyText; }
+    DownloadResult getDownloadResult() const;
+    TVXAutoUpdateDownloadThread* getDownloadThread() const noexcept { return downloadThread.get(); }
+    juce::Component* getInfoView() const noexcept { return infoView.get(); }
+    juce::File getInstallerFolder() const { return installerFolder; }
+    double getProgress() const noexcept { return progress; }
+
+    /** The product folder of the object's kind ("Dexlin" for this program). */
+    juce::String getProductName() const;
+
+private:
+    ProductKind kind = 1;
+    int installedMajor = 0, installedMinor = 0, installedRevision = 0;
+    UpdateFeedInfo feedInfo;
+    int progressWidth = 0, progressHeight = 0, infoWidth = 0, infoHeight = 0;
+    double progress = 0.0;
+    juce::CriticalSection lock;
+    DownloadResult downloadResult = 0;
+    std::unique_ptr<juce::Component> infoView;
+    juce::PropertiesFile* settings = nullptr;
+    juce::File installerFolder;
+    bool skipCheck = false;
+    juce::String keyText;
+    int okayPositionX = 0, okayCentrePositionX = 0;
+
+    std::unique_ptr<TVXAutoUpdateDownloadThread> downloadThread;
+    std::unique_ptr<TVXLabelComponent> infoLabel, infoButtonLabel;
+    std::unique_ptr<juce::TextEditor> infoNotes;
+    std::unique_ptr<juce::ToggleButton> infoNoCheckOnStartupToggle;
+    std::unique_ptr<TVXDrawableButton> infoOkayButton, infoCancelButton;
+    std::unique_ptr<TVXLabelComponent> progressDownloadLabel;
+    std::unique_ptr<juce::ProgressBar> progressBar;
+    std::unique_ptr<TVXDrawableButton> progressCancelButton;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TVXAutoUpdate)
+};
+
+class TVXAutoUpdateThread : public juce::Thread
+{
+public:
+    TVXAutoUpdateThread();
+    ~TVXAutoUpdateThread() override;
+
+    bool startCheck (juce::PropertiesFile* settings, int major, int minor, int revision, int firmwareMajor,
+                     int firmwareMinor, int firmwareRevision, const juce::String& urlAttributeName);
+    bool getResult (int& out) const;
+    void run() override;
+    virtual TVXAutoUpdate* createUpdater (ProductKind kind, juce::PropertiesFile* settings);
+
+private:
+    ProductKind kind = 1;
+    juce::PropertiesFile* settings = nullptr;
+    int major = 0, minor = 0, revision = 0;
+    int firmwareMajor = 0, firmwareMinor = 0, firmwareRevision = 0;
+    juce::String urlAttributeName;
+    std::atomic<int> result { 0 };
+};
+} // namespace dexlin
