@@ -89,6 +89,8 @@ DexlinDialog::~DexlinDialog()
     closePanels();
     if (softwareUpdater != nullptr)
         closeWindowShowing (softwareUpdater.get());
+    if (firmwareUpdater != nullptr)
+        closeWindowShowing (firmwareUpdater.get());
 
     saveSkipFirmwareList();
     if (auto* settings = getUserSettings())
@@ -520,6 +522,8 @@ void DexlinDialog::changeListenerCallback (juce::ChangeBroadcaster* source)
         showReleaseNotes();
     else if (is (softwareUpdater))
         onInstallerDownloadFinished();
+    else if (is (firmwareUpdater))
+        onFirmwareDownloadFinished();
 }
 
 void DexlinDialog::buttonClicked (juce::Button* button)
@@ -668,8 +672,9 @@ void DexlinDialog::updateStepLabels()
             editorDirectory->setText (text, false);
     }
 
-    setVisibleIf (btnFirmwareAvailable.get(), false);
-    setVisibleIf (btnFirmwareReady.get(), false);
+    setVisibleIf (btnFirmwareAvailable.get(),
+                  sendTab && firmwareAvailable && ! downloadedFirmwareLoaded && firmwarePanel == nullptr);
+    setVisibleIf (btnFirmwareReady.get(), sendTab && firmwareAvailable && downloadedFirmwareLoaded);
 
     const bool beginEnabled = sendTab ? (! loadedData.isEmpty() && ! busy) : (in && ! busy);
     setEnabledIf (btnBegin.get(), beginEnabled);
@@ -714,8 +719,6 @@ void DexlinDialog::addDevice (dxDevice* device)
         registeredDevices.add (device);
 }
 
-void DexlinDialog::loadSkipFirmwareList() {}
-void DexlinDialog::saveSkipFirmwareList() {}
 void DexlinDialog::showDeviceMenu() {}
 void DexlinDialog::showInputPortMenu() {}
 void DexlinDialog::showOutputPortMenu() {}
@@ -743,6 +746,9 @@ void DexlinDialog::resetConnectionState()
     loadedData.reset();
     loadedPath.clear();
     loadedName.clear();
+    downloadedFirmwareLoaded = false;
+    feedEntry = {};
+    firmwareCheckDone = firmwareAvailable = firmwareOfferForced = false;
     if (midi != nullptr && midi->sender.getState() != MultiMsgState::running)
         midi->sender.resetState();
 }
@@ -813,12 +819,19 @@ void DexlinDialog::cancelTransfer()
 }
 
 void DexlinDialog::showFileClicked() {}
-void DexlinDialog::showFirmwarePanel() {}
-void DexlinDialog::saveDownloadedFirmware() {}
 void DexlinDialog::showReleaseNotes() {}
 
-void DexlinDialog::panelOkayClicked() { closePanels(); }
-void DexlinDialog::panelCancelClicked() { closePanels(); }
+void DexlinDialog::panelOkayClicked()
+{
+    if (! handleFirmwarePanelOkay())
+        closePanels();
+}
+
+void DexlinDialog::panelCancelClicked()
+{
+    if (! handleFirmwarePanelCancel())
+        closePanels();
+}
 
 bool DexlinDialog::isInterestedInFileDrag (const juce::StringArray&) { return false; }
 void DexlinDialog::fileDragEnter (const juce::StringArray&, int, int) {}

@@ -3,6 +3,9 @@
 #include <app/AppInfo.h>
 #include <app/DexlinDialog.h>
 #include <app/Launcher.h>
+#include <comm/syx/CommonUtils.h>
+#include <comm/syx/ModelRules.h>
+#include <panels/dxFirmwarePanel.h>
 #include <update/SiteOrigin.h>
 #include <widgets/Alerts.h>
 
@@ -116,5 +119,230 @@ void DexlinDialog::onInstallerDownloadFinished()
         default:
             break;
     }
+}
+
+//==============================================================================
+// Firmware notices.
+void DexlinDialog::checkFirmwareUpdate()
+{
+    // Marked before anything is fetched or shown: the tick keeps firing inside the
+    // final-version dialog's modal loop.
+    firmwareCheckDone = true;
+    onlineCheckMark.flag = false;
+
+    auto installedText = versionText;
+    if (installedText.isEmpty())
+    {
+        juce::String modelName;
+        formatFirmwareVersion (firmwareReply, modelName, installedText);
+    }
+
+    if (firmwareUpdater != nullptr)
+        closeWindowShowing (firmwareUpdater.get());
+    firmwareUpdater = std::make_unique<TVXFirmwareUpdate> (skin, firmwareReply.modelId, firmwareReply.major,
+                                                           firmwareReply.minor, installedText, getUserSettings(),
+                                                           juce::String());
+    firmwareUpdater->addChangeListener (this);
+
+    auto result = firmwareUpdater->checkFirmware (&feedEntry);
+    firmwareUpdater->getAvailableVersion (feedVersionText, feedMajor, feedMinor);
+    if (firmwareOfferForced && result == 0 && feedEntry.modelId != 0)
+        result = 1;
+
+    juce::String availableText, readyText;
+    if (result == 1)
+    {
+        const auto index = findSkipFirmwareEntry (firmwareReply.modelId);
+        const bool skipped = index >= 0
+                             && (skipList[index].major > feedMajor
+                                 || (skipList[index].major == feedMajor && skipList[index].minor >= feedMinor));
+        if (! skipped)
+        {
+            availableText = "A new firmware update is available.\nClick here for more on " + feedVersionText;
+            readyText = "Firmware update " + feedVersionText + " is now ready to install. Click Begin to continue.";
+            firmwareAvailable = true;
+        }
+    }
+    else if (result == 3)
+    {
+        availableText = "Firmware " + feedVersionText + " is available.";
+        firmwareAvailable = true;
+    }
+    else if (result == 0)
+        firmwareAvailable = false;
+
+    if (btnFirmwareAvailable != nullptr)
+        btnFirmwareAvailable->setLabelText (availableText);
+    if (btnFirmwareReady != nullptr)
+        btnFirmwareReady->setLabelText (readyText);
+    updateStepLabels();
+}
+
+int DexlinDialog::findSkipFirmwareEntry (int modelId) const
+{
+    for (int i = 0; i < skipList.size(); ++i)
+        if ((skipList[i].modelId & 0xff) == (modelId & 0xff))
+            return i;
+    return -1;
+}
+
+void DexlinDialog::removeSkipFirmwareEntry (int modelId)
+{
+    const auto index = findSkipFirmwareEntry (modelId);
+    if (index >= 0)
+        skipList.remove (index);
+}
+
+void DexlinDialog::setSkipFirmwareEntry (int modelId, int major, int minor)
+{
+    const auto index = findSkipFirmwareEntry (modelId);
+    if (index >= 0)
+        skipList.getReference (index) = { modelId, major, minor };
+    else
+        skipList.add ({ modelId, major, minor });
+}
+
+void DexlinDialog::loadSkipFirmwareList()
+{
+    skipList.clear();
+    auto* settings = getUserSettings();
+    if (settings == nullptr)
+        return;
+    const auto groups = juce::StringArray::fromTokens (settings->getValue ("SKIP_FW"), ";", {});
+    for (auto group : groups)
+    {
+        group = group.removeCharacters ("[]");
+        auto parts = juce::StringArray::fromTokens (group, ",", {});
+        if (group.isEmpty() || parts.size() != 3)
+            continue;
+        const auto model = parts[0].getIntValue();
+        if ((model & 0xff) == 0)
+            continue;
+        skipList.add ({ model & 0xff, parts[1].getIntValue(), parts[2].getIntValue() });
+    }
+}
+
+void DexlinDialog::saveSkipFirmwareList()
+{
+    auto* settings = getUserSettings();
+    if (settings == nullptr)
+        return;
+    juce::String text;
+    for (const auto& e : skipList)
+        text << juce::String::formatted ("[%d,%d,%d];", e.modelId & 0xff, e.major, e.minor);
+    settings->setValue ("SKIP_FW", text);
+}
+
+void DexlinDialog::showFirmwarePanel()
+{
+    if (! firmwareAvailable || firmwareDownloading || firmwareUpdater == nullptr)
+        return;
+
+    auto panel = std::make_unique<dxFirmwarePanel> (skin);
+    panel->setVersionInfo (firmwareReply, feedEntry);
+    panel->setListener (this);
+    firmwarePanel = std::move (panel);
+    addAndMakeVisible (firmwarePanel.get());
+    firmwarePanel->toFront (true);
+    firmwarePanel->grabKeyboardFocus();
+    setMainControlsVisible (false);
+    repaint();
+}
+
+bool DexlinDialog::handleFirmwarePanelOkay()
+{
+    if (shownBackupPanel != nullptr || firmwarePanel == nullptr || firmwareUpdater == nullptr)
+        return false;
+
+    juce::DialogWindow::LaunchOptions options;
+    options.dialogTitle = "Firmware Update";
+    options.content.setNonOwned (firmwareUpdater.get());
+    options.componentToCentreAround = this;
+    options.dialogBackgroundColour = juce::Colour (updateWindowBackground);
+    options.escapeKeyTriggersCloseButton = true;
+    options.useNativeTitleBar = true;
+    options.resizable = false;
+    options.launchAsync();
+
+    firmwareDownloading = true;
+    firmwareUpdater->startFirmwareDownload (firmwareUpdater->getFeedInfo());
+    closePanels();
+    return true;
+}
+
+bool DexlinDialog::handleFirmwarePanelCancel()
+{
+    auto* panel = dynamic_cast<dxFirmwarePanel*> (firmwarePanel.get());
+    if (panel == nullptr || firmwareUpdater == nullptr)
+        return false;
+    if (panel->isSkipTicked())
+        setSkipFirmwareEntry (firmwareReply.modelId, feedMajor, feedMinor);
+    else
+        removeSkipFirmwareEntry (firmwareReply.modelId);
+    closePanels();
+    return true;
+}
+
+void DexlinDialog::onFirmwareDownloadFinished()
+{
+    if (firmwareUpdater == nullptr)
+        return;
+    firmwareDownloading = false;
+
+    switch (firmwareUpdater->getDownloadResult())
+    {
+        case 1:
+            if (auto* thread = firmwareUpdater->getDownloadThread(); thread != nullptr && thread->getData().getSize() > 0)
+                loadDownloadedFirmware (juce::MemoryBlock (thread->getData()));
+            break;
+        case 2:
+            showAlert (AlertBox::information (AppInfo::productName, "Update canceled.", true));
+            break;
+        case 3:
+            showAlert (AlertBox::warning (AppInfo::productName, "Download error."));
+            break;
+        default:
+            break;
+    }
+}
+
+void DexlinDialog::loadDownloadedFirmware (const juce::MemoryBlock& data)
+{
+    // The send path's loading of a file takes this over once it exists: the data is held
+    // in memory only and named after the model and the feed's version.
+    juce::String modelName, ignored;
+    formatFirmwareVersion (firmwareReply, modelName, ignored);
+    loadedData = data;
+    loadedPath.clear();
+    loadedName = modelName + " firmware " + feedVersionText;
+    downloadedFirmwareLoaded = true;
+    updateStepLabels();
+}
+
+void DexlinDialog::saveDownloadedFirmware()
+{
+    if (! juce::ModifierKeys::getCurrentModifiersRealtime().isCtrlDown() || ! downloadedFirmwareLoaded)
+        return;
+
+    auto* settings = getUserSettings();
+    const auto receiveFolder = settings != nullptr ? settings->getValue ("RCV_DIR") : juce::String();
+    const auto address = feedEntry.firmwareAddress;
+    const auto lastPart = address.containsChar ('/') ? address.fromLastOccurrenceOf ("/", false, false) : address;
+    // The proposed name comes from the site: only its plain file-name characters are kept.
+    const auto proposed = juce::File::createLegalFileName (lastPart).trimCharactersAtStart (".");
+    juce::FileChooser chooser ("Save Firmware",
+                               juce::File (receiveFolder.isNotEmpty() ? receiveFolder : juce::String()).getChildFile (proposed),
+                               "*.syx");
+    if (! chooser.browseForFileToSave (true))
+        return;
+
+    auto file = chooser.getResult();
+    if (! file.hasFileExtension (".syx"))
+        file = file.getSiblingFile (file.getFileName() + ".syx");
+    const auto error = writeBlockToFile (file.getFullPathName(), loadedData);
+    if (error.isNotEmpty())
+        showAlert (AlertBox::warning (AppInfo::productName, error, false));
+    else if (settings != nullptr)
+        settings->setValue ("RCV_DIR", file.getParentDirectory().getFullPathName());
 }
 } // namespace dexlin

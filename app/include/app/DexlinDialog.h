@@ -9,6 +9,7 @@
 #include <panels/dxPanel.h>
 #include <skin/SkinValues.h>
 #include <update/TVXAutoUpdate.h>
+#include <update/TVXFirmwareUpdate.h>
 #include <widgets/TVXDrawableButton.h>
 #include <widgets/TVXLabelComponent.h>
 #include <widgets/TVXPaintedButton.h>
@@ -115,6 +116,28 @@ public:
     void pollUpdateCheckThread();
     TVXAutoUpdate* getSoftwareUpdater() const noexcept { return softwareUpdater.get(); }
     bool isStartupUpdateCheckPending() const noexcept { return updateCheckThread != nullptr; }
+
+    // Firmware notices.
+    struct SkipFirmwareEntry
+    {
+        int modelId = 0, major = 0, minor = 0;
+    };
+    void checkFirmwareUpdate();
+    int findSkipFirmwareEntry (int modelId) const;
+    void removeSkipFirmwareEntry (int modelId);
+    void setSkipFirmwareEntry (int modelId, int major, int minor);
+    const juce::Array<SkipFirmwareEntry>& getSkipFirmwareList() const noexcept { return skipList; }
+    void onFirmwareDownloadFinished();
+    /** Hands a downloaded firmware to the send path, loaded like a firmware file. */
+    void loadDownloadedFirmware (const juce::MemoryBlock& data);
+    bool isFirmwareOffered() const noexcept { return firmwareAvailable; }
+    bool isDownloadedFirmwareLoaded() const noexcept { return downloadedFirmwareLoaded; }
+    const juce::MemoryBlock& getLoadedData() const noexcept { return loadedData; }
+    const juce::String& getLoadedName() const noexcept { return loadedName; }
+    TVXFirmwareUpdate* getFirmwareUpdater() const noexcept { return firmwareUpdater.get(); }
+    dxPanel* getFirmwarePanel() const noexcept { return firmwarePanel.get(); }
+    /** Set while the device was chosen with Ctrl held: the next check offers the feed's firmware. */
+    void setFirmwareOfferForced (bool forced) noexcept { firmwareOfferForced = forced; }
     void showReleaseNotes();
 
     void panelOkayClicked() override;
@@ -194,6 +217,15 @@ private:
     // Update services.
     std::unique_ptr<TVXAutoUpdateThread> updateCheckThread;
     std::unique_ptr<TVXAutoUpdate> softwareUpdater;
+    std::unique_ptr<TVXFirmwareUpdate> firmwareUpdater;
+    bool firmwareCheckDone = false, firmwareAvailable = false, firmwareDownloading = false;
+    bool firmwareOfferForced = false, downloadedFirmwareLoaded = false;
+    juce::String feedVersionText;
+    int feedMajor = 0, feedMinor = 0;
+    FirmwareFeedInfo feedEntry;
+    juce::Array<SkipFirmwareEntry> skipList;
+    bool handleFirmwarePanelOkay();
+    bool handleFirmwarePanelCancel();
     /** Closes the window that shows an updater, so it never shows a deleted component. */
     static void closeWindowShowing (juce::Component* content);
 

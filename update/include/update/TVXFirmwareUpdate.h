@@ -1,0 +1,107 @@
+#pragma once
+// The firmware update of a connected device: the firmware feed's entry for its model,
+// the comparison with the installed firmware, the "Firmware Update" dialog, and the
+// download of the firmware into memory with its progress view.
+#include <comm/protocol/SysExParsers.h>
+#include <panels/FirmwareFeedInfo.h>
+#include <skin/SkinManager.h>
+#include <update/UpdateFeed.h>
+#include <widgets/TVXDrawableButton.h>
+#include <widgets/TVXLabelComponent.h>
+
+#include <atomic>
+
+namespace dexlin
+{
+
+/** Reads the model's entry of the firmware feed's text (a later entry for the model wins);
+    false when the text is no XML or holds no entry with a VERSION for the model. */
+bool readFirmwareFeed (const juce::String& xmlText, int modelId, FirmwareFeedInfo& info, const NotesFetcher& fetchNotes);
+
+/** The feed's firmware against the installed one (feed revision against installed minor);
+    a beta is replaced by the release of the same number. */
+bool isNewerFirmware (int feedMajor, int feedRevision, int installedMajor, int installedMinor, bool installedBeta);
+
+/** The firmware feed's address on the maker's site, and its support page. */
+juce::String firmwareFeedAddress();
+juce::String supportPageAddress();
+
+class TVXFirmwareUpdateDownloadThread : public juce::Thread
+{
+public:
+    TVXFirmwareUpdateDownloadThread (const juce::URL& address, double* progress);
+    ~TVXFirmwareUpdateDownloadThread() override;
+
+    void run() override;
+    void cancel() noexcept { cancelFlag = true; }
+    DownloadResult getResult() const noexcept { return result; }
+    const juce::MemoryBlock& getData() const noexcept { return data; }
+
+private:
+    juce::URL address;
+    juce::MemoryBlock data;
+    double* progress = nullptr;
+    std::atomic<bool> cancelFlag { false };
+    std::atomic<int> result { 0 };
+};
+
+class TVXFirmwareUpdate : public juce::Component,
+                          public juce::Button::Listener,
+                          public juce::ChangeBroadcaster,
+                          public juce::MultiTimer
+{
+public:
+    TVXFirmwareUpdate (SkinManager* skin, juce::uint8 modelId, int installedMajor, int installedMinor,
+                       const juce::String& installedVersionText, juce::PropertiesFile* settings, const juce::String& keyText);
+    ~TVXFirmwareUpdate() override;
+
+    UpdateCheckResult checkFirmware (FirmwareFeedInfo* out);
+    bool parseFirmwareFeed (int modelId, FirmwareFeedInfo& info);
+    void getAvailableVersion (juce::String& versionText, int& major, int& revision) const;
+    bool showFirmwareInfo (const FirmwareFeedInfo& info);
+    bool startFirmwareDownload (const FirmwareFeedInfo& info);
+    static void closeDialog (juce::Component* view, int result);
+
+    void buttonClicked (juce::Button* button) override;
+    void mouseDown (const juce::MouseEvent& e) override;
+    void timerCallback (int timerId) override;
+
+    const FirmwareFeedInfo& getFeedInfo() const noexcept { return feedInfo; }
+    DownloadResult getDownloadResult() const;
+    TVXFirmwareUpdateDownloadThread* getDownloadThread() const noexcept { return downloadThread.get(); }
+    juce::Component* getInfoView() const noexcept { return infoView.get(); }
+    bool isInstalledBeta() const noexcept { return installedBeta; }
+
+private:
+    void loadSkin (SkinManager* skin);
+    void loadSettings();
+    void updateOkayButton();
+
+    juce::uint8 modelId = 0;
+    juce::String installedVersionText;
+    int installedMajor = 0, installedMinor = 0;
+    bool installedBeta = false;
+    FirmwareFeedInfo feedInfo;
+    double progress = 0.0;
+    juce::CriticalSection lock;
+    DownloadResult downloadResult = 0;
+    std::unique_ptr<juce::Component> infoView;
+    juce::PropertiesFile* settings = nullptr;
+    juce::File firmwareFolder;
+    bool skipCheck = false;
+    int okayPositionX = 0, okayCentrePositionX = 0;
+
+    std::unique_ptr<TVXFirmwareUpdateDownloadThread> downloadThread;
+    std::unique_ptr<TVXLabelComponent> infoLabel;
+    std::unique_ptr<juce::TextEditor> additionalInfoLabel;
+    std::unique_ptr<TVXLabelComponent> additionalInfoLinkLabel, infoButtonLabel;
+    std::unique_ptr<juce::TextEditor> infoNotes;
+    std::unique_ptr<juce::ToggleButton> releaseNotesToggle;
+    std::unique_ptr<TVXDrawableButton> btnOkay, btnCancel;
+    std::unique_ptr<TVXLabelComponent> progressDownloadLabel;
+    std::unique_ptr<juce::ProgressBar> progressBar;
+    std::unique_ptr<TVXDrawableButton> progressCancelButton;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TVXFirmwareUpdate)
+};
+} // namespace dexlin
