@@ -3,6 +3,7 @@
 #include <juce_cryptography/juce_cryptography.h>
 #include <update/HttpFetch.h>
 #include <update/TVXAutoUpdate.h>
+#include <update/TVXFirmwareUpdate.h>
 
 #include <gtest/gtest.h>
 
@@ -183,6 +184,49 @@ TEST (UpdateFeed, EncryptedInstallerIsCheckedAndNeedsAKey)
     expected.setSize ((size_t) (plain.getHighestBit() + 8) / 8);
     expected.append ("REST", 4);
     EXPECT_TRUE (data == expected);
+}
+
+TEST (FirmwareFeed, ComparisonWithBetaAndMajorFirst)
+{
+    struct Case
+    {
+        int feedMajor, feedRevision, installedMajor, installedMinor;
+        bool beta, newer;
+    };
+    const Case cases[] = {
+        { 24, 3, 24, 2, false, true },  { 24, 3, 24, 3, false, false }, { 24, 3, 24, 3, true, true },
+        { 24, 2, 24, 3, true, false },  { 24, 99, 25, 0, false, false }, { 25, 0, 24, 99, false, true },
+        { 1, 0, -1, 0, false, false }, // unsigned: an installed -1 is the largest
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (isNewerFirmware (c.feedMajor, c.feedRevision, c.installedMajor, c.installedMinor, c.beta), c.newer)
+            << c.feedMajor << "." << c.feedRevision << " against " << c.installedMajor << "." << c.installedMinor
+            << (c.beta ? " beta" : "");
+}
+
+TEST (FirmwareFeed, ReadsTheModelsEntryTheLaterOneWinning)
+{
+    const NotesFetcher none = [] (const juce::String&, juce::String&) { return false; };
+    const juce::String xml = "<x><PRODUCT modelID='16' name='First'><VERSION major='24' revision='1'/></PRODUCT>"
+                             "<PRODUCT modelID='17'><VERSION major='9' revision='9'/></PRODUCT>"
+                             "<PRODUCT modelID='16' name='Halvex III'><VERSION major='24' revision='3' eol='true'"
+                             " compatibility='1'><FIRMWARE url='https://s/f.syx'/><RELEASENOTES url=''/>"
+                             "<EOLNOTES/></VERSION></PRODUCT><PRODUCT modelID='8'/></x>";
+    FirmwareFeedInfo info;
+    ASSERT_TRUE (readFirmwareFeed (xml, 16, info, none));
+    EXPECT_EQ (info.name, "Halvex III");
+    EXPECT_EQ (info.major * 100 + info.revision, 2403);
+    EXPECT_TRUE (info.endOfLife && info.compatibility);
+    EXPECT_EQ (info.firmwareAddress, "https://s/f.syx");
+    EXPECT_EQ (info.releaseNotes, "No release notes available.");
+    EXPECT_EQ (info.endOfLifeNotes, "No notes available.");
+
+    FirmwareFeedInfo untouched;
+    untouched.name = "kept";
+    EXPECT_FALSE (readFirmwareFeed (xml, 8, untouched, none)) << "an entry without VERSION";
+    EXPECT_FALSE (readFirmwareFeed (xml, 18, untouched, none));
+    EXPECT_FALSE (readFirmwareFeed ("<x", 16, untouched, none));
+    EXPECT_EQ (untouched.name, "kept");
 }
 
 class Fetching : public ::testing::Test
