@@ -87,10 +87,15 @@ DexlinDialog::~DexlinDialog()
 {
     stopTimer();
     closePanels();
+    // The update objects and the start-up check's thread use the settings file: they go
+    // before it is closed.
     if (softwareUpdater != nullptr)
         closeWindowShowing (softwareUpdater.get());
     if (firmwareUpdater != nullptr)
         closeWindowShowing (firmwareUpdater.get());
+    updateCheckThread.reset();
+    softwareUpdater.reset();
+    firmwareUpdater.reset();
 
     saveSkipFirmwareList();
     if (auto* settings = getUserSettings())

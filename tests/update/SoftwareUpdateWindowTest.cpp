@@ -295,8 +295,11 @@ TEST_F (SoftwareUpdate, FailedDownloadsLeaveNoFileAndSaySo)
         juce::String extra;
         juce::StringArray alerts; // every box, in order; the last one waits for its OK
         bool cancel;
+        bool folderInTheWay = false;
     };
     const Case cases[] = {
+        // A complete download that cannot be written is an error the user hears of.
+        { "a folder of that name", "files/Installer", {}, { "Download error." }, false, true },
         { "encrypted", "files/Encrypted", " encrypted=\"true\"",
           { "An error was encountered while processing the installer.", "Update canceled." }, false },
         { "missing", "files/Missing", {}, { "Download error." }, false },
@@ -312,6 +315,9 @@ TEST_F (SoftwareUpdate, FailedDownloadsLeaveNoFileAndSaySo)
         server.put (FeedServer::softwareFeedPath(), feed ("3.0.17", true, server.address (c.path), c.extra));
         home.setFileChooserAnswer (folder);
         QuitRecorder app;
+        const auto inTheWay = folder.getChildFile ("Installer.bin");
+        if (c.folderInTheWay)
+            inTheWay.createDirectory();
 
         ModalDriver driver;
         juce::StringArray seen;
@@ -343,6 +349,7 @@ TEST_F (SoftwareUpdate, FailedDownloadsLeaveNoFileAndSaySo)
         EXPECT_TRUE (launched.isEmpty());
         EXPECT_EQ (app.quitRequests, 0);
         EXPECT_TRUE (folder.findChildFiles (juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no).isEmpty());
+        inTheWay.deleteRecursively();
         window.reset();
     }
 }

@@ -78,7 +78,9 @@ struct Transfer
     static int progress (void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     {
         auto& t = *static_cast<Transfer*> (user);
-        if (t.options->shouldStop && t.options->shouldStop())
+        // A fetch on a thread that is asked to end stops too, whoever started it.
+        auto* thread = juce::Thread::getCurrentThread();
+        if ((t.options->shouldStop && t.options->shouldStop()) || (thread != nullptr && thread->threadShouldExit()))
         {
             t.stopped = true;
             return 1;
