@@ -96,6 +96,8 @@ DexlinDialog::~DexlinDialog()
     updateCheckThread.reset();
     softwareUpdater.reset();
     firmwareUpdater.reset();
+    if (releaseNotesComponent != nullptr)
+        closeWindowShowing (releaseNotesComponent.get());
 
     saveSkipFirmwareList();
     if (auto* settings = getUserSettings())
@@ -824,7 +826,6 @@ void DexlinDialog::cancelTransfer()
 }
 
 void DexlinDialog::showFileClicked() {}
-void DexlinDialog::showReleaseNotes() {}
 
 void DexlinDialog::panelOkayClicked()
 {

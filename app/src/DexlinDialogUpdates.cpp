@@ -3,6 +3,7 @@
 #include <app/AppInfo.h>
 #include <app/DexlinDialog.h>
 #include <app/Launcher.h>
+#include <DexlinResources.h>
 #include <comm/syx/CommonUtils.h>
 #include <comm/syx/ModelRules.h>
 #include <panels/dxFirmwarePanel.h>
@@ -344,5 +345,41 @@ void DexlinDialog::saveDownloadedFirmware()
         showAlert (AlertBox::warning (AppInfo::productName, error, false));
     else if (settings != nullptr)
         settings->setValue ("RCV_DIR", file.getParentDirectory().getFullPathName());
+}
+
+//==============================================================================
+void DexlinDialog::showReleaseNotes()
+{
+    if (releaseNotesComponent == nullptr)
+    {
+        juce::String text;
+        juce::ZipFile archive (new juce::MemoryInputStream (DexlinResources::resources_zip,
+                                                           (size_t) DexlinResources::resources_zipSize, false),
+                               true);
+        if (auto* entry = archive.getEntry ("Dexlin-Release-Notes.txt", true))
+            if (std::unique_ptr<juce::InputStream> in (archive.createStreamForEntry (*entry)); in != nullptr)
+                text = in->readEntireStreamAsString();
+
+        releaseNotesComponent = std::make_unique<juce::Component> ("Release Notes");
+        releaseNotesComponent->setSize (800, 500);
+        releaseNotesEditor = std::make_unique<juce::TextEditor>();
+        releaseNotesEditor->setSize (800, 500);
+        releaseNotesEditor->setReadOnly (true);
+        releaseNotesEditor->setMultiLine (true, true);
+        releaseNotesEditor->setScrollbarsShown (true);
+        releaseNotesEditor->setText (text, false);
+        releaseNotesComponent->addAndMakeVisible (releaseNotesEditor.get());
+    }
+    if (releaseNotesComponent->isShowing())
+        return;
+
+    juce::DialogWindow::LaunchOptions options;
+    options.dialogTitle = "Release Notes";
+    options.content.setNonOwned (releaseNotesComponent.get());
+    options.dialogBackgroundColour = juce::Colour (updateWindowBackground);
+    options.escapeKeyTriggersCloseButton = true;
+    options.useNativeTitleBar = true;
+    options.resizable = false;
+    options.launchAsync();
 }
 } // namespace dexlin

@@ -100,9 +100,11 @@ protected:
     }
 
     /** A press on "Check for New Version." as the mouse makes it. */
-    void pressCheckForUpdate()
+    void pressCheckForUpdate() { pressLabel ("labelCheckUpdate"); }
+
+    void pressLabel (const char* name)
     {
-        auto* label = dynamic_cast<TVXLabelComponent*> (window->getDialog()->findWidget ("labelCheckUpdate"));
+        auto* label = dynamic_cast<TVXLabelComponent*> (window->getDialog()->findWidget (name));
         ASSERT_NE (label, nullptr);
         auto source = juce::Desktop::getInstance().getMainMouseSource();
         const juce::MouseEvent press (source, { 5.0f, 5.0f }, juce::ModifierKeys::leftButtonModifier, 1.0f, 0.0f,
@@ -351,6 +353,52 @@ TEST_F (SoftwareUpdate, FailedDownloadsLeaveNoFileAndSaySo)
         EXPECT_TRUE (folder.findChildFiles (juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no).isEmpty());
         inTheWay.deleteRecursively();
         window.reset();
+    }
+}
+
+TEST_F (SoftwareUpdate, ReleaseNotesComeFromTheBuiltInArchiveOnceAndShowAgain)
+{
+    juce::String expected;
+    {
+        juce::ZipFile archive (new juce::MemoryInputStream (DexlinResources::resources_zip,
+                                                           (size_t) DexlinResources::resources_zipSize, false),
+                               true);
+        auto* entry = archive.getEntry ("Dexlin-Release-Notes.txt");
+        ASSERT_NE (entry, nullptr);
+        std::unique_ptr<juce::InputStream> in (archive.createStreamForEntry (*entry));
+        expected = in->readEntireStreamAsString();
+    }
+    ASSERT_TRUE (expected.isNotEmpty());
+
+    auto& dialog = open();
+    waitForStartupCheck();
+    juce::TextEditor* firstEditor = nullptr;
+    for (int round = 0; round < 2; ++round)
+    {
+        ModalDriver driver;
+        driver.then ([&] (juce::Component& modal) {
+            EXPECT_EQ (modal.getName(), "Release Notes");
+            auto* editor = dialog.getReleaseNotesEditor();
+            ASSERT_NE (editor, nullptr);
+            EXPECT_EQ (editor->getText(), expected);
+            EXPECT_EQ (modal.getTopLevelComponent()->getName(), "Release Notes");
+            if (round == 0)
+            {
+                firstEditor = editor;
+                editor->setCaretPosition (40); // kept, since the text is not read again
+                writeSnapshot (*modal.getTopLevelComponent(), pictureFile ("release-notes.png"));
+            }
+            else
+            {
+                EXPECT_EQ (editor, firstEditor);
+                EXPECT_EQ (editor->getCaretPosition(), 40);
+            }
+            modal.getTopLevelComponent()->exitModalState (0);
+        });
+        pressLabel ("labelCopyright");
+        EXPECT_TRUE (driver.runUntilDone());
+        EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+        pumpFor (200);
     }
 }
 } // namespace

@@ -136,6 +136,7 @@ public:
     const juce::String& getLoadedName() const noexcept { return loadedName; }
     TVXFirmwareUpdate* getFirmwareUpdater() const noexcept { return firmwareUpdater.get(); }
     dxPanel* getFirmwarePanel() const noexcept { return firmwarePanel.get(); }
+    juce::TextEditor* getReleaseNotesEditor() const noexcept { return releaseNotesEditor.get(); }
     /** Set while the device was chosen with Ctrl held: the next check offers the feed's firmware. */
     void setFirmwareOfferForced (bool forced) noexcept { firmwareOfferForced = forced; }
     void showReleaseNotes();
@@ -224,6 +225,8 @@ private:
     int feedMajor = 0, feedMinor = 0;
     FirmwareFeedInfo feedEntry;
     juce::Array<SkipFirmwareEntry> skipList;
+    std::unique_ptr<juce::Component> releaseNotesComponent;
+    std::unique_ptr<juce::TextEditor> releaseNotesEditor;
     bool handleFirmwarePanelOkay();
     bool handleFirmwarePanelCancel();
     /** Closes the window that shows an updater, so it never shows a deleted component. */
