@@ -178,6 +178,7 @@ TEST_F (FirmwareUpdate, OffersFollowTheVersionsTheSkipListAndTheForcedFlag)
         juce::String skip;
         bool forced;
         juce::String available;
+        const char* skipCheck = "";
     };
     const juce::String offer2403 = "A new firmware update is available.\nClick here for more on 24.03";
     const Case cases[] = {
@@ -190,6 +191,8 @@ TEST_F (FirmwareUpdate, OffersFollowTheVersionsTheSkipListAndTheForcedFlag)
         { "forced, not newer", "24.3", " compatibility=\"true\"", halvexIII (24, 3), {}, true, offer2403 },
         { "forced, but skipped", "24.3", " compatibility=\"true\"", halvexIII (24, 3), "[16,24,3];", true, {} },
         { "by hand, skip ignored", "24.3", "", halvexIII (24, 2), "[16,24,3];", false, "Firmware 24.03 is available." },
+        { "checks switched off", "24.3", " compatibility=\"true\"", halvexIII (24, 2), {}, false, {}, "1" },
+        { "checks on", "24.3", " compatibility=\"true\"", halvexIII (24, 2), {}, false, offer2403, "0" },
     };
     for (const auto& c : cases)
     {
@@ -198,6 +201,7 @@ TEST_F (FirmwareUpdate, OffersFollowTheVersionsTheSkipListAndTheForcedFlag)
         {
             juce::PropertiesFile settings (home.getSettingsFile(), {});
             settings.setValue ("SKIP_FW", c.skip);
+            settings.setValue ("FIRMWARE_UPDATE_SKIP_CHECK", c.skipCheck);
             settings.save();
         }
         auto& dialog = open();
