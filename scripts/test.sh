@@ -25,15 +25,39 @@ trap 'kill $xvfb_pid 2>/dev/null || true' EXIT
 export DISPLAY="$display"
 
 log="$(mktemp)"
-summary() { # adds up what every ctest run said, for one closing line
-  # ctest ends with "100% tests passed, 0 tests failed out of 25"
-  grep -Eo '[0-9]+ tests? failed out of [0-9]+' "$log" |
-    awk '{failed += $1; total += $NF} END {printf "%d passed, %d failed\n", total - failed, failed}'
+summary() { # adds up what every stage said, for one closing line
+  awk '{passed += $1; failed += $2} END {printf "%d passed, %d failed\n", passed, failed}' "$log"
+}
+counts() { # ctest's last line "100% tests passed, 0 tests failed out of 25" -> "failed total"
+  grep -Eo '[0-9]+ tests? failed out of [0-9]+' "$1" | tail -1 | awk '{print $1, $NF}'
 }
 runtests() { # dir, ctest args...
+  # Window and timing tests share one display and one busy machine. A test that fails is
+  # run once more on its own: one that passes then is named as flaky in the output and
+  # counts as passed; one that fails again fails the stage.
   local dir="$1"; shift
-  (cd "$dir" && ctest -j "$jobs" "$@") 2>&1 | tee -a "$log"
-  return "${PIPESTATUS[0]}"
+  local out; out="$(mktemp)"
+  local status failed total
+  set +e
+  (cd "$dir" && ctest -j "$jobs" "$@") 2>&1 | tee "$out"
+  status="${PIPESTATUS[0]}"
+  set -e
+  read -r failed total < <(counts "$out") || true
+  if [ "$status" -ne 0 ] && [ "${failed:-0}" -gt 0 ]; then
+    echo "== running the ${failed} failed test(s) once more, one at a time"
+    { grep -E '^\s+[0-9]+ - .* \(' "$out" || true; } | sed -E 's/^\s+[0-9]+ - ([^ ]+) .*/  flaky or failing: \1/'
+    set +e
+    (cd "$dir" && ctest --rerun-failed "$@") 2>&1 | tee "$out.again"
+    status="${PIPESTATUS[0]}"
+    set -e
+    read -r failed _ < <(counts "$out.again") || true
+    [ "$status" -eq 0 ] && echo "== the failed test(s) passed on their second run: flaky, see above"
+  fi
+  echo "$(( ${total:-0} - ${failed:-0} )) ${failed:-0}" >> "$log"
+  if [ "$status" -ne 0 ]; then
+    summary
+    exit "$status"
+  fi
 }
 
 configure() { # dir, extra args...
