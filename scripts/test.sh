@@ -45,7 +45,7 @@ runtests() { # dir, ctest args...
   read -r failed total < <(counts "$out") || true
   if [ "$status" -ne 0 ] && [ "${failed:-0}" -gt 0 ]; then
     echo "== running the ${failed} failed test(s) once more, one at a time"
-    { grep -E '^\s+[0-9]+ - .* \(' "$out" || true; } | sed -E 's/^\s+[0-9]+ - ([^ ]+) .*/  flaky or failing: \1/'
+    { grep -E '^\s+[0-9]+ - .* \(' "$out" | grep -vE '\((Skipped|Disabled|Not Run)\)' || true; } | sed -E 's/^\s+[0-9]+ - ([^ ]+) .*/  flaky or failing: \1/'
     set +e
     (cd "$dir" && ctest --rerun-failed "$@") 2>&1 | tee "$out.again"
     status="${PIPESTATUS[0]}"

@@ -41,14 +41,13 @@ TestHome::TestHome() : folder (juce::String(), juce::TemporaryFile::useHiddenFil
     bin.createDirectory();
 
     // Each argument on its own line; a record separator after each call.
-    writeScript (bin.getChildFile ("xdg-open"), "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> \""
-                                                    + home.getChildFile ("xdg-open.log").getFullPathName()
-                                                    + "\"\nprintf '\\036' >> \""
-                                                    + home.getChildFile ("xdg-open.log").getFullPathName() + "\"\n");
+    // Openers run side by side: each writes its whole record (arguments, then the
+    // separator) in one write, so records of two openers never interleave.
+    const juce::String record = "#!/bin/sh\nrecord=$(for a in \"$@\"; do printf '%s\\n' \"$a\"; done; printf '\\036')\n"
+                                "printf '%s' \"$record\" >> \"";
+    writeScript (bin.getChildFile ("xdg-open"), record + home.getChildFile ("xdg-open.log").getFullPathName() + "\"\n");
     writeScript (bin.getChildFile ("zenity"),
-                 "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> \""
-                     + home.getChildFile ("zenity.log").getFullPathName() + "\"\nprintf '\\036' >> \""
-                     + home.getChildFile ("zenity.log").getFullPathName() + "\"\nanswer=\""
+                 record + home.getChildFile ("zenity.log").getFullPathName() + "\"\nanswer=\""
                      + home.getChildFile ("zenity.answer").getFullPathName()
                      + "\"\n[ -s \"$answer\" ] || exit 1\ncat \"$answer\"\n");
 
