@@ -2,6 +2,7 @@
 
 #include <DexlinResources.h>
 #include <app/AppInfo.h>
+#include <app/DeviceAlertRoute.h>
 #include <comm/runtime/MidiProcessing.h>
 #include <widgets/Alerts.h>
 
@@ -92,6 +93,11 @@ void DexlinApplication::initialise (const juce::String&)
     lookAndFeel->readTitlebarSkin();
     juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel.get());
 
+    // The device objects' boxes are the program's own boxes.
+    routeDeviceAlerts ([] (bool warning, const juce::String& title, const juce::String& text, bool blocking) {
+        showAlert (warning ? AlertBox::warning (title, text, blocking) : AlertBox::information (title, text, blocking));
+    });
+
     mainWindow = std::make_unique<MainAppWindow> (midiProcessing, skinManager.get());
 }
 
@@ -99,6 +105,7 @@ void DexlinApplication::shutdown()
 {
     auto window = std::move (mainWindow);
     window.reset();
+    routeDeviceAlerts ({});
     instanceChannel.reset();
 }
 

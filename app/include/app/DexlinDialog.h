@@ -5,6 +5,7 @@
 // the backup; those paths build on the device families.
 #include <comm/transfer/ComponentComm.h>
 #include <comm/runtime/DeviceLock.h>
+#include <devices/DeviceRecords.h>
 #include <panels/dxFirmwarePanelLnF.h>
 #include <panels/dxPanel.h>
 #include <skin/SkinValues.h>
@@ -83,6 +84,22 @@ public:
     // Entry points of the connection, send, backup and update paths.
     void addDevice (dxDevice* device);
     const juce::Array<dxDevice*>& getRegisteredDevices() const noexcept { return registeredDevices; }
+    const std::vector<ModelEntry>& getMergedModels() const noexcept { return mergedModels; }
+    int findModelEntry (int modelId) const;
+    dxDevice* findDeviceForModel (int modelId) const;
+    /** The device menu as showDeviceMenu shows it on the tab now shown. */
+    juce::PopupMenu buildDeviceMenu() const;
+    /** A port menu as it is shown: "<< none >>" (-1), a separator, then the listed ports. */
+    juce::PopupMenu buildPortMenu (bool inputSide) const;
+    bool selectDevice (int modelId);
+    bool selectInputPort (const juce::String& name);
+    bool selectOutputPort (const juce::String& name);
+    void reopenPorts();
+    void loadFileForSending (const juce::MemoryBlock& data, const juce::String& path, bool isDownloadedFirmware);
+    void requestNextBackupStep();
+    void writeReceivedFile (bool partial);
+    juce::String makeReceivedPresetFileName (const juce::MemoryBlock& received, const juce::String& itemPrefix);
+    void showTab (Tab newTab);
     void startUpdateCheckThread();
     void loadSkipFirmwareList();
     void saveSkipFirmwareList();
@@ -108,6 +125,8 @@ public:
     void showFirmwarePanel();
     void saveDownloadedFirmware();
     void runSoftwareUpdateCheck();
+    /** The once-per-connection online firmware check; marks the check done. */
+    void checkFirmwareUpdate();
     void showReleaseNotes();
 
     void panelOkayClicked() override;
@@ -123,6 +142,16 @@ public:
     Tab getTab() const noexcept { return tab; }
     bool isHideLegacy() const noexcept { return hideLegacy; }
     bool isBusy() const noexcept { return running; }
+    bool isConnected() const noexcept { return connected; }
+    bool isPostTransferWait() const noexcept { return postTransferWait; }
+    dxDevice* getSelectedDevice() const noexcept { return selectedDevice; }
+    const ModelEntry& getCurrentModelEntry() const noexcept { return currentEntry; }
+    const juce::MemoryBlock& getLoadedData() const noexcept { return loadedData; }
+    const juce::String& getLoadedName() const noexcept { return loadedName; }
+    FileKind getLoadedKind() const noexcept { return loadedKind; }
+    bool isDropHighlighted() const noexcept { return dropHighlight; }
+    const juce::String& getInputPortName() const noexcept { return inputPortName; }
+    const juce::String& getOutputPortName() const noexcept { return outputPortName; }
     bool isPanelShown() const noexcept { return shownBackupPanel != nullptr || firmwarePanel != nullptr; }
     /** The widget built from the skin entry of that name; null when there is none. */
     juce::Component* findWidget (const juce::String& name) const;
@@ -135,8 +164,11 @@ private:
     template <typename W>
     W* keep (std::unique_ptr<W>& member, W* widget, const juce::String& name, bool visible);
     void readPaintingEntry (const juce::String& name, const juce::XmlElement& node);
-    void showTab (Tab newTab);
     bool deviceNeedsInput() const;
+    /** The device steps of the tick while the needed ports are present: lock, queries,
+        online firmware check, display offset. */
+    void advanceConnection (juce::uint32 now);
+    bool selectPort (bool inputSide, const juce::String& name);
     bool deviceNeedsOutput() const;
 
     SkinManager* skin = nullptr;
@@ -152,7 +184,12 @@ private:
     Tab tab = Tab::send;
     dxDevice* selectedDevice = nullptr;
     juce::Array<dxDevice*> registeredDevices; // borrowed, in registration order
+    std::vector<ModelEntry> mergedModels;
+    ModelEntry currentEntry;
     juce::uint8 selectedModelId = 254;
+    bool displayOffsetSent = false;
+    bool firmwareCheckDone = false, firmwareAvailable = false, firmwareOfferForced = false;
+    juce::uint32 lastReopenTime = 0;
     juce::String inputPortName, outputPortName;
     bool connected = false;
     bool running = false;
@@ -166,6 +203,21 @@ private:
     // Loaded file.
     juce::MemoryBlock loadedData;
     juce::String loadedPath, loadedName;
+    FileKind loadedKind = FileKind::None;
+    bool downloadedFirmware = false;
+    juce::String feedVersionText;
+    juce::uint32 waitStart = 0;
+
+    // Backup.
+    std::unique_ptr<SysExRequest> backupRequest;
+    juce::String stepFileName, itemPrefix, stepDescription;
+    double stepProgress = 0.0;
+    bool stepDone = false;
+    juce::MemoryBlock receiveBuffer;
+    bool retryPending = false;
+    int retryCount = 0;
+    juce::uint32 retryTime = 0;
+    bool backupCancel = false;
 
     // Painting.
     juce::Colour backgroundColour { 0xff444444 };
