@@ -14,9 +14,19 @@ DexlinApplication::DexlinApplication()
     midiProcessing = MidiProcessing::getInstance();
 }
 
+DexlinApplication::DexlinApplication (std::unique_ptr<MidiProcessing> communication)
+    : skinManager (std::make_unique<SkinManager>())
+{
+    ownCommunication = std::move (communication);
+    midiProcessing = ownCommunication.get();
+}
+
 DexlinApplication::~DexlinApplication()
 {
-    MidiProcessing::deleteInstance();
+    if (ownCommunication != nullptr)
+        ownCommunication.reset();
+    else
+        MidiProcessing::deleteInstance();
     midiProcessing = nullptr;
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     lookAndFeel.reset();

@@ -1545,7 +1545,7 @@ void DexlinDialog::showReleaseNotes() {}
 
 void DexlinDialog::panelOkayClicked()
 {
-    if (shownBackupPanel != nullptr && selectedDevice != nullptr)
+    if (selectedDevice != nullptr)
     {
         receiveBuffer.reset();
         retryPending = false;
