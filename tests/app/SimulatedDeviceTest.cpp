@@ -6,6 +6,7 @@
 #include <app/MainAppWindow.h>
 #include <app/DexlinLookAndFeel.h>
 #include <comm/protocol/SysExFrame.h>
+#include <comm/runtime/DeviceLock.h>
 #include <comm/runtime/MidiProcessing.h>
 #include <devices/dxDevice.h>
 #include <panels/dxPanel.h>
@@ -308,6 +309,41 @@ TEST_F (SimulatedWindow, UtilitySendsADroppedFileOverASerialLineAndSurvivesAQuic
     pumpFor (2500);
     EXPECT_EQ (buttonLabel ("btnOutput"), setup->outputPortText);
     send();
+}
+
+TEST_F (SimulatedWindow, DeviceHeldByAnotherProgramGivesTheNoticeWithoutBlockingAndClosesThePorts)
+{
+    auto& d = open ("rv2");
+    auto family = std::make_unique<StepFamily> (0x11, "Stepper", setup->inputPortText, setup->outputPortText, false);
+    d.addDevice (family.get());
+    extraFamilies.push_back (std::move (family));
+
+    const auto lockFolder = folder.getChildFile ("locks");
+    lockFolder.createDirectory();
+    setDeviceLockFolder (lockFolder);
+    DeviceInUseLock other (makeLockName (0x11, setup->inputPortText, setup->outputPortText));
+    ASSERT_EQ (other.tryEnter(), DeviceInUseLock::Result::acquired);
+
+    ModalDriver driver;
+    driver.alert (deviceInUseTitle(), deviceInUseText(), AlertIcon::info);
+    ASSERT_TRUE (pumpUntil ([this] { return portsListed(); }, 8000));
+    choose ("btnDevice", "Stepper");
+    EXPECT_TRUE (driver.runUntilDone (5000));
+    EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+    ASSERT_EQ (driver.getAlerts().size(), 1u);
+    EXPECT_FALSE (driver.getAlerts()[0].modal);
+
+    // The device stays chosen, its ports are closed and not reopened, nothing is asked.
+    pumpFor (1500);
+    EXPECT_EQ (buttonLabel ("btnDevice"), "Stepper");
+    EXPECT_TRUE (d.getInputPortName().isEmpty());
+    EXPECT_TRUE (d.getOutputPortName().isEmpty());
+    EXPECT_FALSE (comm->isRunning());
+    EXPECT_EQ (setup->core.getReceivedCount(), 0u);
+    EXPECT_EQ (driver.getAlerts().size(), 1u);
+
+    other.exit();
+    setDeviceLockFolder ({});
 }
 
 TEST_F (SimulatedWindow, BackupStepsLandInTheReceiveFolderWithPartialsAndTimeouts)
