@@ -346,6 +346,35 @@ TEST_F (SimulatedWindow, DeviceHeldByAnotherProgramGivesTheNoticeWithoutBlocking
     setDeviceLockFolder ({});
 }
 
+TEST_F (SimulatedWindow, MidiDeviceReplugged150MsLaterIsReopenedAndAskedAgain)
+{
+    auto& d = open ("rv2");
+    auto family = std::make_unique<StepFamily> (0x11, "Stepper", setup->inputPortText, setup->outputPortText, false);
+    d.addDevice (family.get());
+    extraFamilies.push_back (std::move (family));
+
+    choose ("btnDevice", "Stepper");
+    ASSERT_TRUE (pumpUntil ([&] { return d.isConnected(); }, 10000));
+    const auto versionQueries = [this] {
+        size_t n = 0;
+        for (auto& r : setup->core.getReceived())
+            n += r.bytes.size() > 5 && r.bytes[5] == 0x08 ? 1 : 0;
+        return n;
+    };
+    ASSERT_EQ (versionQueries(), 1u);
+
+    // Gone and back well inside one refresh of the port lists: the ports the program
+    // holds are dead, so the connection is forgotten and made again on the fresh ones.
+    setup->unplug();
+    pumpFor (150);
+    setup->plugIn();
+    ASSERT_TRUE (pumpUntil ([&] { return ! d.isConnected(); }, 3000));
+    ASSERT_TRUE (pumpUntil ([&] { return d.isConnected(); }, 10000));
+    EXPECT_EQ (versionQueries(), 2u);
+    pumpFor (250);
+    EXPECT_TRUE (widget ("labelConnected")->isVisible());
+}
+
 TEST_F (SimulatedWindow, BackupStepsLandInTheReceiveFolderWithPartialsAndTimeouts)
 {
     auto& d = open ("rv2");
