@@ -81,7 +81,19 @@ public:
         addModel (e);
     }
 
-    int identifyFile (const juce::MemoryBlock&, juce::String&) override { return (int) (fileKind = FileKind::None); }
+    int identifyFile (const juce::MemoryBlock& data, juce::String& error) override
+    {
+        // A file whose first byte is not F0 belongs to another model.
+        const bool foreign = data.getSize() > 0 && data[0] != (char) 0xf0;
+        if (foreign)
+            error = "Not for this device.";
+        return (int) (fileKind = foreign ? FileKind::WrongModel : FileKind::PresetBank);
+    }
+    bool getTransferCompleteText (juce::String& text) override
+    {
+        text = "All sent.";
+        return true;
+    }
     bool prepareTransmit (const juce::String&, const juce::MemoryBlock& data, TransmitPlan& plan) override
     {
         plan = TransmitPlan();
@@ -131,6 +143,7 @@ protected:
 
     void SetUp() override
     {
+        folder.createDirectory();
         loadTestSkin (*skin);
         lookAndFeel = std::make_unique<DexlinLookAndFeel> (skin.get());
         lookAndFeel->readAllSkins();
@@ -373,6 +386,59 @@ TEST_F (SimulatedWindow, MidiDeviceReplugged150MsLaterIsReopenedAndAskedAgain)
     EXPECT_EQ (versionQueries(), 2u);
     pumpFor (250);
     EXPECT_TRUE (widget ("labelConnected")->isVisible());
+}
+
+TEST_F (SimulatedWindow, SendEndsWithTheFamilysTextOrTheTimeoutTextAndRefusesForeignFiles)
+{
+    auto& d = open ("rv2");
+    auto family = std::make_unique<StepFamily> (0x11, "Stepper", setup->inputPortText, setup->outputPortText, false);
+    d.addDevice (family.get());
+    extraFamilies.push_back (std::move (family));
+    choose ("btnDevice", "Stepper");
+    ASSERT_TRUE (pumpUntil ([&] { return d.isConnected(); }, 10000));
+
+    const std::vector<Frame> frames { sim::makeFrame (0x11, 0x46, { 1 }), sim::makeFrame (0x11, 0x46, { 2 }) };
+    const auto file = folder.getChildFile ("bank.syx");
+    ASSERT_TRUE (file.replaceWithData (blockOf (frames).getData(), blockOf (frames).getSize()));
+    const auto foreign = folder.getChildFile ("foreign.syx");
+    ASSERT_TRUE (foreign.replaceWithText ("not sysex"));
+
+    EXPECT_FALSE (d.isInterestedInFileDrag ({ file.getFullPathName(), foreign.getFullPathName() }));
+    ASSERT_TRUE (d.isInterestedInFileDrag ({ file.getFullPathName() }));
+
+    const auto sendAndExpect = [&] (const juce::String& text) {
+        d.filesDropped ({ file.getFullPathName() }, 5, 5);
+        pumpFor (250);
+        ASSERT_TRUE (widget ("btnBegin")->isEnabled());
+        ModalDriver driver;
+        driver.alert ("Dexlin", text, AlertIcon::info);
+        click ("btnBegin");
+        EXPECT_TRUE (driver.runUntilDone (15000));
+        EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+        pumpFor (400); // one box per end, whatever the ticks after it
+        EXPECT_EQ (driver.getAlerts().size(), 1u);
+        EXPECT_FALSE (driver.getAlerts()[0].modal);
+        EXPECT_FALSE (d.isBusy());
+    };
+    sendAndExpect ("All sent.");
+    setup->core.setSilent (true);
+    sendAndExpect ("No response received.\nPlease ensure the device is connected and powered on, then try again.");
+    setup->core.setSilent (false);
+
+    // A file of another model: the family's text in a box that waits, and the loaded file is gone.
+    {
+        ModalDriver driver;
+        driver.alert ("Dexlin", "Not for this device.", AlertIcon::info);
+        d.filesDropped ({ foreign.getFullPathName() }, 5, 5);
+        EXPECT_TRUE (driver.allStepsDone()); // the box was answered before the drop returned
+        ASSERT_EQ (driver.getAlerts().size(), 1u);
+        EXPECT_TRUE (driver.getAlerts()[0].modal);
+    }
+    pumpFor (250);
+    EXPECT_TRUE (d.getLoadedData().isEmpty());
+    EXPECT_EQ (widget<juce::TextEditor> ("editorDirectory")->getText(), "");
+    EXPECT_FALSE (widget ("btnBegin")->isEnabled());
+    EXPECT_EQ (d.getDirectory (DexlinDialog::Tab::send), foreign.getFullPathName());
 }
 
 TEST_F (SimulatedWindow, BackupStepsLandInTheReceiveFolderWithPartialsAndTimeouts)
