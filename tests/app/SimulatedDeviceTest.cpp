@@ -316,10 +316,17 @@ TEST_F (SimulatedWindow, UtilitySendsADroppedFileOverASerialLineAndSurvivesAQuic
 
     // The device goes and comes back 150 ms later, well inside one refresh of the port
     // lists: the line the program had open is dead, and it opens the fresh one by itself.
+    bool absentSeen = false;
+    const auto watchAbsent = [&] {
+        absentSeen = absentSeen || ! comm->isOutputPresent();
+        return false;
+    };
     setup->unplug();
-    pumpFor (150);
+    pumpUntil (watchAbsent, 150);
     setup->plugIn();
-    pumpFor (2500);
+    ASSERT_TRUE (pumpUntil ([&] { return watchAbsent() || absentSeen; }, 5000));
+    ASSERT_TRUE (pumpUntil ([this] { return comm->isOutputPresent(); }, 8000));
+    pumpFor (250);
     EXPECT_EQ (buttonLabel ("btnOutput"), setup->outputPortText);
     send();
 }
@@ -378,10 +385,15 @@ TEST_F (SimulatedWindow, MidiDeviceReplugged150MsLaterIsReopenedAndAskedAgain)
 
     // Gone and back well inside one refresh of the port lists: the ports the program
     // holds are dead, so the connection is forgotten and made again on the fresh ones.
+    bool dropped = false;
+    const auto watchDrop = [&] {
+        dropped = dropped || ! d.isConnected();
+        return dropped;
+    };
     setup->unplug();
-    pumpFor (150);
+    pumpUntil ([&] { watchDrop(); return false; }, 150);
     setup->plugIn();
-    ASSERT_TRUE (pumpUntil ([&] { return ! d.isConnected(); }, 3000));
+    ASSERT_TRUE (pumpUntil (watchDrop, 3000));
     ASSERT_TRUE (pumpUntil ([&] { return d.isConnected(); }, 10000));
     EXPECT_EQ (versionQueries(), 2u);
     pumpFor (250);
