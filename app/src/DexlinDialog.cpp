@@ -566,6 +566,14 @@ juce::MidiMessage emptyMessage()
 
 constexpr const char* noPortName = "<< none >>";
 
+#if JUCE_LINUX || JUCE_BSD
+// The framework's "native" chooser here is a helper program that may be missing, and then
+// the chooser fails as if cancelled: its own chooser always works.
+constexpr bool nativeChooser = false;
+#else
+constexpr bool nativeChooser = true;
+#endif
+
 bool namesPort (const juce::String& name) { return name.isNotEmpty() && name != noPortName; }
 
 void showInfo (const juce::String& text, bool modal = false)
@@ -1097,7 +1105,7 @@ void DexlinDialog::browseClicked()
     if (tab == Tab::send)
     {
         auto location = getDirectory (Tab::send);
-        juce::FileChooser chooser ("Select a file", juce::File (location), "*.syx");
+        juce::FileChooser chooser ("Select a file", juce::File (location), "*.syx", nativeChooser);
         if (chooser.browseForFileToOpen())
         {
             const auto file = chooser.getResult();
@@ -1111,7 +1119,7 @@ void DexlinDialog::browseClicked()
     else
     {
         auto location = getDirectory (Tab::receive);
-        juce::FileChooser chooser ("Choose save location", juce::File (location));
+        juce::FileChooser chooser ("Choose save location", juce::File (location), {}, nativeChooser);
         if (chooser.browseForDirectory())
             location = chooser.getResult().getFullPathName();
         setDirectory (Tab::receive, location);

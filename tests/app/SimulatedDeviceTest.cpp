@@ -415,6 +415,19 @@ TEST_F (SimulatedWindow, SendEndsWithTheFamilysTextOrTheTimeoutTextAndRefusesFor
     const auto foreign = folder.getChildFile ("foreign.syx");
     ASSERT_TRUE (foreign.replaceWithText ("not sysex"));
 
+    // Browse picks the file and remembers its folder.
+    {
+        ModalDriver driver;
+        driver.chooseFile (file);
+        click ("btnBrowse");
+        EXPECT_TRUE (driver.runUntilDone (5000));
+        EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+        pumpFor (250);
+        EXPECT_EQ (widget<juce::TextEditor> ("editorDirectory")->getText(), "bank.syx");
+        EXPECT_EQ (d.getLoadedData(), blockOf (frames));
+        EXPECT_EQ (d.getDirectory (DexlinDialog::Tab::send), folder.getFullPathName());
+    }
+
     EXPECT_FALSE (d.isInterestedInFileDrag ({ file.getFullPathName(), foreign.getFullPathName() }));
     ASSERT_TRUE (d.isInterestedInFileDrag ({ file.getFullPathName() }));
 
