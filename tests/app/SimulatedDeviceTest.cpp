@@ -298,8 +298,8 @@ TEST_F (SimulatedWindow, UtilitySendsADroppedFileOverASerialLineAndSurvivesAQuic
         setup->core.clearReceived();
         ASSERT_TRUE (d.isInterestedInFileDrag ({ file.getFullPathName() }));
         d.filesDropped ({ file.getFullPathName() }, 10, 10);
-        pumpFor (250);
-        EXPECT_EQ (widget<juce::TextEditor> ("editorDirectory")->getText(), "any.syx");
+        EXPECT_TRUE (pumpUntil ([&] { return widget<juce::TextEditor> ("editorDirectory")->getText() == "any.syx"; }, 2000))
+            << comm->isOutputPresent() << comm->isRunning();
         ASSERT_TRUE (widget ("btnBegin")->isEnabled());
         ModalDriver driver; // the utility device has no completion text: no box at all
         click ("btnBegin");
@@ -326,7 +326,8 @@ TEST_F (SimulatedWindow, UtilitySendsADroppedFileOverASerialLineAndSurvivesAQuic
     setup->plugIn();
     ASSERT_TRUE (pumpUntil ([&] { return watchAbsent() || absentSeen; }, 5000));
     ASSERT_TRUE (pumpUntil ([this] { return comm->isOutputPresent(); }, 8000));
-    pumpFor (250);
+    pumpFor (1200); // a port check later it is still there
+    ASSERT_TRUE (comm->isOutputPresent());
     EXPECT_EQ (buttonLabel ("btnOutput"), setup->outputPortText);
     send();
 }
