@@ -1,13 +1,20 @@
 #include <app/MainAppWindow.h>
 
 #include <app/AppInfo.h>
+#include <devices/HalvexIIIDevice.h>
 #include <devices/UtilityDevice.h>
+#include <panels/HalvexIIIBackupDialog.h>
 
 namespace dexlin
 {
 std::vector<std::unique_ptr<dxDevice>> makeDeviceFamilies()
 {
     std::vector<std::unique_ptr<dxDevice>> families;
+    families.push_back ([] {
+        auto d = std::make_unique<HalvexIIIDevice>();
+        d->setBackupDialogFactory (createHalvexIIIBackupDialog);
+        return d;
+    }());
     families.push_back (std::make_unique<UtilityDevice>());
     return families;
 }

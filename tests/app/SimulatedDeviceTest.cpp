@@ -2,6 +2,7 @@
 // as the user sees them, a send through the paced sender, a backup written to the
 // receive folder, and a device that goes and comes back.
 #include "AppTestSupport.h"
+#include "devices/support/SyxFixtures.h"
 
 #include <app/MainAppWindow.h>
 #include <app/DexlinLookAndFeel.h>
@@ -240,10 +241,10 @@ TEST_F (SimulatedWindow, DeviceMenuListsFamiliesInOrderWithUtilityOnlyOnTheSendT
         bool hideLegacy;
         const char* items;
     } cases[] = {
-        { DexlinDialog::Tab::send, false, "Old One|New One|---|Utility" },
-        { DexlinDialog::Tab::send, true, "New One|---|Utility" },
-        { DexlinDialog::Tab::receive, false, "Old One|New One" },
-        { DexlinDialog::Tab::receive, true, "New One" },
+        { DexlinDialog::Tab::send, false, "Halvex III|Old One|New One|---|Utility" },
+        { DexlinDialog::Tab::send, true, "Halvex III|New One|---|Utility" },
+        { DexlinDialog::Tab::receive, false, "Halvex III|Old One|New One" },
+        { DexlinDialog::Tab::receive, true, "Halvex III|New One" },
     };
     for (const auto& c : cases)
     {
@@ -465,6 +466,44 @@ TEST_F (SimulatedWindow, SendEndsWithTheFamilysTextOrTheTimeoutTextAndRefusesFor
     EXPECT_EQ (widget<juce::TextEditor> ("editorDirectory")->getText(), "");
     EXPECT_FALSE (widget ("btnBegin")->isEnabled());
     EXPECT_EQ (d.getDirectory (DexlinDialog::Tab::send), foreign.getFullPathName());
+}
+
+TEST_F (SimulatedWindow, HalvexIIIConnectsReadsItsDisplayOffsetAndTakesAPresetIntoTheEditBuffer)
+{
+    auto& d = open ("halvex3");
+    ASSERT_FALSE (setup->isSerial());
+    EXPECT_EQ (setup->inputPortText, "Halvex III");
+
+    // The family's own port texts open the ports by themselves.
+    ASSERT_TRUE (pumpUntil ([this] { return portsListed(); }, 8000));
+    choose ("btnDevice", "Halvex III");
+    ASSERT_TRUE (pumpUntil ([&] { return d.isConnected(); }, 10000));
+    pumpFor (400);
+    EXPECT_EQ (widget<juce::Label> ("labelConnected")->getText(), "Connected (FW: 22.00)");
+    EXPECT_TRUE (widget ("labelConnected")->isVisible());
+    EXPECT_EQ (buttonLabel ("btnInput"), "Halvex III");
+    EXPECT_EQ (buttonLabel ("btnOutput"), "Halvex III");
+    size_t otherQueries = 0;
+    for (auto& r : setup->core.getReceived())
+        otherQueries += r.bytes.size() > 5 && r.bytes[5] != 0x08 && r.bytes[5] != 0x47 ? 1 : 0;
+    EXPECT_EQ (otherQueries, 1u); // the display offset, once
+    snapshot ("simulated-halvex3-connected.png");
+
+    // A single preset goes to the edit buffer without a dialog, and the family says so.
+    const auto preset = fixture::presetMessages (0x10, fixture::pattern (200, 7), 3, 9, 64);
+    const auto file = folder.getChildFile ("lead.syx");
+    ASSERT_TRUE (file.replaceWithData (preset.data(), preset.size()));
+    d.filesDropped ({ file.getFullPathName() }, 5, 5);
+    ASSERT_TRUE (pumpUntil ([&] { return widget ("btnBegin")->isEnabled(); }, 2000));
+    ModalDriver driver;
+    click ("btnBegin");
+    ASSERT_TRUE (pumpUntil ([&] { return ! d.isBusy() && ! driver.getAlerts().empty(); }, 15000));
+    pumpFor (300);
+    ASSERT_EQ (driver.getAlerts().size(), 1u);
+    EXPECT_TRUE (driver.getAlerts()[0].text.contains ("edit buffer of the Halvex III")) << driver.getAlerts()[0].text;
+    EXPECT_FALSE (driver.getAlerts()[0].modal);
+    EXPECT_FALSE (setup->store().editBuffer().empty());
+    EXPECT_EQ (setup->store().presets().count ({ 3, 9 }), 0u); // not at the place the file names
 }
 
 TEST_F (SimulatedWindow, BackupStepsLandInTheReceiveFolderWithPartialsAndTimeouts)

@@ -50,7 +50,7 @@ int main (int argc, char** argv)
     }
     for (int i = 2; i < argc; ++i)
         if (juce::String (argv[i]) == "--sink")
-            setup->profile.setSink (true);
+            setup->store().setSink (true);
 
     std::cout << "simulated " << argv[1] << ": choose the ports \"" << setup->inputPortText << "\" and \""
               << setup->outputPortText << "\"" << std::endl;

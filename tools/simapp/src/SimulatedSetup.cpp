@@ -9,7 +9,13 @@ SimulatedSetup::SimulatedSetup (const FamilyInfo& family, bool serialLine, const
                                 const juce::String& outputText, const juce::File& folder)
     : core (family.modelId)
 {
-    profile.attach (core, family);
+    if (std::string (family.name) == "halvex3")
+    {
+        halvexIII = std::make_unique<HalvexIIIProfile>();
+        halvexIII->attach (core);
+    }
+    else
+        plainProfile.attach (core, family);
     if (serialLine)
     {
         folder.createDirectory();

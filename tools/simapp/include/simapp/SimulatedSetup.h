@@ -5,6 +5,7 @@
 // its environment from here.
 #include <comm/runtime/MidiProcessing.h>
 #include <simulator/DeviceProfile.h>
+#include <simulator/HalvexIIIProfile.h>
 
 #include <memory>
 #include <string>
@@ -19,6 +20,10 @@ public:
                     const juce::String& outputPortText, const juce::File& folder);
     ~SimulatedSetup();
 
+private:
+    DeviceProfile plainProfile;
+
+public:
     /** Where the program's communication object finds its ports. */
     CommEnvironment environment() const;
 
@@ -27,7 +32,10 @@ public:
     bool isSerial() const noexcept { return serialDevice != nullptr; }
 
     DeviceCore core;
-    DeviceProfile profile;
+    /** The family's store and faults (the Halvex III keeps them in its own profile). */
+    DeviceProfile& store() noexcept { return halvexIII != nullptr ? halvexIII->store() : plainProfile; }
+    /** Set for the Halvex III: its display offset, late answers and firmware profiles. */
+    std::unique_ptr<HalvexIIIProfile> halvexIII;
     std::shared_ptr<VirtualMidiBackend> backend = std::make_shared<VirtualMidiBackend>();
     std::unique_ptr<MidiDeviceSim> midiDevice;
     std::unique_ptr<SerialDeviceSim> serialDevice;
