@@ -2,6 +2,7 @@
 
 #include <DexlinResources.h>
 #include <app/AppInfo.h>
+#include <app/DeviceAlertRoute.h>
 #include <comm/runtime/MidiProcessing.h>
 #include <widgets/Alerts.h>
 
@@ -13,9 +14,19 @@ DexlinApplication::DexlinApplication()
     midiProcessing = MidiProcessing::getInstance();
 }
 
+DexlinApplication::DexlinApplication (std::unique_ptr<MidiProcessing> communication)
+    : skinManager (std::make_unique<SkinManager>())
+{
+    ownCommunication = std::move (communication);
+    midiProcessing = ownCommunication.get();
+}
+
 DexlinApplication::~DexlinApplication()
 {
-    MidiProcessing::deleteInstance();
+    if (ownCommunication != nullptr)
+        ownCommunication.reset();
+    else
+        MidiProcessing::deleteInstance();
     midiProcessing = nullptr;
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     lookAndFeel.reset();
@@ -92,6 +103,11 @@ void DexlinApplication::initialise (const juce::String&)
     lookAndFeel->readTitlebarSkin();
     juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel.get());
 
+    // The device objects' boxes are the program's own boxes.
+    routeDeviceAlerts ([] (bool warning, const juce::String& title, const juce::String& text, bool blocking) {
+        showAlert (warning ? AlertBox::warning (title, text, blocking) : AlertBox::information (title, text, blocking));
+    });
+
     mainWindow = std::make_unique<MainAppWindow> (midiProcessing, skinManager.get());
 }
 
@@ -99,6 +115,7 @@ void DexlinApplication::shutdown()
 {
     auto window = std::move (mainWindow);
     window.reset();
+    routeDeviceAlerts ({});
     instanceChannel.reset();
 }
 

@@ -2,7 +2,14 @@
 
 #include <app/AppInfo.h>
 #include <app/Launcher.h>
+#include <comm/protocol/SysExFrame.h>
 #include <comm/runtime/MidiProcessing.h>
+#include <comm/syx/CabIrFiles.h>
+#include <comm/syx/CommonUtils.h>
+#include <comm/syx/ModelRules.h>
+#include <devices/PresetTranslator.h>
+#include <devices/dxDevice.h>
+#include <panels/dxPanel.h>
 #include <widgets/Alerts.h>
 #include <widgets/LabelStyle.h>
 
@@ -73,6 +80,7 @@ DexlinDialog::DexlinDialog (MidiProcessing* midiProcessing, SkinManager* skinMan
       prefsLock (settingsLockName())
 {
     setDeviceInUseNotifier (&deviceNotifier);
+    onlineCheckMark.values[2] = 10000;
 
     loadSettings();
     loadSkin (skin);
@@ -557,26 +565,63 @@ void DexlinDialog::buttonClicked (juce::Button* button)
 }
 
 //==============================================================================
-bool DexlinDialog::deviceNeedsInput() const { return false; }
-bool DexlinDialog::deviceNeedsOutput() const { return false; }
+namespace
+{
+/** A message counts as present when it starts with F0 and is not the empty F0 F7. */
+bool isPresent (const juce::MidiMessage& m)
+{
+    return m.getRawDataSize() > 0 && m.getRawData()[0] == 0xf0 && m.getRawDataSize() != 2;
+}
+
+juce::MidiMessage emptyMessage()
+{
+    const juce::uint8 bytes[] = { 0xf0, 0xf7 };
+    return juce::MidiMessage (bytes, 2);
+}
+
+constexpr const char* noPortName = "<< none >>";
+
+#if JUCE_LINUX || JUCE_BSD
+// The framework's "native" chooser here is a helper program that may be missing, and then
+// the chooser fails as if cancelled: its own chooser always works.
+constexpr bool nativeChooser = false;
+#else
+constexpr bool nativeChooser = true;
+#endif
+
+bool namesPort (const juce::String& name) { return name.isNotEmpty() && name != noPortName; }
+
+void showInfo (const juce::String& text, bool modal = false)
+{
+    showAlert (AlertBox::information (AppInfo::productName, text, modal));
+}
+} // namespace
+
+bool DexlinDialog::deviceNeedsInput() const { return selectedDevice != nullptr && selectedDevice->needsInputPort(); }
+bool DexlinDialog::deviceNeedsOutput() const { return selectedDevice != nullptr && selectedDevice->needsOutputPort(); }
 
 void DexlinDialog::timerCallback()
 {
     pollUpdateCheckThread();
+    const auto now = juce::Time::getMillisecondCounter();
 
     if (midi != nullptr)
     {
         const bool in = midi->isInputPresent();
         const bool out = midi->isOutputPresent();
         const bool threadRunning = midi->isRunning();
+        const bool needIn = deviceNeedsInput();
+        const bool needOut = deviceNeedsOutput();
+        const auto model = selectedModelId;
 
         updateStepLabels();
         updateProgress();
 
-        if (threadRunning && (in || ! deviceNeedsInput()) && (out || ! deviceNeedsOutput()))
+        if (threadRunning && (in || ! needIn) && (out || ! needOut))
         {
-            // The device steps (lock, queries, online check, display offset) come with the
-            // device families; without a device only the shown tab's work advances.
+            if (selectedDevice != nullptr)
+                advanceConnection (now);
+
             if (tab == Tab::send)
                 pollTransfer();
             else
@@ -585,8 +630,12 @@ void DexlinDialog::timerCallback()
         else
         {
             closePanels();
-            if (selectedModelId != 254)
+            if (model != 254)
+            {
                 resetConnectionState();
+                if (elapsedMs (lastReopenTime, now) > 1000)
+                    reopenPorts();
+            }
         }
     }
     else
@@ -595,6 +644,62 @@ void DexlinDialog::timerCallback()
     }
 
     processQueue();
+}
+
+void DexlinDialog::advanceConnection (juce::uint32 now)
+{
+    if (*deviceLock == nullptr)
+    {
+        juce::String inName, outName;
+        if (! midi->getInputName (true, inName))
+            inName.clear();
+        if (! midi->getOutputName (true, outName))
+            outName.clear();
+        if (! acquireDeviceLock (*deviceLock, selectedModelId, inName, outName))
+        {
+            closePorts (false);
+            return;
+        }
+    }
+
+    auto* device = selectedDevice;
+    if (device->queriesFirmwareVersion() && ! versionKnown && ! versionMark.isPending (now))
+    {
+        auto query = emptyMessage();
+        buildSysEx (query, 0x08, nullptr, 0, currentModelId.load());
+        sendRequest (query);
+        versionMark.setPending (now);
+    }
+
+    if (device->sendsStatusQuery() && ! statusKnown && ! statusMark.isPending (now))
+    {
+        auto query = emptyMessage();
+        buildSysEx (query, 0x47, nullptr, 0, currentModelId.load());
+        sendRequest (query);
+        statusMark.setPending (now);
+    }
+
+    if (device->checksOnlineFirmware())
+    {
+        if (! connected)
+            return;
+        if (! firmwareCheckDone && ! onlineCheckMark.isPending (now))
+        {
+            // The check may show a box with its own message loop, in which this tick
+            // fires again: the mark is set first so that no second check starts.
+            onlineCheckMark.setPending (now);
+            checkFirmwareUpdate();
+        }
+    }
+
+    if (connected && ! displayOffsetSent && selectedDevice != nullptr)
+    {
+        auto query = emptyMessage();
+        selectedDevice->buildDisplayOffsetQuery (firmwareReply, query);
+        if (isPresent (query))
+            sendRequest (query);
+        displayOffsetSent = true;
+    }
 }
 
 void DexlinDialog::updateStepLabels()
@@ -653,18 +758,30 @@ void DexlinDialog::updateStepLabels()
             btnDevice->setLabelText ("Select Device");
     }
 
-    const auto portButton = [&] (TVXDrawableButton* b, const char* prompt) {
+    const auto portButton = [&] (TVXDrawableButton* b, bool inputSide, const char* prompt) {
         if (b == nullptr)
             return;
-        // Without a device there is no port to choose yet.
+        juce::String label;
+        bool enabled = false;
         if (! device)
+            label = prompt;
+        else if (! (inputSide ? selectedDevice->needsInputPort() : selectedDevice->needsOutputPort()))
+            label = "Port is not needed";
+        else
         {
-            b->setLabelText (prompt);
-            setEnabledWithAlpha (*b, false, 0.7f, 1.0f);
+            enabled = selectedModelId != 254 && ! busy;
+            const bool present = inputSide ? in : out;
+            juce::String shown;
+            const bool open = midi != nullptr
+                              && (inputSide ? midi->getInputName (false, shown) : midi->getOutputName (false, shown));
+            label = present && open ? shown : juce::String (prompt);
         }
+        if (b->getLabelText() != label)
+            b->setLabelText (label);
+        setEnabledWithAlpha (*b, enabled, 0.7f, 1.0f);
     };
-    portButton (btnInput.get(), "Select an Input Port");
-    portButton (btnOutput.get(), "Select an Output Port");
+    portButton (btnInput.get(), true, "Select an Input Port");
+    portButton (btnOutput.get(), false, "Select an Output Port");
 
     setVisibleIf (checkConnected.get(), selectedModelId != 254);
     setVisibleIf (labelConnected.get(), in && out && connected);
@@ -686,11 +803,12 @@ void DexlinDialog::updateStepLabels()
     const bool beginEnabled = sendTab ? (! loadedData.isEmpty() && ! busy) : (in && ! busy);
     setEnabledIf (btnBegin.get(), beginEnabled);
     setEnabledIf (progressBar.get(), busy);
-    setEnabledIf (btnCancel.get(), busy);
+    const bool singleItem = loadedKind == FileKind::Preset || loadedKind == FileKind::Cab;
+    setEnabledIf (btnCancel.get(), busy && ! (sendTab && singleItem));
     setVisibleIf (checkTransmit.get(), sendTab && busy);
     setVisibleIf (labelProgress.get(), busy || postTransferWait);
 
-    const bool delayShown = false; // needs a selected model that paces its messages
+    const bool delayShown = sendTab && device && out && currentEntry.usesBufferDelay;
     setVisibleIf (labelBufDelay.get(), delayShown);
     if (sliderBufDelay != nullptr)
     {
@@ -706,6 +824,17 @@ void DexlinDialog::onFirmwareVersionReply (const FirmwareVersionReply& reply, co
     firmwareReply = reply;
     versionKnown = ok;
     versionMark.flag = false;
+
+    juce::String text;
+    if (ok && reply.modelId == currentEntry.modelId)
+    {
+        connected = true;
+        juce::String modelName;
+        formatFirmwareVersion (reply, modelName, versionText);
+        text = "Connected (FW: " + versionText + ")";
+    }
+    if (labelConnected != nullptr)
+        labelConnected->setText (text, juce::dontSendNotification);
 }
 
 void DexlinDialog::onStatusQueryReply (const StatusQueryReply& reply, const bool& ok)
@@ -715,31 +844,213 @@ void DexlinDialog::onStatusQueryReply (const StatusQueryReply& reply, const bool
     statusMark.flag = false;
 }
 
-void DexlinDialog::onOtherReply (SysExRequest*) {}
-
-//==============================================================================
-// The connection, send, backup and update paths build on the device families and the
-// update services; until those exist these entry points do what they can without them.
-void DexlinDialog::addDevice (dxDevice* device)
+void DexlinDialog::onOtherReply (SysExRequest* request)
 {
-    if (device != nullptr)
-        registeredDevices.add (device);
+    if (selectedDevice != nullptr)
+        selectedDevice->handleReply (request);
 }
 
-void DexlinDialog::showDeviceMenu() {}
-void DexlinDialog::showInputPortMenu() {}
-void DexlinDialog::showOutputPortMenu() {}
+//==============================================================================
+void DexlinDialog::addDevice (dxDevice* device)
+{
+    if (device == nullptr)
+        return;
+    registeredDevices.add (device);
+    device->appendModelsTo (mergedModels);
+}
+
+int DexlinDialog::findModelEntry (int modelId) const
+{
+    for (size_t i = 0; i < mergedModels.size(); ++i)
+        if (mergedModels[i].modelId == modelId)
+            return (int) i;
+    return -1;
+}
+
+dxDevice* DexlinDialog::findDeviceForModel (int modelId) const
+{
+    if (modelId < 0 || modelId > 255)
+        return nullptr;
+    for (auto* d : registeredDevices)
+        if (d->acceptsModel ((uint8_t) modelId))
+            return d;
+    return nullptr;
+}
+
+juce::PopupMenu DexlinDialog::buildDeviceMenu() const
+{
+    const bool hide = checkHideLegacyDevices != nullptr && checkHideLegacyDevices->isVisible()
+                      && checkHideLegacyDevices->getToggleState();
+    juce::PopupMenu menu;
+    const ModelEntry* utility = nullptr;
+    for (const auto& e : mergedModels)
+    {
+        if (e.modelId == 0)
+            continue;
+        if (e.modelId == 255)
+        {
+            if (tab == Tab::send)
+                utility = &e;
+            continue;
+        }
+        if (e.legacy && hide)
+            continue;
+        menu.addItem (e.modelId, e.name, true, false);
+    }
+    if (utility != nullptr)
+    {
+        menu.addSeparator();
+        menu.addItem (utility->modelId, utility->name, true, false);
+    }
+    return menu;
+}
+
+void DexlinDialog::showDeviceMenu()
+{
+    const auto chosen = showMenu (buildDeviceMenu(), btnDevice.get());
+    if (chosen != 0)
+        selectDevice (chosen);
+}
+
+juce::PopupMenu DexlinDialog::buildPortMenu (bool inputSide) const
+{
+    juce::PopupMenu menu;
+    menu.addItem (-1, noPortName);
+    menu.addSeparator();
+    PortList ports;
+    if (midi != nullptr)
+    {
+        if (inputSide)
+            midi->getInputList (ports);
+        else
+            midi->getOutputList (ports);
+    }
+    for (size_t i = 0; i < ports.size(); ++i)
+        menu.addItem ((int) i + 1, ports[i].identifier);
+    return menu;
+}
+
+
+void DexlinDialog::showInputPortMenu()
+{
+    if (midi == nullptr || btnInput == nullptr)
+        return;
+    // The list is read again after the menu: its lines are what the user saw, and a
+    // refresh in between may have moved them; the name is taken from the fresh copy only
+    // when the line still shows the same port.
+    PortList shown;
+    midi->getInputList (shown);
+    const auto chosen = showMenu (buildPortMenu (true), btnInput.get());
+    if (chosen == -1)
+        selectInputPort (noPortName);
+    else if (chosen >= 1 && (size_t) chosen <= shown.size())
+        selectInputPort (shown[(size_t) chosen - 1].name);
+}
+
+void DexlinDialog::showOutputPortMenu()
+{
+    if (midi == nullptr || btnOutput == nullptr)
+        return;
+    PortList shown;
+    midi->getOutputList (shown);
+    const auto chosen = showMenu (buildPortMenu (false), btnOutput.get());
+    if (chosen == -1)
+        selectOutputPort (noPortName);
+    else if (chosen >= 1 && (size_t) chosen <= shown.size())
+        selectOutputPort (shown[(size_t) chosen - 1].name);
+}
+
+bool DexlinDialog::selectDevice (int modelId)
+{
+    closePorts (true);
+    const auto index = findModelEntry (modelId);
+    if (index < 0)
+        return false;
+
+    currentEntry = mergedModels[(size_t) index];
+    selectedModelId = currentEntry.modelId;
+    if (btnDevice != nullptr)
+        btnDevice->setLabelText (currentEntry.name);
+
+    // The device is known before the ports open, so that only the directions it needs
+    // are used.
+    selectedDevice = findDeviceForModel (modelId);
+    if (selectedDevice != nullptr && midi != nullptr)
+        midi->setIncludeSerialPorts (selectedDevice->listsSerialPorts());
+
+    selectInputPort (currentEntry.inputPortName);
+    selectOutputPort (currentEntry.outputPortName);
+    currentModelId.store (currentEntry.modelId);
+
+    if (sliderBufDelay != nullptr)
+        sliderBufDelay->setValue (currentEntry.bufferDelayMs, juce::dontSendNotification);
+
+    // Ctrl held while choosing: the model's skipped firmware is forgotten and the
+    // feed's firmware offered again.
+    if (juce::ModifierKeys::getCurrentModifiersRealtime().isCtrlDown())
+    {
+        removeSkipFirmwareEntry (currentEntry.modelId);
+        setFirmwareOfferForced (true);
+    }
+    return true;
+}
+
+bool DexlinDialog::selectPort (bool inputSide, const juce::String& name)
+{
+    if (midi == nullptr)
+        return false;
+    const bool useInput = selectedDevice == nullptr || selectedDevice->needsInputPort();
+    const bool useOutput = selectedDevice == nullptr || selectedDevice->needsOutputPort();
+
+    resetConnectionState();
+    (inputSide ? inputPortName : outputPortName) = name;
+
+    if (midi->isRunning())
+    {
+        midi->stopProcessingThread();
+        if (inputSide)
+            midi->closeInput();
+        else
+            midi->closeOutput();
+        releaseDeviceLock (*deviceLock);
+    }
+
+    if (! namesPort (name))
+        return false;
+    const bool opened = inputSide ? midi->openInputByName (name) : midi->openOutputByName (name);
+    return opened && midi->startCommunication (useInput, useOutput);
+}
+
+bool DexlinDialog::selectInputPort (const juce::String& name) { return selectPort (true, name); }
+bool DexlinDialog::selectOutputPort (const juce::String& name) { return selectPort (false, name); }
 
 void DexlinDialog::closePorts (bool forgetDevice)
 {
+    selectInputPort (noPortName);
+    selectOutputPort (noPortName);
     resetConnectionState();
     if (forgetDevice)
     {
         selectedDevice = nullptr;
+        currentEntry = ModelEntry();
         selectedModelId = 254;
     }
     inputPortName.clear();
     outputPortName.clear();
+}
+
+void DexlinDialog::reopenPorts()
+{
+    if (midi == nullptr)
+        return;
+    bool inOpen = false, outOpen = false;
+    if (namesPort (inputPortName))
+        inOpen = midi->isInputPresent() || midi->openInputByName (inputPortName);
+    if (namesPort (outputPortName))
+        outOpen = midi->isOutputPresent() || midi->openOutputByName (outputPortName);
+    if (inOpen || outOpen)
+        midi->startCommunication (true, true);
+    lastReopenTime = juce::Time::getMillisecondCounter();
 }
 
 void DexlinDialog::resetConnectionState()
@@ -748,11 +1059,15 @@ void DexlinDialog::resetConnectionState()
     firmwareReply = {};
     statusReply = {};
     connected = false;
+    displayOffsetSent = false;
     postTransferWait = false;
     versionMark.flag = statusMark.flag = onlineCheckMark.flag = false;
+    firmwareCheckDone = firmwareAvailable = false;
+    feedVersionText.clear();
     loadedData.reset();
     loadedPath.clear();
     loadedName.clear();
+    loadedKind = FileKind::None;
     downloadedFirmwareLoaded = false;
     feedEntry = {};
     firmwareCheckDone = firmwareAvailable = firmwareOfferForced = false;
@@ -760,10 +1075,440 @@ void DexlinDialog::resetConnectionState()
         midi->sender.resetState();
 }
 
-void DexlinDialog::pollTransfer() {}
-void DexlinDialog::updateProgress() {}
-void DexlinDialog::pollBackup() {}
+//==============================================================================
+// Send tab.
+void DexlinDialog::loadFileForSending (const juce::MemoryBlock& data, const juce::String& path,
+                                       bool isDownloadedFirmware)
+{
+    if (tab != Tab::send || selectedDevice == nullptr)
+        return;
 
+    selectedDevice->setStatusReplyKnown (statusKnown);
+    selectedDevice->setDeviceInfo (currentEntry.modelId, firmwareReply, statusReply);
+    juce::String errorText;
+    const auto kind = (FileKind) selectedDevice->identifyFile (data, errorText);
+
+    if (kind == FileKind::Unsupported || kind == FileKind::WrongModel)
+    {
+        showAlert (AlertBox::information (AppInfo::productName, errorText, true));
+        loadedData.reset();
+        loadedKind = kind;
+        loadedPath.clear();
+        loadedName.clear();
+        return;
+    }
+
+    loadedData = data;
+    downloadedFirmwareLoaded = isDownloadedFirmware;
+    loadedKind = kind;
+    if (isDownloadedFirmware)
+    {
+        loadedName = currentEntry.name + " firmware " + feedVersionText;
+        loadedPath.clear();
+    }
+    else
+    {
+        loadedPath = path;
+        const auto sep = path.lastIndexOfChar (juce::File::getSeparatorChar());
+        loadedName = sep >= 0 ? path.substring (sep + 1) : path;
+    }
+    if (progressBar != nullptr)
+        progressBar->progress = 0.0;
+}
+
+void DexlinDialog::browseClicked()
+{
+    if (tab == Tab::send)
+    {
+        auto location = getDirectory (Tab::send);
+        juce::FileChooser chooser ("Select a file", juce::File (location), "*.syx", nativeChooser);
+        if (chooser.browseForFileToOpen())
+        {
+            const auto file = chooser.getResult();
+            location = file.getParentDirectory().getFullPathName();
+            juce::MemoryBlock data;
+            file.loadFileAsData (data);
+            loadFileForSending (data, file.getFullPathName(), false);
+        }
+        setDirectory (Tab::send, location);
+    }
+    else
+    {
+        auto location = getDirectory (Tab::receive);
+        juce::FileChooser chooser ("Choose save location", juce::File (location), {}, nativeChooser);
+        if (chooser.browseForDirectory())
+            location = chooser.getResult().getFullPathName();
+        setDirectory (Tab::receive, location);
+    }
+}
+
+void DexlinDialog::beginClicked()
+{
+    if (selectedDevice == nullptr)
+        return;
+
+    if (tab == Tab::receive)
+    {
+        closePanels();
+        selectedDevice->setStatusReplyKnown (statusKnown);
+        selectedDevice->setDeviceInfo (currentEntry.modelId, firmwareReply, statusReply);
+        auto* panel = selectedDevice->getBackupPanel();
+        if (panel == nullptr)
+            return;
+        panel->setDeviceInfo (firmwareReply, statusReply); // tells the panel once
+        shownBackupPanel = panel;
+        panel->setListener (this);
+        addAndMakeVisible (panel);
+        panel->toFront (true);
+        setMainControlsVisible (false);
+        repaint();
+        return;
+    }
+
+    if (midi == nullptr)
+        return;
+
+    TransmitPlan plan;
+    if (! selectedDevice->prepareTransmit (loadedName, loadedData, plan))
+        return;
+    // The confirmation dialog runs its own message loop: the connection may be gone now.
+    if (running || selectedDevice == nullptr)
+        return;
+
+    if (isPresent (plan.preMessage))
+        sendRequest (plan.preMessage);
+
+    auto& sender = midi->sender;
+    if (isPresent (plan.firstMessage))
+        sender.setFirstMessage (&plan.firstMessage, plan.firstMessageExpectsReply, plan.firstMessageDelayMs);
+    else
+        sender.setFirstMessage (nullptr, true, 0);
+
+    if (plan.data.isEmpty())
+        return;
+
+    sender.clearTimeouts();
+    sender.setDefaultTimeout (3000);
+    for (const auto& t : plan.replyTimeouts)
+    {
+        if (t.functionId == 0)
+            sender.setDefaultTimeout (t.timeoutMs);
+        else
+            sender.addTimeout (t.functionId, t.timeoutMs);
+    }
+    sender.setNoReplyMode (! (selectedDevice->needsInputPort() && plan.waitForReplies));
+
+    const auto selector = messageSelectorFor (versionKnown, firmwareReply);
+    int interval = 1;
+    if (sliderBufDelay != nullptr && sliderBufDelay->isVisible())
+        interval = (int) sliderBufDelay->getValue();
+
+    {
+        const juce::ScopedLock sl (sender.getStateLock());
+        const auto state = sender.getState();
+        if (state != MultiMsgState::running && state != MultiMsgState::paused)
+            sender.loadMessages (plan.data.getData(), plan.data.getSize(), selector);
+    }
+    sender.start (interval);
+    running = true;
+}
+
+void DexlinDialog::pollTransfer()
+{
+    if (midi == nullptr)
+        return;
+    const auto now = juce::Time::getMillisecondCounter();
+    const auto state = midi->sender.getState();
+    juce::String text;
+    bool showText = false;
+
+    switch (state)
+    {
+        case MultiMsgState::running:
+        case MultiMsgState::paused:
+            running = true;
+            break;
+        case MultiMsgState::cancelled:
+            if (selectedDevice != nullptr)
+                showText = selectedDevice->getTransferCancelledText (text);
+            break;
+        case MultiMsgState::finished:
+            if (selectedDevice != nullptr)
+                showText = selectedDevice->getTransferCompleteText (text);
+            if (loadedKind == FileKind::Firmware || loadedKind == FileKind::AuxFirmware
+                || loadedKind == FileKind::VelmixFile)
+            {
+                postTransferWait = true;
+                waitStart = now;
+            }
+            break;
+        case MultiMsgState::timedOut:
+            text = "No response received.\nPlease ensure the device is connected and powered on, then try again.";
+            showText = true;
+            break;
+        case MultiMsgState::idle:
+        case MultiMsgState::deviceError:
+        case MultiMsgState::outputLost:
+            break;
+    }
+
+    if (state != MultiMsgState::running && state != MultiMsgState::paused)
+    {
+        if (running)
+        {
+            midi->sender.resetState();
+            running = false;
+            if (selectedDevice != nullptr)
+            {
+                auto message = emptyMessage();
+                selectedDevice->buildTransferModeMessage (false, message);
+                if (isPresent (message))
+                    sendRequest (message);
+            }
+        }
+
+        if (showText)
+            showInfo (text);
+    }
+
+    if (postTransferWait && selectedDevice != nullptr)
+    {
+        if (elapsedMs (waitStart, now) >= (juce::uint32) juce::jmax (0, selectedDevice->getPostTransferDelayMs()))
+        {
+            postTransferWait = false;
+            if (! showText)
+                selectedDevice->showFirmwareCompleteNotice();
+        }
+    }
+}
+
+void DexlinDialog::updateProgress()
+{
+    if (progressBar == nullptr)
+        return;
+
+    juce::String label;
+    double value = 0.0;
+    bool percentage = true;
+
+    if (tab == Tab::send && running && midi != nullptr)
+    {
+        value = midi->sender.progress;
+        label = "Transferring sysex...";
+    }
+    else if (tab == Tab::send && postTransferWait)
+    {
+        value = 1.0;
+        percentage = false;
+        label = "Please wait...";
+    }
+    else if (tab == Tab::receive && running)
+    {
+        label = "Now receiving: " + stepDescription;
+        if (backupCancel)
+            label << " (Cancel pending)";
+        if (stepProgress >= 0.0)
+            value = stepProgress;
+        else if (backupRequest != nullptr && backupRequest->getExpectedReplies() > 0)
+            value = (double) backupRequest->getReplyCount() / (double) backupRequest->getExpectedReplies();
+    }
+
+    progressBar->progress = value;
+    progressBar->setPercentageDisplay (percentage);
+    progressBar->repaint();
+    if (labelProgress != nullptr && labelProgress->getText() != label)
+        labelProgress->setText (label, juce::dontSendNotification);
+}
+
+void DexlinDialog::cancelTransfer()
+{
+    if (tab == Tab::send)
+    {
+        if (midi != nullptr)
+            midi->sender.cancel();
+    }
+    else
+        backupCancel = true;
+}
+
+//==============================================================================
+// Receive tab.
+void DexlinDialog::requestNextBackupStep()
+{
+    if (retryPending && backupRequest != nullptr)
+    {
+        backupRequest->clearReplies();
+        backupRequest->reset (backupRequest->getTimeout());
+    }
+    else
+    {
+        backupRequest.reset();
+        if (selectedDevice != nullptr)
+            backupRequest = selectedDevice->nextBackupRequest (itemPrefix, stepFileName, stepDescription, stepProgress,
+                                                               stepDone);
+        retryPending = false;
+        retryCount = 0;
+        retryTime = 0;
+    }
+
+    if (backupRequest != nullptr && isPresent (backupRequest->getMessage()) && midi != nullptr)
+        midi->enqueueRequest (backupRequest.get());
+}
+
+void DexlinDialog::pollBackup()
+{
+    const auto now = juce::Time::getMillisecondCounter();
+
+    if (retryPending)
+    {
+        if (elapsedMs (retryTime, now) > 1500)
+        {
+            requestNextBackupStep();
+            retryPending = false;
+        }
+    }
+    else if (backupRequest != nullptr)
+    {
+        const auto state = backupRequest->getState();
+        const bool allReplies = (int) backupRequest->getReplyCount() == backupRequest->getExpectedReplies();
+        const bool unsent = ! isPresent (backupRequest->getMessage());
+
+        if (unsent && state == SysExRequestState::pending && ! allReplies)
+        {
+            // A step request with no message that still awaits replies is never sent and
+            // never answered: the backup ends here, and no file is written for it.
+            juce::String text = "Message timeout: " + stepDescription;
+            backupRequest.reset();
+            backupCancel = false;
+            receiveBuffer.reset();
+            showInfo (text);
+            running = false;
+            return;
+        }
+
+        if ((state == SysExRequestState::complete || (unsent && state == SysExRequestState::pending)) && allReplies)
+        {
+            backupRequest->appendRepliesTo (receiveBuffer);
+            if (stepDone)
+            {
+                stepDone = false;
+                writeReceivedFile (false);
+            }
+            if (backupCancel)
+            {
+                backupCancel = false;
+                backupRequest.reset();
+                juce::String text = "Backup has been cancelled.";
+                if (! receiveBuffer.isEmpty())
+                {
+                    text << "\nPartial backup file written to disk.";
+                    writeReceivedFile (true);
+                }
+                showInfo (text);
+            }
+            else
+            {
+                requestNextBackupStep();
+                if (backupRequest == nullptr)
+                    showInfo ("Backup complete.");
+            }
+        }
+        else if (state == SysExRequestState::timedOut || state == SysExRequestState::complete)
+        {
+            if (retryCount < 3)
+            {
+                retryPending = true;
+                retryTime = now;
+                ++retryCount;
+            }
+            else
+            {
+                juce::String text = "Message timeout: " + stepDescription;
+                backupRequest.reset();
+                backupCancel = false;
+                if (! receiveBuffer.isEmpty())
+                {
+                    text << "\nPartial backup file written to disk.";
+                    writeReceivedFile (true);
+                }
+                showInfo (text);
+            }
+        }
+    }
+
+    running = backupRequest != nullptr;
+}
+
+void DexlinDialog::writeReceivedFile (bool partial)
+{
+    juce::String path;
+    if (stepFileName.isNotEmpty())
+    {
+        path = getDirectory (Tab::receive);
+        if (! path.endsWithChar (juce::File::getSeparatorChar()))
+            path << juce::File::getSeparatorString();
+        path << stepFileName;
+    }
+    else
+        path = makeReceivedPresetFileName (receiveBuffer, itemPrefix);
+
+    if (partial)
+    {
+        if (path.endsWithIgnoreCase (".syx"))
+            path = path.dropLastCharacters (4);
+        path << "-partial.syx";
+    }
+
+    const auto error = writeBlockToFile (path, receiveBuffer);
+    if (error.isNotEmpty())
+        showAlert (AlertBox::warning (AppInfo::productName, error, false));
+    receiveBuffer.reset();
+}
+
+juce::String DexlinDialog::makeReceivedPresetFileName (const juce::MemoryBlock& received, const juce::String& prefix)
+{
+    const auto folder = juce::File (getDirectory (Tab::receive));
+    juce::String name;
+    const auto* b = static_cast<const juce::uint8*> (received.getData());
+    if (received.getSize() > 5 && b[0] == 0xf0 && b[1] == 0x00 && b[2] == 0x5e && b[3] == 0x2a)
+    {
+        const auto function = b[5];
+        if (function == 0x7a || function == 0x5a)
+        {
+            juce::MemoryBlock words;
+            if (parseCabIrFile (received, words) && words.getSize() >= 2
+                && ! (static_cast<const juce::uint8*> (words.getData())[0] == 0xff
+                      && static_cast<const juce::uint8*> (words.getData())[1] == 0xff))
+            {
+                juce::String cabName;
+                if (cabNameFromWords (words, cabName))
+                {
+                    juce::String clean;
+                    for (auto c : cabName)
+                        clean << (c >= 0x80 ? juce::juce_wchar (' ') : c);
+                    name = clean;
+                }
+            }
+        }
+        else if (function == 0x77)
+        {
+            PresetTranslator translator;
+            if (translator.loadFromSysEx (received, b[4]))
+            {
+                translator.getPresetName (name);
+                name = name.trim();
+            }
+        }
+    }
+    if (name.isEmpty())
+        name = "Unnamed";
+
+    const auto legal = prefix + juce::File::createLegalFileName (name);
+    return folder.getNonexistentChildFile (legal, ".syx", true).getFullPathName();
+}
+
+//==============================================================================
+// Panels.
 void DexlinDialog::closePanels()
 {
     if (shownBackupPanel != nullptr)
@@ -816,21 +1561,24 @@ void DexlinDialog::showBackupPanel (dxBackupPanel* panel)
     setMainControlsVisible (false);
 }
 
-void DexlinDialog::browseClicked() {}
-void DexlinDialog::beginClicked() {}
-
-void DexlinDialog::cancelTransfer()
-{
-    if (tab == Tab::send && midi != nullptr)
-        midi->sender.cancel();
-}
-
 void DexlinDialog::showFileClicked() {}
 
 void DexlinDialog::panelOkayClicked()
 {
-    if (! handleFirmwarePanelOkay())
-        closePanels();
+    if (handleFirmwarePanelOkay())
+        return;
+
+    if (selectedDevice != nullptr)
+    {
+        receiveBuffer.reset();
+        retryPending = false;
+        retryCount = 0;
+        backupCancel = false;
+        selectedDevice->beginBackup();
+        requestNextBackupStep();
+        running = backupRequest != nullptr;
+    }
+    closePanels();
 }
 
 void DexlinDialog::panelCancelClicked()
@@ -839,9 +1587,45 @@ void DexlinDialog::panelCancelClicked()
         closePanels();
 }
 
-bool DexlinDialog::isInterestedInFileDrag (const juce::StringArray&) { return false; }
-void DexlinDialog::fileDragEnter (const juce::StringArray&, int, int) {}
+//==============================================================================
+// Drag and drop.
+bool DexlinDialog::isInterestedInFileDrag (const juce::StringArray& files)
+{
+    return files.size() == 1 && midi != nullptr && midi->isOutputPresent() && ! running && ! postTransferWait
+           && ! isPanelShown();
+}
+
+void DexlinDialog::fileDragEnter (const juce::StringArray&, int, int)
+{
+    dropHighlight = true;
+    repaint();
+}
+
 void DexlinDialog::fileDragMove (const juce::StringArray&, int, int) {}
-void DexlinDialog::fileDragExit (const juce::StringArray&) {}
-void DexlinDialog::filesDropped (const juce::StringArray&, int, int) {}
+
+void DexlinDialog::fileDragExit (const juce::StringArray&)
+{
+    dropHighlight = false;
+    repaint();
+}
+
+void DexlinDialog::filesDropped (const juce::StringArray& files, int, int)
+{
+    const auto path = files.isEmpty() ? juce::String() : files[0];
+    if (tab == Tab::receive)
+    {
+        if (path.isNotEmpty() && juce::File::isAbsolutePath (path) && juce::File (path).isDirectory())
+            setDirectory (Tab::receive, path);
+    }
+    else if (path.isNotEmpty() && juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile())
+    {
+        const juce::File file (path);
+        juce::MemoryBlock data;
+        file.loadFileAsData (data);
+        setDirectory (Tab::send, file.getFullPathName());
+        loadFileForSending (data, file.getFullPathName(), false);
+    }
+    dropHighlight = false;
+    repaint();
+}
 } // namespace dexlin

@@ -309,14 +309,8 @@ void DexlinDialog::onFirmwareDownloadFinished()
 
 void DexlinDialog::loadDownloadedFirmware (const juce::MemoryBlock& data)
 {
-    // The send path's loading of a file takes this over once it exists: the data is held
-    // in memory only and named after the model and the feed's version.
-    juce::String modelName, ignored;
-    formatFirmwareVersion (firmwareReply, modelName, ignored);
-    loadedData = data;
-    loadedPath.clear();
-    loadedName = modelName + " firmware " + feedVersionText;
-    downloadedFirmwareLoaded = true;
+    // Held in memory only, identified and named like a firmware file for the model.
+    loadFileForSending (data, {}, true);
     updateStepLabels();
 }
 

@@ -1,9 +1,24 @@
 #include <app/MainAppWindow.h>
 
 #include <app/AppInfo.h>
+#include <devices/HalvexIIIDevice.h>
+#include <devices/UtilityDevice.h>
+#include <panels/HalvexIIIBackupDialog.h>
 
 namespace dexlin
 {
+std::vector<std::unique_ptr<dxDevice>> makeDeviceFamilies()
+{
+    std::vector<std::unique_ptr<dxDevice>> families;
+    families.push_back ([] {
+        auto d = std::make_unique<HalvexIIIDevice>();
+        d->setBackupDialogFactory (createHalvexIIIBackupDialog);
+        return d;
+    }());
+    families.push_back (std::make_unique<UtilityDevice>());
+    return families;
+}
+
 MainAppWindow::MainAppWindow (MidiProcessing* midiProcessing, SkinManager* skin)
     : juce::DocumentWindow (AppInfo::applicationName, juce::Colour (AppInfo::windowBackground),
                             juce::DocumentWindow::allButtons, true)
@@ -12,12 +27,18 @@ MainAppWindow::MainAppWindow (MidiProcessing* midiProcessing, SkinManager* skin)
     setTitleBarHeight (AppInfo::titleBarHeight);
     resized();
 
+    devices = makeDeviceFamilies();
+    if (skin != nullptr)
+        for (auto& d : devices)
+            d->createDialogs (*skin);
+
     dialog = new DexlinDialog (midiProcessing, skin);
+    for (auto& d : devices)
+        dialog->addDevice (d.get());
 
     const auto& state = dialog->getStoredWindowState();
     if (state.isNotEmpty())
         restoreWindowStateFromString (state);
-
     setContentOwned (dialog, true);
     if (state.isEmpty())
         centreWithSize (getWidth(), getHeight());
@@ -31,8 +52,12 @@ MainAppWindow::MainAppWindow (MidiProcessing* midiProcessing, SkinManager* skin)
 
 MainAppWindow::~MainAppWindow()
 {
-    // The dialog goes first: it closes its panels and saves the settings.
+    // The dialog goes first: it closes its panels and saves the settings; then the
+    // devices it borrowed, last made first.
     clearContentComponent();
+    dialog = nullptr;
+    while (! devices.empty())
+        devices.pop_back();
 }
 
 void MainAppWindow::closeButtonPressed()

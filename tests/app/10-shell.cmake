@@ -44,3 +44,14 @@ dexlin_add_test(app_shipped_skin_test
 target_compile_definitions(app_shipped_skin_test PRIVATE
   DEXLIN_TEST_SKIN="${CMAKE_CURRENT_SOURCE_DIR}/skin/test_components.xml"
   DEXLIN_PICTURE_DIR="${CMAKE_CURRENT_BINARY_DIR}/pictures")
+
+# The main dialog in a real window against the simulated device.
+dexlin_add_test(app_simulated_device_test
+  SOURCES SimulatedDeviceTest.cpp ${PROJECT_SOURCE_DIR}/tests/support/ui/WindowTestMain.cpp AppTestSupport.h
+  LIBS dexlin_app dexlin_simulated_setup dexlin_ui_test_support
+  LABELS display
+  NO_JUCE_MAIN
+  SANITIZE asan)
+target_compile_definitions(app_simulated_device_test PRIVATE
+  DEXLIN_TEST_SKIN="${CMAKE_CURRENT_SOURCE_DIR}/skin/test_components.xml"
+  DEXLIN_PICTURE_DIR="${CMAKE_CURRENT_BINARY_DIR}/pictures")

@@ -96,6 +96,7 @@ protected:
     DexlinDialog& connect (const FirmwareVersionReply& reply)
     {
         auto& dialog = open();
+        dialog.selectDevice (reply.modelId);
         dialog.onFirmwareVersionReply (reply, true);
         dialog.checkFirmwareUpdate();
         pumpFor (150);

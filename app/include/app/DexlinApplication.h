@@ -16,6 +16,9 @@ class DexlinApplication : public juce::JUCEApplication
 {
 public:
     DexlinApplication();
+    /** An application that talks through the given communication object in place of the
+        process-wide one (a test fixture pointing the program at a simulated device). */
+    explicit DexlinApplication (std::unique_ptr<MidiProcessing> communication);
     ~DexlinApplication() override;
 
     const juce::String getApplicationName() override;
@@ -41,6 +44,7 @@ private:
     std::unique_ptr<DexlinLookAndFeel> lookAndFeel;
     juce::SharedResourcePointer<juce::TooltipWindow> tooltipWindow;
     MidiProcessing* midiProcessing = nullptr;
+    std::unique_ptr<MidiProcessing> ownCommunication; // set only when one was given
     std::unique_ptr<SkinManager> skinManager;
     std::unique_ptr<InstanceChannel> instanceChannel;
 };

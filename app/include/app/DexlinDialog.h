@@ -5,6 +5,7 @@
 // the backup; those paths build on the device families.
 #include <comm/transfer/ComponentComm.h>
 #include <comm/runtime/DeviceLock.h>
+#include <devices/DeviceRecords.h>
 #include <panels/dxFirmwarePanelLnF.h>
 #include <panels/dxPanel.h>
 #include <skin/SkinValues.h>
@@ -85,6 +86,22 @@ public:
     // Entry points of the connection, send, backup and update paths.
     void addDevice (dxDevice* device);
     const juce::Array<dxDevice*>& getRegisteredDevices() const noexcept { return registeredDevices; }
+    const std::vector<ModelEntry>& getMergedModels() const noexcept { return mergedModels; }
+    int findModelEntry (int modelId) const;
+    dxDevice* findDeviceForModel (int modelId) const;
+    /** The device menu as showDeviceMenu shows it on the tab now shown. */
+    juce::PopupMenu buildDeviceMenu() const;
+    /** A port menu as it is shown: "<< none >>" (-1), a separator, then the listed ports. */
+    juce::PopupMenu buildPortMenu (bool inputSide) const;
+    bool selectDevice (int modelId);
+    bool selectInputPort (const juce::String& name);
+    bool selectOutputPort (const juce::String& name);
+    void reopenPorts();
+    void loadFileForSending (const juce::MemoryBlock& data, const juce::String& path, bool isDownloadedFirmware);
+    void requestNextBackupStep();
+    void writeReceivedFile (bool partial);
+    juce::String makeReceivedPresetFileName (const juce::MemoryBlock& received, const juce::String& itemPrefix);
+    void showTab (Tab newTab);
     void startUpdateCheckThread();
     void loadSkipFirmwareList();
     void saveSkipFirmwareList();
@@ -132,8 +149,6 @@ public:
     void loadDownloadedFirmware (const juce::MemoryBlock& data);
     bool isFirmwareOffered() const noexcept { return firmwareAvailable; }
     bool isDownloadedFirmwareLoaded() const noexcept { return downloadedFirmwareLoaded; }
-    const juce::MemoryBlock& getLoadedData() const noexcept { return loadedData; }
-    const juce::String& getLoadedName() const noexcept { return loadedName; }
     TVXFirmwareUpdate* getFirmwareUpdater() const noexcept { return firmwareUpdater.get(); }
     dxPanel* getFirmwarePanel() const noexcept { return firmwarePanel.get(); }
     juce::TextEditor* getReleaseNotesEditor() const noexcept { return releaseNotesEditor.get(); }
@@ -154,6 +169,16 @@ public:
     Tab getTab() const noexcept { return tab; }
     bool isHideLegacy() const noexcept { return hideLegacy; }
     bool isBusy() const noexcept { return running; }
+    bool isConnected() const noexcept { return connected; }
+    bool isPostTransferWait() const noexcept { return postTransferWait; }
+    dxDevice* getSelectedDevice() const noexcept { return selectedDevice; }
+    const ModelEntry& getCurrentModelEntry() const noexcept { return currentEntry; }
+    const juce::MemoryBlock& getLoadedData() const noexcept { return loadedData; }
+    const juce::String& getLoadedName() const noexcept { return loadedName; }
+    FileKind getLoadedKind() const noexcept { return loadedKind; }
+    bool isDropHighlighted() const noexcept { return dropHighlight; }
+    const juce::String& getInputPortName() const noexcept { return inputPortName; }
+    const juce::String& getOutputPortName() const noexcept { return outputPortName; }
     bool isPanelShown() const noexcept { return shownBackupPanel != nullptr || firmwarePanel != nullptr; }
     /** The widget built from the skin entry of that name; null when there is none. */
     juce::Component* findWidget (const juce::String& name) const;
@@ -166,8 +191,11 @@ private:
     template <typename W>
     W* keep (std::unique_ptr<W>& member, W* widget, const juce::String& name, bool visible);
     void readPaintingEntry (const juce::String& name, const juce::XmlElement& node);
-    void showTab (Tab newTab);
     bool deviceNeedsInput() const;
+    /** The device steps of the tick while the needed ports are present: lock, queries,
+        online firmware check, display offset. */
+    void advanceConnection (juce::uint32 now);
+    bool selectPort (bool inputSide, const juce::String& name);
     bool deviceNeedsOutput() const;
 
     SkinManager* skin = nullptr;
@@ -183,7 +211,11 @@ private:
     Tab tab = Tab::send;
     dxDevice* selectedDevice = nullptr;
     juce::Array<dxDevice*> registeredDevices; // borrowed, in registration order
+    std::vector<ModelEntry> mergedModels;
+    ModelEntry currentEntry;
     juce::uint8 selectedModelId = 254;
+    bool displayOffsetSent = false;
+    juce::uint32 lastReopenTime = 0;
     juce::String inputPortName, outputPortName;
     bool connected = false;
     bool running = false;
@@ -197,6 +229,19 @@ private:
     // Loaded file.
     juce::MemoryBlock loadedData;
     juce::String loadedPath, loadedName;
+    FileKind loadedKind = FileKind::None;
+    juce::uint32 waitStart = 0;
+
+    // Backup.
+    std::unique_ptr<SysExRequest> backupRequest;
+    juce::String stepFileName, itemPrefix, stepDescription;
+    double stepProgress = 0.0;
+    bool stepDone = false;
+    juce::MemoryBlock receiveBuffer;
+    bool retryPending = false;
+    int retryCount = 0;
+    juce::uint32 retryTime = 0;
+    bool backupCancel = false;
 
     // Painting.
     juce::Colour backgroundColour { 0xff444444 };

@@ -235,6 +235,19 @@ bool MidiPortManager::isListed (bool inputSide) const
     if (! getName (inputSide, true, name))
         return false;
 
+    // A device that went and came back between two list refreshes is still listed, but
+    // the open port is dead: a serial thread ends when its line fails, a MIDI port knows
+    // its device is gone. Either side then counts as absent, so the port check reopens it.
+    {
+        const juce::ScopedLock pl (portLock);
+        if (serialThread != nullptr && ! serialThread->isThreadRunning())
+            return false;
+        const bool failed = inputSide ? (input != nullptr && input->hasFailed())
+                                      : (output != nullptr && output->hasFailed());
+        if (failed)
+            return false;
+    }
+
     const juce::ScopedLock listLock (inputSide ? inputsLock : outputsLock);
     for (auto& e : inputSide ? inputs : outputs)
         if (e.name == name)

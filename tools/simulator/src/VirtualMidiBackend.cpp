@@ -94,6 +94,12 @@ public:
         started = false;
     }
 
+    bool hasFailed() const override
+    {
+        std::lock_guard<std::mutex> g (core->lock);
+        return ! port->alive;
+    }
+
     std::shared_ptr<VirtualMidiBackend::Core> core;
     std::shared_ptr<Port> port;
     juce::MidiInputCallback* callback;
@@ -127,6 +133,12 @@ public:
         }
         if (receiver)
             receiver (message);
+    }
+
+    bool hasFailed() const override
+    {
+        std::lock_guard<std::mutex> g (core->lock);
+        return ! port->alive;
     }
 
 private:

@@ -16,6 +16,8 @@ public:
     virtual ~MidiBackendInput() = default;
     virtual void start() = 0;
     virtual void stop() = 0;
+    // True once the device under this open port has gone (it can never deliver again).
+    virtual bool hasFailed() const { return false; }
 };
 
 // An open MIDI output.
@@ -24,6 +26,8 @@ class MidiBackendOutput
 public:
     virtual ~MidiBackendOutput() = default;
     virtual void sendMessageNow (const juce::MidiMessage& message) = 0;
+    // True once the device under this open port has gone (nothing written arrives).
+    virtual bool hasFailed() const { return false; }
 };
 
 class MidiBackend

@@ -1,0 +1,633 @@
+// The main dialog in a real window against the simulated device: device and port menus
+// as the user sees them, a send through the paced sender, a backup written to the
+// receive folder, and a device that goes and comes back.
+#include "AppTestSupport.h"
+#include "devices/support/SyxFixtures.h"
+
+#include <app/MainAppWindow.h>
+#include <app/DexlinLookAndFeel.h>
+#include <comm/protocol/SysExFrame.h>
+#include <comm/runtime/DeviceLock.h>
+#include <comm/runtime/MidiProcessing.h>
+#include <devices/dxDevice.h>
+#include <panels/dxPanel.h>
+#include <simapp/SimulatedSetup.h>
+#include <widgets/TVXDrawableButton.h>
+
+namespace dexlin::test
+{
+namespace
+{
+using sim::Frame;
+
+juce::MemoryBlock blockOf (const std::vector<Frame>& frames)
+{
+    juce::MemoryBlock b;
+    for (auto& f : frames)
+        b.append (f.data(), f.size());
+    return b;
+}
+
+juce::StringArray itemTexts (const juce::PopupMenu& menu)
+{
+    juce::StringArray texts;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        texts.add (it.getItem().isSeparator ? "---" : it.getItem().text);
+    return texts;
+}
+
+int itemWithText (const juce::PopupMenu& menu, const juce::String& text)
+{
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        if (it.getItem().text == text)
+            return it.getItem().itemID;
+    return 0;
+}
+
+class FakePanel : public dxBackupPanel
+{
+public:
+    bool handleOkay() override { return true; }
+    bool handleCancel() override { return true; }
+    void deviceInfoChanged() override { ++infoChanges; }
+    int infoChanges = 0;
+};
+
+/** A family of the newer generation with a backup of steps the test lays down: each step a
+    list of request messages (an empty one is never sent), the last one naming the file. */
+class StepFamily : public dxDevice
+{
+public:
+    struct Request
+    {
+        Frame message; // empty: a request with no message
+        int expectedReplies = 1;
+    };
+    struct Step
+    {
+        juce::String fileName, description;
+        std::vector<Request> requests;
+    };
+
+    StepFamily (uint8_t model, const juce::String& name, const juce::String& in, const juce::String& out, bool legacy)
+    {
+        inputPortNeeded = outputPortNeeded = true;
+        firmwareVersionQueried = statusQuerySent = true;
+        ModelEntry e;
+        e.modelId = model;
+        e.name = name;
+        e.inputPortName = in;
+        e.outputPortName = out;
+        e.legacy = legacy;
+        addModel (e);
+    }
+
+    int identifyFile (const juce::MemoryBlock& data, juce::String& error) override
+    {
+        // A file whose first byte is not F0 belongs to another model.
+        const bool foreign = data.getSize() > 0 && data[0] != (char) 0xf0;
+        if (foreign)
+            error = "Not for this device.";
+        return (int) (fileKind = foreign ? FileKind::WrongModel : FileKind::PresetBank);
+    }
+    bool getTransferCompleteText (juce::String& text) override
+    {
+        text = "All sent.";
+        return true;
+    }
+    bool prepareTransmit (const juce::String&, const juce::MemoryBlock& data, TransmitPlan& plan) override
+    {
+        plan = TransmitPlan();
+        plan.data = data;
+        return true;
+    }
+    dxBackupPanel* getBackupPanel() override { return &panel; }
+    void beginBackup() override { step = 0, request = 0; }
+    std::unique_ptr<SysExRequest> nextBackupRequest (juce::String& prefix, juce::String& fileName, juce::String& description,
+                                                     double& progress, bool& stepDone) override
+    {
+        if (step >= steps.size())
+            return nullptr;
+        const auto& s = steps[step];
+        const auto& r = s.requests[request];
+        auto out = r.message.empty() ? std::make_unique<SysExRequest> ((uint32_t) requestTimeoutMs)
+                                     : std::make_unique<SysExRequest> (juce::MidiMessage (r.message.data(), (int) r.message.size()));
+        out->setTimeout ((uint32_t) requestTimeoutMs);
+        out->setExpectedReplies (r.expectedReplies);
+        prefix = {};
+        fileName = s.fileName;
+        description = s.description;
+        progress = -1.0;
+        stepDone = request + 1 == s.requests.size();
+        if (++request == s.requests.size())
+            ++step, request = 0;
+        return out;
+    }
+
+    FakePanel panel;
+    std::vector<Step> steps;
+    size_t step = 0, request = 0;
+    int requestTimeoutMs = 3000;
+};
+
+class SimulatedWindow : public ::testing::Test
+{
+protected:
+    TestHome home;
+    juce::File folder = juce::File::createTempFile ("simwin");
+    std::unique_ptr<SkinManager> skin = std::make_unique<SkinManager>();
+    std::unique_ptr<DexlinLookAndFeel> lookAndFeel;
+    std::unique_ptr<sim::SimulatedSetup> setup;
+    std::unique_ptr<MidiProcessing> comm;
+    std::unique_ptr<MainAppWindow> window;
+    std::vector<std::unique_ptr<dxDevice>> extraFamilies;
+
+    void SetUp() override
+    {
+        folder.createDirectory();
+        loadTestSkin (*skin);
+        lookAndFeel = std::make_unique<DexlinLookAndFeel> (skin.get());
+        lookAndFeel->readAllSkins();
+        juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel.get());
+    }
+
+    void TearDown() override
+    {
+        setMenuAnswerer ({});
+        window.reset();
+        comm.reset();
+        setup.reset();
+        extraFamilies.clear();
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+        lookAndFeel.reset();
+        skin.reset();
+        folder.deleteRecursively();
+    }
+
+    DexlinDialog& open (const std::string& family)
+    {
+        setup = sim::makeSimulatedSetup (family, folder);
+        comm = std::make_unique<MidiProcessing> (setup->environment());
+        window = std::make_unique<MainAppWindow> (comm.get(), skin.get());
+        EXPECT_TRUE (pumpUntil ([this] { return window->isShowing() && window->getPeer() != nullptr; }));
+        pumpFor (200);
+        return *window->getDialog();
+    }
+
+    DexlinDialog& dialog() { return *window->getDialog(); }
+
+    template <typename W = juce::Component>
+    W* widget (const char* name)
+    {
+        return dynamic_cast<W*> (dialog().findWidget (name));
+    }
+
+    juce::String buttonLabel (const char* name) { return widget<TVXDrawableButton> (name)->getLabelText(); }
+
+    void click (const char* name)
+    {
+        auto* c = dialog().findWidget (name);
+        ASSERT_NE (c, nullptr) << name;
+        ASSERT_TRUE (clickComponent (*c)) << name;
+        pumpFor (150);
+    }
+
+    /** Clicks the button that opens a menu and chooses the item of this text there. */
+    void choose (const char* button, const juce::String& itemText)
+    {
+        juce::StringArray shown;
+        setMenuAnswerer ([&] (const juce::PopupMenu& menu, juce::Component*) {
+            shown = itemTexts (menu);
+            return itemWithText (menu, itemText);
+        });
+        click (button);
+        setMenuAnswerer ({});
+        EXPECT_TRUE (shown.contains (itemText)) << button << ": " << shown.joinIntoString (" | ");
+    }
+
+    bool portsListed()
+    {
+        PortList in, out;
+        comm->getInputList (in);
+        comm->getOutputList (out);
+        auto has = [] (const PortList& l, const juce::String& text) {
+            return std::any_of (l.begin(), l.end(), [&] (auto& e) { return e.identifier == text; });
+        };
+        return has (in, setup->inputPortText) && has (out, setup->outputPortText);
+    }
+
+    void snapshot (const char* name)
+    {
+        pumpFor (150);
+        writeSnapshot (*window, pictureFile (name));
+    }
+};
+
+TEST_F (SimulatedWindow, DeviceMenuListsFamiliesInOrderWithUtilityOnlyOnTheSendTab)
+{
+    auto& d = open ("utility");
+    extraFamilies.push_back (std::make_unique<StepFamily> (0x03, "Old One", "", "", true));
+    extraFamilies.push_back (std::make_unique<StepFamily> (0x10, "New One", "", "", false));
+    for (auto& f : extraFamilies)
+        d.addDevice (f.get());
+
+    auto* hide = d.getHideLegacyBox();
+    ASSERT_NE (hide, nullptr);
+    ASSERT_TRUE (hide->isVisible());
+
+    const struct
+    {
+        DexlinDialog::Tab tab;
+        bool hideLegacy;
+        const char* items;
+    } cases[] = {
+        { DexlinDialog::Tab::send, false, "Halvex III|Old One|New One|---|Utility" },
+        { DexlinDialog::Tab::send, true, "Halvex III|New One|---|Utility" },
+        { DexlinDialog::Tab::receive, false, "Halvex III|Old One|New One" },
+        { DexlinDialog::Tab::receive, true, "Halvex III|New One" },
+    };
+    for (const auto& c : cases)
+    {
+        d.showTab (c.tab);
+        hide->setToggleState (c.hideLegacy, juce::sendNotificationSync);
+        juce::StringArray shown;
+        setMenuAnswerer ([&] (const juce::PopupMenu& menu, juce::Component*) {
+            shown = itemTexts (menu);
+            return 0; // dismissed: nothing changes
+        });
+        click ("btnDevice");
+        EXPECT_EQ (shown.joinIntoString ("|"), c.items) << (int) c.tab << c.hideLegacy;
+        EXPECT_EQ (buttonLabel ("btnDevice"), "Select Device");
+    }
+    setMenuAnswerer ({});
+}
+
+TEST_F (SimulatedWindow, UtilitySendsADroppedFileOverASerialLineAndSurvivesAQuickReplug)
+{
+    auto& d = open ("utility");
+    ASSERT_TRUE (setup->isSerial());
+
+    choose ("btnDevice", "Utility");
+    EXPECT_EQ (buttonLabel ("btnDevice"), "Utility");
+    EXPECT_EQ (buttonLabel ("btnInput"), "Port is not needed");
+    EXPECT_FALSE (widget ("btnInput")->isEnabled());
+    EXPECT_EQ (buttonLabel ("btnOutput"), "Select an Output Port");
+    EXPECT_TRUE (widget ("sliderBufDelay")->isVisible() || ! widget ("labelBufDelay")->isVisible());
+
+    ASSERT_TRUE (pumpUntil ([this] { return portsListed(); }, 8000));
+    juce::StringArray portMenu;
+    setMenuAnswerer ([&] (const juce::PopupMenu& menu, juce::Component*) {
+        portMenu = itemTexts (menu);
+        return itemWithText (menu, setup->outputPortText);
+    });
+    click ("btnOutput");
+    setMenuAnswerer ({});
+    EXPECT_EQ (portMenu[0], "<< none >>");
+    EXPECT_EQ (portMenu[1], "---");
+    ASSERT_TRUE (pumpUntil ([&] { return buttonLabel ("btnOutput") == setup->outputPortText; }, 5000));
+    EXPECT_TRUE (widget ("checkOutput")->isVisible());
+    EXPECT_FALSE (widget ("checkInput")->isVisible());
+
+    // Three frames of different models: the utility device sends them unchanged.
+    const std::vector<Frame> frames { sim::makeFrame (0x10, 0x77, { 1, 2, 3 }), sim::makeFrame (0x11, 0x46, { 4 }),
+                                      sim::makeFrame (0x03, 0x7f, { 5, 6 }) };
+    const auto file = folder.getChildFile ("any.syx");
+    ASSERT_TRUE (file.replaceWithData (blockOf (frames).getData(), blockOf (frames).getSize()));
+
+    widget<juce::Slider> ("sliderBufDelay")->setValue (20);
+    const auto send = [&] {
+        setup->core.clearReceived();
+        ASSERT_TRUE (d.isInterestedInFileDrag ({ file.getFullPathName() }));
+        d.filesDropped ({ file.getFullPathName() }, 10, 10);
+        EXPECT_TRUE (pumpUntil ([&] { return widget<juce::TextEditor> ("editorDirectory")->getText() == "any.syx"; }, 2000))
+            << comm->isOutputPresent() << comm->isRunning();
+        ASSERT_TRUE (widget ("btnBegin")->isEnabled());
+        ModalDriver driver; // the utility device has no completion text: no box at all
+        click ("btnBegin");
+        ASSERT_TRUE (pumpUntil ([&] { return setup->core.getReceivedCount() >= 3 && ! d.isBusy(); }, 10000));
+        pumpFor (300);
+        EXPECT_TRUE (driver.getAlerts().empty());
+        const auto received = setup->core.getReceived();
+        ASSERT_EQ (received.size(), 3u);
+        for (size_t i = 0; i < 3; ++i)
+            EXPECT_EQ (received[i].bytes, frames[i]) << i;
+    };
+    send();
+    snapshot ("simulated-utility-sent.png");
+
+    // The device goes and comes back 150 ms later, well inside one refresh of the port
+    // lists: the line the program had open is dead, and it opens the fresh one by itself.
+    bool absentSeen = false;
+    const auto watchAbsent = [&] {
+        absentSeen = absentSeen || ! comm->isOutputPresent();
+        return false;
+    };
+    setup->unplug();
+    pumpUntil (watchAbsent, 150);
+    setup->plugIn();
+    ASSERT_TRUE (pumpUntil ([&] { return watchAbsent() || absentSeen; }, 5000));
+    ASSERT_TRUE (pumpUntil ([this] { return comm->isOutputPresent(); }, 8000));
+    pumpFor (1200); // a port check later it is still there
+    ASSERT_TRUE (comm->isOutputPresent());
+    EXPECT_EQ (buttonLabel ("btnOutput"), setup->outputPortText);
+    send();
+}
+
+TEST_F (SimulatedWindow, DeviceHeldByAnotherProgramGivesTheNoticeWithoutBlockingAndClosesThePorts)
+{
+    auto& d = open ("rv2");
+    auto family = std::make_unique<StepFamily> (0x11, "Stepper", setup->inputPortText, setup->outputPortText, false);
+    d.addDevice (family.get());
+    extraFamilies.push_back (std::move (family));
+
+    const auto lockFolder = folder.getChildFile ("locks");
+    lockFolder.createDirectory();
+    setDeviceLockFolder (lockFolder);
+    DeviceInUseLock other (makeLockName (0x11, setup->inputPortText, setup->outputPortText));
+    ASSERT_EQ (other.tryEnter(), DeviceInUseLock::Result::acquired);
+
+    ModalDriver driver;
+    driver.alert (deviceInUseTitle(), deviceInUseText(), AlertIcon::info);
+    ASSERT_TRUE (pumpUntil ([this] { return portsListed(); }, 8000));
+    choose ("btnDevice", "Stepper");
+    EXPECT_TRUE (driver.runUntilDone (5000));
+    EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+    ASSERT_EQ (driver.getAlerts().size(), 1u);
+    EXPECT_FALSE (driver.getAlerts()[0].modal);
+
+    // The device stays chosen, its ports are closed and not reopened, nothing is asked.
+    pumpFor (1500);
+    EXPECT_EQ (buttonLabel ("btnDevice"), "Stepper");
+    EXPECT_TRUE (d.getInputPortName().isEmpty());
+    EXPECT_TRUE (d.getOutputPortName().isEmpty());
+    EXPECT_FALSE (comm->isRunning());
+    EXPECT_EQ (setup->core.getReceivedCount(), 0u);
+    EXPECT_EQ (driver.getAlerts().size(), 1u);
+
+    other.exit();
+    setDeviceLockFolder ({});
+}
+
+TEST_F (SimulatedWindow, MidiDeviceReplugged150MsLaterIsReopenedAndAskedAgain)
+{
+    auto& d = open ("rv2");
+    auto family = std::make_unique<StepFamily> (0x11, "Stepper", setup->inputPortText, setup->outputPortText, false);
+    d.addDevice (family.get());
+    extraFamilies.push_back (std::move (family));
+
+    choose ("btnDevice", "Stepper");
+    ASSERT_TRUE (pumpUntil ([&] { return d.isConnected(); }, 10000));
+    const auto versionQueries = [this] {
+        size_t n = 0;
+        for (auto& r : setup->core.getReceived())
+            n += r.bytes.size() > 5 && r.bytes[5] == 0x08 ? 1 : 0;
+        return n;
+    };
+    ASSERT_EQ (versionQueries(), 1u);
+
+    // Gone and back well inside one refresh of the port lists: the ports the program
+    // holds are dead, so the connection is forgotten and made again on the fresh ones.
+    bool dropped = false;
+    const auto watchDrop = [&] {
+        dropped = dropped || ! d.isConnected();
+        return dropped;
+    };
+    setup->unplug();
+    pumpUntil ([&] { watchDrop(); return false; }, 150);
+    setup->plugIn();
+    ASSERT_TRUE (pumpUntil (watchDrop, 3000));
+    ASSERT_TRUE (pumpUntil ([&] { return d.isConnected(); }, 10000));
+    EXPECT_EQ (versionQueries(), 2u);
+    pumpFor (250);
+    EXPECT_TRUE (widget ("labelConnected")->isVisible());
+}
+
+TEST_F (SimulatedWindow, SendEndsWithTheFamilysTextOrTheTimeoutTextAndRefusesForeignFiles)
+{
+    auto& d = open ("rv2");
+    auto family = std::make_unique<StepFamily> (0x11, "Stepper", setup->inputPortText, setup->outputPortText, false);
+    d.addDevice (family.get());
+    extraFamilies.push_back (std::move (family));
+    choose ("btnDevice", "Stepper");
+    ASSERT_TRUE (pumpUntil ([&] { return d.isConnected(); }, 10000));
+
+    const std::vector<Frame> frames { sim::makeFrame (0x11, 0x46, { 1 }), sim::makeFrame (0x11, 0x46, { 2 }) };
+    const auto file = folder.getChildFile ("bank.syx");
+    ASSERT_TRUE (file.replaceWithData (blockOf (frames).getData(), blockOf (frames).getSize()));
+    const auto foreign = folder.getChildFile ("foreign.syx");
+    ASSERT_TRUE (foreign.replaceWithText ("not sysex"));
+
+    // Browse picks the file and remembers its folder.
+    {
+        ModalDriver driver;
+        driver.chooseFile (file);
+        click ("btnBrowse");
+        EXPECT_TRUE (driver.runUntilDone (5000));
+        EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+        pumpFor (250);
+        EXPECT_EQ (widget<juce::TextEditor> ("editorDirectory")->getText(), "bank.syx");
+        EXPECT_EQ (d.getLoadedData(), blockOf (frames));
+        EXPECT_EQ (d.getDirectory (DexlinDialog::Tab::send), folder.getFullPathName());
+    }
+
+    EXPECT_FALSE (d.isInterestedInFileDrag ({ file.getFullPathName(), foreign.getFullPathName() }));
+    ASSERT_TRUE (d.isInterestedInFileDrag ({ file.getFullPathName() }));
+
+    const auto sendAndExpect = [&] (const juce::String& text) {
+        d.filesDropped ({ file.getFullPathName() }, 5, 5);
+        pumpFor (250);
+        ASSERT_TRUE (widget ("btnBegin")->isEnabled());
+        ModalDriver driver;
+        driver.alert ("Dexlin", text, AlertIcon::info);
+        click ("btnBegin");
+        EXPECT_TRUE (driver.runUntilDone (15000));
+        EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+        pumpFor (400); // one box per end, whatever the ticks after it
+        EXPECT_EQ (driver.getAlerts().size(), 1u);
+        EXPECT_FALSE (driver.getAlerts()[0].modal);
+        EXPECT_FALSE (d.isBusy());
+    };
+    sendAndExpect ("All sent.");
+    setup->core.setSilent (true);
+    sendAndExpect ("No response received.\nPlease ensure the device is connected and powered on, then try again.");
+    setup->core.setSilent (false);
+
+    // A file of another model: the family's text in a box that waits, and the loaded file is gone.
+    {
+        ModalDriver driver;
+        driver.alert ("Dexlin", "Not for this device.", AlertIcon::info);
+        d.filesDropped ({ foreign.getFullPathName() }, 5, 5);
+        EXPECT_TRUE (driver.allStepsDone()); // the box was answered before the drop returned
+        ASSERT_EQ (driver.getAlerts().size(), 1u);
+        EXPECT_TRUE (driver.getAlerts()[0].modal);
+    }
+    pumpFor (250);
+    EXPECT_TRUE (d.getLoadedData().isEmpty());
+    EXPECT_EQ (widget<juce::TextEditor> ("editorDirectory")->getText(), "");
+    EXPECT_FALSE (widget ("btnBegin")->isEnabled());
+    EXPECT_EQ (d.getDirectory (DexlinDialog::Tab::send), foreign.getFullPathName());
+}
+
+TEST_F (SimulatedWindow, HalvexIIIConnectsReadsItsDisplayOffsetAndTakesAPresetIntoTheEditBuffer)
+{
+    auto& d = open ("halvex3");
+    ASSERT_FALSE (setup->isSerial());
+    EXPECT_EQ (setup->inputPortText, "Halvex III");
+
+    // The family's own port texts open the ports by themselves.
+    ASSERT_TRUE (pumpUntil ([this] { return portsListed(); }, 8000));
+    choose ("btnDevice", "Halvex III");
+    ASSERT_TRUE (pumpUntil ([&] { return d.isConnected(); }, 10000));
+    pumpFor (400);
+    EXPECT_EQ (widget<juce::Label> ("labelConnected")->getText(), "Connected (FW: 22.00)");
+    EXPECT_TRUE (widget ("labelConnected")->isVisible());
+    EXPECT_EQ (buttonLabel ("btnInput"), "Halvex III");
+    EXPECT_EQ (buttonLabel ("btnOutput"), "Halvex III");
+    size_t otherQueries = 0;
+    for (auto& r : setup->core.getReceived())
+        otherQueries += r.bytes.size() > 5 && r.bytes[5] != 0x08 && r.bytes[5] != 0x47 ? 1 : 0;
+    EXPECT_EQ (otherQueries, 1u); // the display offset, once
+    snapshot ("simulated-halvex3-connected.png");
+
+    // A single preset goes to the edit buffer without a dialog, and the family says so.
+    const auto preset = fixture::presetMessages (0x10, fixture::pattern (200, 7), 3, 9, 64);
+    const auto file = folder.getChildFile ("lead.syx");
+    ASSERT_TRUE (file.replaceWithData (preset.data(), preset.size()));
+    d.filesDropped ({ file.getFullPathName() }, 5, 5);
+    ASSERT_TRUE (pumpUntil ([&] { return widget ("btnBegin")->isEnabled(); }, 2000));
+    ModalDriver driver;
+    click ("btnBegin");
+    ASSERT_TRUE (pumpUntil ([&] { return ! d.isBusy() && ! driver.getAlerts().empty(); }, 15000));
+    pumpFor (300);
+    ASSERT_EQ (driver.getAlerts().size(), 1u);
+    EXPECT_TRUE (driver.getAlerts()[0].text.contains ("edit buffer of the Halvex III")) << driver.getAlerts()[0].text;
+    EXPECT_FALSE (driver.getAlerts()[0].modal);
+    EXPECT_FALSE (setup->store().editBuffer().empty());
+    EXPECT_EQ (setup->store().presets().count ({ 3, 9 }), 0u); // not at the place the file names
+}
+
+TEST_F (SimulatedWindow, BackupStepsLandInTheReceiveFolderWithPartialsAndTimeouts)
+{
+    auto& d = open ("rv2");
+    // A family on the simulated device's MIDI ports, whatever the program lists for it.
+    auto family = std::make_unique<StepFamily> (0x11, "Stepper", setup->inputPortText, setup->outputPortText, false);
+    auto* stepper = family.get();
+    extraFamilies.push_back (std::move (family));
+    d.addDevice (stepper);
+
+    const auto receiveFolder = folder.getChildFile ("received");
+    receiveFolder.createDirectory();
+    d.setDirectory (DexlinDialog::Tab::receive, receiveFolder.getFullPathName());
+
+    d.showTab (DexlinDialog::Tab::receive);
+    choose ("btnDevice", "Stepper");
+    const bool up = pumpUntil ([&] { return d.isConnected(); }, 10000);
+    ASSERT_TRUE (up) << comm->isInputPresent() << comm->isOutputPresent() << comm->isRunning() << " "
+                     << setup->core.getReceivedCount() << " " << d.getInputPortName() << "/" << d.getOutputPortName();
+    pumpFor (250);
+    EXPECT_TRUE (widget<juce::Label> ("labelConnected")->getText().startsWith ("Connected (FW: "));
+    EXPECT_TRUE (widget ("labelConnected")->isVisible());
+    snapshot ("simulated-connected.png");
+
+    // A request the device answers with one message of the same function.
+    const auto request = sim::makeFrame (0x11, 0x04, { 0 });
+    const std::vector<Frame> answer { sim::makeFrame (0x11, 0x04, { 0x21, 0x22, 0x23 }) };
+    setup->core.setResponder (0x04, [&] (sim::DeviceCore&, const Frame&) { return answer; });
+    auto twice = answer;
+    twice.insert (twice.end(), answer.begin(), answer.end());
+
+    // Two steps: the second one's file gathers the answers to both of its requests.
+    stepper->steps = { { "TEST-one.syx", "System", { { request } } },
+                       { "sub/TEST-two.SYX", "Twice", { { request }, { request } } } };
+    click ("btnBegin");
+    ASSERT_TRUE (d.isPanelShown());
+    EXPECT_EQ (stepper->panel.infoChanges, 1);
+    {
+        ModalDriver driver;
+        driver.alert ("Dexlin", "Backup complete.", AlertIcon::info);
+        d.panelOkayClicked();
+        EXPECT_FALSE (d.isPanelShown());
+        const bool done = driver.runUntilDone (15000);
+        juce::String seen;
+        for (auto& r : setup->core.getReceived())
+            seen << juce::String::toHexString (r.bytes.data(), (int) r.bytes.size()) << "; ";
+        for (auto& f : answer)
+            seen << " | " << juce::String::toHexString (f.data(), juce::jmin (12, (int) f.size())) << " (" << (int) f.size() << ")";
+        EXPECT_TRUE (done) << seen;
+        EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+    }
+    juce::MemoryBlock one, two;
+    ASSERT_TRUE (receiveFolder.getChildFile ("TEST-one.syx").loadFileAsData (one));
+    ASSERT_TRUE (receiveFolder.getChildFile ("sub/TEST-two.SYX").loadFileAsData (two));
+    EXPECT_EQ (one, blockOf (answer));
+    EXPECT_EQ (two, blockOf (twice));
+    EXPECT_FALSE (d.isBusy());
+
+    // The device falls silent in the middle of a step: three retries, then the time-out
+    // text, and what had come goes into the partial file.
+    stepper->requestTimeoutMs = 300;
+    stepper->steps = { { "TEST-cut.syx", "Cut short", { { request }, { sim::makeFrame (0x11, 0x04, { 1 }) } } } };
+    int answered = 0;
+    setup->core.setRule ([&] (size_t, const Frame& f) {
+        sim::DeviceCore::Action a;
+        a.silent = f.size() > 6 && f[5] == 0x04 && f[6] == 1;
+        answered += a.silent ? 0 : 1;
+        return a;
+    });
+    setup->core.clearReceived();
+    {
+        ModalDriver driver;
+        driver.alert ("Dexlin", "Message timeout: Cut short\nPartial backup file written to disk.", AlertIcon::info);
+        const auto start = juce::Time::getMillisecondCounter();
+        click ("btnBegin");
+        d.panelOkayClicked();
+        EXPECT_TRUE (driver.runUntilDone (20000));
+        EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+        EXPECT_GT (juce::Time::getMillisecondCounter() - start, 3u * 1500u);
+    }
+    size_t silentAsks = 0;
+    for (auto& r : setup->core.getReceived())
+        silentAsks += r.bytes.size() > 6 && r.bytes[5] == 0x04 && r.bytes[6] == 1 ? 1 : 0;
+    EXPECT_EQ (silentAsks, 4u); // once, and three retries
+    juce::MemoryBlock partial;
+    ASSERT_TRUE (receiveFolder.getChildFile ("TEST-cut-partial.syx").loadFileAsData (partial));
+    EXPECT_EQ (partial, blockOf (answer));
+    EXPECT_FALSE (receiveFolder.getChildFile ("TEST-cut.syx").exists());
+    setup->core.setRule ({});
+
+    // A step request with no message that still awaits a reply is never answered: the
+    // backup ends with the time-out text at once, and writes nothing.
+    stepper->steps = { { "TEST-none.syx", "Recorded dump", { { Frame(), 1 } } } };
+    {
+        ModalDriver driver;
+        driver.alert ("Dexlin", "Message timeout: Recorded dump", AlertIcon::info);
+        click ("btnBegin");
+        d.panelOkayClicked();
+        EXPECT_TRUE (driver.runUntilDone (5000));
+        EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+    }
+    EXPECT_FALSE (d.isBusy());
+    EXPECT_FALSE (receiveFolder.getChildFile ("TEST-none.syx").exists());
+    EXPECT_FALSE (receiveFolder.getChildFile ("TEST-none-partial.syx").exists());
+
+    // Cancel during a step: the step's bytes so far go into the partial file.
+    stepper->steps = { { "TEST-cancel.syx", "Long", { { request }, { request }, { request } } } };
+    stepper->requestTimeoutMs = 3000;
+    setup->core.setReplyDelayMs (400);
+    {
+        ModalDriver driver;
+        driver.alert ("Dexlin", "Backup has been cancelled.\nPartial backup file written to disk.", AlertIcon::info);
+        click ("btnBegin");
+        d.panelOkayClicked();
+        ASSERT_TRUE (d.isBusy());
+        click ("btnCancel");
+        EXPECT_TRUE (driver.runUntilDone (10000));
+        EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+    }
+    setup->core.setReplyDelayMs (0);
+    juce::MemoryBlock cancelled;
+    ASSERT_TRUE (receiveFolder.getChildFile ("TEST-cancel-partial.syx").loadFileAsData (cancelled));
+    EXPECT_EQ (cancelled, blockOf (answer));
+}
+} // namespace
+} // namespace dexlin::test

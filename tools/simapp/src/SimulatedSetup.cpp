@@ -1,0 +1,96 @@
+#include <simapp/SimulatedSetup.h>
+
+#include <app/MainAppWindow.h>
+#include <devices/dxDevice.h>
+
+namespace dexlin::sim
+{
+SimulatedSetup::SimulatedSetup (const FamilyInfo& family, bool serialLine, const juce::String& inputText,
+                                const juce::String& outputText, const juce::File& folder)
+    : core (family.modelId)
+{
+    if (std::string (family.name) == "halvex3")
+    {
+        halvexIII = std::make_unique<HalvexIIIProfile>();
+        halvexIII->attach (core);
+    }
+    else
+        plainProfile.attach (core, family);
+    if (serialLine)
+    {
+        folder.createDirectory();
+        serialDevice = std::make_unique<SerialDeviceSim> (
+            core, folder.getChildFile ("ttyDEXLINSIM").getFullPathName().toStdString());
+        inputPortText = outputPortText = serialDevice->getEntry().description;
+    }
+    else
+    {
+        midiDevice = std::make_unique<MidiDeviceSim> (*backend, core, inputText, outputText);
+        midiDevice->plugIn();
+        inputPortText = inputText;
+        outputPortText = outputText;
+    }
+}
+
+SimulatedSetup::~SimulatedSetup()
+{
+    serialDevice.reset();
+    midiDevice.reset();
+}
+
+CommEnvironment SimulatedSetup::environment() const
+{
+    CommEnvironment env;
+    env.midi = backend;
+    if (serialDevice != nullptr)
+        env.listSerialPorts = [d = serialDevice.get()] { return d->list(); };
+    else
+        env.listSerialPorts = [] { return std::vector<serial::SerialPortEntry>(); };
+    return env;
+}
+
+void SimulatedSetup::unplug()
+{
+    if (serialDevice != nullptr)
+        serialDevice->unplug();
+    else
+        midiDevice->unplug();
+}
+
+void SimulatedSetup::plugIn()
+{
+    if (serialDevice != nullptr)
+        serialDevice->plugIn();
+    else
+        midiDevice->plugIn();
+}
+
+std::unique_ptr<SimulatedSetup> makeSimulatedSetup (const std::string& familyName, const juce::File& folder)
+{
+    const auto* family = findFamily (familyName);
+    if (family == nullptr)
+        return nullptr;
+
+    bool serialLine = false; // most families reach their device over MIDI
+    juce::String input, output;
+    for (auto& device : makeDeviceFamilies())
+    {
+        if (! device->acceptsModel (family->modelId))
+            continue;
+        serialLine = device->listsSerialPorts();
+        for (const auto& e : device->getModels())
+            if (e.modelId == family->modelId)
+            {
+                input = e.inputPortName;
+                output = e.outputPortName;
+            }
+        break;
+    }
+    // A family without port texts of its own is chosen by hand from the port menus.
+    if (input.isEmpty())
+        input = juce::String (family->name) + " Out";
+    if (output.isEmpty())
+        output = juce::String (family->name) + " In";
+    return std::make_unique<SimulatedSetup> (*family, serialLine, input, output, folder);
+}
+} // namespace dexlin::sim
