@@ -1,4 +1,5 @@
 #include <juce_cryptography/juce_cryptography.h>
+#include "SkinParts.h"
 #include <update/HttpFetch.h>
 #include <update/SiteOrigin.h>
 #include <update/TVXAutoUpdate.h>
@@ -480,30 +481,15 @@ void TVXAutoUpdate::loadSkin (SkinManager* skin)
     setSize (progressWidth, progressHeight);
     infoView->setSize (infoWidth, infoHeight);
 
-    const auto label = [skin] (const juce::XmlElement& node) {
-        LabelStyle style;
-        readLabelStyle (skin, &node, style);
-        auto* l = TVXLabelComponent::createFromStyle (style);
-        l->setEditable (false);
-        l->setMinimumHorizontalScale (1.0f);
-        return l;
-    };
-    const auto place = [] (juce::Component& parent, juce::Component* widget, const juce::String& name) {
-        if (widget == nullptr)
-            return;
-        widget->setName (name);
-        widget->setComponentID (name);
-        parent.addAndMakeVisible (widget);
-    };
 
     for (auto* node : section->getChildWithTagNameIterator ("Widget"))
     {
         const auto name = node->getStringAttribute ("name");
         if (name == "progressDownloadLabel")
         {
-            progressDownloadLabel.reset (label (*node));
+            progressDownloadLabel.reset (updateskin::makeLabel (skin, *node));
             progressDownloadLabel->setText ("Downloading update...", juce::dontSendNotification);
-            place (*this, progressDownloadLabel.get(), name);
+            updateskin::place (*this, progressDownloadLabel.get(), name);
         }
         else if (name == "progressBar")
         {
@@ -513,55 +499,45 @@ void TVXAutoUpdate::loadSkin (SkinManager* skin)
             progressBar->setColour (juce::ProgressBar::backgroundColourId,
                                     juce::Colour (parseSkinColour (node->getStringAttribute ("backgroundColor"))));
             progressBar->setBounds (parseSkinRectangle (node->getStringAttribute ("bounds")));
-            place (*this, progressBar.get(), name);
+            updateskin::place (*this, progressBar.get(), name);
         }
         else if (name == "progressCancelButton")
         {
             progressCancelButton.reset (skin->createDrawableButton (node, name, this, false));
-            place (*this, progressCancelButton.get(), name);
+            updateskin::place (*this, progressCancelButton.get(), name);
         }
         else if (name == "infoLabel")
         {
-            infoLabel.reset (label (*node));
-            place (*infoView, infoLabel.get(), name);
+            infoLabel.reset (updateskin::makeLabel (skin, *node));
+            updateskin::place (*infoView, infoLabel.get(), name);
         }
         else if (name == "infoNotes")
         {
-            infoNotes = std::make_unique<juce::TextEditor>();
-            infoNotes->setBounds (node->getIntAttribute ("positionX"), node->getIntAttribute ("positionY"),
-                                  node->getIntAttribute ("width"), node->getIntAttribute ("height"));
-            infoNotes->setColour (juce::TextEditor::outlineColourId, juce::Colours::black);
-            infoNotes->setScrollbarsShown (true);
-            infoNotes->setBorder ({});
-            infoNotes->setReadOnly (true);
-            infoNotes->setMultiLine (true, true);
-            place (*infoView, infoNotes.get(), name);
+            infoNotes = updateskin::makeNotesBox ({ node->getIntAttribute ("positionX"), node->getIntAttribute ("positionY"),
+                                                    node->getIntAttribute ("width"), node->getIntAttribute ("height") });
+            updateskin::place (*infoView, infoNotes.get(), name);
         }
         else if (name == "infoButtonLabel")
         {
-            infoButtonLabel.reset (label (*node));
-            place (*infoView, infoButtonLabel.get(), name);
+            infoButtonLabel.reset (updateskin::makeLabel (skin, *node));
+            updateskin::place (*infoView, infoButtonLabel.get(), name);
         }
         else if (name == "infoNoCheckOnStartupToggle")
         {
-            infoNoCheckOnStartupToggle = std::make_unique<juce::ToggleButton> (node->getStringAttribute ("text"));
-            infoNoCheckOnStartupToggle->setColour (0x1000106, juce::Colour (parseSkinColour (node->getStringAttribute ("focusedOutlineColor"))));
-            infoNoCheckOnStartupToggle->setColour (0x1000100, juce::Colour (parseSkinColour (node->getStringAttribute ("buttonColor"))));
-            infoNoCheckOnStartupToggle->setBounds (parseSkinRectangle (node->getStringAttribute ("toggleRect")));
-            infoNoCheckOnStartupToggle->addListener (this);
-            place (*infoView, infoNoCheckOnStartupToggle.get(), name);
+            infoNoCheckOnStartupToggle = updateskin::makeToggle (*node, this);
+            updateskin::place (*infoView, infoNoCheckOnStartupToggle.get(), name);
         }
         else if (name == "infoOkayButton")
         {
             infoOkayButton.reset (skin->createDrawableButton (node, name, this, false));
             okayPositionX = node->getIntAttribute ("positionX");
             okayCentrePositionX = node->getIntAttribute ("centerPositionX");
-            place (*infoView, infoOkayButton.get(), name);
+            updateskin::place (*infoView, infoOkayButton.get(), name);
         }
         else if (name == "infoCancelButton")
         {
             infoCancelButton.reset (skin->createDrawableButton (node, name, this, false));
-            place (*infoView, infoCancelButton.get(), name);
+            updateskin::place (*infoView, infoCancelButton.get(), name);
         }
     }
 }

@@ -1,3 +1,4 @@
+#include "SkinParts.h"
 #include <update/HttpFetch.h>
 #include <update/SiteOrigin.h>
 #include <update/TVXFirmwareUpdate.h>
@@ -357,21 +358,6 @@ void TVXFirmwareUpdate::loadSkin (SkinManager* skin)
     if (section == nullptr)
         return;
 
-    const auto label = [skin] (const juce::XmlElement& node) {
-        LabelStyle style;
-        readLabelStyle (skin, &node, style);
-        auto* l = TVXLabelComponent::createFromStyle (style);
-        l->setEditable (false);
-        l->setMinimumHorizontalScale (1.0f);
-        return l;
-    };
-    const auto place = [] (juce::Component& parent, juce::Component* widget, const juce::String& name) {
-        if (widget == nullptr)
-            return;
-        widget->setName (name);
-        widget->setComponentID (name);
-        parent.addAndMakeVisible (widget);
-    };
 
     if (auto* info = section->getChildByName ("InfoDlg"))
     {
@@ -383,8 +369,8 @@ void TVXFirmwareUpdate::loadSkin (SkinManager* skin)
             const auto bounds = parseSkinRectangle (node->getStringAttribute ("bounds"));
             if (name == "infoLabel")
             {
-                infoLabel.reset (label (*node));
-                place (*infoView, infoLabel.get(), name);
+                infoLabel.reset (updateskin::makeLabel (skin, *node));
+                updateskin::place (*infoView, infoLabel.get(), name);
             }
             else if (name == "additionalInfoLabel")
             {
@@ -405,51 +391,41 @@ void TVXFirmwareUpdate::loadSkin (SkinManager* skin)
             }
             else if (name == "additionalInfoLinkLabel")
             {
-                additionalInfoLinkLabel.reset (label (*node));
+                additionalInfoLinkLabel.reset (updateskin::makeLabel (skin, *node));
                 additionalInfoLinkLabel->setColour (juce::Label::textColourId, juce::Colour (0xff0000ff));
                 additionalInfoLinkLabel->setText (supportPageAddress().fromFirstOccurrenceOf ("://", false, false),
                                                   juce::dontSendNotification);
                 additionalInfoLinkLabel->addMouseListener (this, false);
                 additionalInfoLinkLabel->setMouseCursor (juce::MouseCursor::PointingHandCursor);
-                place (*infoView, additionalInfoLinkLabel.get(), name);
+                updateskin::place (*infoView, additionalInfoLinkLabel.get(), name);
             }
             else if (name == "infoNotes")
             {
-                infoNotes = std::make_unique<juce::TextEditor>();
-                infoNotes->setBounds (bounds);
-                infoNotes->setColour (juce::TextEditor::outlineColourId, juce::Colours::black);
-                infoNotes->setScrollbarsShown (true);
-                infoNotes->setBorder ({});
-                infoNotes->setReadOnly (true);
-                infoNotes->setMultiLine (true, true);
-                place (*infoView, infoNotes.get(), name);
+                infoNotes = updateskin::makeNotesBox (bounds);
+                updateskin::place (*infoView, infoNotes.get(), name);
             }
             else if (name == "infoButtonLabel")
             {
-                infoButtonLabel.reset (label (*node));
-                place (*infoView, infoButtonLabel.get(), name);
+                infoButtonLabel.reset (updateskin::makeLabel (skin, *node));
+                updateskin::place (*infoView, infoButtonLabel.get(), name);
             }
             else if (name == "releaseNotesToggle")
             {
-                releaseNotesToggle = std::make_unique<juce::ToggleButton> (node->getStringAttribute ("text"));
-                releaseNotesToggle->setColour (0x1000106, juce::Colour (parseSkinColour (node->getStringAttribute ("focusedOutlineColor"))));
-                releaseNotesToggle->setColour (0x1000100, juce::Colour (parseSkinColour (node->getStringAttribute ("buttonColor"))));
-                releaseNotesToggle->setBounds (parseSkinRectangle (node->getStringAttribute ("toggleRect")));
-                releaseNotesToggle->addListener (this);
-                place (*infoView, releaseNotesToggle.get(), name);
+                releaseNotesToggle = updateskin::makeToggle (*node, this);
+                updateskin::place (*infoView, releaseNotesToggle.get(), name);
             }
             else if (name == "btnOkay")
             {
                 btnOkay.reset (skin->createDrawableButton (node, name, this, false));
                 okayPositionX = node->getIntAttribute ("positionX");
                 okayCentrePositionX = node->getIntAttribute ("centerPositionX");
-                place (*infoView, btnOkay.get(), name);
+                updateskin::place (*infoView, btnOkay.get(), name);
                 updateOkayButton();
             }
             else if (name == "btnCancel")
             {
                 btnCancel.reset (skin->createDrawableButton (node, name, this, false));
-                place (*infoView, btnCancel.get(), name);
+                updateskin::place (*infoView, btnCancel.get(), name);
             }
         }
     }
@@ -462,9 +438,9 @@ void TVXFirmwareUpdate::loadSkin (SkinManager* skin)
             const auto name = node->getStringAttribute ("name");
             if (name == "progressDownloadLabel")
             {
-                progressDownloadLabel.reset (label (*node));
+                progressDownloadLabel.reset (updateskin::makeLabel (skin, *node));
                 progressDownloadLabel->setText ("Downloading update...", juce::dontSendNotification);
-                place (*this, progressDownloadLabel.get(), name);
+                updateskin::place (*this, progressDownloadLabel.get(), name);
             }
             else if (name == "progressBar")
             {
@@ -474,12 +450,12 @@ void TVXFirmwareUpdate::loadSkin (SkinManager* skin)
                 progressBar->setColour (juce::ProgressBar::backgroundColourId,
                                         juce::Colour (parseSkinColour (node->getStringAttribute ("backgroundColor"))));
                 progressBar->setBounds (parseSkinRectangle (node->getStringAttribute ("bounds")));
-                place (*this, progressBar.get(), name);
+                updateskin::place (*this, progressBar.get(), name);
             }
             else if (name == "progressCancelButton")
             {
                 progressCancelButton.reset (skin->createDrawableButton (node, name, this, false));
-                place (*this, progressCancelButton.get(), name);
+                updateskin::place (*this, progressCancelButton.get(), name);
             }
         }
     }
