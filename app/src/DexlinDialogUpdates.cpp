@@ -16,6 +16,21 @@ namespace
 {
 constexpr int versionMajor = 3, versionMinor = 0, versionRevision = 16;
 constexpr juce::uint32 updateWindowBackground = 0xffd3d3d3;
+
+/** Shows an update window without blocking: the content stays its owner's, the window
+    closes with Escape and keeps its size. */
+void launchUpdateWindow (const juce::String& title, juce::Component& content, juce::Component* centreAround)
+{
+    juce::DialogWindow::LaunchOptions options;
+    options.dialogTitle = title;
+    options.content.setNonOwned (&content);
+    options.componentToCentreAround = centreAround;
+    options.dialogBackgroundColour = juce::Colour (updateWindowBackground);
+    options.escapeKeyTriggersCloseButton = true;
+    options.useNativeTitleBar = true;
+    options.resizable = false;
+    options.launchAsync();
+}
 } // namespace
 
 void DexlinDialog::closeWindowShowing (juce::Component* content)
@@ -64,15 +79,7 @@ void DexlinDialog::runSoftwareUpdateCheck()
     const auto result = softwareUpdater->checkForUpdate ({});
     if (result == 1)
     {
-        juce::DialogWindow::LaunchOptions options;
-        options.dialogTitle = "Dexlin Update";
-        options.content.setNonOwned (softwareUpdater.get());
-        options.componentToCentreAround = this;
-        options.dialogBackgroundColour = juce::Colour (updateWindowBackground);
-        options.escapeKeyTriggersCloseButton = true;
-        options.useNativeTitleBar = true;
-        options.resizable = false;
-        options.launchAsync();
+        launchUpdateWindow ("Dexlin Update", *softwareUpdater, this);
 
         if (! softwareUpdater->startInstallerDownload (softwareUpdater->getFeedInfo(), softwareUpdater->getKeyText()))
             closeWindowShowing (softwareUpdater.get());
@@ -255,15 +262,7 @@ bool DexlinDialog::handleFirmwarePanelOkay()
     if (shownBackupPanel != nullptr || firmwarePanel == nullptr || firmwareUpdater == nullptr)
         return false;
 
-    juce::DialogWindow::LaunchOptions options;
-    options.dialogTitle = "Firmware Update";
-    options.content.setNonOwned (firmwareUpdater.get());
-    options.componentToCentreAround = this;
-    options.dialogBackgroundColour = juce::Colour (updateWindowBackground);
-    options.escapeKeyTriggersCloseButton = true;
-    options.useNativeTitleBar = true;
-    options.resizable = false;
-    options.launchAsync();
+    launchUpdateWindow ("Firmware Update", *firmwareUpdater, this);
 
     firmwareDownloading = true;
     firmwareUpdater->startFirmwareDownload (firmwareUpdater->getFeedInfo());
@@ -367,13 +366,6 @@ void DexlinDialog::showReleaseNotes()
     if (releaseNotesComponent->isShowing())
         return;
 
-    juce::DialogWindow::LaunchOptions options;
-    options.dialogTitle = "Release Notes";
-    options.content.setNonOwned (releaseNotesComponent.get());
-    options.dialogBackgroundColour = juce::Colour (updateWindowBackground);
-    options.escapeKeyTriggersCloseButton = true;
-    options.useNativeTitleBar = true;
-    options.resizable = false;
-    options.launchAsync();
+    launchUpdateWindow ("Release Notes", *releaseNotesComponent, nullptr);
 }
 } // namespace dexlin

@@ -5,6 +5,7 @@
 #include <skin/SkinManager.h>
 #include <skin/SkinValues.h>
 #include <widgets/LabelStyle.h>
+#include <widgets/TVXDrawableButton.h>
 #include <widgets/TVXLabelComponent.h>
 
 #include <memory>
@@ -55,5 +56,41 @@ inline std::unique_ptr<juce::ToggleButton> makeToggle (const juce::XmlElement& n
     toggle->setBounds (parseSkinRectangle (node.getStringAttribute ("toggleRect")));
     toggle->addListener (listener);
     return toggle;
+}
+/** Builds the download progress view's widgets both update dialogs share, its label,
+    its bar over the given value and its Cancel button, from their nodes. Answers whether
+    the node was one of them. */
+inline bool buildProgressWidget (juce::Component& owner, SkinManager* skin, const juce::XmlElement& node,
+                                 double& progress, juce::Button::Listener* listener,
+                                 std::unique_ptr<TVXLabelComponent>& label, std::unique_ptr<juce::ProgressBar>& bar,
+                                 std::unique_ptr<TVXDrawableButton>& cancel)
+{
+    const auto name = node.getStringAttribute ("name");
+    if (name == "progressDownloadLabel")
+    {
+        label.reset (makeLabel (skin, node));
+        label->setText ("Downloading update...", juce::dontSendNotification);
+        place (owner, label.get(), name);
+    }
+    else if (name == "progressBar")
+    {
+        bar = std::make_unique<juce::ProgressBar> (progress);
+        bar->setColour (juce::ProgressBar::foregroundColourId,
+                        juce::Colour (parseSkinColour (node.getStringAttribute ("foregroundColor"))));
+        bar->setColour (juce::ProgressBar::backgroundColourId,
+                        juce::Colour (parseSkinColour (node.getStringAttribute ("backgroundColor"))));
+        bar->setBounds (parseSkinRectangle (node.getStringAttribute ("bounds")));
+        place (owner, bar.get(), name);
+    }
+    else if (name == "progressCancelButton")
+    {
+        cancel.reset (skin->createDrawableButton (&node, name, listener, false));
+        place (owner, cancel.get(), name);
+    }
+    else
+    {
+        return false;
+    }
+    return true;
 }
 } // namespace dexlin::updateskin

@@ -484,29 +484,12 @@ void TVXAutoUpdate::loadSkin (SkinManager* skin)
 
     for (auto* node : section->getChildWithTagNameIterator ("Widget"))
     {
+        if (updateskin::buildProgressWidget (*this, skin, *node, progress, this, progressDownloadLabel, progressBar,
+                                             progressCancelButton))
+            continue;
+
         const auto name = node->getStringAttribute ("name");
-        if (name == "progressDownloadLabel")
-        {
-            progressDownloadLabel.reset (updateskin::makeLabel (skin, *node));
-            progressDownloadLabel->setText ("Downloading update...", juce::dontSendNotification);
-            updateskin::place (*this, progressDownloadLabel.get(), name);
-        }
-        else if (name == "progressBar")
-        {
-            progressBar = std::make_unique<juce::ProgressBar> (progress);
-            progressBar->setColour (juce::ProgressBar::foregroundColourId,
-                                    juce::Colour (parseSkinColour (node->getStringAttribute ("foregroundColor"))));
-            progressBar->setColour (juce::ProgressBar::backgroundColourId,
-                                    juce::Colour (parseSkinColour (node->getStringAttribute ("backgroundColor"))));
-            progressBar->setBounds (parseSkinRectangle (node->getStringAttribute ("bounds")));
-            updateskin::place (*this, progressBar.get(), name);
-        }
-        else if (name == "progressCancelButton")
-        {
-            progressCancelButton.reset (skin->createDrawableButton (node, name, this, false));
-            updateskin::place (*this, progressCancelButton.get(), name);
-        }
-        else if (name == "infoLabel")
+        if (name == "infoLabel")
         {
             infoLabel.reset (updateskin::makeLabel (skin, *node));
             updateskin::place (*infoView, infoLabel.get(), name);

@@ -435,28 +435,8 @@ void TVXFirmwareUpdate::loadSkin (SkinManager* skin)
         setSize (progressSection->getIntAttribute ("width"), progressSection->getIntAttribute ("height"));
         for (auto* node : progressSection->getChildWithTagNameIterator ("Widget"))
         {
-            const auto name = node->getStringAttribute ("name");
-            if (name == "progressDownloadLabel")
-            {
-                progressDownloadLabel.reset (updateskin::makeLabel (skin, *node));
-                progressDownloadLabel->setText ("Downloading update...", juce::dontSendNotification);
-                updateskin::place (*this, progressDownloadLabel.get(), name);
-            }
-            else if (name == "progressBar")
-            {
-                progressBar = std::make_unique<juce::ProgressBar> (progress);
-                progressBar->setColour (juce::ProgressBar::foregroundColourId,
-                                        juce::Colour (parseSkinColour (node->getStringAttribute ("foregroundColor"))));
-                progressBar->setColour (juce::ProgressBar::backgroundColourId,
-                                        juce::Colour (parseSkinColour (node->getStringAttribute ("backgroundColor"))));
-                progressBar->setBounds (parseSkinRectangle (node->getStringAttribute ("bounds")));
-                updateskin::place (*this, progressBar.get(), name);
-            }
-            else if (name == "progressCancelButton")
-            {
-                progressCancelButton.reset (skin->createDrawableButton (node, name, this, false));
-                updateskin::place (*this, progressCancelButton.get(), name);
-            }
+            updateskin::buildProgressWidget (*this, skin, *node, progress, this, progressDownloadLabel, progressBar,
+                                             progressCancelButton);
         }
     }
 }
