@@ -1,8 +1,10 @@
 #include <app/MainAppWindow.h>
 
 #include <app/AppInfo.h>
+#include <devices/HalvexIIDevice.h>
 #include <devices/HalvexIIIDevice.h>
 #include <devices/UtilityDevice.h>
+#include <panels/HalvexIIBackupDialog.h>
 #include <panels/HalvexIIIBackupDialog.h>
 
 namespace dexlin
@@ -10,6 +12,11 @@ namespace dexlin
 std::vector<std::unique_ptr<dxDevice>> makeDeviceFamilies()
 {
     std::vector<std::unique_ptr<dxDevice>> families;
+    families.push_back ([] {
+        auto d = std::make_unique<HalvexIIDevice>();
+        d->setBackupDialogFactory (createHalvexIIBackupDialog);
+        return d;
+    }());
     families.push_back ([] {
         auto d = std::make_unique<HalvexIIIDevice>();
         d->setBackupDialogFactory (createHalvexIIIBackupDialog);

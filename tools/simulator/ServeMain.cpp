@@ -7,6 +7,7 @@
 // received is printed with its arrival time; Ctrl-C (or SIGTERM) stops the server.
 #include <simulator/DeviceProfile.h>
 #include <simulator/HalvexIIIProfile.h>
+#include <simulator/HalvexIIProfile.h>
 
 #include <csignal>
 #include <cstdio>
@@ -58,7 +59,17 @@ int main (int argc, char** argv)
     DeviceCore core (family->modelId);
     DeviceProfile profile;
     HalvexIIIProfile halvexIII;
-    if (std::string (family->name) == "halvex3")
+    HalvexIIProfile::Settings halvexIISettings;
+    halvexIISettings.model = family->modelId;
+    HalvexIIProfile halvexII (halvexIISettings);
+    const bool halvexIIFamily = family->modelId == 0x03 || family->modelId == 0x06 || family->modelId == 0x07;
+    if (halvexIIFamily)
+    {
+        // The legacy generation's own answers: display offset, system dump, slow restores.
+        halvexII.attach (core);
+        halvexII.store().setSink (sink);
+    }
+    else if (std::string (family->name) == "halvex3")
     {
         // The family's own behaviour: display offset, late final messages, empty places.
         halvexIII.attach (core);

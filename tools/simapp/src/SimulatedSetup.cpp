@@ -9,7 +9,14 @@ SimulatedSetup::SimulatedSetup (const FamilyInfo& family, bool serialLine, const
                                 const juce::String& outputText, const juce::File& folder)
     : core (family.modelId)
 {
-    if (std::string (family.name) == "halvex3")
+    if (family.modelId == 0x03 || family.modelId == 0x06 || family.modelId == 0x07)
+    {
+        HalvexIIProfile::Settings settings;
+        settings.model = family.modelId;
+        halvexII = std::make_unique<HalvexIIProfile> (settings);
+        halvexII->attach (core);
+    }
+    else if (std::string (family.name) == "halvex3")
     {
         halvexIII = std::make_unique<HalvexIIIProfile>();
         halvexIII->attach (core);

@@ -276,7 +276,7 @@ std::vector<Frame> DeviceProfile::storeAndAcknowledge (DeviceCore& core, const F
                 hiResStore[currentKey] = currentFrames;
         }
         // The system data's footer ends it, so what a later send brings is not taken in.
-        if (footer || (current == ObjectKind::system && function == 0x53))
+        if (footer || (current == ObjectKind::system && (function == 0x53 || function == 0x63)))
             current = ObjectKind::none;
     }
 

@@ -6,6 +6,7 @@
 #include <comm/runtime/MidiProcessing.h>
 #include <simulator/DeviceProfile.h>
 #include <simulator/HalvexIIIProfile.h>
+#include <simulator/HalvexIIProfile.h>
 
 #include <memory>
 #include <string>
@@ -33,9 +34,14 @@ public:
 
     DeviceCore core;
     /** The family's store and faults (the Halvex III keeps them in its own profile). */
-    DeviceProfile& store() noexcept { return halvexIII != nullptr ? halvexIII->store() : plainProfile; }
+    DeviceProfile& store() noexcept
+    {
+        return halvexII != nullptr ? halvexII->store() : halvexIII != nullptr ? halvexIII->store() : plainProfile;
+    }
     /** Set for the Halvex III: its display offset, late answers and firmware profiles. */
     std::unique_ptr<HalvexIIIProfile> halvexIII;
+    /** Set for the Halvex II models: display offset, firmware profiles, slow restores. */
+    std::unique_ptr<HalvexIIProfile> halvexII;
     std::shared_ptr<VirtualMidiBackend> backend = std::make_shared<VirtualMidiBackend>();
     std::unique_ptr<MidiDeviceSim> midiDevice;
     std::unique_ptr<SerialDeviceSim> serialDevice;

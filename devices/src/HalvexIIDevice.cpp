@@ -1,0 +1,673 @@
+#include <devices/HalvexIIDevice.h>
+
+#include <devices/DeviceAlerts.h>
+#include <devices/PresetRewrites.h>
+#include <devices/PresetTranslator.h>
+
+#include <comm/protocol/ModelNames.h>
+#include <comm/protocol/SysExBuilders.h>
+#include <comm/syx/BlobUtils.h>
+#include <comm/syx/CabIrFiles.h>
+
+namespace dexlin
+{
+namespace
+{
+constexpr int presetsPerBank = 128;
+constexpr int cabsPerBank = 128;
+constexpr int scratchpadSlots = 4;
+constexpr uint16_t displayOffsetParameter = 766;
+
+const uint8_t* bytesOf (const juce::MemoryBlock& b) { return static_cast<const uint8_t*> (b.getData()); }
+
+bool startsWithMakerHeader (const juce::MemoryBlock& data)
+{
+    const auto* b = bytesOf (data);
+    return data.getSize() >= 6 && b[0] == 0xF0 && b[1] == 0x00 && b[2] == 0x5E && b[3] == 0x2A;
+}
+
+juce::StringArray presetBankNames (int banks)
+{
+    juce::StringArray names;
+    for (int i = 0; i < banks; ++i)
+    {
+        const auto first = i * presetsPerBank;
+        names.add ("Bank " + juce::String::charToString ((juce::juce_wchar) ('A' + i)) + " (Presets "
+                   + juce::String (first).paddedLeft ('0', 3) + " - " + juce::String (first + 127).paddedLeft ('0', 3) + ")");
+    }
+    return names;
+}
+
+/** A piece of a cab bank is a high-resolution IR when it starts with a 0x5A message, or
+    when it is a raw image holding 0x10000 at byte 64. */
+bool isHiResPiece (const juce::MemoryBlock& piece)
+{
+    const auto* b = bytesOf (piece);
+    if (startsWithMakerHeader (piece))
+        return b[5] == 0x5A;
+    if (piece.getSize() <= 16 || piece.getSize() < 68)
+        return false;
+    const uint32_t v = (uint32_t) b[64] | ((uint32_t) b[65] << 8) | ((uint32_t) b[66] << 16) | ((uint32_t) b[67] << 24);
+    return v == 0x10000;
+}
+
+bool convertsBetween (uint8_t from, uint8_t to)
+{
+    switch (to)
+    {
+        case 3: return from == 6 || from == 7;
+        case 6: return from == 3 || from == 7;
+        case 7: return from == 3 || from == 6;
+        default: return false;
+    }
+}
+
+const juce::String warningStart = juce::String ("Warning!\n\n") + "If you continue, you will permanently overwrite ";
+} // namespace
+
+// ---- Options ----
+
+bool HalvexIIBackupOptions::bank (int index) const noexcept
+{
+    const bool banks[] = { bankA, bankB, bankC, bankD, bankE, bankF };
+    return index >= 0 && index < 6 && banks[index];
+}
+
+void HalvexIIBackupOptions::setBank (int index, bool on) noexcept
+{
+    bool* banks[] = { &bankA, &bankB, &bankC, &bankD, &bankE, &bankF };
+    if (index >= 0 && index < 6)
+        *banks[index] = on;
+}
+
+bool HalvexIIBackupOptions::cabBank (int index) const noexcept
+{
+    const bool banks[] = { cabBankA, cabBankB, cabBankC, cabBankD, cabBankE, cabBankF, cabBankG, cabBankH };
+    return index >= 0 && index < 8 && banks[index];
+}
+
+void HalvexIIBackupOptions::setCabBank (int index, bool on) noexcept
+{
+    bool* banks[] = { &cabBankA, &cabBankB, &cabBankC, &cabBankD, &cabBankE, &cabBankF, &cabBankG, &cabBankH };
+    if (index >= 0 && index < 8)
+        *banks[index] = on;
+}
+
+// ---- Construction ----
+
+HalvexIIDevice::HalvexIIDevice()
+    : presetBankNamesII (presetBankNames (3)), presetBankNamesXL (presetBankNames (6)), cabSlotBankNames ({ "User" })
+{
+    inputPortNeeded = true;
+    outputPortNeeded = true;
+    firmwareVersionQueried = true;
+    statusQuerySent = true;
+    onlineFirmwareChecked = true;
+    serialPortsListed = false;
+    postTransferDelayMs = 10000;
+
+    for (uint8_t model : { compactModel, xlModel, xlPlusModel })
+    {
+        if (acceptsModel (model))
+            continue;
+        ModelEntry entry;
+        entry.modelId = model;
+        entry.name = modelName (model);
+        entry.inputPortName = "HALVEX II MIDI";
+        entry.outputPortName = "HALVEX II MIDI";
+        entry.usesBufferDelay = false;
+        entry.bufferDelayMs = 0;
+        entry.legacy = true;
+        addModel (entry);
+    }
+
+    for (uint8_t f : { 0x77, 0x7A, 0x7D, 0x61, 0x6A, 0x46 })
+        registerFunctionId (f);
+}
+
+HalvexIIDevice::~HalvexIIDevice() = default;
+
+void HalvexIIDevice::createDialogs (SkinManager& skin)
+{
+    backupDialogII = backupDialogFactory ? backupDialogFactory (skin, false) : nullptr;
+    backupDialogXL = backupDialogFactory ? backupDialogFactory (skin, true) : nullptr;
+    dxDevice::createDialogs (skin);
+}
+
+bool HalvexIIDevice::firmwareAtLeast (int major, int minor) const noexcept
+{
+    return firmwareReply.major > major || (firmwareReply.major == major && firmwareReply.minor >= minor);
+}
+
+uint8_t HalvexIIDevice::fileModelOf (const juce::MemoryBlock& data) const
+{
+    return startsWithMakerHeader (data) ? bytesOf (data)[4] : (uint8_t) 254;
+}
+
+juce::String HalvexIIDevice::backupPrefix() const
+{
+    switch (modelId)
+    {
+        case xlModel: return "IIXL-";
+        case xlPlusModel: return "IIXLPlus-";
+        default: return "II-";
+    }
+}
+
+int HalvexIIDevice::userCabCapacity() const
+{
+    switch (firmwareReply.modelId)
+    {
+        case compactModel: return firmwareReply.major < 20 ? 100 : statusReply.userCabCount;
+        case xlModel:
+        case xlPlusModel: return firmwareReply.major < 20 ? 512 : statusReply.userCabCount;
+        case 8: case 16: case 17: case 18: return statusReply.userCabCount;
+        default: return 0;
+    }
+}
+
+// ---- Classification ----
+
+int HalvexIIDevice::identifyFile (const juce::MemoryBlock& data, juce::String& errorText)
+{
+    errorText.clear();
+    fileKind = FileKind::None;
+    if (! startsWithMakerHeader (data))
+        return (int) fileKind;
+
+    const auto model = getModelName();
+    const auto fileModel = bytesOf (data)[4];
+    splitAndCount (data);
+
+    const auto refuse = [&] (const juce::String& text) {
+        errorText = text;
+        fileKind = FileKind::Unsupported;
+        return (int) fileKind;
+    };
+
+    if (countOfFunction (0x46) > 0)
+        return refuse ("The selected file is not supported by Dexlin. Please use Halvex-Edit to transfer this file.");
+
+    const auto n7A = countOfFunction (0x7A);
+    if (n7A > 0)
+    {
+        const int most = modelId == compactModel ? 100 : 128;
+        if (n7A > most)
+            return refuse ("The " + model + " does not support Cab bank files with more than " + juce::String (most) + " cabs.");
+        fileKind = n7A == 1 ? FileKind::Cab : FileKind::CabBank;
+        return (int) fileKind; // an IR of any model is rebuilt for this one
+    }
+
+    const auto systemAccepted = [&] {
+        return fileModel == modelId || (modelId == xlModel && fileModel == xlPlusModel)
+               || (modelId == xlPlusModel && fileModel == xlModel);
+    };
+
+    bool accepted = false;
+    if (countOfFunction (0x61) > 0)
+    {
+        fileKind = FileKind::SystemBackup;
+        accepted = systemAccepted();
+    }
+    else if (countOfFunction (0x7D) > 0)
+    {
+        fileKind = FileKind::Firmware;
+        accepted = fileModel == modelId;
+    }
+    else if (countOfFunction (0x6A) > 0)
+    {
+        if (! firmwareAtLeast (14, 3))
+            return refuse ("Firmware version 14.03 or later is required to update the FPGA.");
+        fileKind = FileKind::AuxFirmware;
+        accepted = acceptsModel (fileModel);
+    }
+    else if (const auto n77 = countOfFunction (0x77); n77 > 0)
+    {
+        const bool presetAccepted = modelId == compactModel ? fileModel == compactModel
+                                                            : (fileModel == compactModel || fileModel == xlModel || fileModel == xlPlusModel);
+        if (n77 == 1)
+            fileKind = FileKind::Preset;
+        else if (n77 > presetsPerBank)
+            fileKind = FileKind::AllPresetBanks;
+        else if (fileModel == compactModel && data.getSize() > 6 && bytesOf (data)[6] == 3)
+        {
+            // The Halvex II keeps its system in preset bank 3.
+            fileKind = FileKind::SystemBackup;
+            accepted = systemAccepted();
+        }
+        else
+            fileKind = FileKind::PresetBank;
+        if (fileKind != FileKind::SystemBackup)
+            accepted = presetAccepted;
+    }
+    else
+        accepted = acceptsModel (fileModel);
+
+    if (! accepted)
+    {
+        errorText = "The selected file is for the " + modelName (fileModel) + " and is not valid for the " + model + ".";
+        fileKind = FileKind::WrongModel;
+    }
+    return (int) fileKind;
+}
+
+// ---- Sending ----
+
+void HalvexIIDevice::convertPresets (const juce::MemoryBlock& file, juce::MemoryBlock& out) const
+{
+    out.reset();
+    const auto fileModel = fileModelOf (file);
+    if (fileModel == modelId)
+    {
+        out.replaceAll (file.getData(), file.getSize());
+        return;
+    }
+    if (! convertsBetween (fileModel, modelId))
+        return;
+
+    juce::OwnedArray<juce::MemoryBlock> pieces;
+    splitMessages (file, 0x77, fileModel, pieces);
+    for (auto* piece : pieces)
+    {
+        // A preset whose messages do not pass their checks is not sent at all: written
+        // afresh it would carry a valid footer over damaged data.
+        PresetTranslator translator;
+        if (! translator.loadFromSysEx (*piece, fileModel))
+            continue;
+        juce::MemoryBlock written;
+        if (translator.convertTo (modelId) && translator.writeSysEx (written))
+            out.append (written.getData(), written.getSize());
+    }
+}
+
+void HalvexIIDevice::renumberPresets (const juce::MemoryBlock& presets, int firstPreset, TransmitPlan& plan) const
+{
+    plan.data.replaceAll (presets.getData(), presets.getSize());
+    const ScopedModelId scoped (modelId);
+    renumberPresetHeaders (plan.data, modelId, [firstPreset] (int k) {
+        const auto n = firstPreset + k;
+        PresetHeader h;
+        h.bank = (uint16_t) (n / presetsPerBank);
+        h.preset = (uint16_t) (n % presetsPerBank);
+        h.wordCount = 0;
+        return h;
+    });
+}
+
+void HalvexIIDevice::buildCabBankList()
+{
+    cabBankNames.clear();
+    if (modelId == compactModel)
+    {
+        cabBankNames.add ("User");
+        return;
+    }
+    const int banks = (modelId == xlModel || modelId == xlPlusModel) && firmwareReply.major >= 20 ? 8 : 4;
+    for (int i = 0; i < banks; ++i)
+        cabBankNames.add ("Bank " + juce::String::charToString ((juce::juce_wchar) ('A' + i)) + " (Cabs "
+                          + juce::String (i * cabsPerBank + 1).paddedLeft ('0', 3) + "-"
+                          + juce::String (i * cabsPerBank + cabsPerBank).paddedLeft ('0', 3) + ")");
+}
+
+bool HalvexIIDevice::retargetCabBank (const juce::MemoryBlock& file, int bankIndex, TransmitPlan& plan)
+{
+    const auto first = bankIndex * cabsPerBank;
+    juce::OwnedArray<juce::MemoryBlock> pieces;
+    splitMessages (file, 0x7A, fileModelOf (file), pieces);
+
+    bool allGood = true;
+    for (int i = 0; i < pieces.size(); ++i)
+    {
+        const auto number = first + i;
+        juce::MemoryBlock words, built;
+        bool ok = parseCabIrFile (*pieces[i], words);
+        if (ok)
+        {
+            if (isHiResPiece (*pieces[i]))
+                ok = buildHiResCabMessages (words, firmwareReply.modelId, (uint8_t) ((number >> 10) & 0x3F),
+                                            (uint16_t) (number & 1023), built);
+            else
+                ok = buildCabMessages (words, 2, (uint16_t) number, firmwareReply, knownStatusReply(), built);
+        }
+        if (ok)
+            plan.data.append (built.getData(), built.getSize());
+        else
+        {
+            allGood = false;
+            showDeviceAlert (AlertIcon::warning, "An error occurred while processing the cab bank.", true);
+        }
+    }
+    return allGood;
+}
+
+bool HalvexIIDevice::prepareTransmit (const juce::String& fileName, const juce::MemoryBlock& data, TransmitPlan& plan)
+{
+    plan = TransmitPlan();
+    plan.firstMessageExpectsReply = false;
+    const auto model = getModelName();
+    const bool compact = modelId == compactModel;
+    const auto n77 = juce::String (countOfFunction (0x77));
+    // Not copy-assigned: the framework copies even an empty block with memcpy from null.
+    const auto takeFile = [&] { plan.data.replaceAll (data.getData(), data.getSize()); };
+
+    // Presets in this model's format; when none of them is left the user learns why
+    // nothing goes out.
+    const auto converted = [&] (juce::MemoryBlock& out) {
+        convertPresets (data, out);
+        if (out.isEmpty())
+            showDeviceAlert (AlertIcon::warning,
+                             "None of the presets in the selected file could be converted for the " + model
+                                 + ". Nothing has been sent.",
+                             true);
+        return ! out.isEmpty();
+    };
+
+    switch (fileKind)
+    {
+        case FileKind::Preset:
+        {
+            juce::MemoryBlock presets;
+            if (! converted (presets))
+                return false;
+            plan.data.replaceAll (presets.getData(), presets.getSize());
+            // A preset that cannot be pointed at the edit buffer would overwrite a stored one.
+            return redirectFirstPresetToEditBuffer (plan.data);
+        }
+
+        case FileKind::PresetBank:
+        {
+            const auto text = compact ? warningStart + n77 + " presets in your " + model + ".\n\n"
+                                            + "Presets from firmware versions 5.00 or earlier are NOT compatible with firmware version 11.0 or later."
+                                      : warningStart + n77 + " presets in your " + model + ".\n\n"
+                                            + "Presets from Halvex II firmware versions 5.00 or earlier are NOT compatible with the "
+                                            + model + ".";
+            int chosen = -1;
+            if (confirmBankTransmit (modelId, fileKind, fileName, text, compact ? presetBankNamesII : presetBankNamesXL, chosen) != 1)
+                return false;
+            juce::MemoryBlock presets;
+            if (! converted (presets))
+                return false;
+            renumberPresets (presets, juce::jmax (0, chosen) * presetsPerBank, plan);
+            return true;
+        }
+
+        case FileKind::AllPresetBanks:
+        {
+            int chosen = -1;
+            if (confirmBankTransmit (modelId, fileKind, fileName, warningStart + n77 + " presets in your " + model + ".", {}, chosen) != 1)
+                return false;
+            juce::MemoryBlock presets;
+            if (! converted (presets))
+                return false;
+            renumberPresets (presets, 0, plan);
+            return true;
+        }
+
+        case FileKind::Cab:
+        {
+            const int slots = firmwareReply.major > 19 ? (int) statusReply.userCabCount : compact ? 100 : 512;
+            if (confirmCabTransmit (modelId, fileName, scratchpadSlots, cabSlotBankNames, slots, cabDestination) != 1)
+                return false;
+            if (cabDestination.userSlot)
+                convertCabIrForSlot (data, 2, (uint16_t) (cabDestination.slot - 1), firmwareReply, knownStatusReply(), plan.data);
+            else
+                convertCabIrForSlot (data, 1, (uint16_t) cabDestination.slot, firmwareReply, knownStatusReply(), plan.data);
+            return true;
+        }
+
+        case FileKind::CabBank:
+        {
+            buildCabBankList();
+            int chosen = -1;
+            if (confirmBankTransmit (modelId, fileKind, fileName,
+                                     warningStart + juce::String (countOfFunction (0x7A)) + " cabs in your " + model + ".",
+                                     cabBankNames, chosen)
+                != 1)
+                return false;
+            retargetCabBank (data, juce::jmax (0, chosen), plan);
+            return true;
+        }
+
+        case FileKind::SystemBackup:
+        {
+            const auto text = compact
+                                  ? juce::String ("Warning!\n\n")
+                                        + "If you continue, you will overwrite Global, I/O, and Tuner settings, plus all Global Blocks and User Cabs 1-50. (Users cabs >50 are not included in a System Backup file.) A System Backup file does NOT overwrite presets or firmware.\n\n"
+                                        + "Please ensure the target system has the same firmware version as the system where the backup was created."
+                                  : juce::String ("Warning!\n\n")
+                                        + "If you continue, you will overwrite Global, I/O, and Tuner settings. A System Backup file does NOT overwrite presets or firmware.\n\n"
+                                        + "Please ensure the target system has the same firmware version as the system where the backup was created.";
+            if (confirmSystemTransmit (modelId, fileName, text) != 1)
+                return false;
+            if (compact)
+                takeFile();
+            else
+            {
+                retargetModel (data, modelId, plan.data);
+                // The XL stores its system slowly.
+                plan.replyTimeouts.push_back ({ 0, systemRestoreTimeoutMs });
+            }
+            return true;
+        }
+
+        case FileKind::Firmware:
+            if (firmwareReply.major > 8)
+            {
+                buildSysEx (plan.firstMessage, 0x25, nullptr, 0, modelId);
+                plan.firstMessageExpectsReply = true;
+            }
+            else
+                showDeviceAlert (AlertIcon::warning,
+                                 "Please ensure that the device is ready to receive firmware by pressing the UTILITY button, "
+                                 "navigating to the FIRMWARE page, and pressing ENTER.",
+                                 true);
+            takeFile();
+            return true;
+
+        case FileKind::AuxFirmware:
+            buildSysEx (plan.firstMessage, 0x26, nullptr, 0, modelId);
+            plan.firstMessageExpectsReply = true;
+            // An image of another Halvex II model is accepted; it is sent as this model's,
+            // since the sender cuts the file at headers of the connected model only.
+            if (fileModelOf (data) != modelId)
+                retargetModel (data, modelId, plan.data);
+            else
+                takeFile();
+            return true;
+
+        default: return false;
+    }
+}
+
+// ---- Display offset ----
+
+void HalvexIIDevice::buildDisplayOffsetQuery (const FirmwareVersionReply& reply, juce::MidiMessage& out)
+{
+    if (reply.modelId == 254 || reply.major < 10 || (reply.major == 10 && reply.minor < 9))
+        return;
+    const ScopedModelId scoped (acceptsModel (modelId) ? modelId : reply.modelId);
+    buildLegacyParameterQuery (out, displayOffsetParameter);
+}
+
+void HalvexIIDevice::handleReply (SysExRequest* request)
+{
+    if (request == nullptr)
+        return;
+    const auto isOffsetMessage = [] (const juce::MidiMessage& m) {
+        return m.getRawDataSize() > 5 && m.getRawData()[0] == 0xF0 && m.getRawData()[5] == 0x35;
+    };
+    if (! isOffsetMessage (request->getMessage()))
+        return;
+    juce::MidiMessage reply;
+    if (request->getReplyCount() < 1 || ! request->getReply (reply, 0) || ! isOffsetMessage (reply))
+        return;
+
+    int value = 0;
+    if (reply.getRawDataSize() >= 11)
+    {
+        const auto* r = reply.getRawData();
+        value = (int) (((uint32_t) (r[8] & 0x7F) | ((uint32_t) (r[9] & 0x7F) << 7) | ((uint32_t) (r[10] & 0x7F) << 14)) & 0xFFFF);
+    }
+
+    if (backupDialogII != nullptr)
+    {
+        backupDialogII->updateBankLabels (value);
+        if (value == 0)
+            backupDialogII->setPresetRange (0, 383);
+        else
+            backupDialogII->setPresetRange (1, 384);
+    }
+    if (backupDialogXL != nullptr)
+    {
+        backupDialogXL->updateBankLabels (value);
+        backupDialogXL->setPresetRange (value, value + backupDialogXL->presetCount() - 1);
+    }
+    presetNumberOffset = value;
+}
+
+// ---- Backup ----
+
+dxBackupPanel* HalvexIIDevice::getBackupPanel()
+{
+    auto* chooser = modelId == compactModel ? backupDialogII.get() : backupDialogXL.get();
+    return chooser != nullptr ? chooser->getPanel() : nullptr;
+}
+
+void HalvexIIDevice::beginBackup()
+{
+    backupOptions = HalvexIIBackupOptions();
+    if (auto* chooser = modelId == compactModel ? backupDialogII.get() : backupDialogXL.get())
+        chooser->getOptions (backupOptions);
+    makeBackupTimestamp (backupTimestamp);
+    backupSteps.clear();
+    userCabIndex = 0;
+
+    const auto& o = backupOptions;
+    if (o.systemSettings)
+        backupSteps.push_back (stepSystem);
+    for (int i = 0; i < 6; ++i)
+        if (o.bank (i))
+            backupSteps.push_back (stepBankA + i);
+    for (int i = 0; i < 8; ++i)
+        if (o.cabBank (i))
+            backupSteps.push_back (stepCabBankA + i);
+    if (o.allUserCabs)
+        backupSteps.push_back (stepAllUserCabs);
+    if (o.editBuffer)
+        backupSteps.push_back (stepEditBuffer);
+    if (o.singlePreset)
+        backupSteps.push_back (stepPreset);
+    if (o.singleUserCab)
+        backupSteps.push_back (stepUserCab);
+}
+
+void HalvexIIDevice::finishStep()
+{
+    if (! backupSteps.empty())
+        backupSteps.erase (backupSteps.begin());
+    userCabIndex = 0;
+}
+
+std::unique_ptr<SysExRequest> HalvexIIDevice::nextBackupRequest (juce::String& itemPrefix, juce::String& fileName,
+                                                                 juce::String& description, double& progress, bool& stepDone)
+{
+    itemPrefix.clear();
+    fileName.clear();
+    description.clear();
+    progress = -1.0;
+    stepDone = false;
+
+    const auto prefix = backupPrefix();
+    const auto capacity = userCabCapacity();
+
+    // A unit without user cabs has nothing to give in the all-user-cabs step.
+    while (! backupSteps.empty() && backupSteps.front() == stepAllUserCabs && capacity <= 0)
+        finishStep();
+
+    if (backupSteps.empty() || backupSteps.front() < stepBankA || backupSteps.front() > stepAllUserCabs)
+        return nullptr;
+
+    const auto code = backupSteps.front();
+    const auto named = [&] (const juce::String& suffix) { return prefix + backupTimestamp + suffix + ".syx"; };
+    const auto letter = [] (int index) { return juce::String::charToString ((juce::juce_wchar) ('A' + index)); };
+    auto request = std::make_unique<SysExRequest> (requestTimeoutMs);
+    const ScopedModelId scoped (acceptsModel (modelId) ? modelId : compactModel);
+    bool built = true;
+    bool done = true;
+
+    if (code >= stepBankA && code < stepCabBankA)
+    {
+        const auto bank = code - stepBankA;
+        built = buildPresetBankRequest (*request, (uint32_t) bank);
+        fileName = named ("-bank-" + letter (bank));
+        description = "Bank " + letter (bank);
+    }
+    else if (code >= stepCabBankA && code < stepSystem)
+    {
+        const auto bank = code - stepCabBankA;
+        built = buildCabBankRequest (*request, (uint8_t) bank);
+        fileName = named ("-cab-bank-" + letter (bank));
+        description = "Cab Bank " + letter (bank);
+    }
+    else if (code == stepSystem)
+    {
+        if (modelId == compactModel)
+            built = buildPresetBankRequest (*request, 3);
+        else
+        {
+            juce::MidiMessage message;
+            built = buildSysEx (message, 0x43, nullptr, 0, selectedModel()) > 0;
+            if (built)
+                request->setMessage (message);
+        }
+        fileName = named ("-system");
+        description = "System";
+    }
+    else if (code == stepPreset)
+    {
+        const auto n = backupOptions.presetNumber - presetNumberOffset;
+        // A number below the offset would silently ask for another preset.
+        built = n >= 0 && buildPresetRequest (*request, { (uint32_t) (n / presetsPerBank), (uint32_t) (n % presetsPerBank), 0 });
+        itemPrefix = prefix;
+        description = "Preset";
+    }
+    else if (code == stepEditBuffer)
+    {
+        built = buildPresetRequest (*request, { backupOptions.stripGlobals ? 126u : 127u, 0, 0 });
+        itemPrefix = prefix;
+        description = "Preset";
+    }
+    else if (code == stepUserCab)
+    {
+        built = backupOptions.userCabNumber >= 1 && buildCabRequest (*request, (uint32_t) (backupOptions.userCabNumber - 1));
+        itemPrefix = prefix;
+        description = "User Cab";
+    }
+    else // stepAllUserCabs
+    {
+        built = buildCabRequest (*request, userCabIndex);
+        itemPrefix = prefix + backupTimestamp + "-usercabs" + juce::File::getSeparatorString()
+                     + juce::String (userCabIndex + 1).paddedLeft ('0', 3) + "-";
+        description = "User Cab " + juce::String (userCabIndex + 1) + "/" + juce::String (capacity);
+        progress = (double) (userCabIndex + 1) / (double) capacity;
+        ++userCabIndex;
+        done = userCabIndex >= capacity;
+    }
+
+    if (done)
+    {
+        finishStep();
+        stepDone = true;
+    }
+
+    if (! built)
+    {
+        // Never handed out as a request that would wait for ever: no message, no reply,
+        // already over.
+        request->setMessage (noMessage());
+        request->setExpectedReplies (0);
+        request->setState (SysExRequestState::timedOut);
+    }
+    return request;
+}
+} // namespace dexlin

@@ -1,0 +1,402 @@
+#include <panels/HalvexIIBackupDialog.h>
+
+#include <skin/SkinValues.h>
+#include <widgets/Alerts.h>
+
+namespace dexlin
+{
+namespace
+{
+constexpr int radioGroup = 1;
+
+juce::String letter (int index) { return juce::String::charToString ((juce::juce_wchar) ('A' + index)); }
+
+bool ticked (const juce::Button* b) { return b != nullptr && b->getToggleState(); }
+
+void setTick (juce::Button* b, bool on)
+{
+    if (b != nullptr)
+        b->setToggleState (on, juce::dontSendNotification);
+}
+
+void enable (juce::Component* c, bool on)
+{
+    if (c != nullptr)
+        setChoiceControlEnabled (*c, on);
+}
+
+bool atLeast (const FirmwareVersionReply& f, int major, int minor)
+{
+    return f.major > major || (f.major == major && f.minor >= minor);
+}
+} // namespace
+
+std::unique_ptr<HalvexIIBackupChooser> createHalvexIIBackupDialog (SkinManager& skin, bool xl)
+{
+    if (xl)
+        return std::make_unique<HalvexIIXLBackupDialog> (skin);
+    return std::make_unique<HalvexIIBackupDialog> (skin);
+}
+
+HalvexIIBackupDialogBase::HalvexIIBackupDialogBase (SkinManager& skin, bool isXL) : xl (isXL)
+{
+    loadSkin (&skin);
+}
+
+HalvexIIBackupDialogBase::~HalvexIIBackupDialogBase()
+{
+    ownedWidgets.clear();
+}
+
+void HalvexIIBackupDialogBase::loadSkin (SkinManager* skin)
+{
+    dxBackupPanel::loadSkin (skin);
+    if (skin == nullptr || ! skin->isLoaded() || skin->getSkinXml() == nullptr)
+        return;
+    auto* section = skin->getSkinXml()->getChildByName (sectionName());
+    if (section == nullptr)
+        return;
+
+    const juce::String p = xl ? "backupHalvexIIXL" : "backupHalvexII";
+    // A name met twice replaces the widget made for it before.
+    const auto replace = [this] (auto*& slot, auto* made) {
+        if (slot != nullptr)
+            ownedWidgets.removeObject (slot);
+        slot = made;
+    };
+    const auto toggle = [this] (const juce::XmlElement& node, int group, bool on, bool enabled) {
+        auto* t = addToggle (node);
+        if (group != 0)
+            t->setRadioGroupId (group, juce::dontSendNotification);
+        t->setToggleState (on, juce::dontSendNotification);
+        t->setEnabled (enabled);
+        return t;
+    };
+    const auto spin = [&] (const juce::XmlElement& node, int minimum, int maximum, int initial) {
+        auto* made = new TVXSpinControl (skin, node.getIntAttribute ("width"), minimum, maximum,
+                                         node.getIntAttribute ("interval", 1), initial, "1234567890", 0);
+        made->setComponentID (node.getStringAttribute ("name"));
+        made->setBounds (parseSkinRectangle (node.getStringAttribute ("spinControlRect")));
+        made->setEnabled (false);
+        addAndMakeVisible (made);
+        made->addChangeListener (this);
+        ownedWidgets.add (made);
+        return made;
+    };
+
+    const int banks = xl ? 6 : 3;
+    for (auto* node : section->getChildWithTagNameIterator ("Widget"))
+    {
+        const auto name = node->getStringAttribute ("name");
+        if (name == p + "Toggle")
+            replace (wholeToggle, toggle (*node, radioGroup, true, true));
+        else if (name == "selectAllButton")
+            replace (groupButtons[0], addGroupButton (skin, *node, this));
+        else if (name == "deselectAllButton")
+            replace (groupButtons[1], addGroupButton (skin, *node, this));
+        else if (name == "invertSelectionButton")
+            replace (groupButtons[2], addGroupButton (skin, *node, this));
+        else if (name == p + "SystemToggle")
+            replace (systemToggle, toggle (*node, 0, true, true));
+        else if (name == p + "SystemDescription")
+            addDescription (skin, *node, {});
+        else if (! xl && name == p + "UserCabsToggle")
+            replace (allUserCabsToggle, toggle (*node, 0, true, true));
+        else if (name.startsWith ("divider"))
+            addDivider (*node);
+        else if (name == p + "PresetToggle")
+            replace (presetToggle, toggle (*node, radioGroup, false, true));
+        else if (name == p + "PresetSpinControl")
+            replace (presetSpin, spin (*node, 0, xl ? 511 : 383, 0)); // range and start are the dialog's own
+        else if (name == p + "DisplayOffsetWarning")
+        {
+            auto* made = addDescription (skin, *node, {});
+            made->setVisible (false);
+            replace (offsetWarning, made);
+        }
+        else if (name == p + "PresetEditBufferToggle")
+            replace (editBufferToggle, toggle (*node, radioGroup, false, true));
+        else if (name == p + "PresetEditBufferStripGlobalsToggle")
+            replace (stripGlobalsToggle, toggle (*node, 0, false, false));
+        else if (name == p + "UserCabToggle")
+            replace (userCabToggle, toggle (*node, radioGroup, false, true));
+        else if (name == p + "UserCabSpinControl")
+        {
+            if (xl)
+                replace (userCabSpin, spin (*node, node->getIntAttribute ("minVal", 1), 512, node->getIntAttribute ("initialValue", 1)));
+            else
+                replace (userCabSpin, spin (*node, node->getIntAttribute ("minVal", 1), node->getIntAttribute ("maxVal", 100),
+                                            node->getIntAttribute ("initialValue", 1)));
+        }
+        else
+        {
+            for (int i = 0; i < banks; ++i)
+                if (name == p + "Bank" + letter (i) + "Toggle")
+                    replace (bankToggles[i], toggle (*node, 0, i < 4, i < 4));
+            if (xl)
+                for (int i = 0; i < 8; ++i)
+                    if (name == p + "CabBank" + letter (i) + "Toggle")
+                        replace (cabBankToggles[i], toggle (*node, 0, i < 4, i < 4));
+        }
+    }
+}
+
+void HalvexIIBackupDialogBase::paint (juce::Graphics& g) { dxBackupPanel::paint (g); }
+
+// ---- Choices ----
+
+juce::Array<juce::Button*> HalvexIIBackupDialogBase::collectGroupToggles() const
+{
+    juce::Array<juce::Button*> g;
+    const auto add = [&g] (juce::Button* b) {
+        if (b != nullptr)
+            g.add (b);
+    };
+    if (! xl)
+    {
+        for (int i = 0; i < 3; ++i)
+            add (bankToggles[i]);
+        add (systemToggle);
+        add (allUserCabsToggle);
+        return g;
+    }
+    // Options the unit does not offer are never ticked by the group buttons.
+    add (systemToggle);
+    for (int i = 0; i < 4; ++i)
+        add (bankToggles[i]);
+    for (int i = 0; i < 4; ++i)
+        add (cabBankToggles[i]);
+    if (banksEFAvailable)
+        for (int i = 4; i < 6; ++i)
+            add (bankToggles[i]);
+    if (cabBanksEHAvailable)
+        for (int i = 4; i < 8; ++i)
+            add (cabBankToggles[i]);
+    return g;
+}
+
+void HalvexIIBackupDialogBase::setGroupEnabled (bool enabled)
+{
+    for (auto* b : groupButtons)
+        enable (b, enabled);
+    for (auto* b : collectGroupToggles())
+        enable (b, enabled);
+}
+
+void HalvexIIBackupDialogBase::choose (Choice choice, bool focus)
+{
+    setTick (wholeToggle, choice == Choice::wholeUnit);
+    setTick (presetToggle, choice == Choice::preset);
+    setTick (editBufferToggle, choice == Choice::editBuffer);
+    setTick (userCabToggle, choice == Choice::userCab);
+
+    setGroupEnabled (choice == Choice::wholeUnit);
+    enable (presetSpin, choice == Choice::preset);
+    enable (userCabSpin, choice == Choice::userCab);
+    enable (stripGlobalsToggle, choice == Choice::editBuffer);
+
+    if (! focus || ! isShowing())
+        return;
+    switch (choice)
+    {
+        case Choice::wholeUnit:
+            if (wholeToggle != nullptr)
+                wholeToggle->grabKeyboardFocus();
+            break;
+        case Choice::preset:
+            if (presetSpin != nullptr)
+                presetSpin->grabEditorFocus();
+            break;
+        case Choice::editBuffer:
+            if (stripGlobalsToggle != nullptr)
+                stripGlobalsToggle->grabKeyboardFocus();
+            break;
+        case Choice::userCab:
+            if (userCabSpin != nullptr)
+                userCabSpin->grabEditorFocus();
+            break;
+    }
+}
+
+void HalvexIIBackupDialogBase::buttonClicked (juce::Button* button)
+{
+    if (button != nullptr)
+    {
+        if (button == wholeToggle)
+            choose (Choice::wholeUnit, true);
+        else if (button == presetToggle)
+            choose (Choice::preset, true);
+        else if (button == editBufferToggle)
+            choose (Choice::editBuffer, true);
+        else if (button == userCabToggle)
+            choose (Choice::userCab, true);
+    }
+    dxBackupPanel::buttonClicked (button);
+}
+
+void HalvexIIBackupDialogBase::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (source == nullptr)
+        return;
+    if (source == presetSpin || source == userCabSpin)
+    {
+        // Only a click on the disabled entry switches the choice; Return or Escape do not.
+        if (static_cast<TVXSpinControl*> (source)->keyCommitFlag == 0)
+            choose (source == presetSpin ? Choice::preset : Choice::userCab, false);
+        return;
+    }
+    for (int i = 0; i < 3; ++i)
+        if (source == groupButtons[i])
+        {
+            const auto g = collectGroupToggles();
+            if (i == 0)
+                selectAll (g);
+            else if (i == 1)
+                deselectAll (g);
+            else
+                invert (g);
+            return;
+        }
+}
+
+// ---- Device info ----
+
+void HalvexIIBackupDialogBase::applyBankAvailability (bool banksEF, bool cabBanksEH)
+{
+    const bool whole = ticked (wholeToggle);
+    const auto apply = [whole] (juce::ToggleButton* t, bool offered, bool wasOffered) {
+        if (t == nullptr)
+            return;
+        if (! offered)
+            setTick (t, false);
+        else if (! wasOffered)
+            setTick (t, true); // newly offered: ticked once
+        t->setEnabled (offered && whole);
+    };
+    for (int i = 4; i < 6; ++i)
+        apply (bankToggles[i], banksEF, banksEFAvailable);
+    for (int i = 4; i < 8; ++i)
+        apply (cabBankToggles[i], cabBanksEH, cabBanksEHAvailable);
+    banksEFAvailable = banksEF;
+    cabBanksEHAvailable = cabBanksEH;
+}
+
+void HalvexIIBackupDialogBase::deviceInfoChanged()
+{
+    const auto& firmware = getFirmwareReply();
+    if (xl)
+    {
+        applyBankAvailability (atLeast (firmware, 15, 4), firmware.major >= 20);
+        if (userCabSpin != nullptr)
+            userCabSpin->setMaximum (getStatusReply().userCabCount);
+        // The preset range follows the unit's size as well as its display offset: a range
+        // set before the unit's firmware was known must not hide presets it has.
+        if (presetSpin != nullptr)
+            setPresetRange (presetSpin->getMinimum(), presetSpin->getMinimum() + presetCount() - 1);
+    }
+    if (offsetWarning != nullptr)
+        offsetWarning->setVisible (! atLeast (firmware, 10, 9));
+}
+
+int HalvexIIBackupDialogBase::presetCount() const
+{
+    if (! xl)
+        return 384;
+    return atLeast (getFirmwareReply(), 15, 4) ? 768 : 512;
+}
+
+void HalvexIIBackupDialogBase::updateBankLabels (int offset)
+{
+    if (offset != 0 && offset != 1)
+        return;
+    for (int i = 0; i < 6; ++i)
+        if (auto* t = bankToggles[i])
+        {
+            const auto first = 128 * i + offset;
+            t->setButtonText ("Preset Bank " + letter (i) + " (" + juce::String (first).paddedLeft ('0', 3) + "-"
+                              + juce::String (first + 127).paddedLeft ('0', 3) + ")");
+        }
+}
+
+int HalvexIIBackupDialogBase::getPresetValue() const { return presetSpin != nullptr ? presetSpin->getValue() : -1; }
+
+void HalvexIIBackupDialogBase::setPresetRange (int minimum, int maximum)
+{
+    if (presetSpin == nullptr)
+        return;
+    const auto value = presetSpin->getValue();
+    presetSpin->setRange (minimum, maximum);
+    presetSpin->interval = 1;
+    if (value < minimum || value > maximum)
+        presetSpin->showValue (minimum);
+}
+
+// ---- Options ----
+
+void HalvexIIBackupDialogBase::getOptions (HalvexIIBackupOptions& o)
+{
+    o = HalvexIIBackupOptions();
+    if (ticked (wholeToggle))
+    {
+        for (int i = 0; i < 6; ++i)
+            o.setBank (i, ticked (bankToggles[i]));
+        for (int i = 0; i < 8; ++i)
+            o.setCabBank (i, ticked (cabBankToggles[i]));
+        o.systemSettings = ticked (systemToggle);
+        o.allUserCabs = ticked (allUserCabsToggle);
+    }
+    else if (ticked (presetToggle))
+    {
+        o.singlePreset = true;
+        o.presetNumber = presetSpin != nullptr ? presetSpin->getValue() : -1;
+    }
+    else if (ticked (editBufferToggle))
+    {
+        o.editBuffer = true;
+        o.stripGlobals = ticked (stripGlobalsToggle);
+    }
+    else if (ticked (userCabToggle))
+    {
+        o.singleUserCab = true;
+        o.userCabNumber = userCabSpin != nullptr ? userCabSpin->getValue() : -1;
+    }
+}
+
+bool HalvexIIBackupDialogBase::handleOkay()
+{
+    HalvexIIBackupOptions o;
+    getOptions (o);
+    const auto refuse = [] (const juce::String& text) {
+        showAlert (AlertBox::warning ("Dexlin", text, true));
+        return false;
+    };
+
+    bool any = o.systemSettings || o.allUserCabs;
+    for (int i = 0; i < 8; ++i)
+        any = any || o.bank (i) || o.cabBank (i);
+    if (ticked (wholeToggle) && ! any)
+        return refuse ("Please choose one or more options under \"Back up the Halvex II.\"");
+
+    if (o.singlePreset && presetSpin != nullptr
+        && (o.presetNumber < presetSpin->getMinimum() || o.presetNumber > presetSpin->getMaximum()))
+    {
+        refuse ("Please enter a valid preset number between " + juce::String (presetSpin->getMinimum()) + " and "
+                + juce::String (presetSpin->getMaximum()));
+        presetSpin->grabEditorFocus();
+        return false;
+    }
+
+    if (o.singleUserCab && userCabSpin != nullptr)
+    {
+        const int limit = xl ? (int) getStatusReply().userCabCount : userCabSpin->getMaximum();
+        if (o.userCabNumber < 1 || o.userCabNumber > limit)
+        {
+            refuse ("Please enter a valid user cab number between " + juce::String (userCabSpin->getMinimum()) + " and "
+                    + juce::String (userCabSpin->getMaximum()));
+            userCabSpin->grabEditorFocus();
+            return false;
+        }
+    }
+    return true;
+}
+} // namespace dexlin
