@@ -1,0 +1,317 @@
+// The real program in a window against the simulated Halvex II XL: it connects, reads the
+// display offset and relabels both backup dialogs; a compact preset dropped on it arrives
+// in the XL's own format; a bank backup takes the legacy reply counts and writes a file
+// that reads back byte for byte.
+#include "AppTestSupport.h"
+#include "devices/support/SyxFixtures.h"
+
+#include <app/DexlinLookAndFeel.h>
+#include <app/MainAppWindow.h>
+#include <comm/runtime/MidiProcessing.h>
+#include <panels/HalvexIIBackupDialog.h>
+#include <simapp/SimulatedSetup.h>
+#include <widgets/TVXDrawableButton.h>
+
+namespace dexlin::test
+{
+namespace
+{
+using sim::Frame;
+
+std::unique_ptr<SkinManager> shippedSkin()
+{
+    juce::ZipFile archive (new juce::MemoryInputStream (DexlinResources::resources_zip, (size_t) DexlinResources::resources_zipSize,
+                                                       false),
+                           true);
+    juce::MemoryBlock document;
+    if (auto* entry = archive.getEntry ("__components.xml"))
+        std::unique_ptr<juce::InputStream> (archive.createStreamForEntry (*entry))->readIntoMemoryBlock (document);
+    auto skin = std::make_unique<SkinManager>();
+    if (! skin->loadFromMemory (document, 2.0).wasOk() || ! skin->loadResources (archive).wasOk())
+        return nullptr;
+    return skin;
+}
+
+juce::StringArray itemTexts (const juce::PopupMenu& menu)
+{
+    juce::StringArray texts;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        texts.add (it.getItem().text);
+    return texts;
+}
+
+int itemWithText (const juce::PopupMenu& menu, const juce::String& text)
+{
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        if (it.getItem().text == text)
+            return it.getItem().itemID;
+    return 0;
+}
+
+/** The words of the presets in a run of frames, as the test reads them. */
+std::vector<fixture::Bytes> presetBytesIn (const std::vector<Frame>& frames, size_t* messages = nullptr)
+{
+    std::vector<fixture::Bytes> out;
+    for (const auto& f : frames)
+    {
+        if (f.size() < 8)
+            continue;
+        if (f[5] == 0x77)
+            out.emplace_back();
+        if (f[5] != 0x78 || out.empty())
+            continue;
+        const int count = f[6] | (f[7] << 7);
+        for (int w = 0; w < count; ++w)
+        {
+            const size_t at = 8 + 3 * (size_t) w;
+            const auto word = (uint16_t) (f[at] | (f[at + 1] << 7) | (f[at + 2] << 14));
+            out.back().push_back ((uint8_t) (word & 0xFF));
+            out.back().push_back ((uint8_t) (word >> 8));
+        }
+    }
+    if (messages != nullptr)
+        *messages = frames.size();
+    return out;
+}
+
+class HalvexIIWindow : public ::testing::Test
+{
+protected:
+    TestHome home;
+    juce::File folder = juce::File::createTempFile ("halvex2win");
+    std::unique_ptr<SkinManager> skin = shippedSkin();
+    std::unique_ptr<DexlinLookAndFeel> lookAndFeel;
+    std::unique_ptr<sim::SimulatedSetup> setup;
+    std::unique_ptr<MidiProcessing> comm;
+    std::unique_ptr<MainAppWindow> window;
+
+    void SetUp() override
+    {
+        ASSERT_NE (skin, nullptr);
+        folder.createDirectory();
+        lookAndFeel = std::make_unique<DexlinLookAndFeel> (skin.get());
+        lookAndFeel->readAllSkins();
+        juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel.get());
+    }
+
+    void TearDown() override
+    {
+        setMenuAnswerer ({});
+        window.reset();
+        comm.reset();
+        setup.reset();
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+        lookAndFeel.reset();
+        skin.reset();
+        folder.deleteRecursively();
+    }
+
+    /** The program against a simulated XL whose display starts at `offset`, connected. */
+    DexlinDialog& connectXL (int offset)
+    {
+        setup = sim::makeSimulatedSetup ("halvex2xl", folder);
+        EXPECT_NE (setup->halvexII, nullptr);
+        setup->halvexII->setDisplayOffset (offset);
+        comm = std::make_unique<MidiProcessing> (setup->environment());
+        window = std::make_unique<MainAppWindow> (comm.get(), skin.get());
+        EXPECT_TRUE (pumpUntil ([this] { return window->isShowing() && window->getPeer() != nullptr; }));
+        auto& d = *window->getDialog();
+        pumpFor (200);
+
+        juce::StringArray shown;
+        setMenuAnswerer ([&] (const juce::PopupMenu& menu, juce::Component*) {
+            shown = itemTexts (menu);
+            return itemWithText (menu, "Halvex II XL");
+        });
+        click ("btnDevice");
+        setMenuAnswerer ({});
+        EXPECT_EQ (shown[0], "Halvex II Original/MK II");
+        EXPECT_TRUE (pumpUntil ([&] { return d.isConnected(); }, 10000));
+        pumpFor (400);
+        return d;
+    }
+
+    DexlinDialog& dialog() { return *window->getDialog(); }
+
+    HalvexIIDevice& device()
+    {
+        for (auto& dev : window->getDevices())
+            if (auto* h = dynamic_cast<HalvexIIDevice*> (dev.get()))
+                return *h;
+        throw std::runtime_error ("no Halvex II device");
+    }
+
+    template <typename W = juce::Component>
+    W* widget (const char* name)
+    {
+        return dynamic_cast<W*> (dialog().findWidget (name));
+    }
+
+    void click (const char* name)
+    {
+        auto* c = dialog().findWidget (name);
+        ASSERT_NE (c, nullptr) << name;
+        ASSERT_TRUE (clickComponent (*c)) << name;
+        pumpFor (150);
+    }
+
+    size_t receivedOf (std::uint8_t function)
+    {
+        size_t n = 0;
+        for (auto& r : setup->core.getReceived())
+            n += r.bytes.size() > 5 && r.bytes[5] == function ? 1 : 0;
+        return n;
+    }
+
+    void snapshot (const char* name)
+    {
+        pumpFor (150);
+        writeSnapshot (*window, pictureFile (name));
+    }
+};
+} // namespace
+
+TEST_F (HalvexIIWindow, XLConnectsReadsItsDisplayOffsetAndRelabelsBothDialogs)
+{
+    auto& d = connectXL (1);
+    EXPECT_EQ (widget<juce::Label> ("labelConnected")->getText(), "Connected (FW: Nimbo 1.02)");
+    EXPECT_EQ (d.getInputPortName(), "HALVEX II MIDI");
+    EXPECT_EQ (d.getOutputPortName(), "HALVEX II MIDI");
+    ASSERT_TRUE (pumpUntil ([&] { return device().getPresetNumberOffset() == 1; }, 5000));
+    EXPECT_EQ (receivedOf (0x35), 1u); // once per connection
+
+    auto* xl = dynamic_cast<HalvexIIXLBackupDialog*> (device().getChooser (true));
+    auto* ii = dynamic_cast<HalvexIIBackupDialog*> (device().getChooser (false));
+    ASSERT_NE (xl, nullptr);
+    ASSERT_NE (ii, nullptr);
+    EXPECT_EQ (ii->getBankToggle (0)->getButtonText(), "Preset Bank A (001-128)");
+    EXPECT_EQ (ii->getPresetSpin()->getMinimum(), 1);
+    EXPECT_EQ (ii->getPresetSpin()->getMaximum(), 384);
+    EXPECT_EQ (xl->getBankToggle (3)->getButtonText(), "Preset Bank D (385-512)");
+
+    // The receive tab's Begin lays the XL dialog over the window, with the unit's replies:
+    // 31.02 offers banks E and F, cab banks E to H and 768 presets from 1.
+    d.showTab (DexlinDialog::Tab::receive);
+    pumpFor (150);
+    click ("btnBegin");
+    ASSERT_TRUE (d.isPanelShown());
+    EXPECT_EQ (d.getShownBackupPanel(), static_cast<dxBackupPanel*> (xl));
+    EXPECT_TRUE (xl->getBankToggle (5)->isEnabled() && xl->getBankToggle (5)->getToggleState());
+    EXPECT_TRUE (xl->getCabBankToggle (7)->isEnabled());
+    EXPECT_EQ (xl->getPresetSpin()->getMinimum(), 1);
+    EXPECT_EQ (xl->getPresetSpin()->getMaximum(), 768);
+    EXPECT_EQ (xl->getUserCabSpin()->getMaximum(), 1024);
+    EXPECT_EQ (xl->getBankToggle (5)->getButtonText(), "Preset Bank F (641-768)");
+    snapshot ("halvex2xl-connected-backup.png");
+    d.panelCancelClicked();
+    EXPECT_FALSE (d.isPanelShown());
+}
+
+TEST_F (HalvexIIWindow, ACompactPresetSentToAnXLArrivesConverted)
+{
+    auto& d = connectXL (0);
+    const auto parameters = fixture::pattern (8124, 5, 3);
+    const auto second = fixture::pattern (2048, 6);
+    const auto compact = fixture::compactPreset ("Crunch", fixture::huffmanEncode (parameters), second);
+    const auto file = folder.getChildFile ("crunch.syx");
+    const auto messages = fixture::presetMessages (0x03, compact, 2, 17);
+    ASSERT_TRUE (file.replaceWithData (messages.data(), messages.size()));
+
+    d.showTab (DexlinDialog::Tab::send);
+    d.filesDropped ({ file.getFullPathName() }, 5, 5);
+    ASSERT_TRUE (pumpUntil ([&] { return widget ("btnBegin")->isEnabled(); }, 2000));
+    EXPECT_EQ (d.getLoadedKind(), FileKind::Preset);
+    ModalDriver driver;
+    click ("btnBegin");
+    ASSERT_TRUE (pumpUntil ([&] { return ! d.isBusy() && ! driver.getAlerts().empty(); }, 20000));
+    pumpFor (300);
+    ASSERT_EQ (driver.getAlerts().size(), 1u);
+    EXPECT_TRUE (driver.getAlerts()[0].text.contains ("edit buffer of the Halvex II XL")) << driver.getAlerts()[0].text;
+    snapshot ("halvex2xl-preset-sent.png");
+
+    // The unit holds a large preset of its own model in its edit buffer: 66 messages, the
+    // decoded parameters, the name, and the compact preset's second half at 4096.
+    const auto stored = setup->store().editBuffer();
+    std::vector<Frame> frames;
+    for (auto b : stored)
+    {
+        if (b == 0xF0)
+            frames.emplace_back();
+        frames.back().push_back (b);
+    }
+    size_t count = 0;
+    const auto presets = presetBytesIn (frames, &count);
+    EXPECT_EQ (count, 66u);
+    for (const auto& f : frames)
+        EXPECT_EQ (f[4], 0x06);
+    ASSERT_EQ (presets.size(), 1u);
+    ASSERT_EQ (presets[0].size(), 8192u);
+    fixture::Bytes expected (8192);
+    for (size_t i = 0; i < expected.size(); ++i)
+        expected[i] = i < 68 ? compact[i] : (i >= 4096 && i < 6144) ? second[i - 4096] : parameters[i - 68];
+    EXPECT_TRUE (presets[0] == expected);
+    EXPECT_EQ (setup->store().presets().count ({ 2, 17 }), 0u); // not where the file came from
+}
+
+TEST_F (HalvexIIWindow, ABankBackupTakesTheLegacyCountsAndReadsBackByteForByte)
+{
+    auto& d = connectXL (0);
+    // Bank B holds two presets of the unit's own; the rest are blank places.
+    const auto own = [] (int slot) {
+        const auto m = fixture::presetMessages (0x06, fixture::pattern (8192, (uint32_t) slot + 40), 1, slot);
+        return Frame (m.begin(), m.end());
+    };
+    setup->store().putPreset (1, 0, own (0));
+    setup->store().putPreset (1, 127, own (127));
+
+    const auto receiveFolder = folder.getChildFile ("received");
+    receiveFolder.createDirectory();
+    d.setDirectory (DexlinDialog::Tab::receive, receiveFolder.getFullPathName());
+    d.showTab (DexlinDialog::Tab::receive);
+    pumpFor (150);
+    click ("btnBegin");
+    ASSERT_TRUE (d.isPanelShown());
+    auto* xl = dynamic_cast<HalvexIIXLBackupDialog*> (device().getChooser (true));
+    ASSERT_NE (xl, nullptr);
+    ASSERT_TRUE (clickComponent (*xl->getGroupButton (1))); // Deselect All
+    pumpFor (100);
+    ASSERT_TRUE (clickComponent (*xl->getBankToggle (1)));
+    pumpFor (100);
+    HalvexIIBackupOptions chosen;
+    xl->getOptions (chosen);
+    ASSERT_TRUE (chosen.bankB);
+    ASSERT_FALSE (chosen.bankA || chosen.systemSettings || chosen.cabBankA);
+    snapshot ("halvex2xl-backup-bank-b.png");
+
+    setup->core.clearReceived();
+    {
+        ModalDriver driver;
+        driver.alert ("Dexlin", "Backup complete.", AlertIcon::info);
+        clickComponent (*xl->getOkayButton());
+        EXPECT_TRUE (driver.runUntilDone (60000));
+        EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+    }
+    EXPECT_FALSE (d.isBusy());
+    EXPECT_EQ (receivedOf (0x1C), 1u); // one request for the whole bank, answered in full the first time
+
+    const auto files = receiveFolder.findChildFiles (juce::File::findFiles, false, "IIXL-*-bank-B.syx");
+    ASSERT_EQ (files.size(), 1);
+    juce::MemoryBlock written;
+    ASSERT_TRUE (files[0].loadFileAsData (written));
+
+    // What the unit answers to that request, message by message, is the file.
+    const auto request = sim::makeFrame (0x06, 0x1C, { 1 });
+    const auto answer = setup->store().answer (setup->core, request);
+    EXPECT_EQ (answer.size(), 128u * 66u);
+    juce::MemoryBlock expected;
+    for (const auto& f : answer)
+        expected.append (f.data(), f.size());
+    EXPECT_EQ (written.getSize(), expected.getSize());
+    EXPECT_TRUE (written == expected);
+
+    // And the program takes the file back as a bank of 128 presets.
+    juce::String error;
+    EXPECT_EQ (device().identifyFile (written, error), (int) FileKind::PresetBank);
+    EXPECT_EQ (device().countOfFunction (0x77), 128);
+}
+} // namespace dexlin::test
