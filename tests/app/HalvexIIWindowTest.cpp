@@ -1,7 +1,7 @@
 // The real program in a window against the simulated Halvex II XL: it connects, reads the
 // display offset and relabels both backup dialogs; a compact preset dropped on it arrives
-// in the XL's own format; a bank backup takes the legacy reply counts and writes a file
-// that reads back byte for byte.
+// in the XL's own format; a system restore that the unit answers slowly completes; a bank
+// backup takes the legacy reply counts and writes a file that reads back byte for byte.
 #include "AppTestSupport.h"
 #include "devices/support/SyxFixtures.h"
 
@@ -313,5 +313,36 @@ TEST_F (HalvexIIWindow, ABankBackupTakesTheLegacyCountsAndReadsBackByteForByte)
     juce::String error;
     EXPECT_EQ (device().identifyFile (written, error), (int) FileKind::PresetBank);
     EXPECT_EQ (device().countOfFunction (0x77), 128);
+}
+
+TEST_F (HalvexIIWindow, ASystemRestoreTheUnitTakesLongOverCompletes)
+{
+    auto& d = connectXL (0);
+    setup->halvexII->setSlowSystemAnswerMs (4000); // longer than the usual 3000 ms time-out
+    auto frames = sim::HalvexIIProfile::blankSystemDump (0x06, 256);
+    frames[2][20] = 0x55;
+    std::uint8_t x = 0;
+    for (size_t i = 0; i + 2 < frames[2].size(); ++i)
+        x ^= frames[2][i];
+    frames[2][frames[2].size() - 2] = (std::uint8_t) (x & 0x7F);
+    Frame joined;
+    for (const auto& f : frames)
+        joined.insert (joined.end(), f.begin(), f.end());
+    const auto file = folder.getChildFile ("system.syx");
+    ASSERT_TRUE (file.replaceWithData (joined.data(), joined.size()));
+
+    d.showTab (DexlinDialog::Tab::send);
+    d.filesDropped ({ file.getFullPathName() }, 5, 5);
+    ASSERT_TRUE (pumpUntil ([&] { return widget ("btnBegin")->isEnabled(); }, 2000));
+    EXPECT_EQ (d.getLoadedKind(), FileKind::SystemBackup);
+    ModalDriver driver;
+    driver.click ("btnSend");
+    driver.alert ("Dexlin", "Transfer complete!\nPlease reboot the Halvex II XL.", AlertIcon::info);
+    const auto start = juce::Time::getMillisecondCounter();
+    click ("btnBegin");
+    EXPECT_TRUE (driver.runUntilDone (20000));
+    EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+    EXPECT_GE (juce::Time::getMillisecondCounter() - start, 3900u);
+    EXPECT_EQ (setup->store().systemData(), joined);
 }
 } // namespace dexlin::test
