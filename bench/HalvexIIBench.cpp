@@ -1,0 +1,101 @@
+// The Halvex II: a bank of 128 compact presets (prefix-coded parameter blocks written by
+// the test fixture encoder) expanded to the XL's format and renumbered, as a bank send
+// to an XL prepares it; and one XL preset-bank backup request (128 x 66 messages)
+// against the simulated unit answering at once, with the time per message taken in.
+#include "comm/runtime/CommRig.h"
+#include "devices/support/SyxFixtures.h"
+
+#include <devices/HalvexIIDevice.h>
+#include <simulator/HalvexIIProfile.h>
+
+#include <comm/protocol/SysExBuilders.h>
+
+#include <benchmark/benchmark.h>
+
+#include <thread>
+
+namespace
+{
+using namespace dexlin;
+using dexlin::test::CommRig;
+using dexlin::test::Transport;
+
+void connect (HalvexIIDevice& device, std::uint8_t model)
+{
+    FirmwareVersionReply fw;
+    fw.major = 31;
+    fw.minor = 2;
+    fw.modelId = model;
+    device.setDeviceInfo (model, fw, {});
+}
+
+void BM_ConvertCompactBankForTheXL (benchmark::State& state)
+{
+    fixture::Bytes file;
+    for (int i = 0; i < 128; ++i)
+    {
+        const auto parameters = fixture::pattern (8124, (std::uint32_t) i, 3);
+        const auto preset = fixture::compactPreset ("Preset", fixture::huffmanEncode (parameters), fixture::pattern (2048, (std::uint32_t) i));
+        fixture::append (file, fixture::presetMessages (0x03, preset, 0, i));
+    }
+    const juce::MemoryBlock data (file.data(), file.size());
+    HalvexIIDevice device;
+    connect (device, 0x06);
+    for (auto _ : state)
+    {
+        juce::MemoryBlock converted;
+        device.convertPresets (data, converted);
+        TransmitPlan plan;
+        device.renumberPresets (converted, 128, plan);
+        benchmark::DoNotOptimize (plan.data.getData());
+    }
+    state.counters["presets_per_s"] = benchmark::Counter (128.0 * (double) state.iterations(), benchmark::Counter::kIsRate);
+}
+BENCHMARK (BM_ConvertCompactBankForTheXL)->Unit (benchmark::kMillisecond)->UseRealTime();
+
+void BM_XLBankBackup (benchmark::State& state)
+{
+    constexpr std::uint8_t model = 0x06;
+    CommRig rig (Transport::midi, model);
+    sim::HalvexIIProfile profile;
+    profile.attach (rig.core);
+    if (! rig.connect())
+    {
+        state.SkipWithError ("the simulated unit could not be opened");
+        return;
+    }
+    const ScopedModelId scoped (model);
+    double elapsedMs = 0, replies = 0;
+    for (auto _ : state)
+    {
+        SysExRequest request (10000u);
+        buildPresetBankRequest (request, 1);
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        rig.comm->enqueueRequest (&request);
+        while (request.getState() == SysExRequestState::pending)
+            std::this_thread::yield();
+        if (request.getStoredState() != SysExRequestState::complete)
+        {
+            state.SkipWithError ("the bank request was not answered in full");
+            return;
+        }
+        elapsedMs += juce::Time::getMillisecondCounterHiRes() - started;
+        replies += (double) request.getReplyCount();
+    }
+    rig.comm->stopProcessingThread();
+    state.counters["replies"] = replies / (double) state.iterations();
+    state.counters["ms_per_reply"] = replies > 0 ? elapsedMs / replies : 0.0;
+}
+BENCHMARK (BM_XLBankBackup)->Unit (benchmark::kSecond)->UseRealTime()->Iterations (2);
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    benchmark::Initialize (&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
