@@ -288,7 +288,7 @@ void HalvexIIBackupDialogBase::deviceInfoChanged()
     {
         applyBankAvailability (atLeast (firmware, 15, 4), firmware.major >= 20);
         if (userCabSpin != nullptr)
-            userCabSpin->setMaximum (getStatusReply().userCabCount);
+            userCabSpin->setMaximum (userCabLimit());
         // The preset range follows the unit's size as well as its display offset: a range
         // set before the unit's firmware was known must not hide presets it has.
         if (presetSpin != nullptr)
@@ -296,6 +296,13 @@ void HalvexIIBackupDialogBase::deviceInfoChanged()
     }
     if (offsetWarning != nullptr)
         offsetWarning->setVisible (! atLeast (firmware, 10, 9));
+}
+
+int HalvexIIBackupDialogBase::userCabLimit() const
+{
+    // Units before firmware 20 have 512 user cabs and do not count them in their status
+    // reply; from 20 on the unit's own count holds.
+    return getFirmwareReply().major >= 20 ? (int) getStatusReply().userCabCount : 512;
 }
 
 int HalvexIIBackupDialogBase::presetCount() const
@@ -388,7 +395,7 @@ bool HalvexIIBackupDialogBase::handleOkay()
 
     if (o.singleUserCab && userCabSpin != nullptr)
     {
-        const int limit = xl ? (int) getStatusReply().userCabCount : userCabSpin->getMaximum();
+        const int limit = xl ? userCabLimit() : userCabSpin->getMaximum();
         if (o.userCabNumber < 1 || o.userCabNumber > limit)
         {
             refuse ("Please enter a valid user cab number between " + juce::String (userCabSpin->getMinimum()) + " and "

@@ -198,7 +198,7 @@ TEST_F (HalvexIIBackup, XLOffersBanksAndCabBanksByFirmware)
             EXPECT_EQ (panel->getCabBankToggle (i)->getToggleState(), r.cabBanksEH) << i;
         }
         EXPECT_EQ (panel->getPresetSpin()->getMaximum(), r.presetMax);
-        EXPECT_EQ (panel->getUserCabSpin()->getMaximum(), 300);
+        EXPECT_EQ (panel->getUserCabSpin()->getMaximum(), r.major >= 20 ? 300 : 512); // counted by the unit from 20
 
         // Deselect All, then Select All: only what the unit offers is ticked.
         panel->changeListenerCallback (panel->getGroupButton (1));
@@ -276,6 +276,8 @@ TEST_F (HalvexIIBackup, RefusesWhatCannotBeBackedUp)
         bool xl;
         std::function<void (HalvexIIBackupDialogBase&)> choose;
         juce::String refusal; // empty: accepted
+        int major = 19;
+        uint16_t userCabs = 512;
     };
     const auto userCab = [] (int n) {
         return [n] (HalvexIIBackupDialogBase& p) {
@@ -297,6 +299,9 @@ TEST_F (HalvexIIBackup, RefusesWhatCannotBeBackedUp)
         { "XL: user cab 512", true, userCab (512), {} },
         { "XL: user cab 513", true, userCab (513), "Please enter a valid user cab number between 1 and 512" },
         { "XL: user cab 0", true, userCab (0), "Please enter a valid user cab number between 1 and 512" },
+        { "XL on 20 counting 600: user cab 600", true, userCab (600), {}, 20, 600 },
+        { "XL on 20 counting 600: user cab 601", true, userCab (601), "Please enter a valid user cab number between 1 and 600", 20, 600 },
+        { "XL on 19 counting none: user cab 512", true, userCab (512), {}, 19, 0 },
         { "XL: an empty preset entry", true, [] (HalvexIIBackupDialogBase& p) {
               p.getPresetToggle()->setToggleState (true, juce::sendNotificationSync);
               p.getPresetSpin()->getEditor().setText ("", false);
@@ -310,7 +315,7 @@ TEST_F (HalvexIIBackup, RefusesWhatCannotBeBackedUp)
     {
         SCOPED_TRACE (r.what);
         make (r.xl);
-        show (firmware (r.xl ? 6 : 3, 19), 512);
+        show (firmware (r.xl ? 6 : 3, r.major), r.userCabs);
         r.choose (*panel);
         pumpFor (50);
         expectOkay (r.refusal);

@@ -60,6 +60,10 @@ public:
     bool banksEFOffered() const noexcept { return banksEFAvailable; }
     bool cabBanksEHOffered() const noexcept { return cabBanksEHAvailable; }
 
+    /** The highest user cab the XL dialog takes: 512 before firmware 20, then the unit's
+        own count. */
+    int userCabLimit() const;
+
     /** The toggles the group buttons act on, as they stand now. */
     juce::Array<juce::Button*> collectGroupToggles() const;
 
