@@ -267,6 +267,7 @@ void HalvexIIDevice::convertPresets (const juce::MemoryBlock& file, juce::Memory
 
     juce::OwnedArray<juce::MemoryBlock> pieces;
     splitMessages (file, 0x77, fileModel, pieces);
+    juce::MemoryOutputStream gathered; // one block at the end: appending each would copy the growing block
     for (auto* piece : pieces)
     {
         // A preset whose messages do not pass their checks is not sent at all: written
@@ -276,8 +277,10 @@ void HalvexIIDevice::convertPresets (const juce::MemoryBlock& file, juce::Memory
             continue;
         juce::MemoryBlock written;
         if (translator.convertTo (modelId) && translator.writeSysEx (written))
-            out.append (written.getData(), written.getSize());
+            gathered.write (written.getData(), written.getSize());
     }
+    if (gathered.getDataSize() > 0)
+        out.append (gathered.getData(), gathered.getDataSize());
 }
 
 void HalvexIIDevice::renumberPresets (const juce::MemoryBlock& presets, int firstPreset, TransmitPlan& plan) const
@@ -316,6 +319,7 @@ bool HalvexIIDevice::retargetCabBank (const juce::MemoryBlock& file, int bankInd
     splitMessages (file, 0x7A, fileModelOf (file), pieces);
 
     bool allGood = true;
+    juce::MemoryOutputStream gathered;
     for (int i = 0; i < pieces.size(); ++i)
     {
         const auto number = first + i;
@@ -330,13 +334,15 @@ bool HalvexIIDevice::retargetCabBank (const juce::MemoryBlock& file, int bankInd
                 ok = buildCabMessages (words, 2, (uint16_t) number, firmwareReply, knownStatusReply(), built);
         }
         if (ok)
-            plan.data.append (built.getData(), built.getSize());
+            gathered.write (built.getData(), built.getSize());
         else
         {
             allGood = false;
             showDeviceAlert (AlertIcon::warning, "An error occurred while processing the cab bank.", true);
         }
     }
+    if (gathered.getDataSize() > 0)
+        plan.data.append (gathered.getData(), gathered.getDataSize());
     return allGood;
 }
 
