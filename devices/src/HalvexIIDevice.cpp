@@ -657,7 +657,13 @@ std::unique_ptr<SysExRequest> HalvexIIDevice::nextBackupRequest (juce::String& i
         description = "User Cab " + juce::String (userCabIndex + 1) + "/" + juce::String (capacity);
         progress = (double) (userCabIndex + 1) / (double) capacity;
         ++userCabIndex;
+        // Every cab is a file of its own: the caller writes what came in each time the
+        // flag is set, so it is set for every cab, and the step ends with the last one.
         done = userCabIndex >= capacity;
+        stepDone = true;
+        if (done)
+            finishStep();
+        done = false;
     }
 
     if (done)

@@ -1,13 +1,15 @@
 // The real program in a window against the simulated Halvex II XL: it connects, reads the
 // display offset and relabels both backup dialogs; a compact preset dropped on it arrives
 // in the XL's own format; a system restore that the unit answers slowly completes; a bank
-// backup takes the legacy reply counts and writes a file that reads back byte for byte.
+// backup takes the legacy reply counts and writes a file that reads back byte for byte;
+// all user cabs of an Original go into one folder, one file each.
 #include "AppTestSupport.h"
 #include "devices/support/SyxFixtures.h"
 
 #include <app/DexlinLookAndFeel.h>
 #include <app/MainAppWindow.h>
 #include <comm/runtime/MidiProcessing.h>
+#include <comm/syx/CabIrFiles.h>
 #include <panels/HalvexIIBackupDialog.h>
 #include <simapp/SimulatedSetup.h>
 #include <widgets/TVXDrawableButton.h>
@@ -109,9 +111,17 @@ protected:
     /** The program against a simulated XL whose display starts at `offset`, connected. */
     DexlinDialog& connectXL (int offset)
     {
-        setup = sim::makeSimulatedSetup ("halvex2xl", folder);
+        return connect ("halvex2xl", "Halvex II XL", [this, offset] { setup->halvexII->setDisplayOffset (offset); });
+    }
+
+    /** The program against the simulated family, chosen in the device menu and connected;
+        `prepare` sets the simulated unit up before the program sees it. */
+    DexlinDialog& connect (const char* family, const juce::String& menuText, const std::function<void()>& prepare)
+    {
+        setup = sim::makeSimulatedSetup (family, folder);
         EXPECT_NE (setup->halvexII, nullptr);
-        setup->halvexII->setDisplayOffset (offset);
+        if (prepare)
+            prepare();
         comm = std::make_unique<MidiProcessing> (setup->environment());
         window = std::make_unique<MainAppWindow> (comm.get(), skin.get());
         EXPECT_TRUE (pumpUntil ([this] { return window->isShowing() && window->getPeer() != nullptr; }));
@@ -121,7 +131,7 @@ protected:
         juce::StringArray shown;
         setMenuAnswerer ([&] (const juce::PopupMenu& menu, juce::Component*) {
             shown = itemTexts (menu);
-            return itemWithText (menu, "Halvex II XL");
+            return itemWithText (menu, menuText);
         });
         click ("btnDevice");
         setMenuAnswerer ({});
@@ -344,5 +354,66 @@ TEST_F (HalvexIIWindow, ASystemRestoreTheUnitTakesLongOverCompletes)
     EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
     EXPECT_GE (juce::Time::getMillisecondCounter() - start, 3900u);
     EXPECT_EQ (setup->store().systemData(), joined);
+}
+
+TEST_F (HalvexIIWindow, AllUserCabsOfAnOriginalGoIntoAFolderOneFileEach)
+{
+    // A unit at 31.02 that counts three user cabs; the second one holds a named IR.
+    auto& d = connect ("halvex2", "Halvex II Original/MK II", [this] { setup->core.setStatus ({ 0, 0, 3, 0, 0 }); });
+    juce::MemoryBlock words;
+    const char name[] = "Greenback                       ";
+    words.append (name, 32);
+    for (std::uint32_t i = 0; i < 2040; ++i) // a whole IR: 2048 words, 66 messages
+        words.append (&i, 4);
+    FirmwareVersionReply unit;
+    unit.modelId = 0x03;
+    unit.major = 31;
+    unit.minor = 2;
+    StatusQueryReply status;
+    status.userCabCount = 3;
+    juce::MemoryBlock cab;
+    ASSERT_TRUE (buildCabMessages (words, 2, 1, unit, &status, cab));
+    Frame joined (static_cast<const std::uint8_t*> (cab.getData()), static_cast<const std::uint8_t*> (cab.getData()) + cab.getSize());
+    for (size_t at = 0; at < joined.size();)
+    {
+        auto end = std::find (joined.begin() + (long) at, joined.end(), (std::uint8_t) 0xF7);
+        setup->store().answer (setup->core, Frame (joined.begin() + (long) at, end + 1));
+        at = (size_t) (end - joined.begin()) + 1;
+    }
+    ASSERT_EQ (setup->store().cabs().count (1), 1u);
+
+    const auto receiveFolder = folder.getChildFile ("received");
+    receiveFolder.createDirectory();
+    d.setDirectory (DexlinDialog::Tab::receive, receiveFolder.getFullPathName());
+    d.showTab (DexlinDialog::Tab::receive);
+    pumpFor (150);
+    click ("btnBegin");
+    auto* ii = dynamic_cast<HalvexIIBackupDialog*> (device().getChooser (false));
+    ASSERT_NE (ii, nullptr);
+    ASSERT_EQ (d.getShownBackupPanel(), static_cast<dxBackupPanel*> (ii));
+    ASSERT_TRUE (clickComponent (*ii->getGroupButton (1))); // Deselect All
+    pumpFor (100);
+    ASSERT_TRUE (clickComponent (*ii->getAllUserCabsToggle()));
+    pumpFor (100);
+    snapshot ("halvex2-backup-usercabs.png");
+    {
+        ModalDriver driver;
+        driver.alert ("Dexlin", "Backup complete.", AlertIcon::info);
+        clickComponent (*ii->getOkayButton());
+        EXPECT_TRUE (driver.runUntilDone (30000));
+        EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+    }
+    EXPECT_EQ (receivedOf (0x19), 3u);
+
+    const auto folders = receiveFolder.findChildFiles (juce::File::findDirectories, false, "II-*-usercabs");
+    ASSERT_EQ (folders.size(), 1);
+    juce::StringArray names;
+    for (const auto& f : folders[0].findChildFiles (juce::File::findFiles, false, "*.syx"))
+        names.add (f.getFileName());
+    names.sort (false);
+    EXPECT_EQ (names.joinIntoString ("|"), "001-Unnamed.syx|002-Greenback.syx|003-Unnamed.syx");
+    juce::MemoryBlock second;
+    ASSERT_TRUE (folders[0].getChildFile ("002-Greenback.syx").loadFileAsData (second));
+    EXPECT_TRUE (second == juce::MemoryBlock (joined.data(), joined.size()));
 }
 } // namespace dexlin::test

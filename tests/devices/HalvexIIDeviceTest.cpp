@@ -680,6 +680,7 @@ TEST (HalvexIIDevice, BackupStepsUnderAFixedClock)
     EXPECT_EQ (got[512].description, "User Cab 512/512");
     EXPECT_EQ (got[512].itemPrefix, "IIXL-261212-170409-usercabs/512-");
     EXPECT_EQ (got[512].message, frame (XL, 0x19, { 3, 0x7F }));
+    EXPECT_EQ (x.device.getBackupSteps().size(), 0u);
 
     // From firmware 20 the unit's own count; the progress is the share done.
     x.connect (XLP, 20, 0, 3);
@@ -698,7 +699,7 @@ TEST (HalvexIIDevice, BackupStepsUnderAFixedClock)
         EXPECT_TRUE (prefix.startsWith ("IIXLPlus-261212-170409-usercabs/00"));
     }
     EXPECT_EQ (shares, (std::vector<double> { 1.0 / 3.0, 2.0 / 3.0, 1.0 }));
-    EXPECT_EQ (dones, (std::vector<bool> { false, false, true }));
+    EXPECT_EQ (dones, (std::vector<bool> { true, true, true })); // one file per cab
 
     // XL+ system: one 0x43 request, its count raised later by the dump's header.
     x.chooserXL->options = {};

@@ -99,7 +99,8 @@ public:
         request cannot be built (a preset number below the display offset, a cab number
         below 1) still answers a request that holds no message, expects no reply and
         already reads as timed out; the caller must not queue it. An all-user-cabs step
-        on a unit without user cabs ends without a request. */
+        on a unit without user cabs ends without a request; on any other unit it sets
+        stepDone with every cab, so that each cab is written to a file of its own. */
     std::unique_ptr<SysExRequest> nextBackupRequest (juce::String& itemPrefix, juce::String& fileName,
                                                      juce::String& description, double& progress,
                                                      bool& stepDone) override;
