@@ -659,11 +659,10 @@ std::unique_ptr<SysExRequest> HalvexIIDevice::nextBackupRequest (juce::String& i
         ++userCabIndex;
         // Every cab is a file of its own: the caller writes what came in each time the
         // flag is set, so it is set for every cab, and the step ends with the last one.
-        done = userCabIndex >= capacity;
         stepDone = true;
-        if (done)
+        if (userCabIndex >= capacity)
             finishStep();
-        done = false;
+        done = false; // ended above, with its last cab
     }
 
     if (done)
