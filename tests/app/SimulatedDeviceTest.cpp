@@ -28,22 +28,6 @@ juce::MemoryBlock blockOf (const std::vector<Frame>& frames)
     return b;
 }
 
-juce::StringArray itemTexts (const juce::PopupMenu& menu)
-{
-    juce::StringArray texts;
-    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-        texts.add (it.getItem().isSeparator ? "---" : it.getItem().text);
-    return texts;
-}
-
-int itemWithText (const juce::PopupMenu& menu, const juce::String& text)
-{
-    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-        if (it.getItem().text == text)
-            return it.getItem().itemID;
-    return 0;
-}
-
 class FakePanel : public dxBackupPanel
 {
 public:
@@ -205,16 +189,7 @@ protected:
         EXPECT_TRUE (shown.contains (itemText)) << button << ": " << shown.joinIntoString (" | ");
     }
 
-    bool portsListed()
-    {
-        PortList in, out;
-        comm->getInputList (in);
-        comm->getOutputList (out);
-        auto has = [] (const PortList& l, const juce::String& text) {
-            return std::any_of (l.begin(), l.end(), [&] (auto& e) { return e.identifier == text; });
-        };
-        return has (in, setup->inputPortText) && has (out, setup->outputPortText);
-    }
+    bool portsListed() { return setup->isListedBy (*comm); }
 
     void snapshot (const char* name)
     {

@@ -166,4 +166,22 @@ void requestClose (unsigned long window)
     XSendEvent (c.d, window, False, NoEventMask, &e);
     XFlush (c.d);
 }
+
+void sendKey (unsigned long window, unsigned long keySymbol, bool down)
+{
+    Connection c;
+    if (c.d == nullptr)
+        return;
+    XEvent e {};
+    e.xkey.type = down ? KeyPress : KeyRelease;
+    e.xkey.display = c.d;
+    e.xkey.window = window;
+    e.xkey.root = DefaultRootWindow (c.d);
+    e.xkey.time = CurrentTime;
+    e.xkey.keycode = XKeysymToKeycode (c.d, (KeySym) keySymbol);
+    e.xkey.same_screen = True;
+    // No event mask: the event goes to the client that made the window, whatever it selected.
+    XSendEvent (c.d, window, False, NoEventMask, &e);
+    XFlush (c.d);
+}
 } // namespace dexlin::test
