@@ -520,23 +520,20 @@ void TVXRotaryKnob::setSwitchState (bool on)
 void TVXRotaryKnob::unitsChanged()
 {
     if (readout != nullptr)
-    {
-        readout->setUnitsText (getUnitsText());
-        readout->setNumericFilter (getUnitsText().isNotEmpty());
-    }
+        readout->takeUnitsFrom (*this);
     repaint();
 }
 
 void TVXRotaryKnob::rangeChanged()
 {
     if (readout != nullptr)
-        readout->setNumericRange (isDisplayRangeClamped(), getDisplayMinimum(), getDisplayMaximum());
+        readout->takeRangeFrom (*this);
 }
 
 void TVXRotaryKnob::editableChanged()
 {
     if (readout != nullptr)
-        readout->TVXEffectParam::setEditable (isEditable());
+        readout->takeEditableFrom (*this);
 }
 
 void TVXRotaryKnob::labelTextChanged()

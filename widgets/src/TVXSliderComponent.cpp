@@ -499,10 +499,7 @@ void TVXSliderComponent::unitsChanged()
     setSize (size.getWidth(), size.getHeight());
 
     if (readout != nullptr)
-    {
-        readout->setUnitsText (getUnitsText());
-        readout->setNumericFilter (getUnitsText().isNotEmpty());
-    }
+        readout->takeUnitsFrom (*this);
 
     repaint();
 }
@@ -510,13 +507,13 @@ void TVXSliderComponent::unitsChanged()
 void TVXSliderComponent::rangeChanged()
 {
     if (readout != nullptr)
-        readout->setNumericRange (isDisplayRangeClamped(), getDisplayMinimum(), getDisplayMaximum());
+        readout->takeRangeFrom (*this);
 }
 
 void TVXSliderComponent::editableChanged()
 {
     if (readout != nullptr)
-        readout->TVXEffectParam::setEditable (isEditable());
+        readout->takeEditableFrom (*this);
 }
 
 void TVXSliderComponent::applyScale (bool apply)
