@@ -338,13 +338,8 @@ void TVXSliderComponent::mouseDown (const juce::MouseEvent& e)
 
 void TVXSliderComponent::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
-    if (isEnabled() && isWheelEnabled())
-    {
-        auto up = wheel.deltaY > 0.0f;
-        if (isWheelReversed())
-            up = ! up;
-        post (getStepAction (up));
-    }
+    if (const auto step = getWheelStepAction (wheel); isEnabled() && step >= 0)
+        post (step);
 
     if (auto* parent = getParentComponent())
         parent->mouseWheelMove (e.getEventRelativeTo (parent), wheel);
@@ -396,9 +391,9 @@ bool TVXSliderComponent::keyPressed (const juce::KeyPress& key)
     if (! isEnabledWithParent())
         return false;
 
-    if (key.isKeyCode (juce::KeyPress::upKey) || key.isKeyCode (juce::KeyPress::downKey))
+    if (const auto step = getArrowKeyStepAction (key); step >= 0)
     {
-        post (getStepAction (key.isKeyCode (juce::KeyPress::upKey)));
+        post (step);
         return true;
     }
 
