@@ -129,6 +129,9 @@ protected:
     void SetUp() override
     {
         folder.createDirectory();
+        // Device locks of this test's own, so that tests side by side never hold each other's device.
+        folder.getChildFile ("locks").createDirectory();
+        setDeviceLockFolder (folder.getChildFile ("locks"));
         loadTestSkin (*skin);
         lookAndFeel = std::make_unique<DexlinLookAndFeel> (skin.get());
         lookAndFeel->readAllSkins();
@@ -142,6 +145,7 @@ protected:
         comm.reset();
         setup.reset();
         extraFamilies.clear();
+        setDeviceLockFolder ({});
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
         lookAndFeel.reset();
         skin.reset();
@@ -315,9 +319,6 @@ TEST_F (SimulatedWindow, DeviceHeldByAnotherProgramGivesTheNoticeWithoutBlocking
     d.addDevice (family.get());
     extraFamilies.push_back (std::move (family));
 
-    const auto lockFolder = folder.getChildFile ("locks");
-    lockFolder.createDirectory();
-    setDeviceLockFolder (lockFolder);
     DeviceInUseLock other (makeLockName (0x11, setup->inputPortText, setup->outputPortText));
     ASSERT_EQ (other.tryEnter(), DeviceInUseLock::Result::acquired);
 
@@ -340,7 +341,6 @@ TEST_F (SimulatedWindow, DeviceHeldByAnotherProgramGivesTheNoticeWithoutBlocking
     EXPECT_EQ (driver.getAlerts().size(), 1u);
 
     other.exit();
-    setDeviceLockFolder ({});
 }
 
 TEST_F (SimulatedWindow, MidiDeviceReplugged150MsLaterIsReopenedAndAskedAgain)

@@ -5,6 +5,7 @@
 // firmware: choosing the model again with Ctrl held.
 #include <app/DeviceAlertRoute.h>
 #include <app/DexlinApplication.h>
+#include <comm/runtime/DeviceLock.h>
 #include <comm/runtime/MidiProcessing.h>
 #include <panels/dxFirmwarePanel.h>
 #include <simapp/SimulatedSetup.h>
@@ -64,6 +65,9 @@ protected:
     {
         ASSERT_TRUE (server.isRunning());
         folder.createDirectory();
+        // Device locks of this test's own, so that tests side by side never hold each other's device.
+        folder.getChildFile ("locks").createDirectory();
+        setDeviceLockFolder (folder.getChildFile ("locks"));
         ASSERT_TRUE (look.install());
         // The device objects' boxes are the program's own boxes, as the application sets up.
         routeDeviceAlerts ([] (bool warning, const juce::String& title, const juce::String& text, bool blocking) {
@@ -86,6 +90,7 @@ protected:
         comm.reset();
         setup.reset();
         routeDeviceAlerts ({});
+        setDeviceLockFolder ({});
         look.remove();
         folder.deleteRecursively();
     }
