@@ -17,7 +17,7 @@ add_library(dexlin_devices_base STATIC
   src/dxDevice.cpp
   src/ConfirmDialogs.cpp)
 target_include_directories(dexlin_devices_base PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
-target_link_libraries(dexlin_devices_base PUBLIC dexlin_comm_runtime dexlin_comm_syx dexlin_comm_protocol dexlin_widgets dexlin_skin)
+target_link_libraries(dexlin_devices_base PUBLIC dexlin_comm_runtime dexlin_comm_syx dexlin_comm_protocol dexlin_widgets dexlin_alerts dexlin_skin)
 dexlin_warnings(dexlin_devices_base)
 
 # The utility device: sends any file unchanged.

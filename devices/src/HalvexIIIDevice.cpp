@@ -436,7 +436,7 @@ void HalvexIIIDevice::showFirmwareCompleteNotice()
         text = "IMPORTANT!\n\n" + juce::String ("The transfer is complete but the ") + model
                + " needs time to process and program the new firmware.\n\n" + "Please watch the screen of your " + model
                + " and wait until the \"Programming...\" message disappears before rebooting.";
-    showDeviceAlert (AlertIcon::information, text, false);
+    showDeviceAlert (AlertIcon::info, text, false);
 }
 
 // ---- Display offset ----

@@ -125,7 +125,7 @@ void dxDevice::showFirmwareCompleteNotice()
     const juce::String ending = fileKind == FileKind::Firmware
                                     ? " for the \"UPDATE COMPLETE\" message with further instructions."
                                     : " and wait until the \"Programming...\" message disappears before rebooting.";
-    showDeviceAlert (AlertIcon::information,
+    showDeviceAlert (AlertIcon::info,
                      "IMPORTANT!\n\n" + juce::String ("The transfer is complete but the ") + model
                          + " needs time to process and program the new firmware.\n\n" + "Please watch the screen of your "
                          + model + ending,

@@ -113,6 +113,24 @@ inline void loadTestSkin (SkinManager& skin)
     }
 }
 
+/** A menu's item texts in order, a separator as "---". */
+inline juce::StringArray itemTexts (const juce::PopupMenu& menu)
+{
+    juce::StringArray texts;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        texts.add (it.getItem().isSeparator ? "---" : it.getItem().text);
+    return texts;
+}
+
+/** The id of the menu item of this text; 0 (dismissed) when there is none. */
+inline int itemWithText (const juce::PopupMenu& menu, const juce::String& text)
+{
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        if (it.getItem().text == text)
+            return it.getItem().itemID;
+    return 0;
+}
+
 /** The build folder's place for pictures a person looks at. */
 inline juce::File pictureFile (const char* name) { return juce::File (DEXLIN_PICTURE_DIR).getChildFile (name); }
 } // namespace dexlin::test

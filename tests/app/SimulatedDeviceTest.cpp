@@ -28,22 +28,6 @@ juce::MemoryBlock blockOf (const std::vector<Frame>& frames)
     return b;
 }
 
-juce::StringArray itemTexts (const juce::PopupMenu& menu)
-{
-    juce::StringArray texts;
-    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-        texts.add (it.getItem().isSeparator ? "---" : it.getItem().text);
-    return texts;
-}
-
-int itemWithText (const juce::PopupMenu& menu, const juce::String& text)
-{
-    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-        if (it.getItem().text == text)
-            return it.getItem().itemID;
-    return 0;
-}
-
 class FakePanel : public dxBackupPanel
 {
 public:
@@ -145,6 +129,9 @@ protected:
     void SetUp() override
     {
         folder.createDirectory();
+        // Device locks of this test's own, so that tests side by side never hold each other's device.
+        folder.getChildFile ("locks").createDirectory();
+        setDeviceLockFolder (folder.getChildFile ("locks"));
         loadTestSkin (*skin);
         lookAndFeel = std::make_unique<DexlinLookAndFeel> (skin.get());
         lookAndFeel->readAllSkins();
@@ -158,6 +145,7 @@ protected:
         comm.reset();
         setup.reset();
         extraFamilies.clear();
+        setDeviceLockFolder ({});
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
         lookAndFeel.reset();
         skin.reset();
@@ -205,16 +193,7 @@ protected:
         EXPECT_TRUE (shown.contains (itemText)) << button << ": " << shown.joinIntoString (" | ");
     }
 
-    bool portsListed()
-    {
-        PortList in, out;
-        comm->getInputList (in);
-        comm->getOutputList (out);
-        auto has = [] (const PortList& l, const juce::String& text) {
-            return std::any_of (l.begin(), l.end(), [&] (auto& e) { return e.identifier == text; });
-        };
-        return has (in, setup->inputPortText) && has (out, setup->outputPortText);
-    }
+    bool portsListed() { return setup->isListedBy (*comm); }
 
     void snapshot (const char* name)
     {
@@ -340,9 +319,6 @@ TEST_F (SimulatedWindow, DeviceHeldByAnotherProgramGivesTheNoticeWithoutBlocking
     d.addDevice (family.get());
     extraFamilies.push_back (std::move (family));
 
-    const auto lockFolder = folder.getChildFile ("locks");
-    lockFolder.createDirectory();
-    setDeviceLockFolder (lockFolder);
     DeviceInUseLock other (makeLockName (0x11, setup->inputPortText, setup->outputPortText));
     ASSERT_EQ (other.tryEnter(), DeviceInUseLock::Result::acquired);
 
@@ -365,7 +341,6 @@ TEST_F (SimulatedWindow, DeviceHeldByAnotherProgramGivesTheNoticeWithoutBlocking
     EXPECT_EQ (driver.getAlerts().size(), 1u);
 
     other.exit();
-    setDeviceLockFolder ({});
 }
 
 TEST_F (SimulatedWindow, MidiDeviceReplugged150MsLaterIsReopenedAndAskedAgain)

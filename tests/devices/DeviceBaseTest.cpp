@@ -193,7 +193,7 @@ TEST (DeviceBase, FirmwareNoticeGoesThroughTheAlertFunctionWithoutBlocking)
     for (const auto& a : shown)
     {
         EXPECT_EQ (a.title, "Dexlin");
-        EXPECT_EQ (a.icon, AlertIcon::information);
+        EXPECT_EQ (a.icon, AlertIcon::info);
         EXPECT_FALSE (a.blocking);
     }
 }

@@ -705,7 +705,7 @@ TEST (HalvexIIIDevice, FirmwareNoticeTexts)
                "Please watch the screen of your Halvex III for the \"UPDATE COMPLETE\" message with further instructions.");
     EXPECT_TRUE (s.alerts.alerts[1].message.startsWith ("IMPORTANT!\n\nThe transfer is complete but the Halvex III needs time"));
     EXPECT_FALSE (s.alerts.alerts[0].blocking);
-    EXPECT_EQ (s.alerts.alerts[0].icon, AlertIcon::information);
+    EXPECT_EQ (s.alerts.alerts[0].icon, AlertIcon::info);
 }
 
 TEST (HalvexIIIDevice, WithoutAFactoryThereIsNoBackupDialogAndNoBackup)

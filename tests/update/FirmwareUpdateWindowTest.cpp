@@ -5,6 +5,7 @@
 #include <panels/dxFirmwarePanel.h>
 
 #include "FeedServer.h"
+#include "ShippedLook.h"
 #include "app/AppTestSupport.h"
 
 using namespace dexlin;
@@ -49,20 +50,13 @@ class FirmwareUpdate : public ::testing::Test
 protected:
     TestHome home;
     FeedServer server;
-    SkinManager skin;
-    std::unique_ptr<DexlinLookAndFeel> lookAndFeel;
+    ShippedLook look;
     std::unique_ptr<MainAppWindow> window;
 
     void SetUp() override
     {
         ASSERT_TRUE (server.isRunning());
-        juce::ZipFile archive (new juce::MemoryInputStream (DexlinResources::resources_zip,
-                                                           (size_t) DexlinResources::resources_zipSize, false),
-                               true);
-        ASSERT_TRUE (loadSkinFromArchive (skin, archive));
-        lookAndFeel = std::make_unique<DexlinLookAndFeel> (&skin);
-        lookAndFeel->readAllSkins();
-        juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel.get());
+        ASSERT_TRUE (look.install());
         server.put ("fw/halvex3-2403.syx", firmwareSyx());
         server.put ("fw/notes.txt", "Tuner is faster.\nNew amp models.");
     }
@@ -70,8 +64,7 @@ protected:
     void TearDown() override
     {
         window.reset();
-        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
-        lookAndFeel.reset();
+        look.remove();
     }
 
     void putFeed (const juce::String& version, const juce::String& firmwarePath = "fw/halvex3-2403.syx",
@@ -87,7 +80,7 @@ protected:
 
     DexlinDialog& open()
     {
-        window = std::make_unique<MainAppWindow> (nullptr, &skin);
+        window = std::make_unique<MainAppWindow> (nullptr, &look.skin);
         EXPECT_TRUE (pumpUntil ([this] { return window->isShowing(); }));
         EXPECT_TRUE (pumpUntil ([this] { return ! window->getDialog()->isStartupUpdateCheckPending(); }, 15000));
         return *window->getDialog();

@@ -5,6 +5,7 @@
 #include <app/Launcher.h>
 
 #include "FeedServer.h"
+#include "ShippedLook.h"
 #include "app/AppTestSupport.h"
 
 using namespace dexlin;
@@ -53,8 +54,7 @@ class SoftwareUpdate : public ::testing::Test
 protected:
     TestHome home;
     FeedServer server;
-    SkinManager skin;
-    std::unique_ptr<DexlinLookAndFeel> lookAndFeel;
+    ShippedLook look;
     std::unique_ptr<MainAppWindow> window;
     juce::StringArray launched;
     juce::File folder = home.getHome().getChildFile ("Downloads");
@@ -62,13 +62,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE (server.isRunning());
-        juce::ZipFile archive (new juce::MemoryInputStream (DexlinResources::resources_zip,
-                                                           (size_t) DexlinResources::resources_zipSize, false),
-                               true);
-        ASSERT_TRUE (loadSkinFromArchive (skin, archive));
-        lookAndFeel = std::make_unique<DexlinLookAndFeel> (&skin);
-        lookAndFeel->readAllSkins();
-        juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel.get());
+        ASSERT_TRUE (look.install());
         setLaunchHandler ([this] (const juce::String& target) {
             launched.add (target);
             return true;
@@ -81,15 +75,14 @@ protected:
     {
         window.reset();
         setLaunchHandler ({});
-        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
-        lookAndFeel.reset();
+        look.remove();
         TVXAutoUpdateDownloadThread::lowSpeedSeconds = 20;
     }
 
     /** Opens the main window and waits for its start-up check to end. */
     DexlinDialog& open()
     {
-        window = std::make_unique<MainAppWindow> (nullptr, &skin);
+        window = std::make_unique<MainAppWindow> (nullptr, &look.skin);
         EXPECT_TRUE (pumpUntil ([this] { return window->isShowing(); }));
         return *window->getDialog();
     }
@@ -248,7 +241,9 @@ TEST_F (SoftwareUpdate, StartupCheckOffersOnlyAnInstallableVersionTheFirmwareAll
         open();
         waitForStartupCheck();
         if (c.offered)
+        {
             EXPECT_TRUE (driver.runUntilDone()) << c.extra;
+        }
         pumpFor (300);
         EXPECT_TRUE (driver.getFailures().isEmpty()) << c.extra << driver.getFailures().joinIntoString ("\n");
         EXPECT_EQ (seen.size() > 0, c.offered) << c.extra;

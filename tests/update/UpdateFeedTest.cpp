@@ -83,7 +83,9 @@ TEST (UpdateFeed, ReadsTheFeedAndItsNotes)
         EXPECT_EQ (info.extension, c.extension) << c.name;
         EXPECT_EQ (info.endOfLife, c.endOfLife) << c.name;
         if (juce::String (c.name) == "eol notes ignored without eol")
+        {
             EXPECT_TRUE (fetched.isEmpty());
+        }
     }
 
     UpdateFeedInfo info;
@@ -271,7 +273,9 @@ TEST_F (Fetching, OnlyAllowedAddressesAndCheckedAnswers)
         const auto result = fetch (c.address, {}, &body);
         EXPECT_EQ ((int) result.status, (int) c.status) << c.address;
         if (c.bodySize >= 0 && c.status == FetchStatus::complete)
+        {
             EXPECT_EQ ((juce::int64) body.getSize(), c.bodySize) << c.address;
+        }
     }
 }
 

@@ -2,48 +2,15 @@
 // Writes the whole X screen, or the frame of the first mapped window whose title is the
 // given one (window-manager decorations included), to a PNG file. Exit code 2 when no
 // such window is mapped. Reads the display from DISPLAY, as every X client does.
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <juce_graphics/juce_graphics.h>
+#include <xwindows/FindWindow.h>
 
 #include <cstdio>
-#include <cstring>
 
 namespace
 {
-Window findByTitle (Display* d, Window w, const char* title)
-{
-    // The title as the window carries it (WM_NAME may be a UTF-8 string, which
-    // XFetchName does not read).
-    Atom type;
-    int format;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty (d, w, XA_WM_NAME, 0, 256, False, AnyPropertyType, &type, &format, &count, &after, &data)
-            == Success
-        && data != nullptr)
-    {
-        const bool same = format == 8 && std::strlen (title) == count && std::memcmp (data, title, count) == 0;
-        XFree (data);
-        XWindowAttributes a;
-        if (same && XGetWindowAttributes (d, w, &a) && a.map_state == IsViewable)
-            return w;
-    }
-
-    Window root, parent, *children = nullptr;
-    unsigned int n = 0;
-    Window found = 0;
-    if (XQueryTree (d, w, &root, &parent, &children, &n))
-    {
-        for (unsigned int i = 0; i < n && found == 0; ++i)
-            found = findByTitle (d, children[i], title);
-        if (children != nullptr)
-            XFree (children);
-    }
-    return found;
-}
-
 /** The window-manager frame around a client: its ancestor just below the root. */
 Window frameOf (Display* d, Window w)
 {
@@ -80,7 +47,7 @@ int main (int argc, char** argv)
     Window target = rootWindow;
     if (argc > 2)
     {
-        target = findByTitle (d, rootWindow, argv[2]);
+        target = dexlin::xwindows::findByTitle (d, rootWindow, argv[2]);
         if (target == 0)
             return 2;
         target = frameOf (d, target);

@@ -101,6 +101,22 @@ void HalvexReadout::setNumericRange (bool shouldClamp, float newMinimum, float n
     maximum = newMaximum;
 }
 
+void HalvexReadout::takeUnitsFrom (const TVXEffectParam& control)
+{
+    setUnitsText (control.getUnitsText());
+    setNumericFilter (control.getUnitsText().isNotEmpty());
+}
+
+void HalvexReadout::takeRangeFrom (const TVXEffectParam& control)
+{
+    setNumericRange (control.isDisplayRangeClamped(), control.getDisplayMinimum(), control.getDisplayMaximum());
+}
+
+void HalvexReadout::takeEditableFrom (const TVXEffectParam& control)
+{
+    TVXEffectParam::setEditable (control.isEditable());
+}
+
 juce::String HalvexReadout::numberText (float value)
 {
     char buffer[32];

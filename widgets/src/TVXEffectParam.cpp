@@ -80,6 +80,23 @@ int TVXEffectParam::getStepAction (bool up) const
     return mode == 2 ? actionStepDownAlt : actionStepDown;
 }
 
+int TVXEffectParam::getWheelStepAction (const juce::MouseWheelDetails& wheel) const
+{
+    if (! isWheelEnabled())
+        return -1;
+    auto up = wheel.deltaY > 0.0f;
+    if (isWheelReversed())
+        up = ! up;
+    return getStepAction (up);
+}
+
+int TVXEffectParam::getArrowKeyStepAction (const juce::KeyPress& key) const
+{
+    if (! key.isKeyCode (juce::KeyPress::upKey) && ! key.isKeyCode (juce::KeyPress::downKey))
+        return -1;
+    return getStepAction (key.isKeyCode (juce::KeyPress::upKey));
+}
+
 bool TVXEffectParam::isHeld (const ModifierSet& set)
 {
     const auto mods = juce::ModifierKeys::getCurrentModifiers();

@@ -334,13 +334,8 @@ void TVXRotaryKnob::mouseWheelMove (const juce::MouseEvent& e, const juce::Mouse
     {
         lastWheelTime = time;
 
-        if (isEnabled() && isWheelEnabled())
-        {
-            auto up = wheel.deltaY > 0.0f;
-            if (isWheelReversed())
-                up = ! up;
-            post (getStepAction (up));
-        }
+        if (const auto step = getWheelStepAction (wheel); isEnabled() && step >= 0)
+            post (step);
     }
 
     if (auto* parent = getParentComponent())
@@ -412,9 +407,9 @@ bool TVXRotaryKnob::keyPressed (const juce::KeyPress& key)
     if (! isEnabledWithParent())
         return false;
 
-    if (key.isKeyCode (juce::KeyPress::upKey) || key.isKeyCode (juce::KeyPress::downKey))
+    if (const auto step = getArrowKeyStepAction (key); step >= 0)
     {
-        post (getStepAction (key.isKeyCode (juce::KeyPress::upKey)));
+        post (step);
         return true;
     }
 
@@ -520,23 +515,20 @@ void TVXRotaryKnob::setSwitchState (bool on)
 void TVXRotaryKnob::unitsChanged()
 {
     if (readout != nullptr)
-    {
-        readout->setUnitsText (getUnitsText());
-        readout->setNumericFilter (getUnitsText().isNotEmpty());
-    }
+        readout->takeUnitsFrom (*this);
     repaint();
 }
 
 void TVXRotaryKnob::rangeChanged()
 {
     if (readout != nullptr)
-        readout->setNumericRange (isDisplayRangeClamped(), getDisplayMinimum(), getDisplayMaximum());
+        readout->takeRangeFrom (*this);
 }
 
 void TVXRotaryKnob::editableChanged()
 {
     if (readout != nullptr)
-        readout->TVXEffectParam::setEditable (isEditable());
+        readout->takeEditableFrom (*this);
 }
 
 void TVXRotaryKnob::labelTextChanged()

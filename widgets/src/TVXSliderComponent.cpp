@@ -338,13 +338,8 @@ void TVXSliderComponent::mouseDown (const juce::MouseEvent& e)
 
 void TVXSliderComponent::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
-    if (isEnabled() && isWheelEnabled())
-    {
-        auto up = wheel.deltaY > 0.0f;
-        if (isWheelReversed())
-            up = ! up;
-        post (getStepAction (up));
-    }
+    if (const auto step = getWheelStepAction (wheel); isEnabled() && step >= 0)
+        post (step);
 
     if (auto* parent = getParentComponent())
         parent->mouseWheelMove (e.getEventRelativeTo (parent), wheel);
@@ -396,9 +391,9 @@ bool TVXSliderComponent::keyPressed (const juce::KeyPress& key)
     if (! isEnabledWithParent())
         return false;
 
-    if (key.isKeyCode (juce::KeyPress::upKey) || key.isKeyCode (juce::KeyPress::downKey))
+    if (const auto step = getArrowKeyStepAction (key); step >= 0)
     {
-        post (getStepAction (key.isKeyCode (juce::KeyPress::upKey)));
+        post (step);
         return true;
     }
 
@@ -499,10 +494,7 @@ void TVXSliderComponent::unitsChanged()
     setSize (size.getWidth(), size.getHeight());
 
     if (readout != nullptr)
-    {
-        readout->setUnitsText (getUnitsText());
-        readout->setNumericFilter (getUnitsText().isNotEmpty());
-    }
+        readout->takeUnitsFrom (*this);
 
     repaint();
 }
@@ -510,13 +502,13 @@ void TVXSliderComponent::unitsChanged()
 void TVXSliderComponent::rangeChanged()
 {
     if (readout != nullptr)
-        readout->setNumericRange (isDisplayRangeClamped(), getDisplayMinimum(), getDisplayMaximum());
+        readout->takeRangeFrom (*this);
 }
 
 void TVXSliderComponent::editableChanged()
 {
     if (readout != nullptr)
-        readout->TVXEffectParam::setEditable (isEditable());
+        readout->takeEditableFrom (*this);
 }
 
 void TVXSliderComponent::applyScale (bool apply)

@@ -1,6 +1,6 @@
 #pragma once
-// Sends every box a device object shows to the application's own alert function. Kept
-// apart because the device layer names its box icons in its own terms.
+// Sends every box a device object shows to the application's own alert function, so
+// that the device layer knows nothing of how the application shows its boxes.
 #include <juce_core/juce_core.h>
 
 #include <functional>

@@ -1,22 +1,18 @@
 #pragma once
 // Every message box a device object shows goes through one function, so that the
 // application can route it to its own alert function and tests can record it.
-// Boxes are titled "Dexlin" with the one button "OK".
+// Boxes are titled "Dexlin" with the one button "OK"; their icons are the program's
+// own (information or warning).
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <widgets/Alerts.h>
 
 #include <functional>
 
 namespace dexlin
 {
-enum class AlertIcon
-{
-    warning,
-    information,
-};
-
 struct DeviceAlert
 {
-    AlertIcon icon = AlertIcon::information;
+    AlertIcon icon = AlertIcon::info;
     juce::String title;   // always "Dexlin"
     juce::String message;
     bool blocking = false; // true: modal, returns once closed; false: returns at once

@@ -1,10 +1,11 @@
 #include "WindowManager.h"
 
+#include <xwindows/FindWindow.h>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 #include <csignal>
-#include <cstring>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -46,38 +47,6 @@ bool windowManagerPresent (Display* d)
     if (data != nullptr)
         XFree (data);
     return present;
-}
-
-Window search (Display* d, Window w, const char* title)
-{
-    // The title as the window carries it (WM_NAME may be a UTF-8 string, which
-    // XFetchName does not read).
-    Atom type;
-    int format;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty (d, w, XA_WM_NAME, 0, 256, False, AnyPropertyType, &type, &format, &count, &after, &data)
-            == Success
-        && data != nullptr)
-    {
-        const bool same = format == 8 && std::strlen (title) == count && std::memcmp (data, title, count) == 0;
-        XFree (data);
-        XWindowAttributes a;
-        if (same && XGetWindowAttributes (d, w, &a) && a.map_state == IsViewable)
-            return w;
-    }
-
-    Window root, parent, *children = nullptr;
-    unsigned int n = 0;
-    Window found = 0;
-    if (XQueryTree (d, w, &root, &parent, &children, &n))
-    {
-        for (unsigned int i = 0; i < n && found == 0; ++i)
-            found = search (d, children[i], title);
-        if (children != nullptr)
-            XFree (children);
-    }
-    return found;
 }
 } // namespace
 
@@ -121,7 +90,7 @@ WindowManager::~WindowManager()
 unsigned long findWindow (const juce::String& title)
 {
     Connection c;
-    return c.d != nullptr ? search (c.d, DefaultRootWindow (c.d), title.toRawUTF8()) : 0;
+    return c.d != nullptr ? xwindows::findByTitle (c.d, DefaultRootWindow (c.d), title.toRawUTF8()) : 0;
 }
 
 unsigned long waitForWindow (const juce::String& title, int timeoutMs)
@@ -163,6 +132,24 @@ void requestClose (unsigned long window)
     e.xclient.format = 32;
     e.xclient.data.l[0] = (long) XInternAtom (c.d, "WM_DELETE_WINDOW", False);
     e.xclient.data.l[1] = CurrentTime;
+    XSendEvent (c.d, window, False, NoEventMask, &e);
+    XFlush (c.d);
+}
+
+void sendKey (unsigned long window, unsigned long keySymbol, bool down)
+{
+    Connection c;
+    if (c.d == nullptr)
+        return;
+    XEvent e {};
+    e.xkey.type = down ? KeyPress : KeyRelease;
+    e.xkey.display = c.d;
+    e.xkey.window = window;
+    e.xkey.root = DefaultRootWindow (c.d);
+    e.xkey.time = CurrentTime;
+    e.xkey.keycode = XKeysymToKeycode (c.d, (KeySym) keySymbol);
+    e.xkey.same_screen = True;
+    // No event mask: the event goes to the client that made the window, whatever it selected.
     XSendEvent (c.d, window, False, NoEventMask, &e);
     XFlush (c.d);
 }

@@ -29,6 +29,9 @@ unsigned long findWindow (const juce::String& title);
 juce::Rectangle<int> windowArea (unsigned long window);
 /** Sends the window the window manager's close request (what its close button does). */
 void requestClose (unsigned long window);
+/** Sends the window a key going down or up (an X key symbol, such as a Ctrl key), as the
+    keyboard would while the window has the focus. */
+void sendKey (unsigned long window, unsigned long keySymbol, bool down);
 /** Waits up to the time-out for a mapped window of that title. */
 unsigned long waitForWindow (const juce::String& title, int timeoutMs = 10000);
 } // namespace dexlin::test

@@ -3,6 +3,8 @@
 #include <app/MainAppWindow.h>
 #include <devices/dxDevice.h>
 
+#include <algorithm>
+
 namespace dexlin::sim
 {
 SimulatedSetup::SimulatedSetup (const FamilyInfo& family, bool serialLine, const juce::String& inputText,
@@ -54,6 +56,17 @@ CommEnvironment SimulatedSetup::environment() const
     else
         env.listSerialPorts = [] { return std::vector<serial::SerialPortEntry>(); };
     return env;
+}
+
+bool SimulatedSetup::isListedBy (const MidiProcessing& comm) const
+{
+    PortList in, out;
+    comm.getInputList (in);
+    comm.getOutputList (out);
+    auto has = [] (const PortList& l, const juce::String& text) {
+        return std::any_of (l.begin(), l.end(), [&] (auto& e) { return e.identifier == text; });
+    };
+    return has (in, inputPortText) && has (out, outputPortText);
 }
 
 void SimulatedSetup::unplug()

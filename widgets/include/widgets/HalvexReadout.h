@@ -37,6 +37,14 @@ public:
     void setUnitsText (const juce::String& name);
 
     void setNumericRange (bool clamp, float minimum, float maximum);
+
+    // What a knob or slider hands on to the readout that shows its value, each when it
+    // changes on the control: its units text (typing limited to numbers while there is
+    // one), its display range, and its editable flag.
+    void takeUnitsFrom (const TVXEffectParam& control);
+    void takeRangeFrom (const TVXEffectParam& control);
+    void takeEditableFrom (const TVXEffectParam& control);
+
     /** True for text that may be taken; a clamped number's text replaces `text`. */
     bool validateText (juce::String& text) const;
 

@@ -112,6 +112,10 @@ public:
 
     /** 5/6 up or 7/8 down by the step mode, swapped while exactly the second modifier set is held. */
     int getStepAction (bool up) const;
+    /** The step a wheel turn asks for, the wheel's reversal applied; -1 while the wheel is off. */
+    int getWheelStepAction (const juce::MouseWheelDetails& wheel) const;
+    /** The step the up or down arrow key asks for; -1 for any other key. */
+    int getArrowKeyStepAction (const juce::KeyPress& key) const;
     void setStepMode (int mode) noexcept { stepMode = mode; }
     int getStepMode() const noexcept { return stepMode; }
 

@@ -28,6 +28,9 @@ public:
     /** Where the program's communication object finds its ports. */
     CommEnvironment environment() const;
 
+    /** True once the communication object's port lists show the device's ports. */
+    bool isListedBy (const MidiProcessing& comm) const;
+
     void unplug();
     void plugIn();
     bool isSerial() const noexcept { return serialDevice != nullptr; }

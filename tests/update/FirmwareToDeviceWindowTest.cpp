@@ -1,0 +1,257 @@
+// A newer firmware from the feed, end to end into the device: the real main window from the
+// shipped skin, connected to the simulated Halvex III over its virtual MIDI ports, the
+// loopback feed server's firmware feed, the download into memory, and Begin sending the
+// downloaded firmware to the device. Also the user's way of bringing back a skipped
+// firmware: choosing the model again with Ctrl held.
+#include <app/DeviceAlertRoute.h>
+#include <app/DexlinApplication.h>
+#include <comm/runtime/DeviceLock.h>
+#include <comm/runtime/MidiProcessing.h>
+#include <panels/dxFirmwarePanel.h>
+#include <simapp/SimulatedSetup.h>
+
+#include "FeedServer.h"
+#include "ShippedLook.h"
+#include "app/AppTestSupport.h"
+#include "support/ui/WindowManager.h"
+
+#include <X11/keysym.h>
+
+using namespace dexlin;
+using namespace dexlin::test;
+
+namespace
+{
+/** A firmware file of the Halvex III (model 16) as the device takes it: a header (0x7D),
+    data messages (0x7E) and the final message (0x7F), each checksummed. */
+std::vector<sim::Frame> firmwareFrames()
+{
+    std::vector<sim::Frame> frames { sim::makeFrame (0x10, 0x7D, { 24, 3, 0, 0 }) };
+    for (int m = 0; m < 30; ++m)
+    {
+        sim::Frame payload;
+        for (int i = 0; i < 96; ++i)
+            payload.push_back ((std::uint8_t) ((m * 11 + i * 3) & 0x7f));
+        frames.push_back (sim::makeFrame (0x10, 0x7E, payload));
+    }
+    frames.push_back (sim::makeFrame (0x10, 0x7F, { 0x21 }));
+    return frames;
+}
+
+juce::MemoryBlock joined (const std::vector<sim::Frame>& frames)
+{
+    juce::MemoryBlock b;
+    for (auto& f : frames)
+        b.append (f.data(), f.size());
+    return b;
+}
+
+const juce::String firmwareNotice = "IMPORTANT!\n\nThe transfer is complete. The Halvex III may need time to process and "
+                                    "program the new firmware.\n\nPlease watch the screen of your Halvex III for the "
+                                    "\"UPDATE COMPLETE\" message with further instructions.";
+
+class FirmwareToDevice : public ::testing::Test
+{
+protected:
+    TestHome home;
+    FeedServer server;
+    juce::File folder = juce::File::createTempFile ("fwdevice");
+    ShippedLook look;
+    std::unique_ptr<sim::SimulatedSetup> setup;
+    std::unique_ptr<MidiProcessing> comm;
+    std::unique_ptr<MainAppWindow> window;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE (server.isRunning());
+        folder.createDirectory();
+        // Device locks of this test's own, so that tests side by side never hold each other's device.
+        folder.getChildFile ("locks").createDirectory();
+        setDeviceLockFolder (folder.getChildFile ("locks"));
+        ASSERT_TRUE (look.install());
+        // The device objects' boxes are the program's own boxes, as the application sets up.
+        routeDeviceAlerts ([] (bool warning, const juce::String& title, const juce::String& text, bool blocking) {
+            showAlert (warning ? AlertBox::warning (title, text, blocking) : AlertBox::information (title, text, blocking));
+        });
+
+        server.put ("fw/halvex3-2403.syx", joined (firmwareFrames()));
+        server.put ("fw/notes.txt", "Tuner is faster.\nNew amp models.");
+        server.put ("rss/firmware/firmware.xml",
+                    "<FEED><PRODUCT modelID=\"16\" name=\"Halvex III\"><VERSION major=\"24\" revision=\"3\" "
+                    "compatibility=\"true\"><FIRMWARE url=\""
+                        + server.address ("fw/halvex3-2403.syx") + "\"/><RELEASENOTES url=\"" + server.address ("fw/notes.txt")
+                        + "\"/><EOLNOTES url=\"" + server.address ("fw/notes.txt") + "\"/></VERSION></PRODUCT></FEED>");
+    }
+
+    void TearDown() override
+    {
+        setMenuAnswerer ({});
+        window.reset();
+        comm.reset();
+        setup.reset();
+        routeDeviceAlerts ({});
+        setDeviceLockFolder ({});
+        look.remove();
+        folder.deleteRecursively();
+    }
+
+    /** The window against a simulated Halvex III that runs firmware 24.02. */
+    DexlinDialog& open()
+    {
+        setup = sim::makeSimulatedSetup ("halvex3", folder);
+        setup->core.setFirmwareVersion (24, 2);
+        comm = std::make_unique<MidiProcessing> (setup->environment());
+        window = std::make_unique<MainAppWindow> (comm.get(), &look.skin);
+        EXPECT_TRUE (pumpUntil ([this] { return window->isShowing() && window->getPeer() != nullptr; }));
+        EXPECT_TRUE (pumpUntil ([this] { return ! dialog().isStartupUpdateCheckPending(); }, 15000));
+        EXPECT_TRUE (pumpUntil ([this] { return portsListed(); }, 8000));
+        return dialog();
+    }
+
+    DexlinDialog& dialog() { return *window->getDialog(); }
+
+    bool portsListed() { return setup->isListedBy (*comm); }
+
+    /** Chooses the Halvex III in the device menu (with Ctrl held when asked) and waits
+        for the connection and the firmware check that follows it. */
+    void connect (bool ctrlHeld = false)
+    {
+        const auto peer = (unsigned long) (juce::pointer_sized_uint) window->getPeer()->getNativeHandle();
+        if (ctrlHeld)
+        {
+            // Waits on the key state the window's key events keep: asking the X server
+            // meanwhile would read the event off the connection unseen by the event loop.
+            sendKey (peer, XK_Control_L, true);
+            ASSERT_TRUE (pumpUntil ([] { return juce::ModifierKeys::currentModifiers.isCtrlDown(); }, 2000));
+        }
+        bool listed = false;
+        setMenuAnswerer ([&] (const juce::PopupMenu& menu, juce::Component*) {
+            const auto id = itemWithText (menu, "Halvex III");
+            listed = id != 0;
+            return id;
+        });
+        click ("btnDevice");
+        setMenuAnswerer ({});
+        if (ctrlHeld)
+        {
+            sendKey (peer, XK_Control_L, false);
+            EXPECT_TRUE (pumpUntil ([] { return ! juce::ModifierKeys::currentModifiers.isCtrlDown(); }, 2000));
+        }
+        ASSERT_TRUE (listed);
+        ASSERT_TRUE (pumpUntil ([&] { return dialog().isConnected(); }, 10000));
+        // The firmware check runs on a later tick of the connection (an offer is waited
+        // for where one is expected).
+        pumpFor (1500);
+    }
+
+    void click (const char* name)
+    {
+        auto* c = dialog().findWidget (name);
+        ASSERT_NE (c, nullptr) << name;
+        ASSERT_TRUE (clickComponent (*c)) << name;
+        pumpFor (150);
+    }
+
+    juce::String buttonText (const char* name)
+    {
+        auto* b = dynamic_cast<TVXPaintedButton*> (dialog().findWidget (name));
+        return b != nullptr ? b->getLabelText() : "<missing>";
+    }
+
+    bool shown (const char* name) { return dialog().findWidget (name)->isVisible(); }
+
+    dxFirmwarePanel* panel() { return dynamic_cast<dxFirmwarePanel*> (dialog().getFirmwarePanel()); }
+
+    std::vector<sim::Frame> receivedFrames() const
+    {
+        std::vector<sim::Frame> frames;
+        for (auto& r : setup->core.getReceived())
+            frames.push_back (r.bytes);
+        return frames;
+    }
+};
+
+TEST_F (FirmwareToDevice, NewerFirmwareIsDownloadedAndBeginSendsItToTheDevice)
+{
+    auto& d = open();
+    connect();
+    EXPECT_EQ (dynamic_cast<juce::Label*> (d.findWidget ("labelConnected"))->getText(), "Connected (FW: 24.02)");
+    ASSERT_TRUE (pumpUntil ([&] { return d.isFirmwareOffered(); }, 5000));
+    EXPECT_EQ (buttonText ("btnFirmwareAvailable"), "A new firmware update is available.\nClick here for more on 24.03");
+    EXPECT_TRUE (shown ("btnFirmwareAvailable"));
+    writeSnapshot (*window, pictureFile ("firmware-device-offered.png"));
+
+    click ("btnFirmwareAvailable");
+    ASSERT_NE (panel(), nullptr);
+    EXPECT_EQ (panel()->getVersionLabel()->getText(), "Firmware version 24.03 is available. You have version 24.02 installed.");
+    {
+        ModalDriver driver;
+        auto* download = ModalDriver::findChild (*panel(), "btnDownload");
+        ASSERT_NE (download, nullptr);
+        clickComponent (*download);
+        EXPECT_TRUE (driver.runUntilDone (15000));
+        ASSERT_TRUE (pumpUntil ([&] { return d.isDownloadedFirmwareLoaded(); }, 10000));
+        EXPECT_TRUE (driver.getAlerts().empty());
+    }
+    EXPECT_TRUE (d.getLoadedData() == joined (firmwareFrames()));
+    EXPECT_EQ (d.getLoadedKind(), FileKind::Firmware);
+    EXPECT_EQ (dynamic_cast<juce::TextEditor*> (d.findWidget ("editorDirectory"))->getText(), "Halvex III firmware 24.03");
+    pumpFor (250);
+    EXPECT_EQ (buttonText ("btnFirmwareReady"), "Firmware update 24.03 is now ready to install. Click Begin to continue.");
+    EXPECT_TRUE (shown ("btnFirmwareReady"));
+    EXPECT_FALSE (shown ("btnFirmwareAvailable"));
+    ASSERT_TRUE (d.findWidget ("btnBegin")->isEnabled());
+    writeSnapshot (*window, pictureFile ("firmware-device-ready.png"));
+
+    // Begin: the device receives the downloaded messages, in order, and nothing else; a
+    // firmware has no completion text of its own, so the firmware notice ends the send.
+    setup->core.clearReceived();
+    {
+        ModalDriver driver;
+        driver.then ([] (juce::Component& box) {
+            writeSnapshot (*box.getTopLevelComponent(), pictureFile ("firmware-device-notice.png"));
+            for (auto* child : box.getChildren())
+                if (auto* b = dynamic_cast<juce::Button*> (child); b != nullptr && b->getButtonText() == "OK")
+                    b->triggerClick();
+        });
+        click ("btnBegin");
+        EXPECT_TRUE (driver.runUntilDone (20000));
+        EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+        pumpFor (400);
+        ASSERT_EQ (driver.getAlerts().size(), 1u);
+        EXPECT_EQ (driver.getAlerts()[0].text, firmwareNotice);
+        EXPECT_EQ (driver.getAlerts()[0].icon, AlertIcon::info);
+        EXPECT_FALSE (driver.getAlerts()[0].modal);
+    }
+    EXPECT_FALSE (d.isBusy());
+    EXPECT_FALSE (d.isPostTransferWait());
+    const auto received = receivedFrames();
+    const auto expected = firmwareFrames();
+    ASSERT_EQ (received.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ (received[i], expected[i]) << i;
+}
+
+TEST_F (FirmwareToDevice, ChoosingTheModelWithCtrlHeldForgetsItsSkippedFirmware)
+{
+    {
+        juce::PropertiesFile settings (home.getSettingsFile(), {});
+        settings.setValue ("SKIP_FW", "[17,1,5];[16,24,3];");
+        settings.save();
+    }
+    auto& d = open();
+    connect();
+    EXPECT_FALSE (d.isFirmwareOffered()) << "skipped at the feed's version";
+    EXPECT_FALSE (shown ("btnFirmwareAvailable"));
+
+    connect (true);
+    EXPECT_EQ (d.findSkipFirmwareEntry (16), -1);
+    EXPECT_NE (d.findSkipFirmwareEntry (17), -1) << "other models keep theirs";
+    ASSERT_TRUE (pumpUntil ([&] { return d.isFirmwareOffered(); }, 5000));
+    EXPECT_EQ (buttonText ("btnFirmwareAvailable"), "A new firmware update is available.\nClick here for more on 24.03");
+    EXPECT_TRUE (shown ("btnFirmwareAvailable"));
+
+    window.reset();
+    EXPECT_EQ (juce::PropertiesFile (home.getSettingsFile(), {}).getValue ("SKIP_FW"), "[17,1,5];");
+}
+} // namespace
