@@ -4,15 +4,22 @@
 #include <devices/HalvexIIIDevice.h>
 #include <devices/UtilityDevice.h>
 #include <panels/HalvexIIIBackupDialog.h>
+#include <devices/WFK202Device.h>
+#include <panels/WFK202BackupDialog.h>
 
 namespace dexlin
 {
-std::vector<std::unique_ptr<dxDevice>> makeDeviceFamilies()
+std::vector<std::unique_ptr<dxDevice>> makeDeviceFamilies (MidiProcessing* communication)
 {
     std::vector<std::unique_ptr<dxDevice>> families;
     families.push_back ([] {
         auto d = std::make_unique<HalvexIIIDevice>();
         d->setBackupDialogFactory (createHalvexIIIBackupDialog);
+        return d;
+    }());
+    families.push_back ([communication] {
+        auto d = std::make_unique<WFK202Device>();
+        d->setBackupDialogFactory ([communication] (SkinManager& skin) { return createWFK202BackupDialog (skin, communication); });
         return d;
     }());
     families.push_back (std::make_unique<UtilityDevice>());
@@ -27,7 +34,7 @@ MainAppWindow::MainAppWindow (MidiProcessing* midiProcessing, SkinManager* skin)
     setTitleBarHeight (AppInfo::titleBarHeight);
     resized();
 
-    devices = makeDeviceFamilies();
+    devices = makeDeviceFamilies (midiProcessing);
     if (skin != nullptr)
         for (auto& d : devices)
             d->createDialogs (*skin);

@@ -6,6 +6,7 @@
 #include <comm/runtime/MidiProcessing.h>
 #include <simulator/DeviceProfile.h>
 #include <simulator/HalvexIIIProfile.h>
+#include <simulator/WFK202Profile.h>
 
 #include <memory>
 #include <string>
@@ -36,6 +37,8 @@ public:
     DeviceProfile& store() noexcept { return halvexIII != nullptr ? halvexIII->store() : plainProfile; }
     /** Set for the Halvex III: its display offset, late answers and firmware profiles. */
     std::unique_ptr<HalvexIIIProfile> halvexIII;
+    /** Set for the WFK-202 models: never answers, and sends its dump into the program's input. */
+    std::unique_ptr<WFK202Profile> wfk202;
     std::shared_ptr<VirtualMidiBackend> backend = std::make_shared<VirtualMidiBackend>();
     std::unique_ptr<MidiDeviceSim> midiDevice;
     std::unique_ptr<SerialDeviceSim> serialDevice;
