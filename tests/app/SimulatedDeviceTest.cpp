@@ -269,6 +269,8 @@ TEST_F (SimulatedWindow, UtilitySendsADroppedFileOverASerialLineAndSurvivesAQuic
 
     choose ("btnDevice", "Utility");
     EXPECT_EQ (buttonLabel ("btnDevice"), "Utility");
+    // The port buttons follow the chosen device on the dialog's next tick.
+    EXPECT_TRUE (pumpUntil ([&] { return buttonLabel ("btnInput") == "Port is not needed"; }, 3000));
     EXPECT_EQ (buttonLabel ("btnInput"), "Port is not needed");
     EXPECT_FALSE (widget ("btnInput")->isEnabled());
     EXPECT_EQ (buttonLabel ("btnOutput"), "Select an Output Port");

@@ -93,6 +93,8 @@ protected:
         if (tab == DexlinDialog::Tab::receive)
             d.setDirectory (DexlinDialog::Tab::receive, receiveFolder.getFullPathName());
         choose ("btnDevice", modelName);
+        // The port buttons follow the chosen device on the dialog's next tick.
+        EXPECT_TRUE (pumpUntil ([this] { return widget ("btnInput")->isEnabled() && widget ("btnOutput")->isEnabled(); }, 5000));
         EXPECT_TRUE (pumpUntil ([this] { return portsListed(); }, 8000));
         choose ("btnInput", setup->inputPortText);
         choose ("btnOutput", setup->outputPortText);
