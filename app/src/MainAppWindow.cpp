@@ -6,10 +6,12 @@
 #include <devices/UtilityDevice.h>
 #include <panels/HalvexIIBackupDialog.h>
 #include <panels/HalvexIIIBackupDialog.h>
+#include <devices/WFK202Device.h>
+#include <panels/WFK202BackupDialog.h>
 
 namespace dexlin
 {
-std::vector<std::unique_ptr<dxDevice>> makeDeviceFamilies()
+std::vector<std::unique_ptr<dxDevice>> makeDeviceFamilies (MidiProcessing* communication)
 {
     std::vector<std::unique_ptr<dxDevice>> families;
     families.push_back ([] {
@@ -20,6 +22,11 @@ std::vector<std::unique_ptr<dxDevice>> makeDeviceFamilies()
     families.push_back ([] {
         auto d = std::make_unique<HalvexIIIDevice>();
         d->setBackupDialogFactory (createHalvexIIIBackupDialog);
+        return d;
+    }());
+    families.push_back ([communication] {
+        auto d = std::make_unique<WFK202Device>();
+        d->setBackupDialogFactory ([communication] (SkinManager& skin) { return createWFK202BackupDialog (skin, communication); });
         return d;
     }());
     families.push_back (std::make_unique<UtilityDevice>());
@@ -34,7 +41,7 @@ MainAppWindow::MainAppWindow (MidiProcessing* midiProcessing, SkinManager* skin)
     setTitleBarHeight (AppInfo::titleBarHeight);
     resized();
 
-    devices = makeDeviceFamilies();
+    devices = makeDeviceFamilies (midiProcessing);
     if (skin != nullptr)
         for (auto& d : devices)
             d->createDialogs (*skin);

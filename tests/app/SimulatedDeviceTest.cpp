@@ -220,9 +220,9 @@ TEST_F (SimulatedWindow, DeviceMenuListsFamiliesInOrderWithUtilityOnlyOnTheSendT
         bool hideLegacy;
         const char* items;
     } cases[] = {
-        { DexlinDialog::Tab::send, false, "Halvex II Original/MK II|Halvex II XL|Halvex II XL+|Halvex III|Old One|New One|---|Utility" },
+        { DexlinDialog::Tab::send, false, "Halvex II Original/MK II|Halvex II XL|Halvex II XL+|Halvex III|WFK-202 Original/MK II|WFK-202 MK3|Old One|New One|---|Utility" },
         { DexlinDialog::Tab::send, true, "Halvex III|New One|---|Utility" },
-        { DexlinDialog::Tab::receive, false, "Halvex II Original/MK II|Halvex II XL|Halvex II XL+|Halvex III|Old One|New One" },
+        { DexlinDialog::Tab::receive, false, "Halvex II Original/MK II|Halvex II XL|Halvex II XL+|Halvex III|WFK-202 Original/MK II|WFK-202 MK3|Old One|New One" },
         { DexlinDialog::Tab::receive, true, "Halvex III|New One" },
     };
     for (const auto& c : cases)
@@ -248,6 +248,8 @@ TEST_F (SimulatedWindow, UtilitySendsADroppedFileOverASerialLineAndSurvivesAQuic
 
     choose ("btnDevice", "Utility");
     EXPECT_EQ (buttonLabel ("btnDevice"), "Utility");
+    // The port buttons follow the chosen device on the dialog's next tick.
+    EXPECT_TRUE (pumpUntil ([&] { return buttonLabel ("btnInput") == "Port is not needed"; }, 3000));
     EXPECT_EQ (buttonLabel ("btnInput"), "Port is not needed");
     EXPECT_FALSE (widget ("btnInput")->isEnabled());
     EXPECT_EQ (buttonLabel ("btnOutput"), "Select an Output Port");

@@ -2,11 +2,15 @@
 // the machine's MIDI and serial ports. A test fixture for clicking through the program
 // without hardware; the shipped program reads no argument.
 //
-//   dexlin_simulated_app <family> [--sink]
+//   dexlin_simulated_app <family> [--sink] [--dump N]
+//
+// The foot controller's families (wfk, wfkmk3) send their dump of N messages (16 unless
+// given) each time Enter is pressed in the terminal, as the user starts it on the unit.
 #include <app/DexlinApplication.h>
 #include <simapp/SimulatedSetup.h>
 
 #include <iostream>
+#include <thread>
 
 namespace
 {
@@ -26,7 +30,7 @@ juce::JUCEApplicationBase* createApplication() { return new SimulatedApplication
 
 void usage()
 {
-    std::cerr << "usage: dexlin_simulated_app <family> [--sink]\nfamilies:";
+    std::cerr << "usage: dexlin_simulated_app <family> [--sink] [--dump N]\nfamilies:";
     for (const auto* f = dexlin::sim::simulatedFamilies; f->name != nullptr; ++f)
         std::cerr << ' ' << f->name;
     std::cerr << '\n';
@@ -48,12 +52,26 @@ int main (int argc, char** argv)
         usage();
         return 2;
     }
+    int dumpMessages = 16;
     for (int i = 2; i < argc; ++i)
+    {
         if (juce::String (argv[i]) == "--sink")
             setup->store().setSink (true);
+        if (juce::String (argv[i]) == "--dump" && i + 1 < argc)
+            dumpMessages = juce::jmax (1, juce::String (argv[++i]).getIntValue());
+    }
 
     std::cout << "simulated " << argv[1] << ": choose the ports \"" << setup->inputPortText << "\" and \""
               << setup->outputPortText << "\"" << std::endl;
+    if (setup->wfk202 != nullptr)
+    {
+        std::cout << "press Enter here to send the controller's dump (" << dumpMessages << " messages)" << std::endl;
+        std::thread ([dumpMessages] {
+            for (std::string line; std::getline (std::cin, line);)
+                if (setup != nullptr && setup->wfk202 != nullptr)
+                    setup->wfk202->startDump (dexlin::sim::WFK202Profile::makeDump (setup->wfk202->getModelId(), dumpMessages, 50, true));
+        }).detach();
+    }
 
     juce::JUCEApplicationBase::createInstance = &createApplication;
     const int result = juce::JUCEApplicationBase::main (argc, (const char**) argv);

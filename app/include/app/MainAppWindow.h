@@ -9,8 +9,9 @@
 namespace dexlin
 {
 /** One object of each device family, in the order of the device menu. A family joins
-    with one line here. */
-std::vector<std::unique_ptr<dxDevice>> makeDeviceFamilies();
+    with one line here. `communication` is the object whose capture the foot controller's
+    dump recorder switches (null: none). */
+std::vector<std::unique_ptr<dxDevice>> makeDeviceFamilies (MidiProcessing* communication = nullptr);
 
 class MainAppWindow : public juce::DocumentWindow
 {

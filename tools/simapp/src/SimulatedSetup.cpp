@@ -39,10 +39,20 @@ SimulatedSetup::SimulatedSetup (const FamilyInfo& family, bool serialLine, const
         inputPortText = inputText;
         outputPortText = outputText;
     }
+    if (family.modelId == WFK202Profile::originalModelId || family.modelId == WFK202Profile::mk3ModelId)
+    {
+        wfk202 = std::make_unique<WFK202Profile> (family.modelId);
+        wfk202->attach (core);
+        wfk202->setOutput ([this] (const Frame& f) {
+            if (midiDevice != nullptr && midiDevice->isPlugged())
+                backend->deliver (inputPortText, juce::MidiMessage (f.data(), (int) f.size()));
+        });
+    }
 }
 
 SimulatedSetup::~SimulatedSetup()
 {
+    wfk202.reset();
     serialDevice.reset();
     midiDevice.reset();
 }

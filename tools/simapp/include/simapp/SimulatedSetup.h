@@ -7,6 +7,7 @@
 #include <simulator/DeviceProfile.h>
 #include <simulator/HalvexIIIProfile.h>
 #include <simulator/HalvexIIProfile.h>
+#include <simulator/WFK202Profile.h>
 
 #include <memory>
 #include <string>
@@ -45,6 +46,8 @@ public:
     std::unique_ptr<HalvexIIIProfile> halvexIII;
     /** Set for the Halvex II models: display offset, firmware profiles, slow restores. */
     std::unique_ptr<HalvexIIProfile> halvexII;
+    /** Set for the WFK-202 models: never answers, and sends its dump into the program's input. */
+    std::unique_ptr<WFK202Profile> wfk202;
     std::shared_ptr<VirtualMidiBackend> backend = std::make_shared<VirtualMidiBackend>();
     std::unique_ptr<MidiDeviceSim> midiDevice;
     std::unique_ptr<SerialDeviceSim> serialDevice;

@@ -1,0 +1,208 @@
+#include <devices/WFK202Device.h>
+
+#include <devices/DeviceAlerts.h>
+
+#include <comm/protocol/ModelNames.h>
+
+namespace dexlin
+{
+namespace
+{
+bool startsWithMakerHeader (const juce::MemoryBlock& data)
+{
+    const auto* b = static_cast<const uint8_t*> (data.getData());
+    return data.getSize() >= 6 && b[0] == 0xF0 && b[1] == 0x00 && b[2] == 0x5E && b[3] == 0x2A;
+}
+
+ModelEntry modelEntry (uint8_t id, int bufferDelayMs)
+{
+    ModelEntry entry;
+    entry.modelId = id;
+    entry.name = modelName (id);
+    entry.usesBufferDelay = true; // the controller never answers: its messages are paced
+    entry.bufferDelayMs = bufferDelayMs;
+    entry.legacy = true;
+    return entry;
+}
+} // namespace
+
+WFK202Device::WFK202Device()
+{
+    inputPortNeeded = true;
+    outputPortNeeded = true;
+    firmwareVersionQueried = false;
+    statusQuerySent = false;
+    onlineFirmwareChecked = false;
+    serialPortsListed = false;
+    postTransferDelayMs = 0;
+
+    addModel (modelEntry (originalModelId, originalBufferDelayMs));
+    addModel (modelEntry (mk3ModelId, mk3BufferDelayMs));
+
+    registerFunctionId (dumpFunction);
+    registerFunctionId (firmwareFunction);
+}
+
+WFK202Device::~WFK202Device() = default;
+
+void WFK202Device::createDialogs (SkinManager& skin)
+{
+    auto made = backupDialogFactory ? backupDialogFactory (skin) : nullptr;
+    backupDialog = std::move (made);
+    dxDevice::createDialogs (skin);
+}
+
+// ---- Classification ----
+
+int WFK202Device::identifyFile (const juce::MemoryBlock& data, juce::String& errorText)
+{
+    errorText.clear();
+    fileKind = FileKind::None;
+    if (! startsWithMakerHeader (data))
+        return (int) fileKind;
+
+    splitAndCount (data);
+    if (countOfFunction (dumpFunction) > 0)
+        fileKind = FileKind::SystemBackup;
+    else if (countOfFunction (firmwareFunction) > 0)
+        fileKind = FileKind::Firmware;
+
+    // The two models take each other's files neither: the comparison is exact.
+    const auto fileModel = static_cast<const uint8_t*> (data.getData())[4];
+    if (fileModel != modelId)
+    {
+        errorText = "The selected file is for the " + modelName (fileModel) + " and is not valid for the "
+                    + getModelName() + ".";
+        fileKind = FileKind::WrongModel;
+    }
+    return (int) fileKind;
+}
+
+// ---- Sending ----
+
+juce::String WFK202Device::restoreInstructions()
+{
+    return juce::String ("To restore an WFK-202 backup:\n\n") + "1. Press EDIT on the WFK-202.\n\n"
+           + "2. Press SETUP (#5) on the WFK-202.\n\n" + "3. Press PAGE LEFT (#6) 4x to go to \"Sysex Data DUMP!\"\n\n"
+           + "4. Press UP to select \"Sysex Data LOAD!\"\n\n" + "5. Press ENTER (#14) to display \"Waiting to Load...\"\n\n"
+           + "6. Press the SEND button below.\n\n" + "As Dexlin transmits the file, the WFK-202 will "
+           + "receive and process different data sections by name " + "(Presets I, Presets II, etc...).  When the WFK-202 "
+           + "has received a complete backup it will again display " + "\"SysEx Data LOAD!\"";
+}
+
+juce::String WFK202Device::firmwareInstructions()
+{
+    return juce::String ("1. Ensure that your Halvex II is in USB Adapter Mode.\n") + "\t (I/O:MIDI:USB ADAPTER MODE to \"ON\")\n\n"
+           + "2. Disable Realtime SysEx in the Halvex II.\n" + "\t (I/O: MIDI: SEND REALTIME SYSEX to \"NONE\")\n\n"
+           + "3. Enter \"FW UPDATE MODE\" by rebooting the\n\t WFK-202 while holding button #1.\n\n"
+           + "4. Connect a MIDI cable from the Halvex II MIDI OUT\n\t to the WFK-202 MIDI IN.\n"
+           + "\t NOTE: Updates over Ethernet/EtherCon are not\n\t possible.\n\n" + "5. Press SEND below to begin the update.\n\n"
+           + "The WFK-202 will show a % COMPLETE indicator as the firmware is received and \"FW UPDATE COMPLETE\" when finished.\n\n"
+           + "Should you encounter any problems, please refer to the \"Read Me\" file included with the WFK-202 firmware.";
+}
+
+bool WFK202Device::prepareTransmit (const juce::String& fileName, const juce::MemoryBlock& data, TransmitPlan& plan)
+{
+    plan = TransmitPlan();
+    plan.firstMessageExpectsReply = false;
+
+    juce::String instructions;
+    if (fileKind == FileKind::SystemBackup)
+        instructions = restoreInstructions();
+    else if (fileKind == FileKind::Firmware)
+        instructions = firmwareInstructions();
+    else
+        return false;
+
+    if (confirmFileTransmit (modelId, fileName, instructions) != 1)
+        return false;
+
+    // Sent as it stands, paced by the model's buffer delay: the controller never answers.
+    plan.data = data;
+    plan.waitForReplies = false;
+    return true;
+}
+
+bool WFK202Device::getTransferCompleteText (juce::String& text)
+{
+    if (fileKind != FileKind::SystemBackup)
+        return false;
+    text = juce::String ("Transfer complete!\n\n")
+           + "After the WFK-202 successfully receives a backup file, it again displays \"SysEx Data LOAD!\"\n\n"
+           + "Please restart the unit.";
+    return true;
+}
+
+void WFK202Device::showFirmwareCompleteNotice()
+{
+    juce::String text;
+    if (fileKind == FileKind::Firmware)
+    {
+        text = juce::String ("Firmware transfer complete!\n\n") + "The WFK-202 display should now read \"FW UPDATE COMPLETE\"\n"
+               + "If so, please power cycle the unit to finish the update.\n\n"
+               + "Should you encounter any problems, please refer to the \"Read Me\" file included with your WFK-202 firmware.";
+    }
+    else
+    {
+        const auto model = getModelName();
+        text = juce::String ("IMPORTANT!\n\n") + "The transfer is complete but the " + model
+               + " needs time to process and program the new firmware.\n\n" + "Please watch the screen of your " + model
+               + " and wait until the \"Programming...\" message disappears before rebooting.";
+    }
+    showDeviceAlert (AlertIcon::information, text, false);
+}
+
+// ---- Backup ----
+
+dxBackupPanel* WFK202Device::getBackupPanel()
+{
+    if (backupDialog == nullptr)
+        return nullptr;
+    backupDialog->stopRecording();
+    return backupDialog->getPanel();
+}
+
+void WFK202Device::beginBackup()
+{
+    if (backupDialog == nullptr)
+        return;
+    makeBackupTimestamp (backupTimestamp);
+    backupSteps.clear();
+    backupSteps.push_back (stepDump);
+}
+
+juce::String WFK202Device::backupPrefix() const
+{
+    if (modelId == originalModelId)
+        return "WFK-";
+    if (modelId == mk3ModelId)
+        return "WFKMk2-";
+    return {};
+}
+
+std::unique_ptr<SysExRequest> WFK202Device::nextBackupRequest (juce::String& itemPrefix, juce::String& fileName,
+                                                               juce::String& description, double& progress, bool& stepDone)
+{
+    itemPrefix.clear();
+    fileName.clear();
+    description.clear();
+    progress = -1.0;
+    stepDone = false;
+
+    if (backupSteps.empty() || backupSteps.front() != stepDump)
+        return nullptr;
+
+    // Never sent (its message stays F0 F7): the recording is its answer. Without a
+    // recording it keeps expecting a reply that cannot come, and the caller ends the
+    // step as timed out.
+    auto request = std::make_unique<SysExRequest> (requestTimeoutMs);
+    if (backupDialog != nullptr)
+        backupDialog->copyRecordingTo (request.get());
+
+    fileName = backupPrefix() + backupTimestamp + "-dump" + ".syx";
+    description = "WFK-202 Data Dump";
+    backupSteps.erase (backupSteps.begin());
+    stepDone = true;
+    return request;
+}
+} // namespace dexlin

@@ -1,0 +1,349 @@
+// The WFK-202 foot controller: its models, file kinds (each model refuses the other's
+// dump), the plans sent after the instructions dialog, its texts, and the backup step
+// that hands out the recorded dump; joined to the shared suite.
+#include "support/DeviceConformance.h"
+
+#include <devices/WFK202Device.h>
+
+#include <comm/protocol/ModelNames.h>
+
+namespace dexlin::test
+{
+using namespace fixture;
+
+namespace
+{
+constexpr uint8_t original = WFK202Device::originalModelId, mk3 = WFK202Device::mk3ModelId;
+
+Bytes dump (uint8_t model, int messages = 3)
+{
+    Bytes out;
+    for (int i = 0; i < messages; ++i)
+        append (out, frame (model, 0x75, pattern (40, (uint32_t) i + 1, 128)));
+    return out;
+}
+
+Bytes firmwareImage (uint8_t model) { return cat ({ frame (model, 0x7D, pattern (60, 9, 128)), frame (model, 0x7D, { 1 }) }); }
+
+/** The device's view of a recorder: hands out the messages the test lays down. */
+struct FixedRecorder : WFK202DumpRecorder
+{
+    dxBackupPanel* getPanel() override { return nullptr; }
+    void stopRecording() override { ++stops; }
+    bool copyRecordingTo (SysExRequest* request) override
+    {
+        ++copies;
+        if (request == nullptr || messages.empty())
+            return false;
+        request->clearReplies();
+        request->setExpectedReplies ((int32_t) messages.size());
+        for (auto& m : messages)
+            request->addReply (juce::MidiMessage (m.data(), (int) m.size()));
+        return true;
+    }
+    std::vector<Bytes> messages;
+    int stops = 0, copies = 0;
+};
+
+struct Subject
+{
+    explicit Subject (uint8_t model = original, bool withRecorder = true)
+    {
+        if (withRecorder)
+            device.setBackupDialogFactory ([this] (SkinManager&) {
+                auto r = std::make_unique<FixedRecorder>();
+                recorder = r.get();
+                return r;
+            });
+        device.createDialogs (fragmentSkin());
+        device.setClock ([] { return juce::Time (2026, 11, 12, 17, 4, 9); }); // 12 Dec 2026, 17:04:09
+        host = std::make_shared<ScriptedHost>();
+        host->script = [this] (juce::Component& content, ScriptedHost&) {
+            dialogs.add (content.getName());
+            if (auto* label = dynamic_cast<juce::Label*> (childNamed (content, "labelInfo")))
+                shownInfo = label->getText();
+            if (auto* button = dynamic_cast<juce::Button*> (childNamed (content, pressed)))
+                device.buttonClicked (button);
+        };
+        device.setModalHost (host);
+        select (model);
+    }
+
+    void select (uint8_t model) { device.setDeviceInfo (model, FirmwareVersionReply(), StatusQueryReply()); }
+
+    int identify (const Bytes& file, juce::String* error = nullptr)
+    {
+        juce::String e;
+        const auto kind = device.identifyFile (block (file), e);
+        if (error != nullptr)
+            *error = e;
+        return kind;
+    }
+
+    WFK202Device device;
+    FixedRecorder* recorder = nullptr;
+    std::shared_ptr<ScriptedHost> host;
+    juce::StringArray dialogs;
+    juce::String shownInfo;
+    juce::String pressed = "btnSend";
+    AlertRecorder alerts;
+};
+} // namespace
+
+TEST (WFK202Device, ModelsArePacedLegacyEntriesThatAreNeverQueried)
+{
+    WFK202Device device;
+    const auto& models = device.getModels();
+    ASSERT_EQ (models.size(), 2u);
+    const struct
+    {
+        uint8_t id;
+        const char* name;
+        int delay;
+    } rows[] = { { 2, "WFK-202 Original/MK II", 150 }, { 4, "WFK-202 MK3", 300 } };
+    for (size_t i = 0; i < 2; ++i)
+    {
+        EXPECT_EQ (models[i].modelId, rows[i].id);
+        EXPECT_EQ (models[i].name, rows[i].name);
+        EXPECT_TRUE (models[i].usesBufferDelay);
+        EXPECT_EQ (models[i].bufferDelayMs, rows[i].delay);
+        EXPECT_TRUE (models[i].legacy);
+        EXPECT_TRUE (models[i].inputPortName.isEmpty());
+        EXPECT_TRUE (models[i].outputPortName.isEmpty());
+    }
+    EXPECT_TRUE (device.needsInputPort());
+    EXPECT_TRUE (device.needsOutputPort());
+    EXPECT_FALSE (device.queriesFirmwareVersion());
+    EXPECT_FALSE (device.sendsStatusQuery());
+    EXPECT_FALSE (device.checksOnlineFirmware());
+    EXPECT_FALSE (device.listsSerialPorts());
+    EXPECT_EQ (device.getPostTransferDelayMs(), 0);
+
+    juce::MidiMessage query;
+    device.buildDisplayOffsetQuery (FirmwareVersionReply(), query);
+    EXPECT_FALSE (isRealMessage (query));
+    device.buildTransferModeMessage (true, query);
+    EXPECT_FALSE (isRealMessage (query));
+}
+
+TEST (WFK202Device, FileKindsAndTheOtherModelsDumpRefused)
+{
+    const juce::String wrong = "The selected file is for the ";
+    const struct
+    {
+        uint8_t selected;
+        Bytes file;
+        FileKind kind;
+        juce::String error;
+    } rows[] = {
+        { original, dump (original), FileKind::SystemBackup, {} },
+        { mk3, dump (mk3), FileKind::SystemBackup, {} },
+        { mk3, dump (original), FileKind::WrongModel, wrong + "WFK-202 Original/MK II and is not valid for the WFK-202 MK3." },
+        { original, dump (mk3), FileKind::WrongModel, wrong + "WFK-202 MK3 and is not valid for the WFK-202 Original/MK II." },
+        { original, firmwareImage (original), FileKind::Firmware, {} },
+        { mk3, firmwareImage (original), FileKind::WrongModel, wrong + "WFK-202 Original/MK II and is not valid for the WFK-202 MK3." },
+        { original, cat ({ firmwareImage (original), dump (original, 1) }), FileKind::SystemBackup, {} },
+        { original, presetMessages (original, pattern (64, 1)), FileKind::None, {} },
+        // Even a file of nothing the controller takes is refused by its model first.
+        { original, presetMessages (0x10, pattern (64, 1)), FileKind::WrongModel, wrong + "Halvex III and is not valid for the WFK-202 Original/MK II." },
+        { original, { 0xF0, 0x00, 0x5E, 0x2A, 0x04 }, FileKind::None, {} },
+        { original, cat ({ { 0x00 }, dump (original) }), FileKind::None, {} },
+    };
+    Subject s;
+    for (size_t i = 0; i < std::size (rows); ++i)
+    {
+        const auto& r = rows[i];
+        s.select (r.selected);
+        juce::String error = "stale";
+        EXPECT_EQ (s.identify (r.file, &error), (int) r.kind) << i;
+        EXPECT_EQ (s.device.getFileKind(), r.kind) << i;
+        EXPECT_EQ (error, r.error) << i;
+    }
+}
+
+TEST (WFK202Device, DumpsAndFirmwareGoOutUnchangedAfterTheInstructionsWithoutReplies)
+{
+    const struct
+    {
+        Bytes file;
+        juce::String instructions;
+        const char* pressed;
+        bool sent;
+    } rows[] = {
+        { dump (original, 5), WFK202Device::restoreInstructions(), "btnSend", true },
+        { firmwareImage (original), WFK202Device::firmwareInstructions(), "btnSend", true },
+        { dump (original, 5), WFK202Device::restoreInstructions(), "btnCancel", false },
+        { firmwareImage (original), WFK202Device::firmwareInstructions(), "none", false }, // window closed
+    };
+    for (size_t i = 0; i < std::size (rows); ++i)
+    {
+        const auto& r = rows[i];
+        Subject s;
+        s.pressed = r.pressed;
+        ASSERT_NE (s.identify (r.file), (int) FileKind::WrongModel) << i;
+        TransmitPlan plan;
+        plan.replyTimeouts.push_back ({ 0, 1 });
+        EXPECT_EQ (s.device.prepareTransmit ("backup.syx", block (r.file), plan), r.sent) << i;
+        EXPECT_EQ (s.dialogs.joinIntoString ("|"), s.device.getDialog (dxDevice::DialogId::information)->content->getName()) << i;
+        EXPECT_EQ (s.host->title, "Transmit File") << i;
+        EXPECT_EQ (s.shownInfo, r.instructions) << i;
+        if (! r.sent)
+            continue;
+        EXPECT_EQ (bytesOf (plan.data), r.file) << i;
+        EXPECT_FALSE (plan.waitForReplies) << i;
+        EXPECT_FALSE (plan.firstMessageExpectsReply) << i;
+        EXPECT_FALSE (isRealMessage (plan.firstMessage)) << i;
+        EXPECT_FALSE (isRealMessage (plan.preMessage)) << i;
+        EXPECT_TRUE (plan.replyTimeouts.empty()) << i;
+    }
+
+    // Nothing the controller takes: no dialog, nothing sent.
+    Subject s;
+    s.identify (presetMessages (original, pattern (64, 1)));
+    TransmitPlan plan;
+    EXPECT_FALSE (s.device.prepareTransmit ("preset.syx", block (presetMessages (original, pattern (64, 1))), plan));
+    EXPECT_TRUE (s.dialogs.isEmpty());
+    EXPECT_TRUE (plan.data.isEmpty());
+}
+
+TEST (WFK202Device, InstructionTextsAsTheUserReadsThem)
+{
+    const auto restore = WFK202Device::restoreInstructions();
+    EXPECT_TRUE (restore.startsWith ("To restore an WFK-202 backup:\n\n1. Press EDIT on the WFK-202.\n\n"));
+    EXPECT_TRUE (restore.contains ("3. Press PAGE LEFT (#6) 4x to go to \"Sysex Data DUMP!\"\n\n4. Press UP"));
+    EXPECT_TRUE (restore.contains ("(Presets I, Presets II, etc...).  When the WFK-202 has received"));
+    EXPECT_TRUE (restore.endsWith ("it will again display \"SysEx Data LOAD!\""));
+
+    const auto firmware = WFK202Device::firmwareInstructions();
+    EXPECT_TRUE (firmware.startsWith ("1. Ensure that your Halvex II is in USB Adapter Mode.\n\t (I/O:MIDI:USB ADAPTER MODE to \"ON\")\n\n"));
+    EXPECT_TRUE (firmware.contains ("\t NOTE: Updates over Ethernet/EtherCon are not\n\t possible.\n\n5. Press SEND below"));
+    EXPECT_TRUE (firmware.endsWith ("included with the WFK-202 firmware."));
+}
+
+TEST (WFK202Device, TextsAfterASendAndTheFirmwareNotice)
+{
+    Subject s (mk3);
+    juce::String text;
+
+    s.identify (dump (mk3));
+    ASSERT_TRUE (s.device.getTransferCompleteText (text));
+    EXPECT_EQ (text, "Transfer complete!\n\nAfter the WFK-202 successfully receives a backup file, it again displays "
+                     "\"SysEx Data LOAD!\"\n\nPlease restart the unit.");
+    EXPECT_TRUE (s.device.getTransferCancelledText (text));
+    EXPECT_TRUE (text.startsWith ("Transfer cancelled!"));
+
+    s.identify (firmwareImage (mk3));
+    text = "kept";
+    EXPECT_FALSE (s.device.getTransferCompleteText (text));
+    s.device.showFirmwareCompleteNotice();
+    ASSERT_EQ (s.alerts.alerts.size(), 1u);
+    EXPECT_EQ (s.alerts.alerts[0].message,
+               "Firmware transfer complete!\n\nThe WFK-202 display should now read \"FW UPDATE COMPLETE\"\n"
+               "If so, please power cycle the unit to finish the update.\n\nShould you encounter any problems, please refer "
+               "to the \"Read Me\" file included with your WFK-202 firmware.");
+    EXPECT_FALSE (s.alerts.alerts[0].blocking);
+    EXPECT_EQ (s.alerts.alerts[0].icon, AlertIcon::information);
+
+    s.identify (dump (mk3));
+    s.device.showFirmwareCompleteNotice();
+    ASSERT_EQ (s.alerts.alerts.size(), 2u);
+    EXPECT_EQ (s.alerts.alerts[1].message,
+               "IMPORTANT!\n\nThe transfer is complete but the WFK-202 MK3 needs time to process and program the new "
+               "firmware.\n\nPlease watch the screen of your WFK-202 MK3 and wait until the \"Programming...\" message "
+               "disappears before rebooting.");
+}
+
+TEST (WFK202Device, TheBackupIsOneStepOfTheRecordedDumpNamedPerModel)
+{
+    const struct
+    {
+        uint8_t model;
+        const char* fileName;
+    } rows[] = { { original, "WFK-261212-170409-dump.syx" }, { mk3, "WFKMk2-261212-170409-dump.syx" } };
+    for (const auto& r : rows)
+    {
+        Subject s (r.model);
+        ASSERT_NE (s.recorder, nullptr);
+        EXPECT_EQ (s.device.getBackupPanel(), nullptr); // the stand-in has no panel
+        EXPECT_EQ (s.recorder->stops, 1);               // handing it out ends a recording
+
+        s.recorder->messages = { frame (r.model, 0x75, { 1, 2 }), { 0x90, 0x3C, 0x40 }, frame (r.model, 0x75, { 3 }) };
+        s.device.beginBackup();
+        EXPECT_EQ (s.device.getBackupSteps(), std::vector<int> { WFK202Device::stepDump });
+
+        juce::String prefix = "x", fileName, description;
+        double progress = 2.0;
+        bool stepDone = false;
+        auto request = s.device.nextBackupRequest (prefix, fileName, description, progress, stepDone);
+        ASSERT_NE (request, nullptr);
+        EXPECT_TRUE (prefix.isEmpty());
+        EXPECT_EQ (fileName, r.fileName);
+        EXPECT_EQ (description, "WFK-202 Data Dump");
+        EXPECT_EQ (progress, -1.0);
+        EXPECT_TRUE (stepDone);
+        EXPECT_FALSE (isRealMessage (request->getMessage())); // never sent
+        EXPECT_EQ (request->getState(), SysExRequestState::complete);
+        EXPECT_EQ (request->getExpectedReplies(), 3);
+        juce::MemoryBlock replies;
+        request->appendRepliesTo (replies);
+        EXPECT_EQ (bytesOf (replies), cat ({ s.recorder->messages[0], s.recorder->messages[1], s.recorder->messages[2] }));
+
+        EXPECT_EQ (s.device.nextBackupRequest (prefix, fileName, description, progress, stepDone), nullptr);
+        EXPECT_TRUE (fileName.isEmpty());
+        EXPECT_FALSE (stepDone);
+    }
+}
+
+TEST (WFK202Device, AnEmptyRecordingHandsOutARequestThatCanOnlyEndAsATimeout)
+{
+    Subject s;
+    s.device.beginBackup();
+    juce::String prefix, fileName, description;
+    double progress = 0;
+    bool stepDone = false;
+    auto request = s.device.nextBackupRequest (prefix, fileName, description, progress, stepDone);
+    ASSERT_NE (request, nullptr);
+    EXPECT_EQ (s.recorder->copies, 1);
+    // No message, no reply, still waiting for one: the main dialog queues nothing and ends
+    // the backup with the step's time-out text and no file.
+    EXPECT_FALSE (isRealMessage (request->getMessage()));
+    EXPECT_EQ (request->getReplyCount(), 0u);
+    EXPECT_EQ (request->getExpectedReplies(), 1);
+    EXPECT_EQ (request->getState(), SysExRequestState::pending);
+    EXPECT_EQ (description, "WFK-202 Data Dump");
+    EXPECT_TRUE (stepDone);
+}
+
+TEST (WFK202Device, WithoutAFactoryThereIsNoRecorderAndNoBackup)
+{
+    Subject s (original, false);
+    EXPECT_EQ (s.device.getRecorder(), nullptr);
+    EXPECT_EQ (s.device.getBackupPanel(), nullptr);
+    s.device.beginBackup();
+    EXPECT_TRUE (s.device.getBackupSteps().empty());
+    juce::String prefix, fileName, description;
+    double progress = 0;
+    bool stepDone = false;
+    EXPECT_EQ (s.device.nextBackupRequest (prefix, fileName, description, progress, stepDone), nullptr);
+}
+
+struct WFK202Conformance
+{
+    using Device = WFK202Device;
+    static std::vector<uint8_t> models() { return { original, mk3 }; }
+    static constexpr bool followsHeaderRule = true;
+    static constexpr bool rejectsFunction46 = false;
+    static constexpr bool checksPresetModel = true;
+    static uint8_t foreignPresetModel (uint8_t selected) { return selected == original ? mk3 : original; }
+    static juce::String wrongModelText (uint8_t selected, uint8_t fileModel)
+    {
+        return "The selected file is for the " + modelName (fileModel) + " and is not valid for the " + modelName (selected) + ".";
+    }
+    static std::vector<ConformanceSample> samples (uint8_t model)
+    {
+        return { { FileKind::SystemBackup, dump (model), "a dump" }, { FileKind::Firmware, firmwareImage (model), "firmware" } };
+    }
+};
+
+INSTANTIATE_TYPED_TEST_SUITE_P (WFK202, DeviceConformance, WFK202Conformance);
+} // namespace dexlin::test
