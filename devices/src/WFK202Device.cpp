@@ -149,7 +149,7 @@ void WFK202Device::showFirmwareCompleteNotice()
                + " needs time to process and program the new firmware.\n\n" + "Please watch the screen of your " + model
                + " and wait until the \"Programming...\" message disappears before rebooting.";
     }
-    showDeviceAlert (AlertIcon::information, text, false);
+    showDeviceAlert (AlertIcon::info, text, false);
 }
 
 // ---- Backup ----

@@ -242,7 +242,7 @@ TEST (WFK202Device, TextsAfterASendAndTheFirmwareNotice)
                "If so, please power cycle the unit to finish the update.\n\nShould you encounter any problems, please refer "
                "to the \"Read Me\" file included with your WFK-202 firmware.");
     EXPECT_FALSE (s.alerts.alerts[0].blocking);
-    EXPECT_EQ (s.alerts.alerts[0].icon, AlertIcon::information);
+    EXPECT_EQ (s.alerts.alerts[0].icon, AlertIcon::info);
 
     s.identify (dump (mk3));
     s.device.showFirmwareCompleteNotice();
