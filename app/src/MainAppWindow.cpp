@@ -2,8 +2,12 @@
 
 #include <app/AppInfo.h>
 #include <devices/HalvexIIIDevice.h>
+#include <devices/KT4Device.h>
+#include <devices/PL6Device.h>
 #include <devices/UtilityDevice.h>
 #include <panels/HalvexIIIBackupDialog.h>
+#include <panels/KT4BackupDialog.h>
+#include <panels/PL6BackupDialog.h>
 
 namespace dexlin
 {
@@ -13,6 +17,16 @@ std::vector<std::unique_ptr<dxDevice>> makeDeviceFamilies()
     families.push_back ([] {
         auto d = std::make_unique<HalvexIIIDevice>();
         d->setBackupDialogFactory (createHalvexIIIBackupDialog);
+        return d;
+    }());
+    families.push_back ([] {
+        auto d = std::make_unique<PL6Device>();
+        d->setBackupDialogFactory (createPL6BackupDialog);
+        return d;
+    }());
+    families.push_back ([] {
+        auto d = std::make_unique<KT4Device>();
+        d->setBackupDialogFactory (createKT4BackupDialog);
         return d;
     }());
     families.push_back (std::make_unique<UtilityDevice>());

@@ -241,9 +241,9 @@ TEST_F (SimulatedWindow, DeviceMenuListsFamiliesInOrderWithUtilityOnlyOnTheSendT
         bool hideLegacy;
         const char* items;
     } cases[] = {
-        { DexlinDialog::Tab::send, false, "Halvex III|Old One|New One|---|Utility" },
+        { DexlinDialog::Tab::send, false, "Halvex III|PL6|PL6 MK II|KT4|Old One|New One|---|Utility" },
         { DexlinDialog::Tab::send, true, "Halvex III|New One|---|Utility" },
-        { DexlinDialog::Tab::receive, false, "Halvex III|Old One|New One" },
+        { DexlinDialog::Tab::receive, false, "Halvex III|PL6|PL6 MK II|KT4|Old One|New One" },
         { DexlinDialog::Tab::receive, true, "Halvex III|New One" },
     };
     for (const auto& c : cases)
