@@ -109,8 +109,6 @@ void PL6BackupDialog::loadSkin (SkinManager* skin)
     const auto spin = [this, skin] (const juce::XmlElement& node, const juce::String& allowed) {
         auto* s = addNumberEntry (skin, node, this, node.getIntAttribute ("minVal"), node.getIntAttribute ("maxVal"),
                                   node.getIntAttribute ("initialValue"), node.getIntAttribute ("maxChars"), allowed);
-        s->setListener (this);
-        s->showValue (s->getInitialValue());
         s->setEnabled (false);
         return s;
     };
@@ -137,6 +135,14 @@ void PL6BackupDialog::loadSkin (SkinManager* skin)
         else if (name == "backupCurrentPresetToggle")
             currentPresetToggle = choice (*node);
     }
+
+    // Shown through the texts of this dialog once it knows which entry is which.
+    for (auto* s : { presetBankSpin, presetSpin })
+        if (s != nullptr)
+        {
+            s->setListener (this);
+            s->showValue (s->getInitialValue());
+        }
 
     // After loading nothing is chosen; the whole unit's two options wait, ticked and
     // disabled, until it is.
