@@ -7,6 +7,8 @@
 // received is printed with its arrival time; Ctrl-C (or SIGTERM) stops the server.
 #include <simulator/DeviceProfile.h>
 #include <simulator/HalvexIIIProfile.h>
+#include <simulator/KT4Profile.h>
+#include <simulator/PL6Profile.h>
 
 #include <csignal>
 #include <cstdio>
@@ -58,7 +60,21 @@ int main (int argc, char** argv)
     DeviceCore core (family->modelId);
     DeviceProfile profile;
     HalvexIIIProfile halvexIII;
-    if (std::string (family->name) == "halvex3")
+    KT4Profile kt4;
+    PL6Profile pl6 ({ std::string (family->name) == "pl6mk2" });
+    if (std::string (family->name) == "kt4")
+    {
+        // Transfer mode, banks of eight, all banks and all cab banks at once.
+        kt4.attach (core);
+        kt4.store().setSink (sink);
+    }
+    else if (family->modelId == 0x05 || family->modelId == 0x0A)
+    {
+        // Banks A to P, firmware per model, slow system restores.
+        pl6.attach (core);
+        pl6.store().setSink (sink);
+    }
+    else if (std::string (family->name) == "halvex3")
     {
         // The family's own behaviour: display offset, late final messages, empty places.
         halvexIII.attach (core);

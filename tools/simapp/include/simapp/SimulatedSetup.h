@@ -6,6 +6,8 @@
 #include <comm/runtime/MidiProcessing.h>
 #include <simulator/DeviceProfile.h>
 #include <simulator/HalvexIIIProfile.h>
+#include <simulator/KT4Profile.h>
+#include <simulator/PL6Profile.h>
 
 #include <memory>
 #include <string>
@@ -33,9 +35,20 @@ public:
 
     DeviceCore core;
     /** The family's store and faults (the Halvex III keeps them in its own profile). */
-    DeviceProfile& store() noexcept { return halvexIII != nullptr ? halvexIII->store() : plainProfile; }
+    DeviceProfile& store() noexcept
+    {
+        if (kt4 != nullptr)
+            return kt4->store();
+        if (pl6 != nullptr)
+            return pl6->store();
+        return halvexIII != nullptr ? halvexIII->store() : plainProfile;
+    }
     /** Set for the Halvex III: its display offset, late answers and firmware profiles. */
     std::unique_ptr<HalvexIIIProfile> halvexIII;
+    /** Set for the KT4: its transfer mode, addressing and whole-device answers. */
+    std::unique_ptr<KT4Profile> kt4;
+    /** Set for the PL6 and PL6 MK II: banks, firmware per model, slow system restores. */
+    std::unique_ptr<PL6Profile> pl6;
     std::shared_ptr<VirtualMidiBackend> backend = std::make_shared<VirtualMidiBackend>();
     std::unique_ptr<MidiDeviceSim> midiDevice;
     std::unique_ptr<SerialDeviceSim> serialDevice;
