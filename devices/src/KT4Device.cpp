@@ -19,6 +19,16 @@ constexpr int userCabSlots = 512;
 constexpr int scratchpads = 4;
 constexpr int banksPerSet = 16;
 
+/** A fresh plan. The messages are copy-assigned first: the framework's move assignment
+    would leak the heap data of a longer message the plan held before. */
+void resetPlan (TransmitPlan& plan)
+{
+    const auto none = noMessage();
+    plan.firstMessage = none;
+    plan.preMessage = none;
+    plan = TransmitPlan();
+}
+
 const uint8_t* bytesOf (const juce::MemoryBlock& b) { return static_cast<const uint8_t*> (b.getData()); }
 
 bool startsWithMakerHeader (const juce::MemoryBlock& data)
@@ -81,7 +91,10 @@ void KT4Device::buildTransferModeMessage (bool starting, juce::MidiMessage& out)
 {
     const ScopedModelId scoped (frameModel());
     if (! buildModeSwitch (out, starting ? 0 : 1))
-        out = noMessage();
+    {
+        const auto none = noMessage();
+        out = none;
+    }
 }
 
 // ---- Classification ----
@@ -166,7 +179,7 @@ bool KT4Device::retargetCabBank (const juce::MemoryBlock& file, int bank, Transm
 
 bool KT4Device::prepareTransmit (const juce::String& fileName, const juce::MemoryBlock& data, TransmitPlan& plan)
 {
-    plan = TransmitPlan();
+    resetPlan (plan);
     plan.firstMessageExpectsReply = false;
     buildTransferModeMessage (true, plan.preMessage);
 

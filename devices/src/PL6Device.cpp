@@ -13,6 +13,16 @@ namespace
 constexpr int presetsPerBank = 8;
 constexpr int presetBanks = 16;
 
+/** A fresh plan. The messages are copy-assigned first: the framework's move assignment
+    would leak the heap data of a longer message the plan held before. */
+void resetPlan (TransmitPlan& plan)
+{
+    const auto none = noMessage();
+    plan.firstMessage = none;
+    plan.preMessage = none;
+    plan = TransmitPlan();
+}
+
 const uint8_t* bytesOf (const juce::MemoryBlock& b) { return static_cast<const uint8_t*> (b.getData()); }
 
 bool startsWithMakerHeader (const juce::MemoryBlock& data)
@@ -147,7 +157,7 @@ void PL6Device::takeRetargeted (const juce::MemoryBlock& data, TransmitPlan& pla
 
 bool PL6Device::prepareTransmit (const juce::String& fileName, const juce::MemoryBlock& data, TransmitPlan& plan)
 {
-    plan = TransmitPlan();
+    resetPlan (plan);
     plan.firstMessageExpectsReply = false;
 
     const auto model = getModelName();
