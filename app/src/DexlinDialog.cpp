@@ -1185,7 +1185,19 @@ void DexlinDialog::beginClicked()
         sender.setFirstMessage (nullptr, true, 0);
 
     if (plan.data.isEmpty())
+    {
+        // A device switched into its transfer mode must not be left there: with nothing
+        // to send, close the mode at once and say so.
+        if (isPresent (plan.preMessage))
+        {
+            auto message = emptyMessage();
+            selectedDevice->buildTransferModeMessage (false, message);
+            if (isPresent (message))
+                sendRequest (message);
+            showInfo ("Nothing was sent: the file held nothing that could be prepared for the " + currentEntry.name + ".");
+        }
         return;
+    }
 
     sender.clearTimeouts();
     sender.setDefaultTimeout (3000);

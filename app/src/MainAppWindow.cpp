@@ -3,10 +3,14 @@
 #include <app/AppInfo.h>
 #include <devices/HalvexIIDevice.h>
 #include <devices/HalvexIIIDevice.h>
+#include <devices/KT4Device.h>
+#include <devices/PL6Device.h>
 #include <devices/UtilityDevice.h>
+#include <devices/WFK202Device.h>
 #include <panels/HalvexIIBackupDialog.h>
 #include <panels/HalvexIIIBackupDialog.h>
-#include <devices/WFK202Device.h>
+#include <panels/KT4BackupDialog.h>
+#include <panels/PL6BackupDialog.h>
 #include <panels/WFK202BackupDialog.h>
 
 namespace dexlin
@@ -22,6 +26,16 @@ std::vector<std::unique_ptr<dxDevice>> makeDeviceFamilies (MidiProcessing* commu
     families.push_back ([] {
         auto d = std::make_unique<HalvexIIIDevice>();
         d->setBackupDialogFactory (createHalvexIIIBackupDialog);
+        return d;
+    }());
+    families.push_back ([] {
+        auto d = std::make_unique<PL6Device>();
+        d->setBackupDialogFactory (createPL6BackupDialog);
+        return d;
+    }());
+    families.push_back ([] {
+        auto d = std::make_unique<KT4Device>();
+        d->setBackupDialogFactory (createKT4BackupDialog);
         return d;
     }());
     families.push_back ([communication] {

@@ -8,6 +8,8 @@
 #include <simulator/DeviceProfile.h>
 #include <simulator/HalvexIIIProfile.h>
 #include <simulator/HalvexIIProfile.h>
+#include <simulator/KT4Profile.h>
+#include <simulator/PL6Profile.h>
 
 #include <csignal>
 #include <cstdio>
@@ -62,12 +64,26 @@ int main (int argc, char** argv)
     HalvexIIProfile::Settings halvexIISettings;
     halvexIISettings.model = family->modelId;
     HalvexIIProfile halvexII (halvexIISettings);
+    KT4Profile kt4;
+    PL6Profile pl6 ({ std::string (family->name) == "pl6mk2" });
     const bool halvexIIFamily = family->modelId == 0x03 || family->modelId == 0x06 || family->modelId == 0x07;
     if (halvexIIFamily)
     {
         // The legacy generation's own answers: display offset, system dump, slow restores.
         halvexII.attach (core);
         halvexII.store().setSink (sink);
+    }
+    else if (std::string (family->name) == "kt4")
+    {
+        // Transfer mode, banks of eight, all banks and all cab banks at once.
+        kt4.attach (core);
+        kt4.store().setSink (sink);
+    }
+    else if (family->modelId == 0x05 || family->modelId == 0x0A)
+    {
+        // Banks A to P, firmware per model, slow system restores.
+        pl6.attach (core);
+        pl6.store().setSink (sink);
     }
     else if (std::string (family->name) == "halvex3")
     {

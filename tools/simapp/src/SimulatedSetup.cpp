@@ -18,6 +18,16 @@ SimulatedSetup::SimulatedSetup (const FamilyInfo& family, bool serialLine, const
         halvexII = std::make_unique<HalvexIIProfile> (settings);
         halvexII->attach (core);
     }
+    else if (std::string (family.name) == "kt4")
+    {
+        kt4 = std::make_unique<KT4Profile>();
+        kt4->attach (core);
+    }
+    else if (family.modelId == 0x05 || family.modelId == 0x0A)
+    {
+        pl6 = std::make_unique<PL6Profile> (PL6Profile::Settings { family.modelId == 0x0A });
+        pl6->attach (core);
+    }
     else if (std::string (family.name) == "halvex3")
     {
         halvexIII = std::make_unique<HalvexIIIProfile>();

@@ -123,6 +123,12 @@ void DeviceProfile::clearFaults()
     occurrences.clear();
 }
 
+void DeviceProfile::setPresetPlace (std::function<Key (int, int)> place)
+{
+    std::lock_guard<std::mutex> g (lock);
+    presetPlace = std::move (place);
+}
+
 void DeviceProfile::setReplyCount (std::uint8_t function, int count)
 {
     std::lock_guard<std::mutex> g (lock);
@@ -239,6 +245,8 @@ std::vector<Frame> DeviceProfile::storeAndAcknowledge (DeviceCore& core, const F
                 currentKey = { byteAt (frame, 6), byteAt (frame, 7) };
                 if (currentKey.first == 127)
                     currentKey.second = 0; // the edit buffer
+                else if (presetPlace)
+                    currentKey = presetPlace (currentKey.first, currentKey.second);
             }
             else if (function == 0x7A)
             {

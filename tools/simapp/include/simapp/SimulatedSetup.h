@@ -8,6 +8,8 @@
 #include <simulator/HalvexIIIProfile.h>
 #include <simulator/HalvexIIProfile.h>
 #include <simulator/WFK202Profile.h>
+#include <simulator/KT4Profile.h>
+#include <simulator/PL6Profile.h>
 
 #include <memory>
 #include <string>
@@ -40,12 +42,20 @@ public:
     /** The family's store and faults (the Halvex III keeps them in its own profile). */
     DeviceProfile& store() noexcept
     {
+        if (kt4 != nullptr)
+            return kt4->store();
+        if (pl6 != nullptr)
+            return pl6->store();
         return halvexII != nullptr ? halvexII->store() : halvexIII != nullptr ? halvexIII->store() : plainProfile;
     }
     /** Set for the Halvex III: its display offset, late answers and firmware profiles. */
     std::unique_ptr<HalvexIIIProfile> halvexIII;
     /** Set for the Halvex II models: display offset, firmware profiles, slow restores. */
     std::unique_ptr<HalvexIIProfile> halvexII;
+    /** Set for the KT4: its transfer mode, addressing and whole-device answers. */
+    std::unique_ptr<KT4Profile> kt4;
+    /** Set for the PL6 and PL6 MK II: banks, firmware per model, slow system restores. */
+    std::unique_ptr<PL6Profile> pl6;
     /** Set for the WFK-202 models: never answers, and sends its dump into the program's input. */
     std::unique_ptr<WFK202Profile> wfk202;
     std::shared_ptr<VirtualMidiBackend> backend = std::make_shared<VirtualMidiBackend>();

@@ -19,6 +19,7 @@
 // (results, blank objects) with makeFrame.
 #include <simulator/DeviceSimulator.h>
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -75,6 +76,11 @@ public:
         with blank messages after, the answer it would give). Negative: no override. */
     void setReplyCount (std::uint8_t function, int count);
 
+    /** Where a sent preset header (bank, preset) is kept in the store; by default there.
+        Families whose sends and requests address presets differently map one onto the
+        other here. The edit buffer (bank 127) is not mapped. */
+    void setPresetPlace (std::function<Key (int bank, int preset)> place);
+
     // The store.
     std::map<Key, Frame> presets() const;         // (bank, preset) -> the preset's frames, joined
     std::map<int, Frame> cabs() const;            // cab number -> frames
@@ -86,6 +92,10 @@ public:
 
     /** The answer to one received frame (what the responders hand to the core). */
     std::vector<Frame> answer (DeviceCore& core, const Frame& request);
+
+    /** An empty place as the model answers it: a whole preset / cab of blank messages. */
+    std::vector<Frame> blankPreset (std::uint8_t model, int bank, int preset) const;
+    std::vector<Frame> blankCab (std::uint8_t model, int number) const;
 
     /** Messages one preset / cab takes on the model (blank objects are made this long). */
     static int messagesPerPreset (std::uint8_t model);
@@ -103,8 +113,6 @@ private:
 
     std::vector<Frame> storeAndAcknowledge (DeviceCore& core, const Frame& frame);
     std::vector<Frame> serveRequest (DeviceCore& core, const Frame& request, bool& served);
-    std::vector<Frame> blankPreset (std::uint8_t model, int bank, int preset) const;
-    std::vector<Frame> blankCab (std::uint8_t model, int number) const;
     static std::vector<Frame> split (const Frame& joined);
     static int cabNumber (const Frame& frame, std::uint8_t model);
 
@@ -113,6 +121,7 @@ private:
     std::map<std::uint8_t, Fault> faults;
     std::map<std::uint8_t, int> occurrences;
     std::map<std::uint8_t, int> replyCounts;
+    std::function<Key (int, int)> presetPlace;
 
     std::map<Key, Frame> presetStore;
     std::map<int, Frame> cabStore;

@@ -1,0 +1,107 @@
+#pragma once
+// The KT4 floor processor (model 8). Every send is bracketed by the transfer-mode
+// message (0x3E with 0 before, 1 after); preset banks are renumbered into the chosen
+// bank of eight, cab IRs are rebuilt for the chosen user slots, firmware starts with
+// 0x25. Backups take one request per preset bank (127: all 64 banks) or cab bank.
+//
+// As for every family, the backup dialog is a panel above this layer: the device reaches
+// it through KT4BackupChooser and has it made by a factory the application hands in
+// (setBackupDialogFactory) before createDialogs.
+#include <devices/dxDevice.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace dexlin
+{
+/** What to back up, as the KT4 backup dialog fills it. */
+struct KT4BackupOptions
+{
+    bool allPresetBanks = false;
+    bool allUserCabBanks = false;
+    bool systemSettings = false;
+    bool bankSet1 = false, bankSet2 = false, bankSet3 = false, bankSet4 = false;
+    bool singlePresetBank = false;
+    int presetBankIndex = -1;  // 0-63
+    bool singlePreset = false;
+    int presetIndex = -1;      // 0-511: (bank - 1) x 8 + (preset - 1)
+    bool singleUserCabBank = false;
+    int userCabBankIndex = -1; // 0-3
+    bool singleUserCab = false;
+    int userCabSlot = -1;      // 0-511
+    bool editBuffer = false;
+    bool currentUserCab = false;
+};
+
+/** The device's view of its backup dialog. */
+class KT4BackupChooser
+{
+public:
+    virtual ~KT4BackupChooser() = default;
+    virtual dxBackupPanel* getPanel() = 0;
+    virtual void getOptions (KT4BackupOptions& out) = 0;
+};
+
+class KT4Device : public dxDevice
+{
+public:
+    using BackupDialogFactory = std::function<std::unique_ptr<KT4BackupChooser> (SkinManager&)>;
+
+    enum Step : int
+    {
+        stepAllPresetBanks = 1,
+        stepAllUserCabBanks = 2,
+        stepPresetBank = 3,
+        stepUserCabBank = 4,
+        stepPreset = 5,
+        stepUserCab = 6,
+        stepEditBuffer = 7,
+        stepSystem = 8,
+        stepBankSet1 = 9, // .. 12: banks 49-64
+    };
+
+    static constexpr uint8_t familyModelId = 0x08;
+    static constexpr uint32_t requestTimeoutMs = 3000;
+
+    KT4Device();
+    ~KT4Device() override;
+
+    void setBackupDialogFactory (BackupDialogFactory factory) { backupDialogFactory = std::move (factory); }
+
+    void createDialogs (SkinManager& skin) override;
+    void buildTransferModeMessage (bool starting, juce::MidiMessage& out) override;
+    int identifyFile (const juce::MemoryBlock& data, juce::String& errorText) override;
+    bool prepareTransmit (const juce::String& fileName, const juce::MemoryBlock& data, TransmitPlan& plan) override;
+    dxBackupPanel* getBackupPanel() override;
+    void beginBackup() override;
+    std::unique_ptr<SysExRequest> nextBackupRequest (juce::String& itemPrefix, juce::String& fileName,
+                                                     juce::String& description, double& progress,
+                                                     bool& stepDone) override;
+
+    /** Appends every cab IR of a cab-bank file, rebuilt for user cab bank `bank` (0-3),
+        to the plan's data; an IR that cannot be rebuilt is reported and left out (false). */
+    bool retargetCabBank (const juce::MemoryBlock& file, int bank, TransmitPlan& plan) const;
+
+    // ---- State, for tests ----
+    const std::vector<int>& getBackupSteps() const noexcept { return backupSteps; }
+    const KT4BackupOptions& getBackupOptions() const noexcept { return backupOptions; }
+    const juce::String& getBackupTimestamp() const noexcept { return backupTimestamp; }
+    KT4BackupChooser* getBackupChooser() const noexcept { return backupDialog.get(); }
+    const CabDestination& getCabDestination() const noexcept { return cabDestination; }
+    void setCabDestination (const CabDestination& d) noexcept { cabDestination = d; }
+
+    const juce::StringArray presetBankNames, cabBankNames, cabSlotBankNames;
+
+private:
+    uint8_t frameModel() const noexcept { return acceptsModel (modelId) ? modelId : familyModelId; }
+
+    BackupDialogFactory backupDialogFactory;
+    std::unique_ptr<KT4BackupChooser> backupDialog;
+    CabDestination cabDestination;
+    KT4BackupOptions backupOptions;
+    juce::String backupTimestamp;
+    std::vector<int> backupSteps;
+    uint16_t bankSetIndex = 0;
+};
+} // namespace dexlin

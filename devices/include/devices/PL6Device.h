@@ -1,0 +1,97 @@
+#pragma once
+// The PL6 family: the PL6 (model 5) and the PL6 MK II (model 10). No status query, no
+// cab IRs, no transfer mode. Presets, banks and system files of either model are sent
+// to either one with the connected model's id written into every message; firmware
+// only goes to its own model. Banks are letters A to P of eight presets each.
+//
+// The backup dialog is a panel above this layer: the device reaches it through
+// PL6BackupChooser and has it made by a factory the application hands in
+// (setBackupDialogFactory) before createDialogs.
+#include <devices/dxDevice.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace dexlin
+{
+/** What to back up, as the PL6 backup dialog fills it. */
+struct PL6BackupOptions
+{
+    bool allPresetBanks = false;
+    bool systemSettings = false;
+    bool singlePresetBank = false;
+    int presetBankIndex = -1; // 0-15 (A-P)
+    bool singlePreset = false;
+    int presetIndex = -1;     // 0-127: bank x 8 + (number - 1)
+    bool editBuffer = false;
+};
+
+/** The device's view of its backup dialog. */
+class PL6BackupChooser
+{
+public:
+    virtual ~PL6BackupChooser() = default;
+    virtual dxBackupPanel* getPanel() = 0;
+    virtual void getOptions (PL6BackupOptions& out) = 0;
+};
+
+/** For an index up to 15: prefix + the letter 'A' + index + suffix, true. Above 15:
+    false, letter unchanged. */
+bool formatBankLetter (uint16_t index, const juce::String& prefix, const juce::String& suffix, juce::String& letter);
+
+class PL6Device : public dxDevice
+{
+public:
+    using BackupDialogFactory = std::function<std::unique_ptr<PL6BackupChooser> (SkinManager&)>;
+
+    enum Step : int
+    {
+        stepAllPresetBanks = 1,
+        stepPresetBank = 2,
+        stepPreset = 3,
+        stepEditBuffer = 4,
+        stepSystem = 5,
+    };
+
+    static constexpr uint8_t pl6ModelId = 0x05;
+    static constexpr uint8_t pl6MkIIModelId = 0x0A;
+    static constexpr uint32_t requestTimeoutMs = 3000;
+    static constexpr int systemRestoreTimeoutMs = 15000;
+
+    PL6Device();
+    ~PL6Device() override;
+
+    void setBackupDialogFactory (BackupDialogFactory factory) { backupDialogFactory = std::move (factory); }
+
+    void createDialogs (SkinManager& skin) override;
+    int identifyFile (const juce::MemoryBlock& data, juce::String& errorText) override;
+    bool prepareTransmit (const juce::String& fileName, const juce::MemoryBlock& data, TransmitPlan& plan) override;
+    dxBackupPanel* getBackupPanel() override;
+    void beginBackup() override;
+    std::unique_ptr<SysExRequest> nextBackupRequest (juce::String& itemPrefix, juce::String& fileName,
+                                                     juce::String& description, double& progress,
+                                                     bool& stepDone) override;
+
+    /** "PL6-" for the PL6, "PL6Mk2-" for the PL6 MK II, empty for any other id. */
+    juce::String backupPrefix() const;
+
+    // ---- State, for tests ----
+    const std::vector<int>& getBackupSteps() const noexcept { return backupSteps; }
+    const PL6BackupOptions& getBackupOptions() const noexcept { return backupOptions; }
+    PL6BackupChooser* getBackupChooser() const noexcept { return backupDialog.get(); }
+
+    const juce::StringArray presetBankNames;
+
+private:
+    uint8_t frameModel() const noexcept { return acceptsModel (modelId) ? modelId : pl6ModelId; }
+    /** The file with every message carrying the connected model's id. */
+    void takeRetargeted (const juce::MemoryBlock& data, TransmitPlan& plan) const;
+
+    BackupDialogFactory backupDialogFactory;
+    std::unique_ptr<PL6BackupChooser> backupDialog;
+    PL6BackupOptions backupOptions;
+    juce::String backupTimestamp;
+    std::vector<int> backupSteps;
+};
+} // namespace dexlin

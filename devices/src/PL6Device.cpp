@@ -1,0 +1,331 @@
+#include <devices/PL6Device.h>
+
+#include <devices/PresetRewrites.h>
+
+#include <comm/protocol/ModelNames.h>
+#include <comm/protocol/SysExBuilders.h>
+#include <comm/syx/BlobUtils.h>
+
+namespace dexlin
+{
+namespace
+{
+constexpr int presetsPerBank = 8;
+constexpr int presetBanks = 16;
+
+/** A fresh plan. The messages are copy-assigned first: the framework's move assignment
+    would leak the heap data of a longer message the plan held before. */
+void resetPlan (TransmitPlan& plan)
+{
+    const auto none = noMessage();
+    plan.firstMessage = none;
+    plan.preMessage = none;
+    plan = TransmitPlan();
+}
+
+const uint8_t* bytesOf (const juce::MemoryBlock& b) { return static_cast<const uint8_t*> (b.getData()); }
+
+bool startsWithMakerHeader (const juce::MemoryBlock& data)
+{
+    const auto* b = bytesOf (data);
+    return data.getSize() >= 6 && b[0] == 0xF0 && b[1] == 0x00 && b[2] == 0x5E && b[3] == 0x2A;
+}
+
+juce::String letterOf (int index) { return juce::String::charToString ((juce::juce_wchar) ('A' + index)); }
+
+juce::StringArray letteredBanks()
+{
+    juce::StringArray names;
+    for (int i = 0; i < presetBanks; ++i)
+        names.add ("Bank " + letterOf (i));
+    return names;
+}
+
+const juce::String overwriteWarning = juce::String ("Warning!\n\n") + "If you continue, you will permanently overwrite ";
+} // namespace
+
+bool formatBankLetter (uint16_t index, const juce::String& prefix, const juce::String& suffix, juce::String& letter)
+{
+    if (index > 15)
+        return false;
+    letter = prefix + letterOf (index) + suffix;
+    return true;
+}
+
+PL6Device::PL6Device() : presetBankNames (letteredBanks())
+{
+    inputPortNeeded = true;
+    outputPortNeeded = true;
+    firmwareVersionQueried = true;
+    statusQuerySent = false;
+    onlineFirmwareChecked = true;
+    serialPortsListed = false;
+    postTransferDelayMs = 10000;
+
+    for (uint8_t id : { pl6ModelId, pl6MkIIModelId })
+    {
+        if (acceptsModel (id))
+            continue;
+        ModelEntry entry;
+        entry.modelId = id;
+        entry.name = modelName (id);
+        entry.inputPortName = "PL6 MIDI";
+        entry.outputPortName = "PL6 MIDI";
+        entry.usesBufferDelay = false;
+        entry.bufferDelayMs = 0;
+        entry.legacy = true;
+        addModel (entry);
+    }
+
+    for (uint8_t f : { 0x77, 0x7A, 0x7D, 0x61, 0x46 })
+        registerFunctionId (f);
+}
+
+PL6Device::~PL6Device() = default;
+
+void PL6Device::createDialogs (SkinManager& skin)
+{
+    auto made = backupDialogFactory ? backupDialogFactory (skin) : nullptr;
+    backupDialog = std::move (made);
+    dxDevice::createDialogs (skin);
+}
+
+juce::String PL6Device::backupPrefix() const
+{
+    return modelId == pl6ModelId ? "PL6-" : modelId == pl6MkIIModelId ? "PL6Mk2-" : "";
+}
+
+// ---- Classification ----
+
+int PL6Device::identifyFile (const juce::MemoryBlock& data, juce::String& errorText)
+{
+    errorText.clear();
+    fileKind = FileKind::None;
+    if (! startsWithMakerHeader (data))
+        return (int) fileKind;
+
+    const auto fileModel = bytesOf (data)[4];
+    const auto model = getModelName();
+    if (! acceptsModel (fileModel))
+    {
+        errorText = "The selected file is for the " + modelName (fileModel) + " and is not valid for the " + model + ".";
+        fileKind = FileKind::WrongModel;
+        return (int) fileKind;
+    }
+
+    splitAndCount (data);
+    const auto n77 = countOfFunction (0x77);
+
+    if (countOfFunction (0x46) > 0)
+    {
+        errorText = "The selected file is not supported by Dexlin. Please use Halvex-Edit to transfer this file.";
+        fileKind = FileKind::Unsupported;
+    }
+    else if (countOfFunction (0x7A) > 0)
+    {
+        errorText = "The selected file contains one or more Cabinet IRs which are not supported by " + model + ".";
+        fileKind = FileKind::Unsupported;
+    }
+    else if (countOfFunction (0x61) > 0)
+        fileKind = FileKind::SystemBackup;
+    else if (countOfFunction (0x7D) > 0)
+    {
+        if (fileModel == modelId)
+            fileKind = FileKind::Firmware;
+        else
+        {
+            errorText = "The selected file is for a " + modelName (fileModel) + " and is not valid for the " + model + ".";
+            fileKind = FileKind::WrongModel;
+        }
+    }
+    else if (n77 == 1)
+        fileKind = FileKind::Preset;
+    else if (n77 == presetsPerBank)
+        fileKind = FileKind::PresetBank;
+    else if (n77 > presetsPerBank)
+        fileKind = FileKind::AllPresetBanks;
+    return (int) fileKind;
+}
+
+// ---- Sending ----
+
+void PL6Device::takeRetargeted (const juce::MemoryBlock& data, TransmitPlan& plan) const
+{
+    plan.data.reset();
+    retargetModel (data, frameModel(), plan.data);
+}
+
+bool PL6Device::prepareTransmit (const juce::String& fileName, const juce::MemoryBlock& data, TransmitPlan& plan)
+{
+    resetPlan (plan);
+    plan.firstMessageExpectsReply = false;
+
+    const auto model = getModelName();
+    int chosen = -1;
+
+    switch (fileKind)
+    {
+        case FileKind::Preset:
+            takeRetargeted (data, plan);
+            // A header that cannot be pointed at the edit buffer would overwrite a stored preset.
+            if (! redirectFirstPresetToEditBuffer (plan.data))
+            {
+                plan.data.reset();
+                return false;
+            }
+            return true;
+
+        case FileKind::PresetBank:
+            if (confirmBankTransmit (modelId, fileKind, fileName, overwriteWarning + "8" + " presets in your " + model + ".",
+                                     presetBankNames, chosen)
+                != 1)
+                return false;
+            takeRetargeted (data, plan);
+            renumberPresetHeaders (plan.data, frameModel(),
+                                   [first = juce::jlimit (0, presetBanks - 1, chosen) * presetsPerBank] (int k) {
+                                       PresetHeader h;
+                                       h.bank = 0;
+                                       h.preset = (uint16_t) (first + k);
+                                       h.wordCount = 0;
+                                       return h;
+                                   });
+            return true;
+
+        case FileKind::AllPresetBanks:
+            if (confirmBankTransmit (modelId, fileKind, fileName, overwriteWarning + "128" + " presets in your " + model + ".", {},
+                                     chosen)
+                != 1)
+                return false;
+            takeRetargeted (data, plan);
+            return true;
+
+        case FileKind::SystemBackup:
+            if (confirmSystemTransmit (modelId, fileName,
+                                       juce::String ("Warning!\n\n")
+                                           + "If you continue, you will overwrite Global, I/O, and Tuner settings. A System Backup "
+                                             "file does NOT overwrite presets or firmware.\n\n"
+                                           + "Please ensure the target system has the same firmware version as the system where "
+                                             "the backup was created.")
+                != 1)
+                return false;
+            // A system file of the other PL6 model is taken as presets are: the sender only
+            // finds messages that carry the connected model's id.
+            takeRetargeted (data, plan);
+            plan.replyTimeouts.push_back ({ 0, systemRestoreTimeoutMs });
+            return true;
+
+        case FileKind::Firmware:
+            plan.data.replaceAll (data.getData(), data.getSize());
+            buildSysEx (plan.firstMessage, 0x25, nullptr, 0, frameModel());
+            plan.firstMessageExpectsReply = true;
+            return true;
+
+        default: return false;
+    }
+}
+
+// ---- Backup ----
+
+dxBackupPanel* PL6Device::getBackupPanel()
+{
+    return backupDialog != nullptr ? backupDialog->getPanel() : nullptr;
+}
+
+void PL6Device::beginBackup()
+{
+    if (backupDialog == nullptr)
+        return;
+    backupOptions = PL6BackupOptions();
+    backupDialog->getOptions (backupOptions);
+    makeBackupTimestamp (backupTimestamp);
+    backupSteps.clear();
+
+    const auto& o = backupOptions;
+    const std::pair<bool, int> order[] = { { o.systemSettings, stepSystem },
+                                           { o.allPresetBanks, stepAllPresetBanks },
+                                           { o.singlePresetBank, stepPresetBank },
+                                           { o.singlePreset, stepPreset },
+                                           { o.editBuffer, stepEditBuffer } };
+    for (const auto& [on, code] : order)
+        if (on)
+            backupSteps.push_back (code);
+}
+
+std::unique_ptr<SysExRequest> PL6Device::nextBackupRequest (juce::String& itemPrefix, juce::String& fileName,
+                                                            juce::String& description, double& progress, bool& stepDone)
+{
+    itemPrefix.clear();
+    fileName.clear();
+    description.clear();
+    progress = -1.0;
+    stepDone = false;
+
+    if (backupSteps.empty())
+        return nullptr;
+
+    const auto prefix = backupPrefix();
+    const auto code = backupSteps.front();
+    const auto named = [&] (const juce::String& suffix) { return prefix + backupTimestamp + suffix + ".syx"; };
+    auto request = std::make_unique<SysExRequest> (requestTimeoutMs);
+    const ScopedModelId scoped (frameModel());
+    const auto& o = backupOptions;
+    bool built = true;
+
+    switch (code)
+    {
+        case stepSystem:
+        {
+            juce::MidiMessage message;
+            built = buildSysEx (message, 0x43, nullptr, 0, frameModel()) > 0;
+            if (built)
+                request->setMessage (message);
+            fileName = named ("-system");
+            description = "System";
+            break;
+        }
+        case stepAllPresetBanks:
+            built = buildPresetBankRequest (*request, 127);
+            fileName = named ("-All-Banks");
+            description = "Preset Banks";
+            break;
+        case stepPresetBank:
+        {
+            juce::String letter;
+            // An index the device cannot hold would silently ask for another bank.
+            built = o.presetBankIndex >= 0 && o.presetBankIndex < presetBanks
+                    && buildPresetBankRequest (*request, (uint32_t) o.presetBankIndex);
+            if (o.presetBankIndex >= 0 && formatBankLetter ((uint16_t) o.presetBankIndex, {}, {}, letter))
+                fileName = named ("-bank-" + letter);
+            else
+                fileName = named ("-unknown-bank");
+            description = "Preset Bank " + juce::String::charToString ((juce::juce_wchar) ('A' + o.presetBankIndex));
+            break;
+        }
+        case stepPreset:
+            built = o.presetIndex >= 0 && o.presetIndex < presetBanks * presetsPerBank
+                    && buildPresetRequest (*request, { 0, (uint32_t) o.presetIndex, 0 });
+            itemPrefix = prefix;
+            description = "Preset";
+            break;
+        case stepEditBuffer:
+            built = buildPresetRequest (*request, { 127, 0, 0 });
+            itemPrefix = prefix;
+            description = "Preset";
+            break;
+        default: built = false; break;
+    }
+
+    backupSteps.erase (backupSteps.begin());
+    stepDone = true;
+
+    if (! built)
+    {
+        // Never handed out as a request that would wait for ever: no message, no reply,
+        // already over.
+        request->setMessage (noMessage());
+        request->setExpectedReplies (0);
+        request->setState (SysExRequestState::timedOut);
+    }
+    return request;
+}
+} // namespace dexlin

@@ -1,0 +1,251 @@
+// The KT4 in a real window against its simulated device: every send bracketed by the
+// transfer mode, the device back out of it after success, cancel, a device error and a
+// file with nothing to send; and a backup of all 64 banks in one request of 33792 messages.
+#include "SimulatedWindowFixture.h"
+#include "devices/support/SyxFixtures.h"
+
+#include <comm/syx/CabIrFiles.h>
+#include <devices/KT4Device.h>
+#include <panels/KT4BackupDialog.h>
+
+namespace dexlin::test
+{
+namespace
+{
+class KT4Window : public SimulatedWindow
+{
+protected:
+    void loadSkinInto (SkinManager& s) override
+    {
+        // The confirmation dialogs and the backup dialog come from the built-in skin.
+        juce::ZipFile archive (new juce::MemoryInputStream (DexlinResources::resources_zip,
+                                                           (size_t) DexlinResources::resources_zipSize, false),
+                               true);
+        juce::MemoryBlock document;
+        if (auto* entry = archive.getEntry ("__components.xml"))
+            std::unique_ptr<juce::InputStream> (archive.createStreamForEntry (*entry))->readIntoMemoryBlock (document);
+        ASSERT_TRUE (s.loadFromMemory (document, 2.0).wasOk());
+        ASSERT_TRUE (s.loadResources (archive).wasOk());
+    }
+
+    KT4Device* connect (DexlinDialog::Tab tab)
+    {
+        auto& d = open ("kt4");
+        d.showTab (tab);
+        EXPECT_TRUE (pumpUntil ([this] { return portsListed(); }, 8000));
+        choose ("btnDevice", "KT4");
+        EXPECT_TRUE (pumpUntil ([&] { return d.isConnected(); }, 10000));
+        pumpFor (300);
+        for (auto& device : window->getDevices())
+            if (auto* kt4 = dynamic_cast<KT4Device*> (device.get()))
+                return kt4;
+        return nullptr;
+    }
+
+    sim::KT4Profile& device() { return *setup->kt4; }
+
+    /** The mode switches the device received, in order: 0 entered, 1 left. */
+    std::vector<int> modeSwitches()
+    {
+        std::vector<int> values;
+        for (auto& r : setup->core.getReceived())
+            if (r.bytes.size() > 6 && r.bytes[5] == 0x3E)
+                values.push_back (r.bytes[6]);
+        return values;
+    }
+
+    juce::File writeFile (const char* name, const fixture::Bytes& bytes)
+    {
+        const auto file = folder.getChildFile (name);
+        EXPECT_TRUE (file.replaceWithData (bytes.data(), bytes.size()));
+        return file;
+    }
+
+    void drop (const juce::File& file)
+    {
+        dialog().filesDropped ({ file.getFullPathName() }, 5, 5);
+        ASSERT_TRUE (pumpUntil ([&] { return widget ("btnBegin")->isEnabled(); }, 2000));
+    }
+};
+
+/** A KT4 bank: eight presets of 66 messages. */
+fixture::Bytes kt4Bank()
+{
+    fixture::Bytes bank;
+    for (int i = 0; i < 8; ++i)
+        fixture::append (bank, fixture::presetMessages (0x08, fixture::pattern (64 * 64 * 2, (uint32_t) i + 1), 0, i, 64));
+    return bank;
+}
+} // namespace
+
+TEST_F (KT4Window, EveryBankSendIsBracketedByTheTransferModeWhateverItsEnd)
+{
+    auto* kt4 = connect (DexlinDialog::Tab::send);
+    ASSERT_NE (kt4, nullptr);
+    auto& d = dialog();
+    EXPECT_EQ (widget<juce::Label> ("labelConnected")->getText(), "Connected (FW: 9.02)");
+    const auto bank = writeFile ("bank.syx", kt4Bank());
+
+    const auto confirmBank5 = [&] (ModalDriver& driver) {
+        // One step per dialog: the fifth bank of its menu, then Send.
+        driver.then ([kt4] (juce::Component& modal) {
+            kt4->chooseBankEntry (5);
+            if (auto* send = ModalDriver::findChild (modal, "btnSend"))
+                clickComponent (*send);
+        });
+    };
+
+    // Success: the bank lands in bank 5 (presets 33 to 40), and the device is back out.
+    {
+        drop (bank);
+        ModalDriver driver;
+        confirmBank5 (driver);
+        driver.alert ("Dexlin", "Transfer complete!\nThe bank has been sent to the KT4.", AlertIcon::info);
+        click ("btnBegin");
+        EXPECT_TRUE (driver.runUntilDone (30000));
+        EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+        ASSERT_TRUE (pumpUntil ([&] { return ! d.isBusy() && ! device().inTransferMode(); }, 5000));
+    }
+    EXPECT_EQ (modeSwitches(), (std::vector<int> { 0, 1 }));
+    EXPECT_EQ (device().refusedFrames(), 0);
+    const auto presets = setup->store().presets();
+    EXPECT_EQ (presets.size(), 8u);
+    for (int k = 0; k < 8; ++k)
+        EXPECT_EQ (presets.count (sim::KT4Profile::placeOf (32 + k)), 1u) << k;
+    {
+        const auto received = setup->core.getReceived();
+        size_t first = 0, last = 0;
+        for (size_t i = 0; i < received.size(); ++i)
+            if (received[i].bytes.size() > 5 && received[i].bytes[5] == 0x3E)
+                (first == 0 ? first : last) = i;
+        EXPECT_EQ (last - first - 1, 8u * 66u); // everything of the bank inside the mode
+    }
+    snapshot ("simulated-kt4-bank-sent.png");
+
+    // Cancel in the middle: the device is taken out of the mode all the same.
+    setup->core.clearReceived();
+    setup->core.setReplyDelayMs (5);
+    {
+        drop (bank);
+        ModalDriver driver;
+        confirmBank5 (driver);
+        driver.alert ("Dexlin", "Transfer cancelled!\nNote that some of the presets have been overwritten.", AlertIcon::info);
+        click ("btnBegin");
+        ASSERT_TRUE (pumpUntil ([&] { return setup->core.getReceivedCount() > 40; }, 10000));
+        click ("btnCancel");
+        EXPECT_TRUE (driver.runUntilDone (10000));
+        EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+        ASSERT_TRUE (pumpUntil ([&] { return ! d.isBusy() && modeSwitches().size() == 2; }, 5000));
+    }
+    setup->core.setReplyDelayMs (0);
+    EXPECT_EQ (modeSwitches(), (std::vector<int> { 0, 1 }));
+    EXPECT_FALSE (device().inTransferMode());
+    EXPECT_LT (setup->core.getReceivedCount(), 8u * 66u);
+
+    // The device refuses a data message with an error code: the send stops, the mode closes.
+    setup->core.clearReceived();
+    setup->store().setFault (0x78, { sim::Fault::Kind::errorCode, 5, 1 });
+    {
+        drop (bank);
+        ModalDriver driver;
+        confirmBank5 (driver);
+        click ("btnBegin");
+        EXPECT_TRUE (driver.runUntilDone (10000));
+        ASSERT_TRUE (pumpUntil ([&] { return ! d.isBusy() && modeSwitches().size() == 2; }, 10000));
+    }
+    setup->store().clearFaults();
+    EXPECT_EQ (modeSwitches(), (std::vector<int> { 0, 1 }));
+    EXPECT_FALSE (device().inTransferMode());
+    EXPECT_EQ (setup->core.getReceivedCount(), 4u); // mode, header, the refused data, mode
+}
+
+TEST_F (KT4Window, ACabThatCannotBeRebuiltOpensAndClosesTheModeAndSaysNothingWasSent)
+{
+    auto* kt4 = connect (DexlinDialog::Tab::send);
+    ASSERT_NE (kt4, nullptr);
+    auto& d = dialog();
+
+    // A cab IR whose footer does not match its words.
+    juce::MemoryBlock words, built;
+    for (uint32_t i = 0; i < 64; ++i)
+        words.append (&i, 4);
+    FirmwareVersionReply target;
+    target.modelId = 0x08;
+    ASSERT_TRUE (buildCabMessages (words, 2, 0, target, nullptr, built));
+    auto bytes = fixture::bytesOf (built);
+    auto frames = fixture::framesIn (bytes);
+    auto& footer = frames.back();
+    footer[6] ^= 0x01;
+    footer[footer.size() - 2] = fixture::checksum (footer.data(), footer.size() - 2);
+    fixture::Bytes damaged;
+    for (auto& f : frames)
+        fixture::append (damaged, f);
+
+    setup->core.clearReceived();
+    drop (writeFile ("damaged-cab.syx", damaged));
+    ModalDriver driver;
+    driver.click ("btnSend");
+    driver.alert ("Dexlin", "Nothing was sent: the file held nothing that could be prepared for the KT4.", AlertIcon::info);
+    click ("btnBegin");
+    EXPECT_TRUE (driver.runUntilDone (10000));
+    EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+    ASSERT_TRUE (pumpUntil ([&] { return modeSwitches().size() == 2; }, 5000));
+    EXPECT_EQ (modeSwitches(), (std::vector<int> { 0, 1 }));
+    EXPECT_FALSE (device().inTransferMode());
+    EXPECT_FALSE (d.isBusy());
+    EXPECT_EQ (setup->core.getReceivedCount(), 2u);
+}
+
+TEST_F (KT4Window, AllBanksBackupTakesAll33792MessagesInOneRequest)
+{
+    auto* kt4 = connect (DexlinDialog::Tab::receive);
+    ASSERT_NE (kt4, nullptr);
+    auto& d = dialog();
+    const auto received = folder.getChildFile ("received");
+    received.createDirectory();
+    d.setDirectory (DexlinDialog::Tab::receive, received.getFullPathName());
+
+    // One preset of bank 64 as the device holds it, to be found in its place in the file.
+    const auto stored = fixture::presetMessages (0x08, fixture::pattern (64 * 64 * 2, 99), 63, 7, 64);
+    std::vector<Frame> storedFrames;
+    for (auto& f : fixture::framesIn (stored))
+        storedFrames.push_back (f);
+    sim::Frame joined (stored.begin(), stored.end());
+    const auto place = sim::KT4Profile::placeOf (511);
+    setup->store().putPreset (place.first, place.second, joined);
+
+    click ("btnBegin");
+    ASSERT_TRUE (d.isPanelShown());
+    auto* panel = dynamic_cast<KT4BackupDialog*> (kt4->getBackupPanel());
+    ASSERT_NE (panel, nullptr);
+    panel->getToggle ("backupUserCabBanksToggle")->setToggleState (false, juce::dontSendNotification);
+    panel->getToggle ("backupSystemToggle")->setToggleState (false, juce::dontSendNotification);
+    snapshot ("simulated-kt4-backup-panel.png");
+
+    setup->core.clearReceived();
+    {
+        ModalDriver driver;
+        driver.alert ("Dexlin", "Backup complete.", AlertIcon::info);
+        ASSERT_NE (panel->getOkayButton(), nullptr);
+        ASSERT_TRUE (clickComponent (*panel->getOkayButton()));
+        EXPECT_TRUE (driver.runUntilDone (120000));
+        EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+    }
+    EXPECT_FALSE (d.isBusy());
+    ASSERT_EQ (setup->core.getReceivedCount(), 1u); // one request for all 64 banks
+    EXPECT_EQ (setup->core.getReceived()[0].bytes, sim::makeFrame (0x08, 0x1C, { 127 }));
+
+    const auto files = received.findChildFiles (juce::File::findFiles, false, "KT4-*-All-Preset-Banks.syx");
+    ASSERT_EQ (files.size(), 1);
+    juce::MemoryBlock data;
+    ASSERT_TRUE (files[0].loadFileAsData (data));
+    const auto frames = fixture::framesIn (fixture::bytesOf (data));
+    ASSERT_EQ (frames.size(), 33792u);
+    int headers = 0;
+    for (auto& f : frames)
+        headers += f[5] == 0x77 ? 1 : 0;
+    EXPECT_EQ (headers, 512);
+    EXPECT_EQ (std::vector<fixture::Bytes> (frames.end() - 66, frames.end()), storedFrames);
+    snapshot ("simulated-kt4-backup-done.png");
+}
+} // namespace dexlin::test

@@ -1,0 +1,504 @@
+// The KT4 family: file kinds, send plans with the transfer-mode message, cab numbering,
+// and the backup steps under a fixed clock, each as a table; joined to the shared suite.
+#include "support/DeviceConformance.h"
+
+#include <devices/KT4Device.h>
+
+#include <comm/protocol/ModelNames.h>
+#include <comm/protocol/SysExBuilders.h>
+#include <comm/syx/CabIrFiles.h>
+
+namespace dexlin::test
+{
+using namespace fixture;
+
+namespace
+{
+constexpr uint8_t KT4 = 0x08;
+
+FirmwareVersionReply firmware (uint8_t model = KT4)
+{
+    FirmwareVersionReply f;
+    f.major = 9;
+    f.minor = 2;
+    f.modelId = model;
+    return f;
+}
+
+/** A cab IR file of 300 words built for `model`. */
+Bytes cabFile (uint32_t seed, uint8_t model = KT4)
+{
+    juce::MemoryBlock words;
+    for (uint32_t i = 0; i < 300; ++i)
+    {
+        const uint32_t w = i < 8 ? 0x41414141u + i : seed * 2654435761u + i;
+        words.append (&w, 4);
+    }
+    juce::MemoryBlock out;
+    buildCabMessages (words, 2, 0, firmware (model), nullptr, out);
+    return bytesOf (out);
+}
+
+Bytes repeat (const std::function<Bytes (int)>& make, int count)
+{
+    Bytes out;
+    for (int i = 0; i < count; ++i)
+        append (out, make (i));
+    return out;
+}
+
+Bytes preset (uint8_t model, int i) { return presetMessages (model, pattern (64, (uint32_t) i + 1), 3, i % 128); }
+Bytes bytesOfMessage (const juce::MidiMessage& m) { return Bytes (m.getRawData(), m.getRawData() + m.getRawDataSize()); }
+
+struct FixedChooser : KT4BackupChooser
+{
+    dxBackupPanel* getPanel() override { return nullptr; }
+    void getOptions (KT4BackupOptions& out) override { out = options; }
+    KT4BackupOptions options;
+};
+
+struct Subject
+{
+    explicit Subject (int chosenBank = 1)
+    {
+        device.setBackupDialogFactory ([this] (SkinManager&) {
+            auto c = std::make_unique<FixedChooser>();
+            chooser = c.get();
+            return c;
+        });
+        device.createDialogs (fragmentSkin());
+        device.setClock ([] { return juce::Time (2026, 11, 12, 17, 4, 9); }); // 12 Dec 2026, 17:04:09
+        host = std::make_shared<ScriptedHost>();
+        host->script = [this, chosenBank] (juce::Component& content, ScriptedHost&) {
+            dialogs.add (content.getName());
+            if (cancel)
+                return;
+            if (content.getName() == "Bank Dialog")
+                device.chooseBankEntry (chosenBank);
+            if (auto* send = dynamic_cast<juce::Button*> (childNamed (content, "btnSend")))
+                device.buttonClicked (send);
+        };
+        device.setModalHost (host);
+        device.setStatusReplyKnown (true);
+        device.setDeviceInfo (KT4, firmware(), StatusQueryReply());
+    }
+
+    int identify (const Bytes& file, juce::String* error = nullptr)
+    {
+        juce::String e;
+        const auto kind = device.identifyFile (block (file), e);
+        if (error != nullptr)
+            *error = e;
+        return kind;
+    }
+
+    KT4Device device;
+    FixedChooser* chooser = nullptr;
+    std::shared_ptr<ScriptedHost> host;
+    juce::StringArray dialogs;
+    bool cancel = false;
+    AlertRecorder alerts;
+};
+} // namespace
+
+TEST (KT4Device, ModelsPortsAndBankNames)
+{
+    Subject s;
+    ASSERT_EQ (s.device.getModels().size(), 1u);
+    const auto& m = s.device.getModels()[0];
+    EXPECT_EQ (m.modelId, KT4);
+    EXPECT_EQ (m.name, "KT4");
+    EXPECT_EQ (m.inputPortName, "KT4 MIDI");
+    EXPECT_TRUE (m.legacy);
+    EXPECT_TRUE (s.device.sendsStatusQuery());
+    EXPECT_EQ (s.device.getPostTransferDelayMs(), 10000);
+    EXPECT_EQ (s.device.presetBankNames.size(), 64);
+    EXPECT_EQ (s.device.presetBankNames[63], "Bank 64");
+    EXPECT_EQ (s.device.cabBankNames[3], "Bank D (Cabs 385-512)");
+}
+
+TEST (KT4Device, FileKindsByCountsWithTheModelCheck)
+{
+    const auto f = [] (uint8_t fn, uint8_t model = KT4) { return frame (model, fn, { 1, 2, 3 }); };
+    const auto presets = [] (int n, uint8_t model = KT4) { return repeat ([=] (int i) { return preset (model, i); }, n); };
+    const auto cabHeaders = [&f] (int n, uint8_t model = KT4) { return repeat ([&] (int) { return f (0x7A, model); }, n); };
+    const juce::String unsupported = "The selected file is not supported by Dexlin. Please use Halvex-Edit to transfer this file.";
+
+    struct Row
+    {
+        const char* what;
+        Bytes file;
+        FileKind kind;
+        juce::String error;
+    };
+    const std::vector<Row> rows = {
+        { "five bytes", { 0xF0, 0x00, 0x5E, 0x2A, KT4 }, FileKind::None, {} },
+        { "another maker", { 0xF0, 0x00, 0x5E, 0x2B, KT4, 0x77, 0x00, 0xF7 }, FileKind::None, {} },
+        { "0x46 among presets of any model", cat ({ presets (2, 0x03), f (0x46, 0x03) }), FileKind::Unsupported, unsupported },
+        { "one cab", cabFile (1), FileKind::Cab, {} },
+        { "a cab of another model is still a cab", cabFile (1, 0x06), FileKind::Cab, {} },
+        { "two cabs", cabHeaders (2), FileKind::CabBank, {} },
+        { "128 cabs of another model", cabHeaders (128, 0x07), FileKind::CabBank, {} },
+        { "129 cabs", cabHeaders (129), FileKind::AllCabBanks, {} },
+        { "all cab banks of another model", cabHeaders (512, 0x06), FileKind::WrongModel,
+          "The selected file is for the Halvex II XL and is not valid for the KT4." },
+        { "system", cat ({ f (0x61), f (0x62) }), FileKind::SystemBackup, {} },
+        { "system of a PL6", f (0x61, 0x05), FileKind::WrongModel, "The selected file is for the PL6 and is not valid for the KT4." },
+        { "firmware", cat ({ f (0x7D), f (0x7E) }), FileKind::Firmware, {} },
+        { "one preset", presets (1), FileKind::Preset, {} },
+        { "a preset of another model", presets (1, 0x06), FileKind::WrongModel,
+          "The selected file is for the Halvex II XL and is not valid for the KT4." },
+        { "two presets", presets (2), FileKind::None, {} },
+        { "eight presets", presets (8), FileKind::PresetBank, {} },
+        { "nine presets", presets (9), FileKind::None, {} },
+        { "128 presets", presets (128), FileKind::None, {} },
+        { "136 headers", presets (136), FileKind::FactoryPresetBanks, {} },
+        { "137 headers", presets (137), FileKind::AllPresetBanks, {} },
+        { "512 headers", presets (512), FileKind::AllPresetBanks, {} },
+        { "nothing known of another model", f (0x33, 0x11), FileKind::WrongModel,
+          "The selected file is for the RV2 and is not valid for the KT4." },
+    };
+
+    Subject s;
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE (r.what);
+        juce::String error = "stale";
+        EXPECT_EQ (s.identify (r.file, &error), (int) r.kind);
+        EXPECT_EQ (s.device.getFileKind(), r.kind);
+        EXPECT_EQ (error, r.error);
+    }
+}
+
+TEST (KT4Device, EveryPlanOpensTransferModeAndOnlyFirmwareHasAFirstMessage)
+{
+    const auto f = [] (uint8_t fn) { return frame (KT4, fn, { 1, 2, 3 }); };
+    struct Row
+    {
+        const char* what;
+        Bytes file;
+        FileKind kind;
+        const char* dialog; // null: none
+        bool unchanged;
+    };
+    const Row rows[] = {
+        { "system", cat ({ f (0x61), f (0x62) }), FileKind::SystemBackup, "System Dialog", true },
+        { "firmware", cat ({ f (0x7D), f (0x7E) }), FileKind::Firmware, nullptr, true },
+        { "all banks", repeat ([] (int i) { return preset (KT4, i); }, 512), FileKind::AllPresetBanks, "Bank Dialog", true },
+        { "factory banks", repeat ([] (int i) { return preset (KT4, i); }, 136), FileKind::FactoryPresetBanks, "Bank Dialog", true },
+        { "all cab banks", repeat ([] (int) { return frame (KT4, 0x7A, { 0, 0, 0, 0 }); }, 200), FileKind::AllCabBanks, nullptr,
+          true },
+        { "preset", preset (KT4, 0), FileKind::Preset, nullptr, false },
+        { "bank", repeat ([] (int i) { return preset (KT4, i); }, 8), FileKind::PresetBank, "Bank Dialog", false },
+        { "cab", cabFile (3), FileKind::Cab, "Cab File Dialog", false },
+    };
+    const auto start = frame (KT4, 0x3E, { 0 });
+
+    Subject s;
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE (r.what);
+        s.dialogs.clear();
+        ASSERT_EQ (s.identify (r.file), (int) r.kind);
+        TransmitPlan plan;
+        ASSERT_TRUE (s.device.prepareTransmit ("x.syx", block (r.file), plan));
+        EXPECT_EQ (bytesOfMessage (plan.preMessage), start);
+        EXPECT_TRUE (plan.waitForReplies);
+        EXPECT_TRUE (plan.replyTimeouts.empty());
+        EXPECT_EQ (plan.firstMessageDelayMs, 0);
+        EXPECT_EQ (s.dialogs.size(), r.dialog != nullptr ? 1 : 0);
+        if (r.dialog != nullptr && ! s.dialogs.isEmpty())
+        {
+            EXPECT_EQ (s.dialogs[0], r.dialog);
+        }
+        if (r.unchanged)
+        {
+            EXPECT_EQ (bytesOf (plan.data), r.file);
+        }
+        if (r.kind == FileKind::Firmware)
+        {
+            EXPECT_EQ (bytesOfMessage (plan.firstMessage), frame (KT4, 0x25));
+            EXPECT_TRUE (plan.firstMessageExpectsReply);
+        }
+        else
+        {
+            EXPECT_FALSE (isRealMessage (plan.firstMessage));
+            EXPECT_FALSE (plan.firstMessageExpectsReply);
+        }
+    }
+
+    juce::MidiMessage end;
+    s.device.buildTransferModeMessage (false, end);
+    EXPECT_EQ (bytesOfMessage (end), frame (KT4, 0x3E, { 1 }));
+    EXPECT_EQ (end.getRawDataSize(), 9);
+}
+
+TEST (KT4Device, CancelledConfirmationsSendNothing)
+{
+    Subject s;
+    s.cancel = true;
+    const Bytes files[] = { repeat ([] (int i) { return preset (KT4, i); }, 8), cabFile (1),
+                            repeat ([] (int i) { return cabFile ((uint32_t) i); }, 2), frame (KT4, 0x61, { 1 }) };
+    for (const auto& file : files)
+    {
+        s.identify (file);
+        TransmitPlan plan;
+        EXPECT_FALSE (s.device.prepareTransmit ("x.syx", block (file), plan));
+    }
+    EXPECT_EQ (s.host->runs, 4);
+}
+
+TEST (KT4Device, PresetGoesToTheEditBufferAndBanksIntoTheChosenBankOfEight)
+{
+    Subject s (5); // Bank 5
+    const auto single = preset (KT4, 9);
+    ASSERT_EQ (s.identify (single), (int) FileKind::Preset);
+    TransmitPlan plan;
+    ASSERT_TRUE (s.device.prepareTransmit ("p.syx", block (single), plan));
+    auto expected = single;
+    expected[6] = 0x7F;
+    expected[10] = checksum (expected.data(), 10);
+    EXPECT_EQ (bytesOf (plan.data), expected);
+
+    const auto bank = repeat ([] (int i) { return preset (KT4, 40 + i); }, 8);
+    ASSERT_EQ (s.identify (bank), (int) FileKind::PresetBank);
+    ASSERT_TRUE (s.device.prepareTransmit ("b.syx", block (bank), plan));
+    int k = 0;
+    for (const auto& fr : framesIn (bytesOf (plan.data)))
+        if (fr[5] == 0x77)
+        {
+            EXPECT_EQ (fr, presetHeader (KT4, 4, k, 0)) << k;
+            ++k;
+        }
+    EXPECT_EQ (k, 8);
+}
+
+TEST (KT4Device, CabsAreRebuiltForTheChosenSlotOrBank)
+{
+    const auto firstCabNumber = [] (const TransmitPlan& plan) {
+        const auto frames = framesIn (bytesOf (plan.data));
+        if (frames.empty())
+            return -1;
+        CabIrHeader h;
+        const juce::MidiMessage first (frames[0].data(), (int) frames[0].size());
+        return parseCabIrHeader (first, h) ? (int) h.cab : -2;
+    };
+
+    Subject s;
+    const auto cab = cabFile (7, 0x06);
+    struct Row
+    {
+        CabDestination destination;
+        int cabNumber;
+    };
+    const Row rows[] = { { { 0, 512, true }, 511 }, { { 0, 1, true }, 0 } };
+    for (const auto& r : rows)
+    {
+        s.device.setCabDestination (r.destination);
+        ASSERT_EQ (s.identify (cab), (int) FileKind::Cab);
+        TransmitPlan plan;
+        ASSERT_TRUE (s.device.prepareTransmit ("c.syx", block (cab), plan));
+        EXPECT_EQ (firstCabNumber (plan), r.cabNumber);
+        for (const auto& fr : framesIn (bytesOf (plan.data)))
+            EXPECT_EQ (fr[4], KT4);
+    }
+
+    // Bank C of the menu: cabs 256 and up, one per IR in file order.
+    Subject third (3);
+    const auto bank = repeat ([] (int i) { return cabFile ((uint32_t) i, 0x07); }, 3);
+    ASSERT_EQ (third.identify (bank), (int) FileKind::CabBank);
+    TransmitPlan plan;
+    ASSERT_TRUE (third.device.prepareTransmit ("cb.syx", block (bank), plan));
+    std::vector<int> numbers;
+    for (const auto& fr : framesIn (bytesOf (plan.data)))
+        if (fr[5] == 0x7A)
+        {
+            CabIrHeader h;
+            ASSERT_TRUE (parseCabIrHeader (juce::MidiMessage (fr.data(), (int) fr.size()), h));
+            numbers.push_back ((int) h.cab);
+        }
+    EXPECT_EQ (numbers, (std::vector<int> { 256, 257, 258 }));
+    EXPECT_TRUE (third.alerts.alerts.empty());
+}
+
+TEST (KT4Device, CabsThatCannotBeRebuiltLeaveThePlanEmptyOrShort)
+{
+    // A damaged IR (its footer's check value wrong) is reported once and left out; a
+    // single damaged cab leaves nothing to send, which the main dialog reports.
+    auto broken = cabFile (2);
+    auto frames = framesIn (broken);
+    auto& footer = frames.back();
+    footer[6] ^= 0x01;
+    footer[footer.size() - 2] = checksum (footer.data(), footer.size() - 2);
+    Bytes damaged;
+    for (const auto& fr : frames)
+        append (damaged, fr);
+
+    Subject s;
+    s.device.setCabDestination ({ 0, 3, true });
+    ASSERT_EQ (s.identify (damaged), (int) FileKind::Cab);
+    TransmitPlan plan;
+    EXPECT_TRUE (s.device.prepareTransmit ("c.syx", block (damaged), plan));
+    EXPECT_TRUE (plan.data.isEmpty());
+    EXPECT_TRUE (isRealMessage (plan.preMessage));
+
+    const auto bank = cat ({ cabFile (1), damaged, cabFile (3) });
+    ASSERT_EQ (s.identify (bank), (int) FileKind::CabBank);
+    ASSERT_TRUE (s.device.prepareTransmit ("cb.syx", block (bank), plan));
+    ASSERT_EQ (s.alerts.alerts.size(), 1u);
+    EXPECT_EQ (s.alerts.alerts[0].message, "An error occurred while processing the cab bank.");
+    int headers = 0;
+    for (const auto& fr : framesIn (bytesOf (plan.data)))
+        headers += fr[5] == 0x7A ? 1 : 0;
+    EXPECT_EQ (headers, 2);
+}
+
+TEST (KT4Device, BackupStepsRequestsAndFileNames)
+{
+    const juce::String stamp = "261212-170409";
+    struct Request
+    {
+        Bytes message;
+        int expected;
+        juce::String fileName, prefix, description;
+        double progress;
+        bool stepDone;
+    };
+    const auto bankRequest = [&] (int bank, bool done) {
+        return Request { frame (KT4, 0x1C, { (uint8_t) bank }), 8 * 66, "KT4-" + stamp + "-preset-bank-" + juce::String (bank + 1) + ".syx",
+                         {}, "Preset Bank " + juce::String (bank + 1), ((bank % 16) + 1) * 0.0625, done };
+    };
+
+    struct Row
+    {
+        const char* what;
+        KT4BackupOptions options;
+        std::vector<Request> requests;
+    };
+    std::vector<Row> rows;
+    {
+        KT4BackupOptions o;
+        o.systemSettings = o.allUserCabBanks = o.allPresetBanks = true;
+        o.editBuffer = true; // every chosen option runs, in the fixed order
+        rows.push_back ({ "whole unit", o,
+                          { { frame (KT4, 0x43), 1, "KT4-" + stamp + "-system.syx", {}, "System", -1.0, true },
+                            { frame (KT4, 0x44, { 127 }), 512 * 66, "KT4-" + stamp + "-All-Cab-Banks.syx", {}, "Cab Banks", -1.0, true },
+                            { frame (KT4, 0x1C, { 127 }), 512 * 66, "KT4-" + stamp + "-All-Preset-Banks.syx", {}, "Preset Banks", -1.0,
+                              true },
+                            { frame (KT4, 0x03, { 127, 0 }), 66, {}, "KT4-", "Preset", -1.0, true } } });
+    }
+    {
+        KT4BackupOptions o;
+        o.presetBankIndex = 63;
+        o.singlePresetBank = true;
+        o.userCabBankIndex = 2;
+        o.singleUserCabBank = true;
+        o.presetIndex = 300; // bank 38, preset 5: page 2, place 44
+        o.singlePreset = true;
+        o.userCabSlot = 511;
+        o.singleUserCab = true;
+        rows.push_back ({ "singles", o,
+                          { { frame (KT4, 0x1C, { 63 }), 8 * 66, "KT4-" + stamp + "-preset-bank-64.syx", {}, "Preset Bank 64", -1.0, true },
+                            { frame (KT4, 0x44, { 2 }), 128 * 66, "KT4-" + stamp + "-cab-bank-3.syx", {}, "Cab Bank 3", -1.0, true },
+                            { frame (KT4, 0x03, { 2, 44 }), 66, {}, "KT4-", "Preset", -1.0, true },
+                            { frame (KT4, 0x19, { 3, 127 }), 66, {}, "KT4-", "User Cab", -1.0, true } } });
+    }
+    {
+        KT4BackupOptions o;
+        o.systemSettings = true;
+        o.bankSet1 = o.bankSet2 = o.bankSet3 = o.bankSet4 = true;
+        std::vector<Request> requests { { frame (KT4, 0x43), 1, "KT4-" + stamp + "-system.syx", {}, "System", -1.0, true } };
+        for (int bank = 0; bank < 64; ++bank)
+            requests.push_back (bankRequest (bank, bank % 16 == 15));
+        rows.push_back ({ "four bank sets", o, requests });
+    }
+
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE (r.what);
+        Subject s;
+        s.chooser->options = r.options;
+        s.device.beginBackup();
+        juce::StringArray files;
+        for (size_t i = 0; i < r.requests.size(); ++i)
+        {
+            SCOPED_TRACE ((int) i);
+            const auto& want = r.requests[i];
+            juce::String prefix = "x", name = "x", description = "x";
+            double progress = 9.0;
+            bool done = false;
+            auto request = s.device.nextBackupRequest (prefix, name, description, progress, done);
+            ASSERT_NE (request, nullptr);
+            EXPECT_EQ (bytesOfMessage (request->getMessage()), want.message);
+            EXPECT_EQ (request->getExpectedReplies(), want.expected);
+            EXPECT_EQ (request->getTimeout(), 3000u);
+            EXPECT_EQ (name, want.fileName);
+            EXPECT_EQ (prefix, want.prefix);
+            EXPECT_EQ (description, want.description);
+            EXPECT_DOUBLE_EQ (progress, want.progress);
+            EXPECT_EQ (done, want.stepDone);
+            if (done && name.isNotEmpty())
+                files.add (name);
+        }
+        juce::String prefix = "x", name = "x", description = "x";
+        double progress = 9.0;
+        bool done = true;
+        EXPECT_EQ (s.device.nextBackupRequest (prefix, name, description, progress, done), nullptr);
+        EXPECT_TRUE (prefix.isEmpty() && name.isEmpty() && description.isEmpty());
+        EXPECT_EQ (progress, -1.0);
+        EXPECT_FALSE (done);
+
+        if (juce::String (r.what) == "four bank sets")
+        {
+            EXPECT_EQ (files.joinIntoString ("|"), "KT4-" + stamp + "-system.syx|KT4-" + stamp + "-preset-bank-16.syx|KT4-" + stamp
+                                                       + "-preset-bank-32.syx|KT4-" + stamp + "-preset-bank-48.syx|KT4-" + stamp
+                                                       + "-preset-bank-64.syx");
+        }
+    }
+}
+
+TEST (KT4Device, AnIndexOutsideTheDeviceIsAStepThatEndsAtOnce)
+{
+    Subject s;
+    KT4BackupOptions o;
+    o.singlePreset = true;
+    o.presetIndex = 512;
+    s.chooser->options = o;
+    s.device.beginBackup();
+    juce::String prefix, name, description;
+    double progress = 0;
+    bool done = false;
+    auto request = s.device.nextBackupRequest (prefix, name, description, progress, done);
+    ASSERT_NE (request, nullptr);
+    EXPECT_FALSE (isRealMessage (request->getMessage()));
+    EXPECT_EQ (request->getState(), SysExRequestState::timedOut);
+    EXPECT_TRUE (done);
+    EXPECT_EQ (description, "Preset");
+}
+
+struct KT4Conformance
+{
+    using Device = KT4Device;
+    static std::vector<uint8_t> models() { return { KT4 }; }
+    static constexpr bool followsHeaderRule = true;
+    static constexpr bool rejectsFunction46 = true;
+    static constexpr bool checksPresetModel = true;
+    static uint8_t foreignPresetModel (uint8_t) { return 0x06; }
+    static juce::String wrongModelText (uint8_t, uint8_t fileModel)
+    {
+        return "The selected file is for the " + modelName (fileModel) + " and is not valid for the KT4.";
+    }
+    static std::vector<ConformanceSample> samples (uint8_t model)
+    {
+        const auto f = [model] (uint8_t fn) { return frame (model, fn, { 1, 2, 3 }); };
+        return { { FileKind::Preset, preset (model, 0), "one preset" },
+                 { FileKind::PresetBank, repeat ([model] (int i) { return preset (model, i); }, 8), "eight presets" },
+                 { FileKind::Cab, cabFile (1), "one cab" },
+                 { FileKind::CabBank, repeat ([] (int i) { return cabFile ((uint32_t) i); }, 2), "two cabs" },
+                 { FileKind::SystemBackup, cat ({ f (0x61), f (0x62) }), "system" },
+                 { FileKind::Firmware, cat ({ f (0x7D), f (0x7E) }), "firmware" } };
+    }
+};
+
+INSTANTIATE_TYPED_TEST_SUITE_P (KT4, DeviceConformance, KT4Conformance);
+} // namespace dexlin::test

@@ -1,0 +1,314 @@
+// The PL6 family (PL6 and PL6 MK II): file kinds with the model first, plans rewritten
+// for the connected model, and the backup steps under a fixed clock, each as a table;
+// joined to the shared suite.
+#include "support/DeviceConformance.h"
+
+#include <devices/PL6Device.h>
+
+#include <comm/protocol/ModelNames.h>
+
+#include <set>
+
+namespace dexlin::test
+{
+using namespace fixture;
+
+namespace
+{
+constexpr uint8_t PL6 = 0x05, MK2 = 0x0A;
+
+Bytes repeat (const std::function<Bytes (int)>& make, int count)
+{
+    Bytes out;
+    for (int i = 0; i < count; ++i)
+        append (out, make (i));
+    return out;
+}
+
+Bytes preset (uint8_t model, int i) { return presetMessages (model, pattern (64, (uint32_t) i + 1), 0, i % 128); }
+Bytes bytesOfMessage (const juce::MidiMessage& m) { return Bytes (m.getRawData(), m.getRawData() + m.getRawDataSize()); }
+
+struct FixedChooser : PL6BackupChooser
+{
+    dxBackupPanel* getPanel() override { return nullptr; }
+    void getOptions (PL6BackupOptions& out) override { out = options; }
+    PL6BackupOptions options;
+};
+
+struct Subject
+{
+    explicit Subject (uint8_t model, int chosenBank = 1)
+    {
+        device.setBackupDialogFactory ([this] (SkinManager&) {
+            auto c = std::make_unique<FixedChooser>();
+            chooser = c.get();
+            return c;
+        });
+        device.createDialogs (fragmentSkin());
+        device.setClock ([] { return juce::Time (2026, 11, 12, 17, 4, 9); });
+        host = std::make_shared<ScriptedHost>();
+        host->script = [this, chosenBank] (juce::Component& content, ScriptedHost&) {
+            dialogs.add (content.getName());
+            if (content.getName() == "Bank Dialog")
+                device.chooseBankEntry (chosenBank);
+            if (auto* send = dynamic_cast<juce::Button*> (childNamed (content, "btnSend")))
+                device.buttonClicked (send);
+        };
+        device.setModalHost (host);
+        FirmwareVersionReply f;
+        f.major = 4;
+        f.modelId = model;
+        device.setDeviceInfo (model, f, StatusQueryReply());
+    }
+
+    int identify (const Bytes& file, juce::String* error = nullptr)
+    {
+        juce::String e;
+        const auto kind = device.identifyFile (block (file), e);
+        if (error != nullptr)
+            *error = e;
+        return kind;
+    }
+
+    PL6Device device;
+    FixedChooser* chooser = nullptr;
+    std::shared_ptr<ScriptedHost> host;
+    juce::StringArray dialogs;
+    AlertRecorder alerts;
+};
+} // namespace
+
+TEST (PL6Device, ModelsAndCapabilities)
+{
+    Subject s (PL6);
+    ASSERT_EQ (s.device.getModels().size(), 2u);
+    EXPECT_EQ (s.device.getModels()[0].name, "PL6");
+    EXPECT_EQ (s.device.getModels()[1].name, "PL6 MK II");
+    EXPECT_EQ (s.device.getModels()[1].modelId, MK2);
+    EXPECT_EQ (s.device.getModels()[1].outputPortName, "PL6 MIDI");
+    EXPECT_FALSE (s.device.sendsStatusQuery());
+    EXPECT_TRUE (s.device.queriesFirmwareVersion());
+    EXPECT_EQ (s.device.getPostTransferDelayMs(), 10000);
+    juce::MidiMessage m;
+    s.device.buildTransferModeMessage (true, m);
+    EXPECT_FALSE (isRealMessage (m));
+    EXPECT_EQ (s.device.presetBankNames.joinIntoString (","), "Bank A,Bank B,Bank C,Bank D,Bank E,Bank F,Bank G,Bank H,Bank I,"
+                                                              "Bank J,Bank K,Bank L,Bank M,Bank N,Bank O,Bank P");
+
+    juce::String letter = "kept";
+    EXPECT_TRUE (formatBankLetter (15, "(", ")", letter));
+    EXPECT_EQ (letter, "(P)");
+    EXPECT_FALSE (formatBankLetter (16, {}, {}, letter));
+    EXPECT_EQ (letter, "(P)");
+}
+
+TEST (PL6Device, FileKindsModelFirst)
+{
+    const auto f = [] (uint8_t fn, uint8_t model) { return frame (model, fn, { 1, 2, 3 }); };
+    const auto presets = [] (int n, uint8_t model) { return repeat ([=] (int i) { return preset (model, i); }, n); };
+    struct Row
+    {
+        const char* what;
+        uint8_t device;
+        Bytes file;
+        FileKind kind;
+        juce::String error;
+    };
+    const std::vector<Row> rows = {
+        { "five bytes", PL6, { 0xF0, 0x00, 0x5E, 0x2A, PL6 }, FileKind::None, {} },
+        { "another family's cabs", PL6, f (0x7A, 0x08), FileKind::WrongModel,
+          "The selected file is for the KT4 and is not valid for the PL6." },
+        { "another family's 0x46", MK2, f (0x46, 0x08), FileKind::WrongModel,
+          "The selected file is for the KT4 and is not valid for the PL6 MK II." },
+        { "0x46", PL6, cat ({ presets (1, PL6), f (0x46, PL6) }), FileKind::Unsupported,
+          "The selected file is not supported by Dexlin. Please use Halvex-Edit to transfer this file." },
+        { "one cab", MK2, f (0x7A, MK2), FileKind::Unsupported,
+          "The selected file contains one or more Cabinet IRs which are not supported by PL6 MK II." },
+        { "system", PL6, f (0x61, MK2), FileKind::SystemBackup, {} },
+        { "own firmware", PL6, f (0x7D, PL6), FileKind::Firmware, {} },
+        { "PL6 firmware on a PL6 MK II", MK2, f (0x7D, PL6), FileKind::WrongModel,
+          "The selected file is for a PL6 and is not valid for the PL6 MK II." },
+        { "PL6 MK II firmware on a PL6", PL6, f (0x7D, MK2), FileKind::WrongModel,
+          "The selected file is for a PL6 MK II and is not valid for the PL6." },
+        { "one preset of the other model", PL6, presets (1, MK2), FileKind::Preset, {} },
+        { "five presets", PL6, presets (5, PL6), FileKind::None, {} },
+        { "eight presets", MK2, presets (8, PL6), FileKind::PresetBank, {} },
+        { "nine presets", PL6, presets (9, PL6), FileKind::AllPresetBanks, {} },
+        { "128 presets", PL6, presets (128, PL6), FileKind::AllPresetBanks, {} },
+    };
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE (r.what);
+        Subject s (r.device);
+        juce::String error = "stale";
+        EXPECT_EQ (s.identify (r.file, &error), (int) r.kind);
+        EXPECT_EQ (error, r.error);
+    }
+}
+
+TEST (PL6Device, PlansCarryTheConnectedModelInEveryMessage)
+{
+    const auto modelsIn = [] (const TransmitPlan& plan) {
+        std::set<int> models;
+        for (const auto& fr : framesIn (bytesOf (plan.data)))
+            models.insert (fr[4]);
+        return models;
+    };
+
+    // A PL6 MK II preset on a PL6: model 5, the edit buffer, the first checksum renewed.
+    {
+        Subject s (PL6);
+        const auto file = preset (MK2, 3);
+        ASSERT_EQ (s.identify (file), (int) FileKind::Preset);
+        TransmitPlan plan;
+        ASSERT_TRUE (s.device.prepareTransmit ("p.syx", block (file), plan));
+        EXPECT_EQ (modelsIn (plan), std::set<int> { PL6 });
+        const auto frames = framesIn (bytesOf (plan.data));
+        EXPECT_EQ (frames[0], cat ({ Bytes { 0xF0, 0x00, 0x5E, 0x2A, PL6, 0x77, 0x7F, frames[0][7], frames[0][8], frames[0][9] },
+                                     Bytes { checksum (frames[0].data(), 10), 0xF7 } }));
+        EXPECT_EQ (s.host->runs, 0);
+        EXPECT_TRUE (plan.replyTimeouts.empty());
+        EXPECT_FALSE (isRealMessage (plan.preMessage));
+    }
+    // A PL6 MK II bank confirmed for Bank C on a PL6: presets 16 to 23 of bank 0.
+    {
+        Subject s (PL6, 3);
+        const auto file = repeat ([] (int i) { return preset (MK2, i); }, 8);
+        ASSERT_EQ (s.identify (file), (int) FileKind::PresetBank);
+        TransmitPlan plan;
+        ASSERT_TRUE (s.device.prepareTransmit ("b.syx", block (file), plan));
+        EXPECT_EQ (modelsIn (plan), std::set<int> { PL6 });
+        int k = 0;
+        for (const auto& fr : framesIn (bytesOf (plan.data)))
+        {
+            if (fr[5] == 0x77)
+            {
+                EXPECT_EQ (fr, presetHeader (PL6, 0, 16 + k++, 0));
+            }
+        }
+        EXPECT_EQ (k, 8);
+    }
+    // A PL6 system file on a PL6 MK II goes out as the MK II's, each message waiting up to 15 s.
+    {
+        Subject s (MK2);
+        const auto file = cat ({ frame (PL6, 0x61, { 1, 0, 0 }), frame (PL6, 0x62, { 5, 6 }), frame (PL6, 0x63, { 7 }) });
+        ASSERT_EQ (s.identify (file), (int) FileKind::SystemBackup);
+        TransmitPlan plan;
+        ASSERT_TRUE (s.device.prepareTransmit ("s.syx", block (file), plan));
+        EXPECT_EQ (bytesOf (plan.data), cat ({ frame (MK2, 0x61, { 1, 0, 0 }), frame (MK2, 0x62, { 5, 6 }), frame (MK2, 0x63, { 7 }) }));
+        ASSERT_EQ (plan.replyTimeouts.size(), 1u);
+        EXPECT_EQ (plan.replyTimeouts[0].functionId, 0);
+        EXPECT_EQ (plan.replyTimeouts[0].timeoutMs, 15000);
+        EXPECT_EQ (s.dialogs.joinIntoString (","), "System Dialog");
+    }
+    // All banks of the other model; firmware unchanged with 0x25 first.
+    {
+        Subject s (MK2);
+        const auto all = repeat ([] (int i) { return preset (PL6, i); }, 128);
+        ASSERT_EQ (s.identify (all), (int) FileKind::AllPresetBanks);
+        TransmitPlan plan;
+        ASSERT_TRUE (s.device.prepareTransmit ("a.syx", block (all), plan));
+        EXPECT_EQ (modelsIn (plan), std::set<int> { MK2 });
+        EXPECT_EQ (framesIn (bytesOf (plan.data)).size(), framesIn (all).size());
+
+        const auto firmwareFile = cat ({ frame (MK2, 0x7D, { 1 }), frame (MK2, 0x7E, { 2 }) });
+        ASSERT_EQ (s.identify (firmwareFile), (int) FileKind::Firmware);
+        ASSERT_TRUE (s.device.prepareTransmit ("f.syx", block (firmwareFile), plan));
+        EXPECT_EQ (bytesOf (plan.data), firmwareFile);
+        EXPECT_EQ (bytesOfMessage (plan.firstMessage), frame (MK2, 0x25));
+        EXPECT_TRUE (plan.firstMessageExpectsReply);
+        EXPECT_TRUE (plan.replyTimeouts.empty());
+    }
+}
+
+TEST (PL6Device, BackupStepsRequestsAndFileNames)
+{
+    const juce::String stamp = "261212-170409";
+    struct Row
+    {
+        uint8_t model;
+        PL6BackupOptions options;
+        Bytes message;
+        int expected;
+        juce::String fileName, prefix, description;
+    };
+    const auto options = [] (auto set) {
+        PL6BackupOptions o;
+        set (o);
+        return o;
+    };
+    const Row rows[] = {
+        { PL6, options ([] (auto& o) { o.systemSettings = true; }), frame (PL6, 0x43), 1, "PL6-" + stamp + "-system.syx", {}, "System" },
+        { MK2, options ([] (auto& o) { o.allPresetBanks = true; }), frame (MK2, 0x1C, { 127 }), 128 * 34,
+          "PL6Mk2-" + stamp + "-All-Banks.syx", {}, "Preset Banks" },
+        { PL6, options ([] (auto& o) { o.singlePresetBank = true; o.presetBankIndex = 15; }), frame (PL6, 0x1C, { 15 }), 8 * 34,
+          "PL6-" + stamp + "-bank-P.syx", {}, "Preset Bank P" },
+        { MK2, options ([] (auto& o) { o.singlePreset = true; o.presetIndex = 127; }), frame (MK2, 0x03, { 0, 127 }), 34, {},
+          "PL6Mk2-", "Preset" },
+        { PL6, options ([] (auto& o) { o.editBuffer = true; }), frame (PL6, 0x03, { 127, 0 }), 34, {}, "PL6-", "Preset" },
+    };
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE (r.description);
+        Subject s (r.model);
+        s.chooser->options = r.options;
+        s.device.beginBackup();
+        juce::String prefix = "x", name = "x", description = "x";
+        double progress = 9.0;
+        bool done = false;
+        auto request = s.device.nextBackupRequest (prefix, name, description, progress, done);
+        ASSERT_NE (request, nullptr);
+        EXPECT_EQ (bytesOfMessage (request->getMessage()), r.message);
+        EXPECT_EQ (request->getExpectedReplies(), r.expected);
+        EXPECT_EQ (name, r.fileName);
+        EXPECT_EQ (prefix, r.prefix);
+        EXPECT_EQ (description, r.description);
+        EXPECT_EQ (progress, -1.0);
+        EXPECT_TRUE (done);
+        EXPECT_EQ (s.device.nextBackupRequest (prefix, name, description, progress, done), nullptr);
+    }
+
+    // Everything chosen: system first, then the fixed order; nothing chosen: no step.
+    Subject s (PL6);
+    s.chooser->options = options ([] (auto& o) {
+        o.editBuffer = o.singlePreset = o.singlePresetBank = o.allPresetBanks = o.systemSettings = true;
+        o.presetIndex = 0;
+        o.presetBankIndex = 0;
+    });
+    s.device.beginBackup();
+    EXPECT_EQ (s.device.getBackupSteps(), (std::vector<int> { 5, 1, 2, 3, 4 }));
+    s.chooser->options = PL6BackupOptions();
+    s.device.beginBackup();
+    juce::String prefix, name, description;
+    double progress = 0;
+    bool done = true;
+    EXPECT_EQ (s.device.nextBackupRequest (prefix, name, description, progress, done), nullptr);
+    EXPECT_FALSE (done);
+}
+
+struct PL6Conformance
+{
+    using Device = PL6Device;
+    static std::vector<uint8_t> models() { return { PL6, MK2 }; }
+    static constexpr bool followsHeaderRule = true;
+    static constexpr bool rejectsFunction46 = true;
+    static constexpr bool checksPresetModel = true;
+    static uint8_t foreignPresetModel (uint8_t) { return 0x08; }
+    static juce::String wrongModelText (uint8_t selected, uint8_t fileModel)
+    {
+        return "The selected file is for the " + modelName (fileModel) + " and is not valid for the " + modelName (selected) + ".";
+    }
+    static std::vector<ConformanceSample> samples (uint8_t model)
+    {
+        const auto other = model == PL6 ? MK2 : PL6;
+        const auto f = [model] (uint8_t fn) { return frame (model, fn, { 1, 2, 3 }); };
+        return { { FileKind::Preset, preset (other, 0), "one preset of the other model" },
+                 { FileKind::PresetBank, repeat ([model] (int i) { return preset (model, i); }, 8), "eight presets" },
+                 { FileKind::AllPresetBanks, repeat ([model] (int i) { return preset (model, i); }, 16), "two banks" },
+                 { FileKind::SystemBackup, cat ({ frame (other, 0x61, { 1 }), frame (other, 0x62, { 2 }) }), "system" },
+                 { FileKind::Firmware, cat ({ f (0x7D), f (0x7E) }), "firmware" } };
+    }
+};
+
+INSTANTIATE_TYPED_TEST_SUITE_P (PL6, DeviceConformance, PL6Conformance);
+} // namespace dexlin::test

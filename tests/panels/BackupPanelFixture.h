@@ -1,0 +1,87 @@
+#pragma once
+// A backup dialog from the built-in skin over the main dialog in a real window, with real
+// mouse clicks through the window's peer.
+#include <app/DexlinApplication.h>
+
+#include "app/AppTestSupport.h"
+
+namespace dexlin::test
+{
+inline std::unique_ptr<SkinManager> builtInSkin()
+{
+    juce::ZipFile archive (new juce::MemoryInputStream (DexlinResources::resources_zip, (size_t) DexlinResources::resources_zipSize,
+                                                       false),
+                           true);
+    juce::MemoryBlock document;
+    if (auto* entry = archive.getEntry ("__components.xml"))
+        std::unique_ptr<juce::InputStream> (archive.createStreamForEntry (*entry))->readIntoMemoryBlock (document);
+    auto skin = std::make_unique<SkinManager>();
+    if (! skin->loadFromMemory (document, 2.0).wasOk() || ! skin->loadResources (archive).wasOk())
+        return nullptr;
+    return skin;
+}
+
+template <typename Panel>
+class BackupPanelWindow : public ::testing::Test
+{
+protected:
+    TestHome home;
+    std::unique_ptr<SkinManager> skin = std::make_unique<SkinManager>();
+    std::unique_ptr<SkinManager> shipped = builtInSkin();
+    std::unique_ptr<DexlinLookAndFeel> lookAndFeel;
+    std::unique_ptr<MainAppWindow> window;
+    std::unique_ptr<Panel> panel;
+
+    void SetUp() override
+    {
+        ASSERT_NE (shipped, nullptr);
+        loadTestSkin (*skin);
+        lookAndFeel = std::make_unique<DexlinLookAndFeel> (skin.get());
+        lookAndFeel->readAllSkins();
+        juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel.get());
+        window = std::make_unique<MainAppWindow> (nullptr, skin.get());
+        ASSERT_TRUE (pumpUntil ([this] { return window->isShowing() && window->getPeer() != nullptr; }));
+        panel = std::make_unique<Panel> (*shipped);
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        panel.reset();
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+        lookAndFeel.reset();
+        skin.reset();
+    }
+
+    void show()
+    {
+        window->getDialog()->showBackupPanel (panel.get());
+        pumpFor (100);
+    }
+
+    /** A real press and release of the left button at the centre of the component. */
+    void mouseClick (juce::Component& c)
+    {
+        auto* peer = window->getPeer();
+        const auto at = peer->getComponent().getLocalPoint (&c, c.getLocalBounds().getCentre()).toFloat();
+        const auto now = juce::Time::currentTimeMillis();
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at,
+                                juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 0.0f, 0.0f, now);
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys(), 0.0f, 0.0f, now + 20);
+        pumpFor (100);
+    }
+
+    /** OK as the user presses it: the refusal expected (empty: none) and the answer. */
+    bool pressOkay (const juce::String& refusal)
+    {
+        ModalDriver driver;
+        if (refusal.isNotEmpty())
+            driver.alert ("Dexlin", refusal, AlertIcon::warning);
+        const auto accepted = panel->handleOkay();
+        EXPECT_TRUE (driver.runUntilDone (3000));
+        EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+        EXPECT_EQ (driver.getAlerts().size(), refusal.isEmpty() ? 0u : 1u);
+        return accepted;
+    }
+};
+} // namespace dexlin::test
