@@ -1561,7 +1561,33 @@ void DexlinDialog::showBackupPanel (dxBackupPanel* panel)
     setMainControlsVisible (false);
 }
 
-void DexlinDialog::showFileClicked() {}
+void DexlinDialog::showFileClicked()
+{
+    // Only absolute paths are looked at: a setting edited by hand may hold anything.
+    const auto existing = [] (const juce::String& path) {
+        return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+    };
+
+    if (tab == Tab::receive)
+    {
+        // The receive folder opens in the desktop's file manager. Anything else under that
+        // setting opens nothing: a file would be run or opened by its program instead.
+        const auto folder = existing (getDirectory (Tab::receive));
+        if (folder.isDirectory())
+            launch (folder.getFullPathName());
+        return;
+    }
+
+    if (downloadedFirmwareLoaded)
+    {
+        showInfo ("The downloaded firmware file is contained in Dexlin memory. It is not written to disk.", true);
+        return;
+    }
+
+    const auto location = existing (loadedPath.isNotEmpty() ? loadedPath : getDirectory (Tab::send));
+    if (location != juce::File() && location.exists())
+        revealFile (location);
+}
 
 void DexlinDialog::panelOkayClicked()
 {
