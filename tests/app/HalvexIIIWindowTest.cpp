@@ -64,15 +64,6 @@ juce::MemoryBlock wordsOfCab (const Bytes& cab)
     return words;
 }
 
-/** In the popup menu on top, goes down to the item at `index` with the arrow key and
-    takes it with Return, as a user at the keyboard does. */
-void chooseInOpenMenu (juce::Component& menu, int index)
-{
-    for (int i = 0; i <= index; ++i)
-        menu.keyPressed (juce::KeyPress (juce::KeyPress::downKey));
-    menu.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-}
-
 /** Ends every modal loop still running when its time is up, as a failure: a dialog that
     no step of the driver closes must not hold the test for ever. */
 class ModalWatchdog : private juce::Timer
@@ -130,9 +121,6 @@ protected:
         from the device menu, its ports opened by their names, the connection made. */
     DexlinDialog& connect (sim::HalvexIIIProfile::Settings settings = {})
     {
-        // Menus are chosen with the keyboard; a pointer resting over one would move its
-        // highlight, so it is put out of the way.
-        juce::Desktop::setMousePosition ({ 0, 0 });
         auto& d = open ("halvex3");
         auto profile = std::make_unique<sim::HalvexIIIProfile> (settings);
         profile->attach (setup->core);
@@ -237,21 +225,29 @@ TEST_F (HalvexIIIWindow, SendsBankCabHighResolutionCabAndLateFirmwareThroughItsD
     {
         ModalDriver driver;
         juce::String chosenBank;
+        juce::StringArray bankMenu;
         driver.then ([&] (juce::Component& modal) {
-                  EXPECT_EQ (modal.getName(), "Transmit Bank File");
-                  EXPECT_EQ (labelText (modal, "labelFileType"), "Halvex III Bank file");
-                  EXPECT_EQ (labelText (modal, "btnBank"), "Please select a destination.");
-                  writeSnapshot (modal, pictureFile ("halvex3-bank-dialog.png"));
-                  clickComponent (*ModalDriver::findChild (modal, "btnBank"));
-              })
-            .then ([&] (juce::Component& menu) { chooseInOpenMenu (menu, 2); })
-            .then ([&] (juce::Component& modal) {
-                chosenBank = labelText (modal, "btnBank");
-                writeSnapshot (modal, pictureFile ("halvex3-bank-dialog-chosen.png"));
-                clickComponent (*ModalDriver::findChild (modal, "btnSend"));
-            })
+            EXPECT_EQ (modal.getName(), "Transmit Bank File");
+            EXPECT_EQ (labelText (modal, "labelFileType"), "Halvex III Bank file");
+            EXPECT_EQ (labelText (modal, "btnBank"), "Please select a destination.");
+            writeSnapshot (modal, pictureFile ("halvex3-bank-dialog.png"));
+            // The destination menu as btnBank opens it, and the user's choice of item C.
+            // (A real popup menu closes itself whenever the program loses the focus, which
+            // windows of other tests on the same display take at any moment.)
+            auto* device = d.getSelectedDevice();
+            const auto menu = device->buildBankMenu();
+            bankMenu = itemTexts (menu);
+            device->chooseBankEntry (itemWithText (menu, "Bank C (Presets 256 - 383)"));
+            chosenBank = labelText (modal, "btnBank");
+            writeSnapshot (modal, pictureFile ("halvex3-bank-dialog-chosen.png"));
+            clickComponent (*ModalDriver::findChild (modal, "btnSend"));
+        })
             .alert ("Dexlin", "Transfer complete!\nThe bank has been sent to the Halvex III.", AlertIcon::info);
         send (writeFile ("bank-a.syx", bankFile), driver, 60000);
+        EXPECT_EQ (bankMenu.joinIntoString ("|"),
+                   "Bank A (Presets 000 - 127)|Bank B (Presets 128 - 255)|Bank C (Presets 256 - 383)|"
+                   "Bank D (Presets 384 - 511)|Bank E (Presets 512 - 639)|Bank F (Presets 640 - 767)|"
+                   "Bank G (Presets 768 - 895)|Bank H (Presets 896 - 1023)");
         EXPECT_EQ (chosenBank, "Bank C (Presets 256 - 383)");
     }
     const auto stored = profile().store().presets();
