@@ -622,6 +622,12 @@ void DexlinDialog::timerCallback()
             if (selectedDevice != nullptr)
                 advanceConnection (now);
 
+            if (transferEndOwed)
+            {
+                transferEndOwed = false;
+                sendTransferEnd();
+            }
+
             if (tab == Tab::send)
                 pollTransfer();
             else
@@ -633,6 +639,15 @@ void DexlinDialog::timerCallback()
             if (model != 254)
             {
                 resetConnectionState();
+                // A send cut off by the lost port has ended once its sender stopped: the
+                // screen stops showing a transfer, so that another device or port can be
+                // chosen while this one is away. The device hears of the end when it is back.
+                const auto state = midi->sender.getState();
+                if (tab == Tab::send && running && state != MultiMsgState::running && state != MultiMsgState::paused)
+                {
+                    running = false;
+                    transferEndOwed = true;
+                }
                 if (elapsedMs (lastReopenTime, now) > 1000)
                     reopenPorts();
             }
@@ -963,6 +978,7 @@ void DexlinDialog::showOutputPortMenu()
 bool DexlinDialog::selectDevice (int modelId)
 {
     closePorts (true);
+    transferEndOwed = false; // owed to the device chosen before
     const auto index = findModelEntry (modelId);
     if (index < 0)
         return false;
@@ -1258,13 +1274,7 @@ void DexlinDialog::pollTransfer()
         {
             midi->sender.resetState();
             running = false;
-            if (selectedDevice != nullptr)
-            {
-                auto message = emptyMessage();
-                selectedDevice->buildTransferModeMessage (false, message);
-                if (isPresent (message))
-                    sendRequest (message);
-            }
+            sendTransferEnd();
         }
 
         if (showText)
@@ -1280,6 +1290,16 @@ void DexlinDialog::pollTransfer()
                 selectedDevice->showFirmwareCompleteNotice();
         }
     }
+}
+
+void DexlinDialog::sendTransferEnd()
+{
+    if (selectedDevice == nullptr)
+        return;
+    auto message = emptyMessage();
+    selectedDevice->buildTransferModeMessage (false, message);
+    if (isPresent (message))
+        sendRequest (message);
 }
 
 void DexlinDialog::updateProgress()

@@ -498,6 +498,11 @@ TEST_F (HalvexIIIWindow, UnplugDuringATransferEndsItClosesThePanelsAndReplugReco
     EXPECT_FALSE (widget ("checkOutput")->isVisible());
     EXPECT_EQ (buttonLabel ("btnOutput"), "Select an Output Port");
     EXPECT_TRUE (d.getLoadedData().isEmpty());
+    // The send has ended: the screen no longer shows one, and another device can be chosen.
+    EXPECT_FALSE (d.isBusy());
+    EXPECT_FALSE (widget ("labelProgress")->isVisible());
+    EXPECT_TRUE (widget ("btnDevice")->isEnabled());
+    EXPECT_TRUE (widget ("btnTabRecv")->isEnabled());
     snapshot ("halvex3-shipped-unplugged.png");
 
     // Plugged in again: the ports reopen by their names and the device is asked again.
