@@ -1114,7 +1114,12 @@ void DexlinDialog::loadFileForSending (const juce::MemoryBlock& data, const juce
         return;
     }
 
-    loadedData = data;
+    // An empty file is loaded too (it sends nothing); the framework's copy of an empty
+    // block would hand memcpy a null pointer.
+    if (data.isEmpty())
+        loadedData.reset();
+    else
+        loadedData = data;
     downloadedFirmwareLoaded = isDownloadedFirmware;
     loadedKind = kind;
     if (isDownloadedFirmware)

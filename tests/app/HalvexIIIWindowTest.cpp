@@ -9,7 +9,6 @@
 #include <app/Launcher.h>
 #include <comm/syx/CabIrFiles.h>
 #include <panels/HalvexIIIBackupDialog.h>
-#include <widgets/TVXCheckBox.h>
 #include <widgets/TVXPaintedDropDown.h>
 #include <widgets/TVXSpinControl.h>
 
@@ -545,6 +544,8 @@ TEST_F (HalvexIIIWindow, ShowRevealsTheLoadedFileOrTheReceiveFolderAndNamesAFirm
     ASSERT_TRUE (file.replaceWithData (preset.data(), preset.size()));
     const auto receiveFolder = folder.getChildFile ("received");
     receiveFolder.createDirectory();
+    const auto emptyFile = sendFolder.getChildFile ("empty.syx");
+    ASSERT_TRUE (emptyFile.create().wasOk());
 
     const struct
     {
@@ -554,9 +555,12 @@ TEST_F (HalvexIIIWindow, ShowRevealsTheLoadedFileOrTheReceiveFolderAndNamesAFirm
     } cases[] = {
         { "send tab, a loaded file: its folder",
           [&] { d.filesDropped ({ file.getFullPathName() }, 5, 5); }, sendFolder.getFullPathName() },
-        { "send tab, no file, the remembered folder",
+        { "send tab, an empty file dropped: the remembered folder",
           [&] {
-              d.loadFileForSending ({}, {}, false);
+              d.filesDropped ({ emptyFile.getFullPathName() }, 5, 5);
+              pumpFor (200);
+              EXPECT_EQ (widget<juce::TextEditor> ("editorDirectory")->getText(), "empty.syx");
+              d.loadFileForSending ({}, {}, false); // a buffer without a file path
               d.setDirectory (DexlinDialog::Tab::send, receiveFolder.getFullPathName());
           },
           receiveFolder.getFullPathName() },
