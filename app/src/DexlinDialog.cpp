@@ -622,6 +622,12 @@ void DexlinDialog::timerCallback()
             if (selectedDevice != nullptr)
                 advanceConnection (now);
 
+            if (transferEndOwed)
+            {
+                transferEndOwed = false;
+                sendTransferEnd();
+            }
+
             if (tab == Tab::send)
                 pollTransfer();
             else
@@ -633,6 +639,15 @@ void DexlinDialog::timerCallback()
             if (model != 254)
             {
                 resetConnectionState();
+                // A send cut off by the lost port has ended once its sender stopped: the
+                // screen stops showing a transfer, so that another device or port can be
+                // chosen while this one is away. The device hears of the end when it is back.
+                const auto state = midi->sender.getState();
+                if (tab == Tab::send && running && state != MultiMsgState::running && state != MultiMsgState::paused)
+                {
+                    running = false;
+                    transferEndOwed = true;
+                }
                 if (elapsedMs (lastReopenTime, now) > 1000)
                     reopenPorts();
             }
@@ -963,6 +978,7 @@ void DexlinDialog::showOutputPortMenu()
 bool DexlinDialog::selectDevice (int modelId)
 {
     closePorts (true);
+    transferEndOwed = false; // owed to the device chosen before
     const auto index = findModelEntry (modelId);
     if (index < 0)
         return false;
@@ -1098,7 +1114,12 @@ void DexlinDialog::loadFileForSending (const juce::MemoryBlock& data, const juce
         return;
     }
 
-    loadedData = data;
+    // An empty file is loaded too (it sends nothing); the framework's copy of an empty
+    // block would hand memcpy a null pointer.
+    if (data.isEmpty())
+        loadedData.reset();
+    else
+        loadedData = data;
     downloadedFirmwareLoaded = isDownloadedFirmware;
     loadedKind = kind;
     if (isDownloadedFirmware)
@@ -1270,13 +1291,7 @@ void DexlinDialog::pollTransfer()
         {
             midi->sender.resetState();
             running = false;
-            if (selectedDevice != nullptr)
-            {
-                auto message = emptyMessage();
-                selectedDevice->buildTransferModeMessage (false, message);
-                if (isPresent (message))
-                    sendRequest (message);
-            }
+            sendTransferEnd();
         }
 
         if (showText)
@@ -1292,6 +1307,16 @@ void DexlinDialog::pollTransfer()
                 selectedDevice->showFirmwareCompleteNotice();
         }
     }
+}
+
+void DexlinDialog::sendTransferEnd()
+{
+    if (selectedDevice == nullptr)
+        return;
+    auto message = emptyMessage();
+    selectedDevice->buildTransferModeMessage (false, message);
+    if (isPresent (message))
+        sendRequest (message);
 }
 
 void DexlinDialog::updateProgress()
@@ -1573,7 +1598,33 @@ void DexlinDialog::showBackupPanel (dxBackupPanel* panel)
     setMainControlsVisible (false);
 }
 
-void DexlinDialog::showFileClicked() {}
+void DexlinDialog::showFileClicked()
+{
+    // Only absolute paths are looked at: a setting edited by hand may hold anything.
+    const auto existing = [] (const juce::String& path) {
+        return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+    };
+
+    if (tab == Tab::receive)
+    {
+        // The receive folder opens in the desktop's file manager. Anything else under that
+        // setting opens nothing: a file would be run or opened by its program instead.
+        const auto folder = existing (getDirectory (Tab::receive));
+        if (folder.isDirectory())
+            launch (folder.getFullPathName());
+        return;
+    }
+
+    if (downloadedFirmwareLoaded)
+    {
+        showInfo ("The downloaded firmware file is contained in Dexlin memory. It is not written to disk.", true);
+        return;
+    }
+
+    const auto location = existing (loadedPath.isNotEmpty() ? loadedPath : getDirectory (Tab::send));
+    if (location != juce::File() && location.exists())
+        revealFile (location);
+}
 
 void DexlinDialog::panelOkayClicked()
 {

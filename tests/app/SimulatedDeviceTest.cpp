@@ -4,15 +4,9 @@
 #include "SimulatedWindowFixture.h"
 #include "devices/support/SyxFixtures.h"
 
-#include <app/MainAppWindow.h>
-#include <app/DexlinLookAndFeel.h>
 #include <comm/protocol/SysExFrame.h>
 #include <comm/runtime/DeviceLock.h>
-#include <comm/runtime/MidiProcessing.h>
-#include <devices/dxDevice.h>
 #include <panels/dxPanel.h>
-#include <simapp/SimulatedSetup.h>
-#include <widgets/TVXDrawableButton.h>
 
 namespace dexlin::test
 {

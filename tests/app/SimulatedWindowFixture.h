@@ -1,12 +1,15 @@
 #pragma once
-// The main dialog in a real window against the simulated device of one family: the
-// fixture that opens them, chooses from the menus as the user would and takes snapshots.
+// The main window against a simulated device of a chosen family: the real communication
+// object on the simulator's ports, menus answered through the program's menu seam as a
+// user would choose, and snapshots of the window for a person to look at.
 #include "AppTestSupport.h"
 
+#include <app/DeviceAlertRoute.h>
 #include <app/DexlinLookAndFeel.h>
 #include <app/MainAppWindow.h>
 #include <comm/runtime/DeviceLock.h>
 #include <comm/runtime/MidiProcessing.h>
+#include <devices/dxDevice.h>
 #include <simapp/SimulatedSetup.h>
 #include <widgets/TVXDrawableButton.h>
 
@@ -34,21 +37,24 @@ protected:
     std::unique_ptr<MainAppWindow> window;
     std::vector<std::unique_ptr<dxDevice>> extraFamilies;
 
+    /** The skin the window is built from: the test skin unless a test says otherwise. */
+    virtual void loadSkinInto (SkinManager& s) { loadTestSkin (s); }
+
     void SetUp() override
     {
         folder.createDirectory();
-        // Device locks of this test's own, so that tests side by side never hold each other's device.
-        folder.getChildFile ("locks").createDirectory();
+        // The device-in-use lock is machine-wide: tests running side by side, in this
+        // program or another, would hold each other's simulated device.
         setDeviceLockFolder (folder.getChildFile ("locks"));
+        // The device objects' boxes are the program's own boxes, as the application routes them.
+        routeDeviceAlerts ([] (bool warning, const juce::String& title, const juce::String& text, bool blocking) {
+            showAlert (warning ? AlertBox::warning (title, text, blocking) : AlertBox::information (title, text, blocking));
+        });
         loadSkinInto (*skin);
         lookAndFeel = std::make_unique<DexlinLookAndFeel> (skin.get());
         lookAndFeel->readAllSkins();
         juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel.get());
     }
-
-    /** The skin the window is built from; a family whose dialogs the test skin lacks
-        takes the built-in one. */
-    virtual void loadSkinInto (SkinManager& s) { loadTestSkin (s); }
 
     void TearDown() override
     {
@@ -57,10 +63,11 @@ protected:
         comm.reset();
         setup.reset();
         extraFamilies.clear();
-        setDeviceLockFolder ({});
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
         lookAndFeel.reset();
         skin.reset();
+        setDeviceLockFolder ({});
+        routeDeviceAlerts ({});
         folder.deleteRecursively();
     }
 

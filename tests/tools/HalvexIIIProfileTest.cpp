@@ -7,6 +7,7 @@
 #include <comm/protocol/SysExBlockTransfer.h>
 #include <comm/protocol/SysExBuilders.h>
 #include <comm/protocol/SysExParsers.h>
+#include <comm/syx/CabIrFiles.h>
 
 namespace dexlin::sim
 {
@@ -210,5 +211,89 @@ TEST (HalvexIIIProfile, SystemAndPresetsReadBackWhatWasSent)
     juce::MemoryBlock got;
     back->appendRepliesTo (got);
     EXPECT_EQ (Frame (static_cast<const uint8_t*> (got.getData()), static_cast<const uint8_t*> (got.getData()) + got.getSize()), joined);
+}
+} // namespace dexlin::sim
+
+namespace dexlin::sim
+{
+namespace
+{
+juce::MemoryBlock irWords (uint32_t seed, int count)
+{
+    juce::MemoryBlock words;
+    for (int i = 0; i < count; ++i)
+    {
+        const uint32_t w = seed * 2654435761u + (uint32_t) i * 40503u;
+        words.append (&w, 4);
+    }
+    return words;
+}
+
+std::vector<Frame> framesOf (const juce::MemoryBlock& joined)
+{
+    std::vector<Frame> frames;
+    const auto* b = static_cast<const uint8_t*> (joined.getData());
+    for (size_t i = 0; i < joined.getSize(); ++i)
+    {
+        if (b[i] == 0xF0)
+            frames.emplace_back();
+        if (! frames.empty())
+            frames.back().push_back (b[i]);
+    }
+    return frames;
+}
+} // namespace
+
+TEST (HalvexIIIProfile, OneUserCabPlaceWhicheverFormFillsIt)
+{
+    Rig rig;
+    ASSERT_TRUE (rig.connected);
+    const auto send = [&] (const juce::MemoryBlock& cab) {
+        for (const auto& f : framesOf (cab))
+            ASSERT_EQ (rig.exchange (f)->getState(), SysExRequestState::complete);
+    };
+    const auto read = [&] (const Frame& request) {
+        auto r = rig.exchange (request);
+        EXPECT_EQ (r->getState(), SysExRequestState::complete) << (int) request[5];
+        juce::MemoryBlock replies, words;
+        r->appendRepliesTo (replies);
+        parseCabIrFile (replies, words);
+        return std::make_pair (framesOf (replies), words);
+    };
+
+    // Firmware 22 takes a cab for user bank 1, slot 1 (number 2048) as bank 2, slot 0 of
+    // the high-resolution form; a standard request for 2048 reads it, in the standard form.
+    const auto first = irWords (1, 300);
+    juce::MemoryBlock hiRes;
+    ASSERT_TRUE (buildHiResCabMessages (first, 0x10, 2, 0, hiRes));
+    send (hiRes);
+    auto [frames, words] = read (makeFrame (0x10, 0x19, { 0x00, 0x10 }));
+    ASSERT_FALSE (frames.empty());
+    EXPECT_EQ (frames.front()[5], 0x7A);
+    EXPECT_EQ (frames.front()[6] | (frames.front()[7] << 7), 2048);
+    EXPECT_EQ (frames.size(), 4u); // header, two data messages of up to 256 words, footer
+    EXPECT_EQ (words, first);
+
+    // A standard cab sent to the same place replaces it; a high-resolution request reads it.
+    const auto second = irWords (2, 40);
+    FirmwareVersionReply fw19;
+    fw19.major = 19;
+    fw19.modelId = 0x10;
+    juce::MemoryBlock standard;
+    ASSERT_TRUE (buildCabMessages (second, 3, 2048, fw19, nullptr, standard));
+    send (standard);
+    EXPECT_EQ (rig.profile.store().hiResCabs().count ({ 2, 0 }), 0u);
+    std::tie (frames, words) = read (makeFrame (0x10, 0x1A, { 2, 0, 0 }));
+    ASSERT_FALSE (frames.empty());
+    EXPECT_EQ (frames.front()[5], 0x5A);
+    EXPECT_EQ (words, second);
+    std::tie (frames, words) = read (makeFrame (0x10, 0x19, { 0x00, 0x10 }));
+    EXPECT_EQ (framesOf (standard), frames); // the standard form as it was sent
+
+    // Another place stays empty in both forms.
+    std::tie (frames, words) = read (makeFrame (0x10, 0x19, { 0x01, 0x10 }));
+    EXPECT_EQ (frames.size(), 2u);
+    std::tie (frames, words) = read (makeFrame (0x10, 0x1A, { 2, 1, 0 }));
+    EXPECT_EQ (frames.size(), 2u);
 }
 } // namespace dexlin::sim

@@ -197,6 +197,8 @@ private:
     void advanceConnection (juce::uint32 now);
     bool selectPort (bool inputSide, const juce::String& name);
     bool deviceNeedsOutput() const;
+    /** The device's end-of-transfer message, when it has one. */
+    void sendTransferEnd();
 
     SkinManager* skin = nullptr;
     MidiProcessing* midi = nullptr;
@@ -219,6 +221,7 @@ private:
     juce::String inputPortName, outputPortName;
     bool connected = false;
     bool running = false;
+    bool transferEndOwed = false; // a send ended while the ports were away
     bool postTransferWait = false;
     TextPairRecord versionMark, statusMark, onlineCheckMark;
     bool versionKnown = false, statusKnown = false;

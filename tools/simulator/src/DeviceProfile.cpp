@@ -175,6 +175,18 @@ void DeviceProfile::putPreset (int bank, int preset, const Frame& frames)
     presetStore[{ bank, preset }] = frames;
 }
 
+void DeviceProfile::eraseCab (int number)
+{
+    std::lock_guard<std::mutex> g (lock);
+    cabStore.erase (number);
+}
+
+void DeviceProfile::eraseHiResCab (Key bankAndSlot)
+{
+    std::lock_guard<std::mutex> g (lock);
+    hiResStore.erase (bankAndSlot);
+}
+
 void DeviceProfile::clearStore()
 {
     std::lock_guard<std::mutex> g (lock);

@@ -1,5 +1,7 @@
 #include <simulator/HalvexIIIProfile.h>
 
+#include <algorithm>
+
 namespace dexlin::sim
 {
 namespace
@@ -14,6 +16,98 @@ void appendSeptets (Frame& out, std::uint32_t value, int count)
 }
 
 bool isFinalMessage (std::uint8_t function) { return function == 0x7F || function == 0x6F || function == 0x5F; }
+
+std::uint32_t septetsAt (const Frame& f, size_t at, int count)
+{
+    std::uint32_t value = 0;
+    for (int i = count - 1; i >= 0; --i)
+        value = (value << 7) | (std::uint32_t) (byteAt (f, at + (size_t) i) & 0x7F);
+    return value;
+}
+
+std::vector<Frame> framesOf (const Frame& joined)
+{
+    std::vector<Frame> frames;
+    for (auto b : joined)
+    {
+        if (b == 0xF0)
+            frames.emplace_back();
+        if (! frames.empty())
+            frames.back().push_back (b);
+    }
+    return frames;
+}
+
+/** The IR words of a stored cab of either form: the data messages (0x7B or 0x5B) carry a
+    count and then five septets per word. */
+std::vector<std::uint32_t> cabWords (const Frame& joined)
+{
+    std::vector<std::uint32_t> words;
+    for (const auto& f : framesOf (joined))
+    {
+        if (functionOf (f) != 0x7B && functionOf (f) != 0x5B)
+            continue;
+        const auto count = septetsAt (f, 6, 2);
+        for (std::uint32_t i = 0; i < count && 8 + 5 * (size_t) (i + 1) <= f.size() - 2; ++i)
+            words.push_back (septetsAt (f, 8 + 5 * (size_t) i, 5));
+    }
+    return words;
+}
+
+std::uint32_t xorOf (const std::vector<std::uint32_t>& words)
+{
+    std::uint32_t x = 0;
+    for (auto w : words)
+        x ^= w;
+    return x;
+}
+
+/** A user cab place read with a request of the standard form (0x19): header with the cab
+    number and the word count, data messages of 256 words (the last one padded), footer. */
+std::vector<Frame> standardCab (int number, const std::vector<std::uint32_t>& words)
+{
+    std::vector<Frame> frames;
+    Frame header;
+    appendSeptets (header, (std::uint32_t) number, 2);
+    appendSeptets (header, (std::uint32_t) words.size(), 2);
+    frames.push_back (makeFrame (HalvexIIIProfile::modelId, 0x7A, header));
+    for (size_t first = 0; first < words.size(); first += 256)
+    {
+        const auto n = std::min<size_t> (256, words.size() - first);
+        Frame data;
+        appendSeptets (data, (std::uint32_t) n, 2);
+        for (size_t i = 0; i < 256; ++i)
+            appendSeptets (data, i < n ? words[first + i] : 0u, 5);
+        frames.push_back (makeFrame (HalvexIIIProfile::modelId, 0x7B, data));
+    }
+    Frame footer;
+    appendSeptets (footer, xorOf (words), 5);
+    frames.push_back (makeFrame (HalvexIIIProfile::modelId, 0x7C, footer));
+    return frames;
+}
+
+/** The same place read with a request of the high-resolution form (0x1A). */
+std::vector<Frame> highResolutionCab (int bank, int slot, const std::vector<std::uint32_t>& words)
+{
+    std::vector<Frame> frames;
+    Frame header { (std::uint8_t) (bank & 0x7F) };
+    appendSeptets (header, (std::uint32_t) slot, 2);
+    appendSeptets (header, (std::uint32_t) words.size(), 3);
+    frames.push_back (makeFrame (HalvexIIIProfile::modelId, 0x5A, header));
+    for (size_t first = 0; first < words.size(); first += 256)
+    {
+        const auto n = std::min<size_t> (256, words.size() - first);
+        Frame data;
+        appendSeptets (data, (std::uint32_t) n, 2);
+        for (size_t i = 0; i < n; ++i)
+            appendSeptets (data, words[first + i], 5);
+        frames.push_back (makeFrame (HalvexIIIProfile::modelId, 0x5B, data));
+    }
+    Frame footer;
+    appendSeptets (footer, xorOf (words), 5);
+    frames.push_back (makeFrame (HalvexIIIProfile::modelId, 0x5C, footer));
+    return frames;
+}
 
 /** The device writes its own preset headers: the third field of each says how many words
     the preset's data messages carry, whatever the header that was sent held there. */
@@ -123,13 +217,32 @@ void HalvexIIIProfile::attach (DeviceCore& core)
             return frames;
         });
 
+    // A user cab place holds one IR, whichever form it came in: the standard header's cab
+    // number n and the high-resolution header's bank n / 1024 and slot n % 1024 name the
+    // same place (firmware 22 takes every cab in the high-resolution form, while a backup
+    // reads the user banks with standard requests). A cab sent in one form replaces what
+    // the place held in the other, and a request of either form reads it back in its own.
+    core.setResponder (0x7A, [this] (DeviceCore& c, const Frame& header) {
+        const auto number = (int) septetsAt (header, 6, 2);
+        profile.eraseHiResCab ({ number >> 10, number & 0x3FF });
+        return profile.answer (c, header);
+    });
+
     // An empty user cab place: a header announcing no words and its footer.
     core.setResponder (0x19, [this] (DeviceCore& c, const Frame& request) {
         const auto number = byteAt (request, 6) | (byteAt (request, 7) << 7);
-        if (profile.cabs().count (number) == 0)
-            return std::vector<Frame> { makeFrame (modelId, 0x7A, { (std::uint8_t) byteAt (request, 6), (std::uint8_t) byteAt (request, 7), 0, 0 }),
-                                        makeFrame (modelId, 0x7C, { 0, 0, 0, 0, 0 }) };
-        return profile.answer (c, request);
+        if (profile.cabs().count (number) != 0)
+            return profile.answer (c, request);
+        const auto hiResCabs = profile.hiResCabs();
+        const auto other = hiResCabs.find ({ number >> 10, number & 0x3FF });
+        if (other != hiResCabs.end())
+        {
+            const auto words = cabWords (other->second);
+            if (! words.empty())
+                return standardCab (number, words);
+        }
+        return std::vector<Frame> { makeFrame (modelId, 0x7A, { (std::uint8_t) byteAt (request, 6), (std::uint8_t) byteAt (request, 7), 0, 0 }),
+                                    makeFrame (modelId, 0x7C, { 0, 0, 0, 0, 0 }) };
     });
 
     core.setResponder (0x43, [this] (DeviceCore& c, const Frame& request) {
@@ -143,13 +256,29 @@ void HalvexIIIProfile::attach (DeviceCore& core)
             return std::vector<Frame> { c.resultReply (0x1A, 0x01) };
         const DeviceProfile::Key key { byteAt (request, 6), byteAt (request, 7) | (byteAt (request, 8) << 7) };
         if (profile.hiResCabs().count (key) == 0)
+        {
+            const auto cabs = profile.cabs();
+            const auto other = cabs.find (key.first * 1024 + key.second);
+            if (other != cabs.end())
+            {
+                const auto words = cabWords (other->second);
+                if (! words.empty())
+                    return highResolutionCab (key.first, key.second, words);
+            }
+        }
+        if (profile.hiResCabs().count (key) == 0)
             return std::vector<Frame> { makeFrame (modelId, 0x5A, { (std::uint8_t) key.first, (std::uint8_t) (key.second & 0x7F),
                                                                    (std::uint8_t) (key.second >> 7), 0, 0, 0 }),
                                         makeFrame (modelId, 0x5C, { 0, 0, 0, 0, 0 }) };
         return profile.answer (c, request);
     });
 
-    if (! hiRes)
+    if (hiRes)
+        core.setResponder (0x5A, [this] (DeviceCore& c, const Frame& header) {
+            profile.eraseCab (byteAt (header, 6) * 1024 + (int) septetsAt (header, 7, 2));
+            return profile.answer (c, header);
+        });
+    else
         for (std::uint8_t f : { 0x5A, 0x5B, 0x5C })
             core.setResponder (f, [f] (DeviceCore& c, const Frame&) { return std::vector<Frame> { c.resultReply (f, 0x01) }; });
 

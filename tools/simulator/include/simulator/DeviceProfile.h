@@ -88,6 +88,9 @@ public:
     Frame systemData() const;
     Frame editBuffer() const;
     void putPreset (int bank, int preset, const Frame& frames);
+    /** Empties one cab place (a family whose two kinds of cab share their places). */
+    void eraseCab (int number);
+    void eraseHiResCab (Key bankAndSlot);
     void clearStore();
 
     /** The answer to one received frame (what the responders hand to the core). */

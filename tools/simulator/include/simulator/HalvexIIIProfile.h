@@ -14,6 +14,11 @@
 //   its footer, the two messages the program then waits for;
 // - an empty cab place (0x19) or high-resolution place (0x1A): a header announcing no
 //   words and its footer, the two messages the program then waits for;
+// - one user cab place per cab number n, whichever form fills it: the standard header's
+//   n and the high-resolution header's bank n / 1024 and slot n % 1024 are the same
+//   place (firmware 22 takes every cab in the high-resolution form, a backup reads the
+//   user banks with standard requests), and a request of either form reads the place in
+//   its own form;
 // - the final messages of firmware (0x7F), auxiliary firmware (0x6F) and Velmix files
 //   (0x5F) answered after a configurable delay (a real device may take nearly a minute);
 // - the foot-controller's first message (0x04 with 04 04 00 00) never answered; the gap

@@ -1,0 +1,609 @@
+// The Halvex III in the real window, built from the shipped skin, against the simulated
+// device: files of each kind sent through the family's own dialogs, backups chosen in its
+// backup dialog and written into the receive folder, the device unplugged during a
+// transfer and plugged in again, and the Show button.
+#include "SimulatedWindowFixture.h"
+#include "devices/support/SyxFixtures.h"
+
+#include <app/DexlinApplication.h>
+#include <app/Launcher.h>
+#include <comm/syx/CabIrFiles.h>
+#include <panels/HalvexIIIBackupDialog.h>
+#include <widgets/TVXPaintedDropDown.h>
+#include <widgets/TVXSpinControl.h>
+
+#include <regex>
+
+namespace dexlin::test
+{
+namespace
+{
+using fixture::Bytes;
+constexpr uint8_t H3 = 0x10;
+
+/** A Halvex III preset of 100 words (in one data message, as the device sends them): the name field after the marker word 0xAA55. */
+Bytes namedPreset (const std::string& name, uint32_t seed)
+{
+    auto bytes = fixture::pattern (200, seed);
+    bytes[2] = 0x55;
+    bytes[3] = 0xAA;
+    for (size_t i = 8; i < 40; ++i)
+        bytes[i] = i - 8 < name.size() ? (uint8_t) name[i - 8] : 0;
+    return bytes;
+}
+
+/** IR words whose first eight words carry the cab's name, four characters a word. */
+juce::MemoryBlock namedIr (const std::string& name, uint32_t seed, int count)
+{
+    juce::MemoryBlock words;
+    for (int i = 0; i < count; ++i)
+    {
+        uint32_t w = seed * 2654435761u + (uint32_t) i * 40503u;
+        if (i < 8)
+        {
+            w = 0;
+            for (int k = 0; k < 4; ++k)
+            {
+                const auto at = (size_t) (i * 4 + k);
+                w |= (uint32_t) (at < name.size() ? (uint8_t) name[at] : ' ') << (8 * k);
+            }
+        }
+        words.append (&w, 4);
+    }
+    return words;
+}
+
+Bytes bytesOf (const juce::MemoryBlock& b) { return fixture::bytesOf (b); }
+Bytes bytesOf (const Frame& f) { return Bytes (f.begin(), f.end()); }
+
+juce::MemoryBlock wordsOfCab (const Bytes& cab)
+{
+    juce::MemoryBlock words;
+    parseCabIrFile (fixture::block (cab), words);
+    return words;
+}
+
+/** Ends every modal loop still running when its time is up, as a failure: a dialog that
+    no step of the driver closes must not hold the test for ever. */
+class ModalWatchdog : private juce::Timer
+{
+public:
+    explicit ModalWatchdog (int ms) { startTimer (ms); }
+    ~ModalWatchdog() override { stopTimer(); }
+
+private:
+    void timerCallback() override
+    {
+        stopTimer();
+        if (auto* modal = juce::Component::getCurrentlyModalComponent())
+        {
+            ADD_FAILURE() << "still open: " << modal->getName();
+            juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+        }
+    }
+};
+
+template <typename W = juce::Component>
+W* childOf (juce::Component& root, const char* name)
+{
+    return dynamic_cast<W*> (ModalDriver::findChild (root, name));
+}
+
+juce::String labelText (juce::Component& root, const char* name)
+{
+    auto* c = ModalDriver::findChild (root, name);
+    if (auto* label = dynamic_cast<juce::Label*> (c))
+        return label->getText();
+    if (auto* button = dynamic_cast<TVXDrawableButton*> (c))
+        return button->getLabelText();
+    return "<" + juce::String (name) + " missing>";
+}
+
+class HalvexIIIWindow : public SimulatedWindow
+{
+protected:
+    void loadSkinInto (SkinManager& s) override
+    {
+        juce::ZipFile archive (new juce::MemoryInputStream (DexlinResources::resources_zip,
+                                                           (size_t) DexlinResources::resources_zipSize, false),
+                               true);
+        ASSERT_TRUE (loadSkinFromArchive (s, archive));
+    }
+
+    void TearDown() override
+    {
+        setLaunchHandler ({});
+        SimulatedWindow::TearDown();
+    }
+
+    /** The window on a simulated Halvex III of this firmware and size: the family chosen
+        from the device menu, its ports opened by their names, the connection made. */
+    DexlinDialog& connect (sim::HalvexIIIProfile::Settings settings = {})
+    {
+        auto& d = open ("halvex3");
+        auto profile = std::make_unique<sim::HalvexIIIProfile> (settings);
+        profile->attach (setup->core);
+        setup->halvexIII = std::move (profile);
+
+        EXPECT_TRUE (pumpUntil ([this] { return portsListed(); }, 8000));
+        choose ("btnDevice", "Halvex III");
+        EXPECT_TRUE (pumpUntil ([&] { return d.isConnected(); }, 10000));
+        pumpFor (300);
+        return d;
+    }
+
+    sim::HalvexIIIProfile& profile() { return *setup->halvexIII; }
+
+    juce::File writeFile (const char* name, const Bytes& bytes)
+    {
+        const auto file = folder.getChildFile (name);
+        EXPECT_TRUE (file.replaceWithData (bytes.data(), bytes.size()));
+        return file;
+    }
+
+    /** Drops the file on the window, clicks Begin and lets the driver answer the dialogs
+        and the box that end the send. */
+    void send (const juce::File& file, ModalDriver& driver, int timeoutMs = 30000)
+    {
+        const ModalWatchdog watchdog (timeoutMs);
+        dialog().filesDropped ({ file.getFullPathName() }, 5, 5);
+        ASSERT_TRUE (pumpUntil ([&] {
+            return widget ("btnBegin")->isEnabled() && widget<juce::TextEditor> ("editorDirectory")->getText() == file.getFileName();
+        }, 3000)) << file.getFileName();
+        click ("btnBegin");
+        EXPECT_TRUE (driver.runUntilDone (timeoutMs)) << file.getFileName();
+        EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+        EXPECT_TRUE (pumpUntil ([&] { return ! dialog().isBusy(); }, 3000));
+        pumpFor (300); // one box for each end, whatever the ticks after it
+    }
+
+    /** A cab dialog step: the user slot of this bank and slot is shown; Send. */
+    static void sendToUserSlot (juce::Component& modal, const char* picture, const juce::String& type,
+                                const juce::String& bank, int slot)
+    {
+        writeSnapshot (modal, pictureFile (picture));
+        EXPECT_EQ (labelText (modal, "labelFileType"), type);
+        auto* user = childOf<juce::ToggleButton> (modal, "checkUser");
+        ASSERT_NE (user, nullptr);
+        EXPECT_TRUE (user->getToggleState());
+        auto* ddBank = childOf<TVXPaintedDropDown> (modal, "ddBank");
+        ASSERT_NE (ddBank, nullptr);
+        const auto index = ddBank->getSelectedIndex();
+        ASSERT_TRUE (index >= 0 && index < (int) ddBank->getItems().size());
+        EXPECT_EQ (ddBank->getItems()[(size_t) index].text, bank);
+        EXPECT_EQ (childOf<TVXPaintedDropDown> (modal, "ddSlot")->getEnteredNumber(), slot);
+        clickComponent (*ModalDriver::findChild (modal, "btnSend"));
+    }
+
+    /** The files of the receive folder by name. */
+    std::map<juce::String, Bytes> receivedFiles (const juce::File& receiveFolder)
+    {
+        std::map<juce::String, Bytes> files;
+        for (const auto& f : receiveFolder.findChildFiles (juce::File::findFiles, false, "*"))
+        {
+            juce::MemoryBlock data;
+            f.loadFileAsData (data);
+            files[f.getFileName()] = bytesOf (data);
+        }
+        return files;
+    }
+
+    /** Begin on the receive tab, the choice made in the backup dialog, OK, and the end box. */
+    void backUp (const std::function<void (HalvexIIIBackupDialog&)>& chooseOptions, const char* picture = nullptr)
+    {
+        click ("btnBegin");
+        auto* panel = dynamic_cast<HalvexIIIBackupDialog*> (dialog().getShownBackupPanel());
+        ASSERT_NE (panel, nullptr);
+        chooseOptions (*panel);
+        if (picture != nullptr)
+            snapshot (picture);
+        ModalDriver driver;
+        driver.alert ("Dexlin", "Backup complete.", AlertIcon::info);
+        ASSERT_TRUE (clickComponent (*ModalDriver::findChild (*panel, "btnOkay")));
+        EXPECT_TRUE (driver.runUntilDone (60000));
+        EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+        EXPECT_FALSE (dialog().isPanelShown());
+        EXPECT_TRUE (pumpUntil ([&] { return ! dialog().isBusy(); }, 2000));
+    }
+};
+
+TEST_F (HalvexIIIWindow, SendsBankCabHighResolutionCabAndLateFirmwareThroughItsDialogs)
+{
+    auto& d = connect();
+    EXPECT_EQ (widget<juce::Label> ("labelConnected")->getText(), "Connected (FW: 22.00)");
+    snapshot ("halvex3-shipped-connected.png");
+
+    // A bank exported from bank A goes to bank C: the menu of the bank dialog, item C.
+    Bytes bankFile;
+    std::vector<Bytes> presets;
+    for (int i = 0; i < 128; ++i)
+    {
+        presets.push_back (fixture::presetMessages (H3, namedPreset ("Tone " + std::to_string (i), (uint32_t) i), 0, i, 1024));
+        fixture::append (bankFile, presets.back());
+    }
+    {
+        ModalDriver driver;
+        juce::String chosenBank;
+        juce::StringArray bankMenu;
+        driver.then ([&] (juce::Component& modal) {
+            EXPECT_EQ (modal.getName(), "Transmit Bank File");
+            EXPECT_EQ (labelText (modal, "labelFileType"), "Halvex III Bank file");
+            EXPECT_EQ (labelText (modal, "btnBank"), "Please select a destination.");
+            writeSnapshot (modal, pictureFile ("halvex3-bank-dialog.png"));
+            // The destination menu as btnBank opens it, and the user's choice of item C.
+            // (A real popup menu closes itself whenever the program loses the focus, which
+            // windows of other tests on the same display take at any moment.)
+            auto* device = d.getSelectedDevice();
+            const auto menu = device->buildBankMenu();
+            bankMenu = itemTexts (menu);
+            device->chooseBankEntry (itemWithText (menu, "Bank C (Presets 256 - 383)"));
+            chosenBank = labelText (modal, "btnBank");
+            writeSnapshot (modal, pictureFile ("halvex3-bank-dialog-chosen.png"));
+            clickComponent (*ModalDriver::findChild (modal, "btnSend"));
+        })
+            .alert ("Dexlin", "Transfer complete!\nThe bank has been sent to the Halvex III.", AlertIcon::info);
+        send (writeFile ("bank-a.syx", bankFile), driver, 60000);
+        EXPECT_EQ (bankMenu.joinIntoString ("|"),
+                   "Bank A (Presets 000 - 127)|Bank B (Presets 128 - 255)|Bank C (Presets 256 - 383)|"
+                   "Bank D (Presets 384 - 511)|Bank E (Presets 512 - 639)|Bank F (Presets 640 - 767)|"
+                   "Bank G (Presets 768 - 895)|Bank H (Presets 896 - 1023)");
+        EXPECT_EQ (chosenBank, "Bank C (Presets 256 - 383)");
+    }
+    const auto stored = profile().store().presets();
+    ASSERT_EQ (stored.size(), 128u);
+    for (int i = 0; i < 128; ++i)
+    {
+        const auto found = stored.find ({ 2, i });
+        ASSERT_NE (found, stored.end()) << i;
+        // The header renumbered (bank 2, preset i, third field 0), everything after it as sent.
+        auto expected = fixture::presetHeader (H3, 2, i, 0);
+        expected.insert (expected.end(), presets[(size_t) i].begin() + 13, presets[(size_t) i].end());
+        EXPECT_EQ (bytesOf (found->second), expected) << i;
+    }
+
+    // A standard cab to user bank 1, slot 1: firmware 22 takes it in the high-resolution
+    // form at bank 2, slot 0.
+    const auto greenback = namedIr ("Greenback 4x12", 3, 700);
+    FirmwareVersionReply fw19;
+    fw19.major = 19;
+    fw19.modelId = H3;
+    juce::MemoryBlock standardCab;
+    ASSERT_TRUE (buildCabMessages (greenback, 1, 0, fw19, nullptr, standardCab));
+    {
+        ModalDriver driver;
+        driver
+            .then ([&] (juce::Component& modal) {
+                EXPECT_EQ (modal.getName(), "Transmit One Cab");
+                sendToUserSlot (modal, "halvex3-cab-dialog.png", "Halvex III Cab File", "User 1", 1);
+            })
+            .alert ("Dexlin", "Transfer complete!\nThe cab IR has been sent to the Halvex III.", AlertIcon::info);
+        send (writeFile ("greenback.syx", bytesOf (standardCab)), driver);
+    }
+    {
+        const auto hiRes = profile().store().hiResCabs();
+        ASSERT_EQ (hiRes.count ({ 2, 0 }), 1u);
+        EXPECT_EQ (wordsOfCab (bytesOf (hiRes.at ({ 2, 0 }))), greenback);
+        EXPECT_TRUE (profile().store().cabs().empty());
+    }
+
+    // A high-resolution (Plenar) cab: the device's PN user bank, slot 1 (bank 6, slot 0).
+    const auto plenar = namedIr ("Plenar Room", 4, 1100);
+    juce::MemoryBlock plenarCab;
+    ASSERT_TRUE (buildHiResCabMessages (plenar, H3, 5, 0, plenarCab));
+    {
+        ModalDriver driver;
+        driver
+            .then ([&] (juce::Component& modal) {
+                sendToUserSlot (modal, "halvex3-plenar-cab-dialog.png", "Halvex III Plenar(tm) Cab File", "User 3 (PN)", 1);
+            })
+            .alert ("Dexlin", "Transfer complete!\nThe cab IR has been sent to the Halvex III.", AlertIcon::info);
+        send (writeFile ("plenar.syx", bytesOf (plenarCab)), driver);
+    }
+    {
+        const auto hiRes = profile().store().hiResCabs();
+        ASSERT_EQ (hiRes.count ({ 6, 0 }), 1u);
+        EXPECT_EQ (wordsOfCab (bytesOf (hiRes.at ({ 6, 0 }))), plenar);
+    }
+
+    // Firmware: the device answers its final message 4 s late, within that message's own
+    // 60 s; no dialog, no completion text, and then the firmware notice.
+    Bytes firmware = fixture::frame (H3, 0x7D, { 1, 2 });
+    for (uint32_t i = 0; i < 40; ++i)
+        fixture::append (firmware, fixture::frame (H3, 0x7E, fixture::pattern (120, i, 128)));
+    fixture::append (firmware, fixture::frame (H3, 0x7F, { 3 }));
+    profile().setLateAnswerMs (4000);
+    {
+        ModalDriver driver;
+        driver.alert ("Dexlin",
+                      "IMPORTANT!\n\nThe transfer is complete. The Halvex III may need time to process and program the new "
+                      "firmware.\n\nPlease watch the screen of your Halvex III for the \"UPDATE COMPLETE\" message with "
+                      "further instructions.",
+                      AlertIcon::info);
+        const auto start = juce::Time::getMillisecondCounter();
+        send (writeFile ("firmware.syx", firmware), driver);
+        EXPECT_GE (juce::Time::getMillisecondCounter() - start, 4000u);
+        ASSERT_EQ (driver.getAlerts().size(), 1u);
+        EXPECT_FALSE (driver.getAlerts()[0].modal);
+    }
+    size_t finalMessages = 0;
+    for (auto& r : setup->core.getReceived())
+        finalMessages += r.bytes.size() > 5 && r.bytes[5] == 0x7F ? 1 : 0;
+    EXPECT_EQ (finalMessages, 1u); // sent once, answered late, not repeated
+    EXPECT_FALSE (d.isPostTransferWait());
+    snapshot ("halvex3-shipped-after-firmware.png");
+}
+
+class HalvexIIIBackups : public HalvexIIIWindow, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P (HalvexIIIBackups, SystemBankAPresetAndCabLandInTheReceiveFolder)
+{
+    const bool markII = GetParam();
+    const juce::String prefix = markII ? "IIIMk2-" : "III-";
+    sim::HalvexIIIProfile::Settings settings;
+    settings.markII = markII;
+    auto& d = connect (settings);
+
+    // What the device holds: a system backup and a standard cab sent through the window,
+    // bank A put in place.
+    Bytes system = fixture::frame (H3, 0x51, fixture::septets (2048, 3));
+    fixture::append (system, fixture::frame (H3, 0x52, fixture::pattern (300, 1, 128)));
+    fixture::append (system, fixture::frame (H3, 0x52, fixture::pattern (300, 2, 128)));
+    fixture::append (system, fixture::frame (H3, 0x53, { 5, 0, 0 }));
+    {
+        ModalDriver driver;
+        driver
+            .then ([&] (juce::Component& modal) {
+                EXPECT_EQ (modal.getName(), "Transmit System File");
+                writeSnapshot (modal, pictureFile (markII ? "halvex3-system-dialog.png" : "halvex3-mk1-system-dialog.png"));
+                clickComponent (*ModalDriver::findChild (modal, "btnSend"));
+            })
+            .alert ("Dexlin", "Transfer complete!\nPlease reboot the Halvex III.", AlertIcon::info);
+        send (writeFile ("system.syx", system), driver);
+    }
+    EXPECT_EQ (bytesOf (profile().store().systemData()), system);
+
+    const auto greenback = namedIr ("Greenback 4x12", 3, 700);
+    FirmwareVersionReply fw19;
+    fw19.major = 19;
+    fw19.modelId = H3;
+    juce::MemoryBlock standardCab;
+    ASSERT_TRUE (buildCabMessages (greenback, 1, 0, fw19, nullptr, standardCab));
+    {
+        ModalDriver driver;
+        driver.then ([&] (juce::Component& modal) { sendToUserSlot (modal, "halvex3-cab-dialog-again.png", "Halvex III Cab File", "User 1", 1); })
+            .alert ("Dexlin", "Transfer complete!\nThe cab IR has been sent to the Halvex III.", AlertIcon::info);
+        send (writeFile ("greenback.syx", bytesOf (standardCab)), driver);
+    }
+
+    Bytes bankA;
+    for (int i = 0; i < 128; ++i)
+    {
+        const auto preset = fixture::presetMessages (H3, namedPreset ("Tone " + std::to_string (i), (uint32_t) i + 50), 0, i, 1024);
+        profile().store().putPreset (0, i, Frame (preset.begin(), preset.end()));
+        fixture::append (bankA, preset);
+    }
+
+    const auto receiveFolder = folder.getChildFile ("received");
+    receiveFolder.createDirectory();
+    d.setDirectory (DexlinDialog::Tab::receive, receiveFolder.getFullPathName());
+    click ("btnTabRecv");
+    ASSERT_EQ (d.getTab(), DexlinDialog::Tab::receive);
+
+    // The system and bank A, each into a file named with the family prefix and the time.
+    const auto before = juce::Time::getCurrentTime() - juce::RelativeTime::seconds (1);
+    backUp (
+        [] (HalvexIIIBackupDialog& panel) {
+            clickComponent (*panel.getGroupButton (1)); // deselect all
+            pumpFor (100);
+            clickComponent (*panel.getToggle ("SystemToggle"));
+            clickComponent (*panel.getBankToggle (0));
+            pumpFor (150);
+            EXPECT_TRUE (panel.getToggle ("SystemToggle")->getToggleState());
+            EXPECT_TRUE (panel.getBankToggle (0)->getToggleState());
+            EXPECT_FALSE (panel.getBankToggle (1)->getToggleState());
+        },
+        markII ? "halvex3-backup-dialog.png" : "halvex3-mk1-backup-dialog.png");
+    const auto after = juce::Time::getCurrentTime() + juce::RelativeTime::seconds (1);
+
+    auto files = receivedFiles (receiveFolder);
+    ASSERT_EQ (files.size(), 2u);
+    const std::regex shape (std::string ("^") + (markII ? "IIIMk2-" : "III-")
+                            + "([0-9]{2})([0-9]{2})([0-9]{2})-([0-9]{2})([0-9]{2})([0-9]{2})-(system\\+gb\\+fc|bank-A)\\.syx$");
+    juce::String stamp;
+    for (const auto& [name, bytes] : files)
+    {
+        std::smatch m;
+        const auto text = name.toStdString();
+        ASSERT_TRUE (std::regex_match (text, m, shape)) << text;
+        const juce::Time when (2000 + std::stoi (m[1]), std::stoi (m[2]) - 1, std::stoi (m[3]), std::stoi (m[4]),
+                               std::stoi (m[5]), std::stoi (m[6]), 0, true);
+        EXPECT_TRUE (when >= before - juce::RelativeTime::seconds (1) && when <= after) << text;
+        const auto thisStamp = name.fromFirstOccurrenceOf ("-", false, false).upToLastOccurrenceOf ("-", false, false);
+        EXPECT_TRUE (stamp.isEmpty() || stamp == thisStamp.substring (0, 13)) << text;
+        stamp = thisStamp.substring (0, 13);
+        EXPECT_EQ (bytes, m[7] == "bank-A" ? bankA : system) << text;
+    }
+    for (auto& f : receiveFolder.findChildFiles (juce::File::findFiles, false, "*"))
+        f.deleteFile();
+
+    // One preset by its number and one user cab by bank and slot: named from what they hold.
+    backUp ([] (HalvexIIIBackupDialog& panel) {
+        clickComponent (*panel.getToggle ("PresetToggle"));
+        pumpFor (100);
+        panel.getPresetEntry()->showValue (5);
+    });
+    backUp ([] (HalvexIIIBackupDialog& panel) {
+        clickComponent (*panel.getToggle ("UserCabToggle"));
+        pumpFor (100);
+        panel.getUserCabBankBox()->setSelectedId (2, juce::sendNotificationSync); // USER 1
+        panel.getUserCabSlotEntry()->showValue (1);
+    }, markII ? "halvex3-backup-dialog-user-cab.png" : nullptr);
+    files = receivedFiles (receiveFolder);
+    ASSERT_EQ (files.size(), 2u);
+    const auto preset = files.find (prefix + "Tone 5.syx");
+    ASSERT_NE (preset, files.end()) << files.begin()->first;
+    EXPECT_EQ (preset->second, bytesOf (profile().store().presets().at ({ 0, 5 })));
+    const auto cab = files.find (prefix + "Greenback 4x12.syx");
+    ASSERT_NE (cab, files.end()) << files.rbegin()->first;
+    // Sent on firmware 22 in the high-resolution form, read back in the standard one.
+    EXPECT_EQ (cab->second[5], 0x7A);
+    EXPECT_EQ (wordsOfCab (cab->second), greenback);
+    snapshot (markII ? "halvex3-shipped-after-backups.png" : "halvex3-mk1-shipped-after-backups.png");
+}
+
+INSTANTIATE_TEST_SUITE_P (MarkIAndMarkII, HalvexIIIBackups, ::testing::Values (false, true),
+                          [] (const auto& info) { return info.param ? "MarkII" : "MarkI"; });
+
+TEST_F (HalvexIIIWindow, UnplugDuringATransferEndsItClosesThePanelsAndReplugReconnects)
+{
+    auto& d = connect();
+    const auto versionQueries = [this] {
+        size_t n = 0;
+        for (auto& r : setup->core.getReceived())
+            n += r.bytes.size() > 5 && r.bytes[5] == 0x08 ? 1 : 0;
+        return n;
+    };
+    ASSERT_EQ (versionQueries(), 1u);
+
+    // A long firmware send, cut by the unplug.
+    Bytes firmware = fixture::frame (H3, 0x7D, { 1, 2 });
+    for (uint32_t i = 0; i < 600; ++i)
+        fixture::append (firmware, fixture::frame (H3, 0x7E, fixture::pattern (120, i, 128)));
+    fixture::append (firmware, fixture::frame (H3, 0x7F, { 3 }));
+    const auto file = writeFile ("firmware.syx", firmware);
+    setup->core.setReplyDelayMs (5);
+    ModalDriver driver; // no box at all is expected
+    d.filesDropped ({ file.getFullPathName() }, 5, 5);
+    ASSERT_TRUE (pumpUntil ([&] { return widget ("btnBegin")->isEnabled(); }, 3000));
+    click ("btnBegin");
+    ASSERT_TRUE (pumpUntil ([&] { return comm->sender.progress > 0.1; }, 10000));
+    ASSERT_EQ (comm->sender.getState(), MultiMsgState::running);
+
+    setup->unplug();
+    bool finishedSeen = false;
+    const auto ended = [&] {
+        const auto state = comm->sender.getState();
+        finishedSeen = finishedSeen || state == MultiMsgState::finished;
+        return state != MultiMsgState::running && ! comm->isOutputPresent();
+    };
+    ASSERT_TRUE (pumpUntil (ended, 8000));
+    EXPECT_FALSE (finishedSeen);
+    pumpFor (300);
+    // The window shows the lost output: no connection, no output port, the file forgotten.
+    EXPECT_FALSE (d.isConnected());
+    EXPECT_FALSE (widget ("labelConnected")->isVisible());
+    EXPECT_FALSE (widget ("checkOutput")->isVisible());
+    EXPECT_EQ (buttonLabel ("btnOutput"), "Select an Output Port");
+    EXPECT_TRUE (d.getLoadedData().isEmpty());
+    // The send has ended: the screen no longer shows one, and another device can be chosen.
+    EXPECT_FALSE (d.isBusy());
+    EXPECT_FALSE (widget ("labelProgress")->isVisible());
+    EXPECT_TRUE (widget ("btnDevice")->isEnabled());
+    EXPECT_TRUE (widget ("btnTabRecv")->isEnabled());
+    snapshot ("halvex3-shipped-unplugged.png");
+
+    // Plugged in again: the ports reopen by their names and the device is asked again.
+    setup->core.setReplyDelayMs (0);
+    setup->plugIn();
+    ASSERT_TRUE (pumpUntil ([&] { return d.isConnected(); }, 10000));
+    EXPECT_TRUE (pumpUntil ([&] { return ! d.isBusy(); }, 2000));
+    pumpFor (300);
+    EXPECT_EQ (versionQueries(), 2u);
+    EXPECT_EQ (widget<juce::Label> ("labelConnected")->getText(), "Connected (FW: 22.00)");
+    EXPECT_TRUE (widget ("labelConnected")->isVisible());
+    EXPECT_TRUE (driver.getAlerts().empty()) << driver.getAlerts()[0].text;
+
+    // A backup dialog open when the device goes: it is closed and the main screen is back.
+    click ("btnTabRecv");
+    click ("btnBegin");
+    ASSERT_TRUE (d.isPanelShown());
+    EXPECT_FALSE (widget ("btnBegin")->isVisible());
+    setup->unplug();
+    ASSERT_TRUE (pumpUntil ([&] { return ! d.isPanelShown(); }, 5000));
+    EXPECT_TRUE (widget ("btnBegin")->isVisible());
+    setup->plugIn();
+    ASSERT_TRUE (pumpUntil ([&] { return d.isConnected(); }, 10000));
+    EXPECT_TRUE (driver.getAlerts().empty());
+}
+
+TEST_F (HalvexIIIWindow, ShowRevealsTheLoadedFileOrTheReceiveFolderAndNamesAFirmwareHeldInMemory)
+{
+    auto& d = connect();
+    juce::StringArray launched;
+    setLaunchHandler ([&] (const juce::String& target) {
+        launched.add (target);
+        return true;
+    });
+
+    const auto sendFolder = folder.getChildFile ("presets");
+    sendFolder.createDirectory();
+    const auto preset = fixture::presetMessages (H3, namedPreset ("Lead", 9), 0, 3, 1024);
+    const auto file = sendFolder.getChildFile ("lead.syx");
+    ASSERT_TRUE (file.replaceWithData (preset.data(), preset.size()));
+    const auto receiveFolder = folder.getChildFile ("received");
+    receiveFolder.createDirectory();
+    const auto emptyFile = sendFolder.getChildFile ("empty.syx");
+    ASSERT_TRUE (emptyFile.create().wasOk());
+
+    const struct
+    {
+        const char* what;
+        std::function<void()> arrange;
+        juce::String expected; // empty: nothing is opened
+    } cases[] = {
+        { "send tab, a loaded file: its folder",
+          [&] { d.filesDropped ({ file.getFullPathName() }, 5, 5); }, sendFolder.getFullPathName() },
+        { "send tab, an empty file dropped: the remembered folder",
+          [&] {
+              d.filesDropped ({ emptyFile.getFullPathName() }, 5, 5);
+              pumpFor (200);
+              EXPECT_EQ (widget<juce::TextEditor> ("editorDirectory")->getText(), "empty.syx");
+              d.loadFileForSending ({}, {}, false); // a buffer without a file path
+              d.setDirectory (DexlinDialog::Tab::send, receiveFolder.getFullPathName());
+          },
+          receiveFolder.getFullPathName() },
+        { "send tab, no file, a remembered folder that is gone",
+          [&] { d.setDirectory (DexlinDialog::Tab::send, folder.getChildFile ("gone").getFullPathName()); }, {} },
+        { "receive tab: the receive folder",
+          [&] {
+              click ("btnTabRecv");
+              d.setDirectory (DexlinDialog::Tab::receive, receiveFolder.getFullPathName());
+          },
+          receiveFolder.getFullPathName() },
+        { "receive tab: a receive folder that is a file is not opened",
+          [&] { d.setDirectory (DexlinDialog::Tab::receive, file.getFullPathName()); }, {} },
+        { "receive tab: a relative path is not opened",
+          [&] { d.setDirectory (DexlinDialog::Tab::receive, "received"); }, {} },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        c.arrange();
+        pumpFor (200);
+        launched.clear();
+        click ("btnShowFile");
+        pumpFor (100);
+        EXPECT_EQ (launched.joinIntoString ("|"), c.expected);
+    }
+
+    // A firmware downloaded into memory has no file to show: the box says so.
+    click ("btnTabSend");
+    Bytes firmware = fixture::frame (H3, 0x7D, { 1, 2 });
+    fixture::append (firmware, fixture::frame (H3, 0x7F, { 3 }));
+    d.loadDownloadedFirmware (fixture::block (firmware));
+    ASSERT_TRUE (d.isDownloadedFirmwareLoaded());
+    launched.clear();
+    ModalDriver driver;
+    driver.alert ("Dexlin", "The downloaded firmware file is contained in Dexlin memory. It is not written to disk.",
+                  AlertIcon::info);
+    click ("btnShowFile");
+    EXPECT_TRUE (driver.runUntilDone (5000));
+    EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+    ASSERT_EQ (driver.getAlerts().size(), 1u);
+    EXPECT_TRUE (driver.getAlerts()[0].modal);
+    EXPECT_TRUE (launched.isEmpty());
+}
+} // namespace
+} // namespace dexlin::test
