@@ -2,8 +2,10 @@
 
 #include <app/AppInfo.h>
 #include <devices/HalvexIIIDevice.h>
+#include <devices/RVDevice.h>
 #include <devices/UtilityDevice.h>
 #include <panels/HalvexIIIBackupDialog.h>
+#include <panels/RVBackupDialog.h>
 
 namespace dexlin
 {
@@ -13,6 +15,16 @@ std::vector<std::unique_ptr<dxDevice>> makeDeviceFamilies()
     families.push_back ([] {
         auto d = std::make_unique<HalvexIIIDevice>();
         d->setBackupDialogFactory (createHalvexIIIBackupDialog);
+        return d;
+    }());
+    families.push_back ([] {
+        auto d = std::make_unique<RV2Device>();
+        d->setBackupDialogFactory (createRV2BackupDialog);
+        return d;
+    }());
+    families.push_back ([] {
+        auto d = std::make_unique<RV7Device>();
+        d->setBackupDialogFactory (createRV7BackupDialog);
         return d;
     }());
     families.push_back (std::make_unique<UtilityDevice>());

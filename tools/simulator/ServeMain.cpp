@@ -1,16 +1,19 @@
 // Serves one simulated device family on a pseudo-terminal for manual runs:
 //
-//   dexlin_device_sim_serve <family> [link-path] [--sink]
+//   dexlin_device_sim_serve <family> [link-path] [--sink] [--paced]
 //
 // The device appears as a serial port at link-path (default /tmp/ttyDEXLIN); the program
 // lists it when serial ports are included (the RV2 and the utility device). Every frame
 // received is printed with its arrival time; Ctrl-C (or SIGTERM) stops the server.
+// --paced makes the line as slow as a 9600-baud line both ways (960 bytes per second).
 #include <simulator/DeviceProfile.h>
 #include <simulator/HalvexIIIProfile.h>
+#include <simulator/RVProfile.h>
 
 #include <csignal>
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <string>
 
 #include <unistd.h>
@@ -22,7 +25,7 @@ void onSignal (int) { stopRequested = 1; }
 
 void usage()
 {
-    std::cerr << "usage: dexlin_device_sim_serve <family> [link-path] [--sink]\nfamilies:";
+    std::cerr << "usage: dexlin_device_sim_serve <family> [link-path] [--sink] [--paced]\nfamilies:";
     for (const auto* f = dexlin::sim::simulatedFamilies; f->name != nullptr; ++f)
         std::cerr << ' ' << f->name;
     std::cerr << '\n';
@@ -46,11 +49,14 @@ int main (int argc, char** argv)
     }
     std::string link = "/tmp/ttyDEXLIN";
     bool sink = family->sink;
+    bool paced = false;
     for (int i = 2; i < argc; ++i)
     {
         const std::string arg (argv[i]);
         if (arg == "--sink")
             sink = true;
+        else if (arg == "--paced")
+            paced = true;
         else
             link = arg;
     }
@@ -58,18 +64,28 @@ int main (int argc, char** argv)
     DeviceCore core (family->modelId);
     DeviceProfile profile;
     HalvexIIIProfile halvexIII;
+    std::unique_ptr<RVProfile> rv;
     if (std::string (family->name) == "halvex3")
     {
         // The family's own behaviour: display offset, late final messages, empty places.
         halvexIII.attach (core);
         halvexIII.store().setSink (sink);
     }
+    else if (std::string (family->name) == "rv2" || std::string (family->name) == "rv7")
+    {
+        // The family's own behaviour: the RV7's display offset, empty places.
+        RVProfile::Settings settings;
+        settings.model = family->modelId;
+        rv = std::make_unique<RVProfile> (settings);
+        rv->attach (core);
+        rv->store().setSink (sink);
+    }
     else
     {
         profile.attach (core, *family);
         profile.setSink (sink);
     }
-    SerialDeviceSim device (core, link);
+    SerialDeviceSim device (core, link, paced);
     if (! device.isPlugged())
     {
         std::cerr << "could not open a pseudo-terminal at " << link << '\n';

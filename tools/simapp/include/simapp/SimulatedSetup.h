@@ -6,6 +6,7 @@
 #include <comm/runtime/MidiProcessing.h>
 #include <simulator/DeviceProfile.h>
 #include <simulator/HalvexIIIProfile.h>
+#include <simulator/RVProfile.h>
 
 #include <memory>
 #include <string>
@@ -15,9 +16,10 @@ namespace dexlin::sim
 class SimulatedSetup
 {
 public:
-    /** A serial family's pseudo-terminal is linked inside `folder`. */
+    /** A serial family's pseudo-terminal is linked inside `folder`; `pacedLine` makes it
+        as slow as a 9600-baud line both ways. */
     SimulatedSetup (const FamilyInfo& family, bool serialLine, const juce::String& inputPortText,
-                    const juce::String& outputPortText, const juce::File& folder);
+                    const juce::String& outputPortText, const juce::File& folder, bool pacedLine = false);
     ~SimulatedSetup();
 
 private:
@@ -33,9 +35,14 @@ public:
 
     DeviceCore core;
     /** The family's store and faults (the Halvex III keeps them in its own profile). */
-    DeviceProfile& store() noexcept { return halvexIII != nullptr ? halvexIII->store() : plainProfile; }
+    DeviceProfile& store() noexcept
+    {
+        return halvexIII != nullptr ? halvexIII->store() : rv != nullptr ? rv->store() : plainProfile;
+    }
     /** Set for the Halvex III: its display offset, late answers and firmware profiles. */
     std::unique_ptr<HalvexIIIProfile> halvexIII;
+    /** Set for the RV2 and RV7: the RV7's display offset, slow finals. */
+    std::unique_ptr<RVProfile> rv;
     std::shared_ptr<VirtualMidiBackend> backend = std::make_shared<VirtualMidiBackend>();
     std::unique_ptr<MidiDeviceSim> midiDevice;
     std::unique_ptr<SerialDeviceSim> serialDevice;
@@ -46,5 +53,6 @@ public:
 /** The setup for a family by its simulator name: the program's device object for the
     family's model decides the transport (a serial port when it lists serial ports) and
     the port names (its model entry's port texts). Null for an unknown family. */
-std::unique_ptr<SimulatedSetup> makeSimulatedSetup (const std::string& familyName, const juce::File& folder);
+std::unique_ptr<SimulatedSetup> makeSimulatedSetup (const std::string& familyName, const juce::File& folder,
+                                                    bool pacedLine = false);
 } // namespace dexlin::sim
