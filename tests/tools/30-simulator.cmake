@@ -17,3 +17,8 @@ target_compile_definitions(tools_device_server_tests PRIVATE DEXLIN_SIM_SERVER="
 dexlin_add_test(tools_halvex3_profile_tests
   SOURCES HalvexIIIProfileTest.cpp
   LIBS dexlin_device_sim dexlin_comm_runtime)
+
+# The simulated RV2 and RV7 over a virtual MIDI cable.
+dexlin_add_test(tools_rv_profile_tests
+  SOURCES RVProfileTest.cpp
+  LIBS dexlin_device_sim dexlin_comm_runtime)
