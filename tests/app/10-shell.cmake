@@ -47,7 +47,7 @@ target_compile_definitions(app_shipped_skin_test PRIVATE
 
 # The main dialog in a real window against the simulated device.
 dexlin_add_test(app_simulated_device_test
-  SOURCES SimulatedDeviceTest.cpp ${PROJECT_SOURCE_DIR}/tests/support/ui/WindowTestMain.cpp AppTestSupport.h
+  SOURCES SimulatedDeviceTest.cpp ${PROJECT_SOURCE_DIR}/tests/support/ui/WindowTestMain.cpp AppTestSupport.h SimulatedWindowFixture.h
   LIBS dexlin_app dexlin_simulated_setup dexlin_ui_test_support
   LABELS display
   NO_JUCE_MAIN

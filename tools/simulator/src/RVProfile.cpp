@@ -100,6 +100,15 @@ void RVProfile::attach (DeviceCore& core)
     });
 
     const auto model = settings.model;
+    // An empty user cab place: a header announcing no words and its footer.
+    core.setResponder (0x19, [this, model] (DeviceCore& c, const Frame& request) {
+        const auto number = byteAt (request, 6) | (byteAt (request, 7) << 7);
+        if (profile.cabs().count (number) == 0)
+            return std::vector<Frame> { makeFrame (model, 0x7A, { (std::uint8_t) byteAt (request, 6), (std::uint8_t) byteAt (request, 7), 0, 0 }),
+                                        makeFrame (model, 0x7C, { 0, 0, 0, 0, 0 }) };
+        return profile.answer (c, request);
+    });
+
     core.setResponder (0x43, [this, model] (DeviceCore& c, const Frame& request) {
         if (profile.systemData().empty())
             return std::vector<Frame> { makeFrame (model, 0x51, { 0, 0, 0 }), makeFrame (model, 0x53, { 0, 0, 0 }) };

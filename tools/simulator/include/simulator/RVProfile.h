@@ -1,13 +1,14 @@
 #pragma once
 // The simulated RV2 (model 0x11) and RV7 (model 0x12): the shared store of DeviceProfile
 // (a send is acknowledged message by message and kept, a backup reads it back byte for
-// byte; an empty preset or cab place is a blank object of ten messages) and what these
+// byte; an empty preset place is a blank preset of ten messages) and what these
 // families add:
 //
 // - the status counts of the family: 512 presets, 1024 user cabs;
 // - preset answers (0x03) with headers of the device's own making: the third field counts
 //   the words the stored preset carries (a send may have written 0 there);
-// - a system request (0x43) of an empty store: a header announcing no data and its footer;
+// - a system request (0x43) of an empty store, or a cab request (0x19) of an empty user cab
+//   place: a header announcing no data and its footer, the two messages then waited for;
 // - the RV7's display-offset block query, which arrives framed with model 0x10 (function
 //   0x01, block 27, parameter 83): answered in the same frame with the configured offset,
 //   or not at all; the RV2 is never asked and answers no such query;
