@@ -336,18 +336,17 @@ void SerialDeviceSim::writeAnswer (const Frame& frame)
         return;
     }
 
-    // A slice at a time, each at the line's pace: 96 bytes are 100 ms of a 9600-baud line.
+    // A slice at a time, each once its line time has passed (96 bytes are 100 ms of a
+    // 9600-baud line): the last byte arrives when it would on the wire.
     constexpr size_t slice = 96;
     const auto start = std::chrono::steady_clock::now();
     for (size_t at = 0; at < bytes.size(); at += slice)
     {
         const auto n = std::min (slice, bytes.size() - at);
-        {
-            std::lock_guard<std::mutex> g (terminalLock);
-            if (terminal == nullptr || ! terminal->write (bytes.data() + at, n))
-                return;
-        }
         std::this_thread::sleep_until (start + std::chrono::microseconds ((long long) (at + n) * 1000000 / 960));
+        std::lock_guard<std::mutex> g (terminalLock);
+        if (terminal == nullptr || ! terminal->write (bytes.data() + at, n))
+            return;
     }
 }
 
