@@ -112,6 +112,9 @@ std::uint8_t retargetModel (const juce::MemoryBlock& blob, std::uint8_t modelId,
     if (blob.getSize() == 0 || ! list.load (blob.getData(), blob.getSize(), 254))
         return lastModel;
 
+    // Gathered apart and appended once: a block grown message by message is copied whole
+    // at every step, which makes a large file take quadratic time.
+    juce::MemoryOutputStream gathered;
     juce::MemoryBlock message;
     while (list.next (message))
     {
@@ -133,8 +136,10 @@ std::uint8_t retargetModel (const juce::MemoryBlock& blob, std::uint8_t modelId,
             changed[4] = modelId;
             changed[checksumAt] = sysExChecksum (changed, checksumAt);
         }
-        out.append (message.getData(), size);
+        gathered.write (message.getData(), size);
     }
+    if (gathered.getDataSize() > 0)
+        out.append (gathered.getData(), gathered.getDataSize());
     return lastModel;
 }
 
