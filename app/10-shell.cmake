@@ -15,7 +15,7 @@ add_library(dexlin_app STATIC
   ${CMAKE_CURRENT_LIST_DIR}/src/DexlinApplication.cpp)
 target_include_directories(dexlin_app PUBLIC ${CMAKE_CURRENT_LIST_DIR}/include)
 target_link_libraries(dexlin_app PUBLIC dexlin_app_platform dexlin_panels_base dexlin_widgets dexlin_alerts
-  dexlin_skin dexlin_comm_transfer dexlin_comm_runtime dexlin_devices_base dexlin_device_utility dexlin_device_halvex3 dexlin_panels_halvex3 dexlin_device_halvex2 dexlin_panels_halvex2 dexlin_preset_translator dexlin_resources
+  dexlin_skin dexlin_comm_transfer dexlin_comm_runtime dexlin_devices_base dexlin_device_utility dexlin_device_halvex3 dexlin_panels_halvex3 dexlin_device_halvex2 dexlin_panels_halvex2 dexlin_device_rv dexlin_panels_rv dexlin_preset_translator dexlin_resources
   dexlin_juce_gui dexlin_juce_audio)
 dexlin_warnings(dexlin_app)
 

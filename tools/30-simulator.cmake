@@ -7,7 +7,8 @@ add_library(dexlin_device_sim STATIC
   simulator/src/DeviceSimulator.cpp
   simulator/src/DeviceProfile.cpp
   simulator/src/HalvexIIIProfile.cpp
-  simulator/src/HalvexIIProfile.cpp)
+  simulator/src/HalvexIIProfile.cpp
+  simulator/src/RVProfile.cpp)
 target_include_directories(dexlin_device_sim PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/simulator/include)
 target_link_libraries(dexlin_device_sim PUBLIC dexlin_comm_runtime)
 dexlin_warnings(dexlin_device_sim)

@@ -5,12 +5,14 @@
 #include <devices/HalvexIIIDevice.h>
 #include <devices/KT4Device.h>
 #include <devices/PL6Device.h>
+#include <devices/RVDevice.h>
 #include <devices/UtilityDevice.h>
 #include <devices/WFK202Device.h>
 #include <panels/HalvexIIBackupDialog.h>
 #include <panels/HalvexIIIBackupDialog.h>
 #include <panels/KT4BackupDialog.h>
 #include <panels/PL6BackupDialog.h>
+#include <panels/RVBackupDialog.h>
 #include <panels/WFK202BackupDialog.h>
 
 namespace dexlin
@@ -26,6 +28,16 @@ std::vector<std::unique_ptr<dxDevice>> makeDeviceFamilies (MidiProcessing* commu
     families.push_back ([] {
         auto d = std::make_unique<HalvexIIIDevice>();
         d->setBackupDialogFactory (createHalvexIIIBackupDialog);
+        return d;
+    }());
+    families.push_back ([] {
+        auto d = std::make_unique<RV2Device>();
+        d->setBackupDialogFactory (createRV2BackupDialog);
+        return d;
+    }());
+    families.push_back ([] {
+        auto d = std::make_unique<RV7Device>();
+        d->setBackupDialogFactory (createRV7BackupDialog);
         return d;
     }());
     families.push_back ([] {

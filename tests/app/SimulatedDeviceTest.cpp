@@ -116,10 +116,10 @@ TEST_F (SimulatedWindow, DeviceMenuListsFamiliesInOrderWithUtilityOnlyOnTheSendT
         bool hideLegacy;
         const char* items;
     } cases[] = {
-        { DexlinDialog::Tab::send, false, "Halvex II Original/MK II|Halvex II XL|Halvex II XL+|Halvex III|PL6|PL6 MK II|KT4|WFK-202 Original/MK II|WFK-202 MK3|Old One|New One|---|Utility" },
-        { DexlinDialog::Tab::send, true, "Halvex III|New One|---|Utility" },
-        { DexlinDialog::Tab::receive, false, "Halvex II Original/MK II|Halvex II XL|Halvex II XL+|Halvex III|PL6|PL6 MK II|KT4|WFK-202 Original/MK II|WFK-202 MK3|Old One|New One" },
-        { DexlinDialog::Tab::receive, true, "Halvex III|New One" },
+        { DexlinDialog::Tab::send, false, "Halvex II Original/MK II|Halvex II XL|Halvex II XL+|Halvex III|RV2|RV7|PL6|PL6 MK II|KT4|WFK-202 Original/MK II|WFK-202 MK3|Old One|New One|---|Utility" },
+        { DexlinDialog::Tab::send, true, "Halvex III|RV2|RV7|New One|---|Utility" },
+        { DexlinDialog::Tab::receive, false, "Halvex II Original/MK II|Halvex II XL|Halvex II XL+|Halvex III|RV2|RV7|PL6|PL6 MK II|KT4|WFK-202 Original/MK II|WFK-202 MK3|Old One|New One" },
+        { DexlinDialog::Tab::receive, true, "Halvex III|RV2|RV7|New One" },
     };
     for (const auto& c : cases)
     {
@@ -212,12 +212,13 @@ TEST_F (SimulatedWindow, UtilitySendsADroppedFileOverASerialLineAndSurvivesAQuic
 
 TEST_F (SimulatedWindow, DeviceHeldByAnotherProgramGivesTheNoticeWithoutBlockingAndClosesThePorts)
 {
-    auto& d = open ("rv2");
-    auto family = std::make_unique<StepFamily> (0x11, "Stepper", setup->inputPortText, setup->outputPortText, false);
+    auto& d = open ("rv7");
+    setup->core.setModelId (0x13); // a model no registered family claims
+    auto family = std::make_unique<StepFamily> (0x13, "Stepper", setup->inputPortText, setup->outputPortText, false);
     d.addDevice (family.get());
     extraFamilies.push_back (std::move (family));
 
-    DeviceInUseLock other (makeLockName (0x11, setup->inputPortText, setup->outputPortText));
+    DeviceInUseLock other (makeLockName (0x13, setup->inputPortText, setup->outputPortText));
     ASSERT_EQ (other.tryEnter(), DeviceInUseLock::Result::acquired);
 
     ModalDriver driver;
@@ -243,8 +244,9 @@ TEST_F (SimulatedWindow, DeviceHeldByAnotherProgramGivesTheNoticeWithoutBlocking
 
 TEST_F (SimulatedWindow, MidiDeviceReplugged150MsLaterIsReopenedAndAskedAgain)
 {
-    auto& d = open ("rv2");
-    auto family = std::make_unique<StepFamily> (0x11, "Stepper", setup->inputPortText, setup->outputPortText, false);
+    auto& d = open ("rv7");
+    setup->core.setModelId (0x13); // a model no registered family claims
+    auto family = std::make_unique<StepFamily> (0x13, "Stepper", setup->inputPortText, setup->outputPortText, false);
     d.addDevice (family.get());
     extraFamilies.push_back (std::move (family));
 
@@ -277,14 +279,15 @@ TEST_F (SimulatedWindow, MidiDeviceReplugged150MsLaterIsReopenedAndAskedAgain)
 
 TEST_F (SimulatedWindow, SendEndsWithTheFamilysTextOrTheTimeoutTextAndRefusesForeignFiles)
 {
-    auto& d = open ("rv2");
-    auto family = std::make_unique<StepFamily> (0x11, "Stepper", setup->inputPortText, setup->outputPortText, false);
+    auto& d = open ("rv7");
+    setup->core.setModelId (0x13); // a model no registered family claims
+    auto family = std::make_unique<StepFamily> (0x13, "Stepper", setup->inputPortText, setup->outputPortText, false);
     d.addDevice (family.get());
     extraFamilies.push_back (std::move (family));
     choose ("btnDevice", "Stepper");
     ASSERT_TRUE (pumpUntil ([&] { return d.isConnected(); }, 10000));
 
-    const std::vector<Frame> frames { sim::makeFrame (0x11, 0x46, { 1 }), sim::makeFrame (0x11, 0x46, { 2 }) };
+    const std::vector<Frame> frames { sim::makeFrame (0x13, 0x46, { 1 }), sim::makeFrame (0x13, 0x46, { 2 }) };
     const auto file = folder.getChildFile ("bank.syx");
     ASSERT_TRUE (file.replaceWithData (blockOf (frames).getData(), blockOf (frames).getSize()));
     const auto foreign = folder.getChildFile ("foreign.syx");
@@ -381,9 +384,10 @@ TEST_F (SimulatedWindow, HalvexIIIConnectsReadsItsDisplayOffsetAndTakesAPresetIn
 
 TEST_F (SimulatedWindow, BackupStepsLandInTheReceiveFolderWithPartialsAndTimeouts)
 {
-    auto& d = open ("rv2");
+    auto& d = open ("rv7");
+    setup->core.setModelId (0x13); // a model no registered family claims
     // A family on the simulated device's MIDI ports, whatever the program lists for it.
-    auto family = std::make_unique<StepFamily> (0x11, "Stepper", setup->inputPortText, setup->outputPortText, false);
+    auto family = std::make_unique<StepFamily> (0x13, "Stepper", setup->inputPortText, setup->outputPortText, false);
     auto* stepper = family.get();
     extraFamilies.push_back (std::move (family));
     d.addDevice (stepper);
@@ -403,8 +407,8 @@ TEST_F (SimulatedWindow, BackupStepsLandInTheReceiveFolderWithPartialsAndTimeout
     snapshot ("simulated-connected.png");
 
     // A request the device answers with one message of the same function.
-    const auto request = sim::makeFrame (0x11, 0x04, { 0 });
-    const std::vector<Frame> answer { sim::makeFrame (0x11, 0x04, { 0x21, 0x22, 0x23 }) };
+    const auto request = sim::makeFrame (0x13, 0x04, { 0 });
+    const std::vector<Frame> answer { sim::makeFrame (0x13, 0x04, { 0x21, 0x22, 0x23 }) };
     setup->core.setResponder (0x04, [&] (sim::DeviceCore&, const Frame&) { return answer; });
     auto twice = answer;
     twice.insert (twice.end(), answer.begin(), answer.end());
@@ -439,7 +443,7 @@ TEST_F (SimulatedWindow, BackupStepsLandInTheReceiveFolderWithPartialsAndTimeout
     // The device falls silent in the middle of a step: three retries, then the time-out
     // text, and what had come goes into the partial file.
     stepper->requestTimeoutMs = 300;
-    stepper->steps = { { "TEST-cut.syx", "Cut short", { { request }, { sim::makeFrame (0x11, 0x04, { 1 }) } } } };
+    stepper->steps = { { "TEST-cut.syx", "Cut short", { { request }, { sim::makeFrame (0x13, 0x04, { 1 }) } } } };
     int answered = 0;
     setup->core.setRule ([&] (size_t, const Frame& f) {
         sim::DeviceCore::Action a;

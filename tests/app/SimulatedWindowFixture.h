@@ -71,9 +71,10 @@ protected:
         folder.deleteRecursively();
     }
 
-    DexlinDialog& open (const std::string& family)
+    /** `pacedLine`: a serial family's line is as slow as a 9600-baud line. */
+    DexlinDialog& open (const std::string& family, bool pacedLine = false)
     {
-        setup = sim::makeSimulatedSetup (family, folder);
+        setup = sim::makeSimulatedSetup (family, folder, pacedLine);
         comm = std::make_unique<MidiProcessing> (setup->environment());
         window = std::make_unique<MainAppWindow> (comm.get(), skin.get());
         EXPECT_TRUE (pumpUntil ([this] { return window->isShowing() && window->getPeer() != nullptr; }));
@@ -120,5 +121,4 @@ protected:
         writeSnapshot (*window, pictureFile (name));
     }
 };
-
 } // namespace dexlin::test

@@ -22,3 +22,8 @@ dexlin_add_test(tools_halvex3_profile_tests
 dexlin_add_test(tools_halvex2_profile_tests
   SOURCES HalvexIIProfileTest.cpp
   LIBS dexlin_device_sim dexlin_comm_runtime)
+
+# The simulated RV2 and RV7 over a virtual MIDI cable.
+dexlin_add_test(tools_rv_profile_tests
+  SOURCES RVProfileTest.cpp
+  LIBS dexlin_device_sim dexlin_comm_runtime)

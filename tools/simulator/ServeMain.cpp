@@ -1,19 +1,22 @@
 // Serves one simulated device family on a pseudo-terminal for manual runs:
 //
-//   dexlin_device_sim_serve <family> [link-path] [--sink]
+//   dexlin_device_sim_serve <family> [link-path] [--sink] [--paced]
 //
 // The device appears as a serial port at link-path (default /tmp/ttyDEXLIN); the program
 // lists it when serial ports are included (the RV2 and the utility device). Every frame
 // received is printed with its arrival time; Ctrl-C (or SIGTERM) stops the server.
+// --paced makes the line as slow as a 9600-baud line both ways (960 bytes per second).
 #include <simulator/DeviceProfile.h>
 #include <simulator/HalvexIIIProfile.h>
 #include <simulator/HalvexIIProfile.h>
 #include <simulator/KT4Profile.h>
 #include <simulator/PL6Profile.h>
+#include <simulator/RVProfile.h>
 
 #include <csignal>
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <string>
 
 #include <unistd.h>
@@ -25,7 +28,7 @@ void onSignal (int) { stopRequested = 1; }
 
 void usage()
 {
-    std::cerr << "usage: dexlin_device_sim_serve <family> [link-path] [--sink]\nfamilies:";
+    std::cerr << "usage: dexlin_device_sim_serve <family> [link-path] [--sink] [--paced]\nfamilies:";
     for (const auto* f = dexlin::sim::simulatedFamilies; f->name != nullptr; ++f)
         std::cerr << ' ' << f->name;
     std::cerr << '\n';
@@ -49,11 +52,14 @@ int main (int argc, char** argv)
     }
     std::string link = "/tmp/ttyDEXLIN";
     bool sink = family->sink;
+    bool paced = false;
     for (int i = 2; i < argc; ++i)
     {
         const std::string arg (argv[i]);
         if (arg == "--sink")
             sink = true;
+        else if (arg == "--paced")
+            paced = true;
         else
             link = arg;
     }
@@ -66,6 +72,7 @@ int main (int argc, char** argv)
     HalvexIIProfile halvexII (halvexIISettings);
     KT4Profile kt4;
     PL6Profile pl6 ({ std::string (family->name) == "pl6mk2" });
+    std::unique_ptr<RVProfile> rv;
     const bool halvexIIFamily = family->modelId == 0x03 || family->modelId == 0x06 || family->modelId == 0x07;
     if (halvexIIFamily)
     {
@@ -91,12 +98,21 @@ int main (int argc, char** argv)
         halvexIII.attach (core);
         halvexIII.store().setSink (sink);
     }
+    else if (std::string (family->name) == "rv2" || std::string (family->name) == "rv7")
+    {
+        // The family's own behaviour: the RV7's display offset, empty places.
+        RVProfile::Settings settings;
+        settings.model = family->modelId;
+        rv = std::make_unique<RVProfile> (settings);
+        rv->attach (core);
+        rv->store().setSink (sink);
+    }
     else
     {
         profile.attach (core, *family);
         profile.setSink (sink);
     }
-    SerialDeviceSim device (core, link);
+    SerialDeviceSim device (core, link, paced);
     if (! device.isPlugged())
     {
         std::cerr << "could not open a pseudo-terminal at " << link << '\n';

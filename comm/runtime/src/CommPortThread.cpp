@@ -123,6 +123,11 @@ void CommPortThread::run()
     }
 }
 
+bool CommPortThread::isLineBusy() const noexcept
+{
+    return juce::Time::getMillisecondCounterHiRes() < lineFreeAtMs.load();
+}
+
 bool CommPortThread::readWaitingBytes (serial::Serial& port)
 {
     const auto waiting = port.bytesAvailable();
@@ -132,10 +137,17 @@ bool CommPortThread::readWaitingBytes (serial::Serial& port)
     const double stamp = juce::Time::getMillisecondCounterHiRes() / 1000.0;
     const auto got = port.read (readBuffer.get(), juce::jmin (waiting, readChunkBytes));
 
+    bool messageBytes = false;
     for (size_t i = 0; i < got; ++i)
-        if (assembler.feed (readBuffer[i]))
+    {
+        const bool complete = assembler.feed (readBuffer[i]);
+        messageBytes = messageBytes || complete || assembler.isCollecting();
+        if (complete)
             receiver.handleIncomingMidiMessage (
                 nullptr, juce::MidiMessage (assembler.getMessage(), assembler.getMessageSize(), stamp));
+    }
+    if (messageBytes)
+        ++lineActivity;
 
     return got > 0;
 }
@@ -167,8 +179,16 @@ bool CommPortThread::writeMessage (serial::Serial& port, const juce::MemoryBlock
             return false;
 
         const auto slice = juce::jmin (left, writeSliceBytes);
+        const auto handedAt = juce::Time::getMillisecondCounterHiRes();
         const auto written = port.write (data, slice);
         port.flush();
+
+        // The slice leaves the line no sooner than its line time after the line was free;
+        // a drain that took longer (a real line) says when it did.
+        const auto drainedAt = juce::Time::getMillisecondCounterHiRes();
+        const auto freeAt = juce::jmax (lineFreeAtMs.load(), handedAt) + lineTimeMs (written);
+        lineFreeAtMs = juce::jmax (freeAt, drainedAt);
+        ++lineActivity;
 
         if (written < slice)
             return true; // the line took no more within its time-out: the rest is not retried

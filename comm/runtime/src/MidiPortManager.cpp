@@ -314,6 +314,16 @@ void MidiPortManager::sendMessage (const juce::MidiMessage* message)
     sent = true;
 }
 
+bool MidiPortManager::getSerialLineProgress (juce::uint32& activity, bool& busy) const
+{
+    const juce::ScopedLock pl (portLock);
+    if (output != nullptr || serialThread == nullptr)
+        return false;
+    activity = serialThread->getLineActivity();
+    busy = serialThread->isLineBusy();
+    return true;
+}
+
 bool MidiPortManager::addIncoming (const juce::MidiMessage& message)
 {
     {

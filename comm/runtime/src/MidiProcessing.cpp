@@ -297,6 +297,18 @@ bool MidiProcessing::processIncoming()
 
     if (currentRequest != nullptr)
     {
+        // Over a serial line a message takes its line time to leave and a long reply as
+        // long to arrive: the time-out counts from the last byte that left the port, and
+        // from the last byte received while a message is arriving. MIDI is not affected.
+        juce::uint32 activity = 0;
+        bool lineBusy = false;
+        if (ports.getSerialLineProgress (activity, lineBusy))
+        {
+            if (lineBusy || activity != lastLineActivity)
+                currentRequest->markActivity();
+            lastLineActivity = activity;
+        }
+
         if (currentRequest->getExpectedReplies() == 0)
             currentRequest->setState (SysExRequestState::complete);
 
@@ -329,6 +341,10 @@ bool MidiProcessing::processIncoming()
 
     if (isOutputPresent())
     {
+        juce::uint32 activity = 0;
+        bool lineBusy = false;
+        if (ports.getSerialLineProgress (activity, lineBusy))
+            lastLineActivity = activity;
         next->markSent();
         currentRequest = next;
         ports.sendMessage (&next->message);

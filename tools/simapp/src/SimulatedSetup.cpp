@@ -8,7 +8,7 @@
 namespace dexlin::sim
 {
 SimulatedSetup::SimulatedSetup (const FamilyInfo& family, bool serialLine, const juce::String& inputText,
-                                const juce::String& outputText, const juce::File& folder)
+                                const juce::String& outputText, const juce::File& folder, bool pacedLine)
     : core (family.modelId)
 {
     if (family.modelId == 0x03 || family.modelId == 0x06 || family.modelId == 0x07)
@@ -33,13 +33,20 @@ SimulatedSetup::SimulatedSetup (const FamilyInfo& family, bool serialLine, const
         halvexIII = std::make_unique<HalvexIIIProfile>();
         halvexIII->attach (core);
     }
+    else if (std::string (family.name) == "rv2" || std::string (family.name) == "rv7")
+    {
+        RVProfile::Settings settings;
+        settings.model = family.modelId;
+        rv = std::make_unique<RVProfile> (settings);
+        rv->attach (core);
+    }
     else
         plainProfile.attach (core, family);
     if (serialLine)
     {
         folder.createDirectory();
         serialDevice = std::make_unique<SerialDeviceSim> (
-            core, folder.getChildFile ("ttyDEXLINSIM").getFullPathName().toStdString());
+            core, folder.getChildFile ("ttyDEXLINSIM").getFullPathName().toStdString(), pacedLine);
         inputPortText = outputPortText = serialDevice->getEntry().description;
     }
     else
@@ -105,7 +112,7 @@ void SimulatedSetup::plugIn()
         midiDevice->plugIn();
 }
 
-std::unique_ptr<SimulatedSetup> makeSimulatedSetup (const std::string& familyName, const juce::File& folder)
+std::unique_ptr<SimulatedSetup> makeSimulatedSetup (const std::string& familyName, const juce::File& folder, bool pacedLine)
 {
     const auto* family = findFamily (familyName);
     if (family == nullptr)
@@ -131,6 +138,6 @@ std::unique_ptr<SimulatedSetup> makeSimulatedSetup (const std::string& familyNam
         input = juce::String (family->name) + " Out";
     if (output.isEmpty())
         output = juce::String (family->name) + " In";
-    return std::make_unique<SimulatedSetup> (*family, serialLine, input, output, folder);
+    return std::make_unique<SimulatedSetup> (*family, serialLine, input, output, folder, pacedLine);
 }
 } // namespace dexlin::sim

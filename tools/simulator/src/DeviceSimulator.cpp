@@ -308,13 +308,46 @@ void MidiDeviceSim::unplug()
 
 //==============================================================================
 SerialDeviceSim::SerialDeviceSim (DeviceCore& c, std::string link, bool pacedLine)
-    : core (c), linkPath (std::move (link)), paced (pacedLine), scheduler ([this] (const Frame& f) {
-          std::lock_guard<std::mutex> g (terminalLock);
-          if (terminal != nullptr)
-              terminal->write (f);
-      })
+    : core (c), linkPath (std::move (link)), paced (pacedLine), scheduler ([this] (const Frame& f) { writeAnswer (f); })
 {
     plugIn();
+}
+
+void SerialDeviceSim::setLineNoise (LineNoise noise)
+{
+    realtimeInAnswers = noise.realtimeInAnswers;
+    strayBytesBetween = noise.strayBytesBetween;
+}
+
+void SerialDeviceSim::writeAnswer (const Frame& frame)
+{
+    Frame bytes;
+    if (strayBytesBetween)
+        bytes.insert (bytes.end(), std::begin (strayBytes), std::end (strayBytes));
+    bytes.insert (bytes.end(), frame.begin(), frame.end());
+    if (realtimeInAnswers && frame.size() > 8)
+        bytes.insert (bytes.end() - (std::ptrdiff_t) (frame.size() / 2), (std::uint8_t) 0xF8);
+
+    if (! paced)
+    {
+        std::lock_guard<std::mutex> g (terminalLock);
+        if (terminal != nullptr)
+            terminal->write (bytes);
+        return;
+    }
+
+    // A slice at a time, each once its line time has passed (96 bytes are 100 ms of a
+    // 9600-baud line): the last byte arrives when it would on the wire.
+    constexpr size_t slice = 96;
+    const auto start = std::chrono::steady_clock::now();
+    for (size_t at = 0; at < bytes.size(); at += slice)
+    {
+        const auto n = std::min (slice, bytes.size() - at);
+        std::this_thread::sleep_until (start + std::chrono::microseconds ((long long) (at + n) * 1000000 / 960));
+        std::lock_guard<std::mutex> g (terminalLock);
+        if (terminal == nullptr || ! terminal->write (bytes.data() + at, n))
+            return;
+    }
 }
 
 SerialDeviceSim::~SerialDeviceSim()
@@ -405,6 +438,9 @@ void SerialDeviceSim::readLoop()
         }
 
         const auto bytes = terminal->read (20, paced ? slice : 65536);
+        // On a paced line the last of these bytes arrives only after their line time.
+        if (paced && ! bytes.empty())
+            std::this_thread::sleep_for (std::chrono::microseconds ((long long) bytes.size() * 1000000 / 960));
         {
             std::lock_guard<std::mutex> g (rawLock);
             rawBytes.insert (rawBytes.end(), bytes.begin(), bytes.end());
@@ -416,9 +452,6 @@ void SerialDeviceSim::readLoop()
                 const auto* m = assembler->getMessage();
                 scheduler.schedule (core.receive (Frame (m, m + assembler->getMessageSize())));
             }
-
-        if (paced && ! bytes.empty())
-            std::this_thread::sleep_for (std::chrono::milliseconds (bytes.size() * 1000 / 960));
     }
 }
 

@@ -10,6 +10,7 @@
 #include <simulator/WFK202Profile.h>
 #include <simulator/KT4Profile.h>
 #include <simulator/PL6Profile.h>
+#include <simulator/RVProfile.h>
 
 #include <memory>
 #include <string>
@@ -19,9 +20,10 @@ namespace dexlin::sim
 class SimulatedSetup
 {
 public:
-    /** A serial family's pseudo-terminal is linked inside `folder`. */
+    /** A serial family's pseudo-terminal is linked inside `folder`; `pacedLine` makes it
+        as slow as a 9600-baud line both ways. */
     SimulatedSetup (const FamilyInfo& family, bool serialLine, const juce::String& inputPortText,
-                    const juce::String& outputPortText, const juce::File& folder);
+                    const juce::String& outputPortText, const juce::File& folder, bool pacedLine = false);
     ~SimulatedSetup();
 
 private:
@@ -46,12 +48,16 @@ public:
             return kt4->store();
         if (pl6 != nullptr)
             return pl6->store();
+        if (rv != nullptr)
+            return rv->store();
         return halvexII != nullptr ? halvexII->store() : halvexIII != nullptr ? halvexIII->store() : plainProfile;
     }
     /** Set for the Halvex III: its display offset, late answers and firmware profiles. */
     std::unique_ptr<HalvexIIIProfile> halvexIII;
     /** Set for the Halvex II models: display offset, firmware profiles, slow restores. */
     std::unique_ptr<HalvexIIProfile> halvexII;
+    /** Set for the RV2 and RV7: the RV7's display offset, slow finals. */
+    std::unique_ptr<RVProfile> rv;
     /** Set for the KT4: its transfer mode, addressing and whole-device answers. */
     std::unique_ptr<KT4Profile> kt4;
     /** Set for the PL6 and PL6 MK II: banks, firmware per model, slow system restores. */
@@ -68,5 +74,6 @@ public:
 /** The setup for a family by its simulator name: the program's device object for the
     family's model decides the transport (a serial port when it lists serial ports) and
     the port names (its model entry's port texts). Null for an unknown family. */
-std::unique_ptr<SimulatedSetup> makeSimulatedSetup (const std::string& familyName, const juce::File& folder);
+std::unique_ptr<SimulatedSetup> makeSimulatedSetup (const std::string& familyName, const juce::File& folder,
+                                                    bool pacedLine = false);
 } // namespace dexlin::sim

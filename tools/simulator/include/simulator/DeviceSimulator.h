@@ -154,8 +154,20 @@ class SerialDeviceSim
 {
 public:
     // `linkPath`: where the link to the terminal is made (its folder must exist).
-    // `paced`: take the program's bytes no faster than a 9600-baud line (960 bytes/s).
+    // `paced`: a 9600-baud line (960 bytes/s) both ways: the program's bytes are taken no
+    // faster, and answers leave no faster.
     SerialDeviceSim (DeviceCore& core, std::string linkPath, bool paced = false);
+
+    // What a real line may carry besides the answers: a realtime clock byte (F8) in the
+    // middle of every answer of more than a few bytes (which the program keeps as data),
+    // and a few stray data bytes before every answer (which the program drops).
+    struct LineNoise
+    {
+        bool realtimeInAnswers = false;
+        bool strayBytesBetween = false;
+    };
+    void setLineNoise (LineNoise noise);
+    static constexpr std::uint8_t strayBytes[3] = { 0x01, 0x7F, 0x33 };
     ~SerialDeviceSim();
 
     // The terminal hangs up and the link goes / a fresh terminal behind the same link.
@@ -179,6 +191,7 @@ public:
 private:
     void readLoop();
     void stopReader();
+    void writeAnswer (const Frame& frame);
 
     DeviceCore& core;
     const std::string linkPath;
@@ -189,6 +202,7 @@ private:
     std::atomic<bool> readerQuit { false };
     std::atomic<bool> reading { true };
     std::atomic<bool> plugged { false };
+    std::atomic<bool> realtimeInAnswers { false }, strayBytesBetween { false };
     mutable std::mutex rawLock;
     std::vector<std::uint8_t> rawBytes;
     std::thread reader;

@@ -37,6 +37,9 @@ public:
     const juce::uint8* getMessage() const noexcept { return buffer; }
     int getMessageSize() const noexcept { return completedLength; }
 
+    // True while a message has started and its F7 has not come yet.
+    bool isCollecting() const noexcept { return state == 0; }
+
 private:
     juce::uint8 buffer[maxMessageBytes] {};
     int length = 0;
@@ -78,6 +81,18 @@ public:
     // Whether the port was opened (stays true after it closed again); for tests.
     bool hasOpened() const noexcept { return opened.load(); }
 
+    // Progress on the line, by which the request in flight counts its time-out: a count
+    // that grows whenever a slice of outgoing bytes has been written or bytes of an
+    // arriving message have been read (stray bytes between messages do not count), and
+    // whether the bytes written so far can still be on their way out (their line time at
+    // the port's baud rate has not yet passed since they were handed to the port: a
+    // terminal that buffers them says nothing of when they leave). Safe from any thread.
+    juce::uint32 getLineActivity() const noexcept { return lineActivity.load(); }
+    bool isLineBusy() const noexcept;
+
+    // Line time of `bytes` at the port's rate: 10 bits per byte (start, 8 data, stop).
+    static double lineTimeMs (size_t bytes) noexcept { return (double) bytes * 10000.0 / (double) baudRate; }
+
     void run() override;
 
 private:
@@ -97,6 +112,8 @@ private:
     std::vector<juce::MemoryBlock> outgoing;
 
     std::atomic<bool> opened { false };
+    std::atomic<juce::uint32> lineActivity { 0 };
+    std::atomic<double> lineFreeAtMs { 0.0 }; // high-resolution counter
 
     JUCE_DECLARE_NON_COPYABLE (CommPortThread)
 };

@@ -109,6 +109,10 @@ public:
     // sets the sent flag in every case but null.
     void sendMessage (const juce::MidiMessage* message);
 
+    // The serial line's progress (CommPortThread::getLineActivity and isLineBusy) while
+    // the serial port is the open output; false, outputs untouched, over MIDI or closed.
+    bool getSerialLineProgress (juce::uint32& activity, bool& busy) const;
+
     bool addIncoming (const juce::MidiMessage& message);
     // Moves every incoming message, in arrival order, to the end of `destination`.
     bool takeIncoming (std::vector<juce::MidiMessage>& destination);

@@ -131,6 +131,7 @@ private:
     juce::uint32 lastPortCheck = 0; // communication thread only
     juce::uint32 lastTraffic = 0;   // communication thread only: a message taken or written
     bool trafficSeen = false;       // communication thread only
+    juce::uint32 lastLineActivity = 0; // communication thread only: the serial line's count last seen
 
     juce::CriticalSection captureLock;
     bool sniffing = false;

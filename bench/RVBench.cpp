@@ -1,0 +1,195 @@
+// The RV2 over a serial line as slow as a real one: a pseudo-terminal paced at 9600 baud
+// (960 bytes per second) both ways, the simulated RV2 behind it. A preset bank of 128
+// presets through the paced sender, and a full backup (the system, banks A to D, the user
+// cab bank) as the device's backup steps produce it. The figure that matters is the ratio
+// of the time taken to the wire time of every byte that crossed the line (requests,
+// messages and answers): the program's own share of a slow line.
+#include "comm/runtime/CommRig.h"
+#include "devices/support/SyxFixtures.h"
+
+#include <devices/RVDevice.h>
+#include <simulator/RVProfile.h>
+
+#include <benchmark/benchmark.h>
+
+#include <thread>
+
+namespace
+{
+using namespace dexlin;
+using dexlin::test::CommRig;
+using dexlin::test::pumpUntil;
+using dexlin::test::Transport;
+
+constexpr std::uint8_t model = 0x11;
+constexpr double lineBytesPerSecond = 960.0;
+
+struct Chooser : RVBackupChooser
+{
+    dxBackupPanel* getPanel() override { return nullptr; }
+    void getOptions (RVBackupOptions& out) override { out = options; }
+    void applyDisplayOffset (int) override {}
+    RVBackupOptions options;
+};
+
+/** A preset of 64 words: 227 bytes on the line. */
+fixture::Bytes preset (int bank, int slot, std::uint32_t seed)
+{
+    return fixture::presetMessages (model, fixture::pattern (128, seed), bank, slot, 1024);
+}
+
+struct SlowLine
+{
+    SlowLine() : rig (Transport::serialLine, model, {}, true), profile (settings())
+    {
+        profile.attach (rig.core);
+        connected = rig.connect();
+    }
+    ~SlowLine() { rig.comm->stopProcessingThread(); }
+
+    static sim::RVProfile::Settings settings()
+    {
+        sim::RVProfile::Settings s;
+        s.model = model;
+        return s;
+    }
+
+    /** Bytes the device received and answered since the last call. */
+    double bytesOnTheLine()
+    {
+        double bytes = 0;
+        for (const auto& f : rig.core.getReceived())
+            bytes += (double) f.bytes.size();
+        rig.core.clearReceived();
+        return bytes;
+    }
+
+    CommRig rig;
+    sim::RVProfile profile;
+    bool connected = false;
+};
+
+void BM_BankSendAt9600Baud (benchmark::State& state)
+{
+    SlowLine line;
+    if (! line.connected)
+    {
+        state.SkipWithError ("the simulated line could not be opened");
+        return;
+    }
+    fixture::Bytes bank;
+    for (int i = 0; i < 128; ++i)
+        fixture::append (bank, preset (0, 0, (std::uint32_t) i));
+
+    const ScopedModelId scoped (model);
+    RV2Device device;
+    TransmitPlan plan;
+    device.renumberPresets (fixture::block (bank), 128, plan.data);
+    plan.replyTimeouts.push_back ({ 0x79, RVDevice::presetFooterTimeoutMs });
+
+    auto& sender = line.rig.comm->sender;
+    double elapsedMs = 0, wireMs = 0, messages = 0;
+    for (auto _ : state)
+    {
+        line.bytesOnTheLine();
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        sender.resetState();
+        applyReplyTimeouts (plan, sender);
+        sender.loadMessages (plan.data.getData(), plan.data.getSize(), model);
+        sender.start (1);
+        pumpUntil ([&] { return sender.getState() != MultiMsgState::running; }, 600000);
+        if (sender.getState() != MultiMsgState::finished)
+        {
+            state.SkipWithError ("the transfer did not finish");
+            return;
+        }
+        elapsedMs += juce::Time::getMillisecondCounterHiRes() - started;
+        messages += (double) line.rig.core.getReceivedCount();
+        // Every message is answered by a 10-byte result.
+        const auto sent = line.bytesOnTheLine();
+        wireMs += 1000.0 * (sent + 10.0 * (double) fixture::framesIn (fixture::bytesOf (plan.data)).size()) / lineBytesPerSecond;
+    }
+    state.counters["messages"] = messages / (double) state.iterations();
+    state.counters["wire_s"] = wireMs / 1000.0 / (double) state.iterations();
+    state.counters["ratio_to_wire"] = wireMs > 0 ? elapsedMs / wireMs : 0.0;
+}
+BENCHMARK (BM_BankSendAt9600Baud)->Unit (benchmark::kSecond)->UseRealTime()->Iterations (1);
+
+void BM_FullBackupAt9600Baud (benchmark::State& state)
+{
+    SlowLine line;
+    if (! line.connected)
+    {
+        state.SkipWithError ("the simulated line could not be opened");
+        return;
+    }
+    // Every preset place holds a preset of 64 words; the user cab places are empty.
+    for (int n = 0; n < 512; ++n)
+    {
+        const auto p = preset (n / 128, n % 128, (std::uint32_t) n);
+        line.profile.store().putPreset (n / 128, n % 128, sim::Frame (p.begin(), p.end()));
+    }
+
+    const ScopedModelId scoped (model);
+    RV2Device device;
+    Chooser* chooser = nullptr;
+    device.setBackupDialogFactory ([&chooser] (SkinManager&) {
+        auto c = std::make_unique<Chooser>();
+        chooser = c.get();
+        return c;
+    });
+    SkinManager skin;
+    device.createDialogs (skin);
+    auto& o = chooser->options;
+    o.bankA = o.bankB = o.bankC = o.bankD = o.userCabBank = o.systemSettings = true;
+
+    double elapsedMs = 0, wireMs = 0, requests = 0, replies = 0;
+    for (auto _ : state)
+    {
+        line.bytesOnTheLine();
+        double answerBytes = 0;
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        device.beginBackup();
+        for (;;)
+        {
+            juce::String prefix, name, description;
+            double progress;
+            bool done;
+            auto request = device.nextBackupRequest (prefix, name, description, progress, done);
+            if (request == nullptr)
+                break;
+            line.rig.comm->enqueueRequest (request.get());
+            while (request->getState() == SysExRequestState::pending)
+                std::this_thread::sleep_for (std::chrono::microseconds (100));
+            if (request->getStoredState() != SysExRequestState::complete)
+            {
+                state.SkipWithError ("a backup request was not answered");
+                return;
+            }
+            juce::MemoryBlock answer;
+            request->appendRepliesTo (answer);
+            answerBytes += (double) answer.getSize();
+            replies += (double) request->getReplyCount();
+            ++requests;
+        }
+        elapsedMs += juce::Time::getMillisecondCounterHiRes() - started;
+        wireMs += 1000.0 * (line.bytesOnTheLine() + answerBytes) / lineBytesPerSecond;
+    }
+    state.counters["requests"] = requests / (double) state.iterations();
+    state.counters["replies"] = replies / (double) state.iterations();
+    state.counters["wire_s"] = wireMs / 1000.0 / (double) state.iterations();
+    state.counters["ratio_to_wire"] = wireMs > 0 ? elapsedMs / wireMs : 0.0;
+}
+BENCHMARK (BM_FullBackupAt9600Baud)->Unit (benchmark::kSecond)->UseRealTime()->Iterations (1);
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    benchmark::Initialize (&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,154 @@
+#pragma once
+// The RV2 (model 0x11) and RV7 (model 0x12): two compact processors of one generation,
+// twins apart from a few values. Each holds 512 presets (banks A to D) and one user cab
+// bank of 1024 slots. The RV2 is the family whose port lists offer the machine's serial
+// ports; the RV7 asks the device once per connection whether it numbers its presets
+// from 0 or from 1 and relabels its backup dialog after the answer.
+//
+// As with every family, the backup dialog is a panel above this layer: the device reaches
+// it through RVBackupChooser and has it made by a factory the application hands in
+// (setBackupDialogFactory) before createDialogs. Without one, beginBackup does nothing.
+#include <devices/dxDevice.h>
+
+#include <comm/protocol/SysExBlockTransfer.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace dexlin
+{
+/** What to back up, as the backup dialog fills it. */
+struct RVBackupOptions
+{
+    bool bankA = false, bankB = false, bankC = false, bankD = false;
+    bool editBuffer = false;
+    bool systemSettings = false;
+    bool userCabBank = false;
+    bool singlePreset = false;
+    int32_t presetNumber = -1;  // as displayed (offset included); -1: none
+    bool singleUserCab = false;
+    int32_t userCabNumber = -1; // combo item id (2, USER) x 1024 + slot from 1; -1: none
+
+    bool bank (int index) const noexcept; // 0..3: bankA..bankD
+    void setBank (int index, bool on) noexcept;
+};
+
+using RV2BackupOptions = RVBackupOptions;
+using RV7BackupOptions = RVBackupOptions;
+
+/** The device's view of its backup dialog. */
+class RVBackupChooser
+{
+public:
+    virtual ~RVBackupChooser() = default;
+    virtual dxBackupPanel* getPanel() = 0;
+    virtual void getOptions (RVBackupOptions& out) = 0;
+    /** The device numbers its presets from `offset` (0 or 1): bank labels and the preset
+        entry's range follow. */
+    virtual void applyDisplayOffset (int offset) = 0;
+};
+
+class RVDevice : public dxDevice
+{
+public:
+    using BackupDialogFactory = std::function<std::unique_ptr<RVBackupChooser> (SkinManager&)>;
+
+    /** The backup step codes; the single user cab is 9 on the RV2, 10 on the RV7. */
+    enum Step : int
+    {
+        stepBankA = 1, // .. 4: bank D
+        stepPreset = 5,
+        stepEditBuffer = 6,
+        stepSystem = 7,
+        stepUserCabBank = 8,
+    };
+
+    static constexpr uint32_t requestTimeoutMs = 3000;
+    static constexpr int presetFooterTimeoutMs = 10000;
+    static constexpr int cabFooterTimeoutMs = 10000;
+    static constexpr int finalMessageTimeoutMs = 120000;
+    static constexpr int userCabSlots = 1024;
+
+    ~RVDevice() override;
+
+    void setBackupDialogFactory (BackupDialogFactory factory) { backupDialogFactory = std::move (factory); }
+
+    void createDialogs (SkinManager& skin) override;
+    int identifyFile (const juce::MemoryBlock& data, juce::String& errorText) override;
+    bool prepareTransmit (const juce::String& fileName, const juce::MemoryBlock& data, TransmitPlan& plan) override;
+    dxBackupPanel* getBackupPanel() override;
+    void beginBackup() override;
+    /** The next request of the current step; null when no step is left. A step whose
+        request cannot be built (a preset number outside the device's range, a cab number
+        of 0) answers a request that holds no message, expects no reply and already reads
+        as timed out; the step is over. */
+    std::unique_ptr<SysExRequest> nextBackupRequest (juce::String& itemPrefix, juce::String& fileName,
+                                                     juce::String& description, double& progress,
+                                                     bool& stepDone) override;
+
+    /** The file's presets renumbered from `firstPreset` in file order. */
+    void renumberPresets (const juce::MemoryBlock& file, int firstPreset, juce::MemoryBlock& out) const;
+    /** The file's IRs rebuilt for user slots bankIndex x 1024 + i; an IR that cannot be
+        converted is reported in a box and left out (false). */
+    bool retargetCabBank (const juce::MemoryBlock& file, int bankIndex, juce::MemoryBlock& out) const;
+
+    // ---- State, for the main dialog and tests ----
+    const std::vector<int>& getBackupSteps() const noexcept { return backupSteps; }
+    const RVBackupOptions& getBackupOptions() const noexcept { return backupOptions; }
+    const juce::String& getBackupTimestamp() const noexcept { return backupTimestamp; }
+    RVBackupChooser* getBackupChooser() const noexcept { return backupDialog.get(); }
+    const CabDestination& getCabDestination() const noexcept { return cabDestination; }
+    void setCabDestination (const CabDestination& d) noexcept { cabDestination = d; }
+    int getUserCabStep() const noexcept { return userCabStep; }
+    const juce::String& getBackupPrefix() const noexcept { return backupPrefix; }
+    uint8_t getFamilyModelId() const noexcept { return familyModelId; }
+
+    const juce::StringArray presetBankNames; // "Bank A (Presets 000 - 127)" .. D
+    const juce::StringArray cabSlotBankNames; // "User"
+    const juce::StringArray cabBankNames;     // "User Bank (1-1024)"
+
+protected:
+    RVDevice (uint8_t modelId, const juce::String& name, bool listsSerial, int userCabStepCode, const juce::String& prefix);
+
+    std::unique_ptr<RVBackupChooser> backupDialog;
+
+private:
+    bool prepareCab (const juce::String& fileName, const juce::MemoryBlock& data, TransmitPlan& plan);
+    void finishStep();
+
+    const uint8_t familyModelId;
+    const int userCabStep;
+    const juce::String backupPrefix;
+    BackupDialogFactory backupDialogFactory;
+    CabDestination cabDestination;
+    RVBackupOptions backupOptions;
+    juce::String backupTimestamp;
+    std::vector<int> backupSteps;
+    uint16_t stepIndex = 0;
+};
+
+class RV2Device final : public RVDevice
+{
+public:
+    static constexpr uint8_t familyModel = 0x11;
+    RV2Device();
+};
+
+class RV7Device final : public RVDevice
+{
+public:
+    static constexpr uint8_t familyModel = 0x12;
+    /** The block parameter that holds the first displayed preset number. */
+    static constexpr int displayOffsetParameter = 83;
+
+    RV7Device();
+
+    /** The block query for the display offset, framed with the block codec's model 0x10. */
+    void buildDisplayOffsetQuery (const FirmwareVersionReply& reply, juce::MidiMessage& out) override;
+    void handleReply (SysExRequest* request) override;
+
+private:
+    SysExBlockTransfer blockTransfer;
+};
+} // namespace dexlin

@@ -1,0 +1,117 @@
+// Over a 9600-baud line (a pseudo-terminal paced at 960 bytes per second both ways) a
+// message of more than 3 KB takes longer to leave, or to arrive, than the 3000 ms a reply
+// may keep the device quiet. The time-out counts from the last byte that left and from
+// the last byte of a reply still arriving, so such exchanges complete; a device that
+// stays silent still ends its request. Over MIDI the count starts at the writing.
+#include "CommRig.h"
+
+namespace dexlin::test
+{
+namespace
+{
+constexpr size_t longPayload = 3400; // 3408-byte frame: 3.55 s on the line
+
+juce::uint32 lineMs (size_t bytes) { return (juce::uint32) (bytes * 10000 / 9600); }
+
+/** Runs one request to its end; the time it took, in ms. */
+juce::uint32 runToEnd (CommRig& rig, SysExRequest& request, int limitMs = 30000)
+{
+    const auto start = juce::Time::getMillisecondCounter();
+    rig.comm->enqueueRequest (&request);
+    EXPECT_TRUE (pumpUntil ([&] { return CommRig::ended (request); }, limitMs));
+    return juce::Time::getMillisecondCounter() - start;
+}
+} // namespace
+
+TEST (SerialLineTimeout, AMessageLongerThanTheTimeOutOnTheLineIsAnswered)
+{
+    CommRig rig (Transport::serialLine, 0x11, {}, true);
+    ASSERT_TRUE (rig.connect());
+
+    auto request = rig.request (0x78, sim::Frame (longPayload, 0x2A));
+    const auto took = runToEnd (rig, *request);
+    EXPECT_EQ (request->getState(), SysExRequestState::complete);
+    EXPECT_GT (took, lineMs (longPayload) - 200); // the line really was that slow
+    ASSERT_EQ (rig.core.getReceivedCount(), 1u);
+    EXPECT_EQ (rig.core.getReceived()[0].bytes.size(), longPayload + 8);
+}
+
+TEST (SerialLineTimeout, AReplyLongerThanTheTimeOutOnTheLineIsTaken)
+{
+    CommRig rig (Transport::serialLine, 0x11, {}, true);
+    rig.core.setResponder (0x47, [] (sim::DeviceCore& core, const sim::Frame&) {
+        return std::vector<sim::Frame> { sim::makeFrame (core.getModelId(), 0x47, sim::Frame (longPayload, 0x15)) };
+    });
+    ASSERT_TRUE (rig.connect());
+
+    auto request = rig.request (0x47);
+    const auto took = runToEnd (rig, *request);
+    EXPECT_EQ (request->getState(), SysExRequestState::complete);
+    EXPECT_GT (took, lineMs (longPayload) - 200);
+    juce::MidiMessage reply;
+    ASSERT_TRUE (request->getReply (reply, 0));
+    EXPECT_EQ ((size_t) reply.getRawDataSize(), longPayload + 8);
+}
+
+TEST (SerialLineTimeout, ASilentDeviceStillEndsTheRequestAfterTheLastByteLeft)
+{
+    struct Row
+    {
+        Transport transport;
+        size_t payload;
+        juce::uint32 earliest, latest; // ms from the queueing to the end
+    };
+    const Row rows[] = {
+        // Over MIDI nothing changed: 3000 ms from the writing.
+        { Transport::midi, longPayload, 2990, 4500 },
+        // Over the line: its line time first, then 3000 ms of quiet.
+        { Transport::serialLine, longPayload, lineMs (longPayload) + 2900, lineMs (longPayload) + 4500 },
+        { Transport::serialLine, 1, 2990, 4500 },
+    };
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE (transportName (r.transport) + juce::String (" ") + juce::String ((int) r.payload));
+        CommRig rig (r.transport, 0x11, {}, true);
+        rig.core.setSilent (true);
+        ASSERT_TRUE (rig.connect());
+        auto request = rig.request (0x78, sim::Frame (r.payload, 0x2A));
+        const auto took = runToEnd (rig, *request);
+        EXPECT_EQ (request->getState(), SysExRequestState::timedOut);
+        EXPECT_GE (took, r.earliest);
+        EXPECT_LE (took, r.latest);
+    }
+}
+
+TEST (SerialLineNoise, StrayBytesAreDroppedAndRealtimeBytesInsideAReplyKeptAsData)
+{
+    CommRig rig (Transport::serialLine, 0x11, {}, true);
+    ASSERT_TRUE (rig.connect());
+    rig.serialDevice->setLineNoise ({ false, true });
+
+    // Stray data bytes between messages never reach the matcher: the answer is whole.
+    auto status = rig.request (0x47);
+    runToEnd (rig, *status);
+    EXPECT_EQ (status->getState(), SysExRequestState::complete);
+    juce::MidiMessage reply;
+    ASSERT_TRUE (status->getReply (reply, 0));
+    const auto expected = rig.core.statusReply();
+    EXPECT_EQ (sim::Frame (reply.getRawData(), reply.getRawData() + reply.getRawDataSize()), expected);
+
+    // A realtime byte inside an answer stays where it was, as a data byte of the message.
+    rig.serialDevice->setLineNoise ({ true, true });
+    rig.comm->setSniffing (true);
+    auto again = rig.request (0x47);
+    again->setTimeout (500);
+    runToEnd (rig, *again);
+    ASSERT_TRUE (pumpUntil ([&] { return rig.comm->getSniffByteCount() >= (int) expected.size() + 1; }));
+    juce::MidiBuffer captured;
+    rig.comm->takeSniffBuffer (captured);
+    std::vector<sim::Frame> messages;
+    for (const auto m : captured)
+        messages.emplace_back (m.data, m.data + m.numBytes);
+    ASSERT_EQ (messages.size(), 1u);
+    auto withClock = expected;
+    withClock.insert (withClock.end() - (std::ptrdiff_t) (expected.size() / 2), 0xF8);
+    EXPECT_EQ (messages[0], withClock);
+}
+} // namespace dexlin::test

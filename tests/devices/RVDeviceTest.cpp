@@ -1,0 +1,599 @@
+// The RV2 and RV7 families: file kinds, send plans, cab numbering, the RV7's display
+// offset and the backup steps, each as a table; both joined to the shared suite.
+#include "support/DeviceConformance.h"
+
+#include <devices/RVDevice.h>
+
+#include <comm/protocol/ModelNames.h>
+#include <comm/syx/CabIrFiles.h>
+
+namespace dexlin::test
+{
+using namespace fixture;
+
+namespace
+{
+constexpr uint8_t RV2 = 0x11, RV7 = 0x12;
+
+FirmwareVersionReply firmware (uint8_t model, int major = 3)
+{
+    FirmwareVersionReply f;
+    f.major = major;
+    f.minor = 1;
+    f.version = (float) major + 0.01f;
+    f.modelId = model;
+    return f;
+}
+
+StatusQueryReply status()
+{
+    StatusQueryReply s;
+    s.presetCount = 512;
+    s.userCabCount = 1024;
+    return s;
+}
+
+/** A standard cab IR file of 300 words, built for `model`. */
+Bytes cabFile (uint32_t seed, uint8_t model)
+{
+    juce::MemoryBlock words;
+    for (uint32_t i = 0; i < 300; ++i)
+    {
+        const uint32_t w = i < 8 ? 0x41414141u + i : seed * 2654435761u + i;
+        words.append (&w, 4);
+    }
+    juce::MemoryBlock out;
+    buildCabMessages (words, 1, 0, firmware (model), nullptr, out);
+    return bytesOf (out);
+}
+
+Bytes repeat (const std::function<Bytes (int)>& make, int count)
+{
+    Bytes out;
+    for (int i = 0; i < count; ++i)
+        append (out, make (i));
+    return out;
+}
+
+Bytes preset (uint8_t model, int i) { return presetMessages (model, pattern (64, (uint32_t) i + 1), 0, i % 128, 1024); }
+
+struct FixedChooser : RVBackupChooser
+{
+    dxBackupPanel* getPanel() override { return nullptr; }
+    void getOptions (RVBackupOptions& out) override { out = options; }
+    void applyDisplayOffset (int o) override { offset = o; }
+    RVBackupOptions options;
+    int offset = -1;
+};
+
+template <typename Device>
+struct Subject
+{
+    explicit Subject (int chosenBank = 1)
+    {
+        device.setBackupDialogFactory ([this] (SkinManager&) {
+            auto c = std::make_unique<FixedChooser>();
+            chooser = c.get();
+            return c;
+        });
+        device.createDialogs (fragmentSkin());
+        device.setClock ([] { return juce::Time (2026, 11, 12, 17, 4, 9); });
+        host = std::make_shared<ScriptedHost>();
+        host->script = [this, chosenBank] (juce::Component& content, ScriptedHost&) {
+            dialogs.add (content.getName());
+            if (content.getName() == "Bank Dialog")
+                device.chooseBankEntry (chosenBank);
+            if (auto* box = dynamic_cast<juce::Button*> (childNamed (content, cabCheckBox)))
+            {
+                box->setToggleState (true, juce::sendNotificationSync);
+                device.updateCabDialogControls();
+            }
+            if (auto* send = dynamic_cast<juce::Button*> (childNamed (content, "btnSend")))
+                device.buttonClicked (send);
+        };
+        device.setModalHost (host);
+        device.setStatusReplyKnown (true);
+        device.setDeviceInfo (device.getFamilyModelId(), firmware (device.getFamilyModelId()), status());
+    }
+
+    int identify (const Bytes& file, juce::String* error = nullptr)
+    {
+        juce::String e;
+        const auto kind = device.identifyFile (block (file), e);
+        if (error != nullptr)
+            *error = e;
+        return kind;
+    }
+
+    Device device;
+    FixedChooser* chooser = nullptr;
+    std::shared_ptr<ScriptedHost> host;
+    juce::StringArray dialogs;
+    juce::String cabCheckBox;
+    AlertRecorder alerts;
+};
+
+struct Produced
+{
+    Bytes message;
+    int expected;
+    juce::String prefix, file, description;
+    double progress;
+    bool done;
+};
+
+template <typename Device>
+std::vector<Produced> runBackup (Subject<Device>& s, const RVBackupOptions& options)
+{
+    s.chooser->options = options;
+    s.device.beginBackup();
+    std::vector<Produced> out;
+    for (;;)
+    {
+        Produced p;
+        auto r = s.device.nextBackupRequest (p.prefix, p.file, p.description, p.progress, p.done);
+        if (r == nullptr)
+            break;
+        const auto& m = r->getMessage();
+        p.message.assign (m.getRawData(), m.getRawData() + m.getRawDataSize());
+        p.expected = r->getExpectedReplies();
+        out.push_back (p);
+    }
+    return out;
+}
+
+std::vector<int> cabNumbersIn (const juce::MemoryBlock& data)
+{
+    std::vector<int> numbers;
+    for (const auto& fr : framesIn (bytesOf (data)))
+        if (fr[5] == 0x7A)
+        {
+            CabIrHeader h;
+            if (parseCabIrHeader (juce::MidiMessage (fr.data(), (int) fr.size()), h))
+                numbers.push_back ((int) h.cab);
+        }
+    return numbers;
+}
+} // namespace
+
+TEST (RVDevice, TwinsDifferOnlyWhereTheyShould)
+{
+    RV2Device rv2;
+    RV7Device rv7;
+    for (dxDevice* d : { (dxDevice*) &rv2, (dxDevice*) &rv7 })
+    {
+        EXPECT_TRUE (d->needsInputPort() && d->needsOutputPort() && d->queriesFirmwareVersion() && d->sendsStatusQuery()
+                     && d->checksOnlineFirmware());
+        EXPECT_EQ (d->getPostTransferDelayMs(), 0);
+        ASSERT_EQ (d->getModels().size(), 1u);
+        EXPECT_FALSE (d->getModels()[0].usesBufferDelay || d->getModels()[0].legacy);
+        std::vector<int> ids;
+        for (const auto& c : d->getFunctionCounts())
+            ids.push_back (c.functionId);
+        EXPECT_EQ (ids, (std::vector<int> { 0x77, 0x7A, 0x7D, 0x51, 0x6D, 0x04, 0x46 }));
+    }
+    EXPECT_TRUE (rv2.listsSerialPorts());
+    EXPECT_FALSE (rv7.listsSerialPorts());
+    EXPECT_EQ (rv2.getModels()[0].modelId, RV2);
+    EXPECT_EQ (rv2.getModels()[0].inputPortName, "RV2");
+    EXPECT_EQ (rv7.getModels()[0].outputPortName, "RV7");
+    EXPECT_EQ (rv2.getUserCabStep(), 9);
+    EXPECT_EQ (rv7.getUserCabStep(), 10);
+    EXPECT_EQ (rv2.presetBankNames,
+               juce::StringArray ({ "Bank A (Presets 000 - 127)", "Bank B (Presets 128 - 255)", "Bank C (Presets 256 - 383)",
+                                    "Bank D (Presets 384 - 511)" }));
+    EXPECT_EQ (rv2.cabBankNames, juce::StringArray ("User Bank (1-1024)"));
+
+    // The RV2 builds no display-offset query (the empty message) and ignores replies.
+    juce::MidiMessage query;
+    rv2.buildDisplayOffsetQuery (firmware (RV2), query);
+    EXPECT_FALSE (isRealMessage (query));
+}
+
+TEST (RVDevice, FileKindsAndTheirTexts)
+{
+    struct Row
+    {
+        const char* what;
+        Bytes file;
+        FileKind kind;
+        juce::String text;
+    };
+    const auto f = [] (uint8_t model, uint8_t fn) { return frame (model, fn, { 1, 2, 3 }); };
+    const auto cabs = [] (int n, uint8_t model) {
+        Bytes out;
+        const auto one = cabFile (1, model);
+        for (int i = 0; i < n; ++i)
+            append (out, one);
+        return out;
+    };
+    const Row rows[] = {
+        { "5 bytes", { 0xF0, 0x00, 0x5E, 0x2A, RV2 }, FileKind::None, {} },
+        { "no maker header", { 0xF0, 0x00, 0x5E, 0x2B, RV2, 0x77, 0, 0xF7 }, FileKind::None, {} },
+        { "0x46 with presets", cat ({ preset (RV2, 0), f (RV2, 0x46) }), FileKind::Unsupported,
+          "The selected file is not supported by Dexlin. Please use Halvex-Edit to transfer this file." },
+        { "cab and preset", cat ({ preset (RV2, 0), cabFile (1, RV2) }), FileKind::Cab, {} },
+        { "an RV7 cab", cabFile (1, RV7), FileKind::Cab, {} },
+        { "1024 cabs", cabs (1024, RV2), FileKind::CabBank, {} },
+        { "1025 cabs", cabs (1025, RV2), FileKind::Unsupported, "The RV2 does not support Cab bank files with more than 1024 cabs." },
+        { "system", cat ({ f (RV2, 0x51), f (RV2, 0x7D) }), FileKind::SystemBackup, {} },
+        { "firmware", cat ({ f (RV2, 0x7D), f (RV2, 0x6D) }), FileKind::Firmware, {} },
+        { "aux firmware", f (RV2, 0x6D), FileKind::AuxFirmware, {} },
+        { "foot controller of another model", f (0x10, 0x04), FileKind::FootControllerData, {} },
+        { "one preset", preset (RV2, 0), FileKind::Preset, {} },
+        { "128 presets", repeat ([] (int i) { return preset (RV2, i); }, 128), FileKind::PresetBank, {} },
+        { "129 presets", repeat ([] (int i) { return preset (RV2, i); }, 129), FileKind::AllPresetBanks, {} },
+        { "an RV7 preset", preset (RV7, 0), FileKind::WrongModel, "The selected file is for the RV7 and is not valid for the RV2." },
+        { "an RV7 system", f (RV7, 0x51), FileKind::WrongModel, "The selected file is for the RV7 and is not valid for the RV2." },
+        { "nothing counted", f (RV2, 0x33), FileKind::None, {} },
+        { "nothing counted, another model", f (0x03, 0x33), FileKind::WrongModel,
+          "The selected file is for the Halvex II Original/MK II and is not valid for the RV2." },
+    };
+    Subject<RV2Device> s;
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE (r.what);
+        juce::String error = "left over";
+        EXPECT_EQ (s.identify (r.file, &error), (int) r.kind);
+        EXPECT_EQ (error, r.text);
+        EXPECT_EQ (s.device.getFileKind(), r.kind);
+    }
+}
+
+TEST (RVDevice, PlansPerKindWithTheirTimeoutsAndFirstMessage)
+{
+    struct Row
+    {
+        Bytes file;
+        FileKind kind;
+        uint8_t timeoutFunction; // 0: none
+        int timeoutMs;
+        bool dialog;
+    };
+    const auto f = [] (uint8_t fn) { return frame (RV7, fn, { 1, 2, 3 }); };
+    const Row rows[] = {
+        { cat ({ f (0x7D), f (0x7F) }), FileKind::Firmware, 0x7F, 120000, false },
+        { cat ({ f (0x6D), f (0x6F) }), FileKind::AuxFirmware, 0x6F, 120000, false },
+        { cat ({ f (0x51), f (0x52) }), FileKind::SystemBackup, 0, 0, true },
+    };
+    Subject<RV7Device> s;
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE ((int) r.kind);
+        const auto runs = s.host->runs;
+        ASSERT_EQ (s.identify (r.file), (int) r.kind);
+        TransmitPlan plan;
+        plan.waitForReplies = false;
+        ASSERT_TRUE (s.device.prepareTransmit ("x.syx", block (r.file), plan));
+        EXPECT_EQ (bytesOf (plan.data), r.file);
+        EXPECT_TRUE (plan.waitForReplies);
+        EXPECT_FALSE (isRealMessage (plan.firstMessage));
+        EXPECT_EQ (s.host->runs - runs, r.dialog ? 1 : 0);
+        if (r.timeoutFunction != 0)
+        {
+            ASSERT_EQ (plan.replyTimeouts.size(), 1u);
+            EXPECT_EQ (plan.replyTimeouts[0].functionId, r.timeoutFunction);
+            EXPECT_EQ (plan.replyTimeouts[0].timeoutMs, r.timeoutMs);
+        }
+        else
+            EXPECT_TRUE (plan.replyTimeouts.empty());
+    }
+
+    // Foot-controller data of another model: every message carries the device's model
+    // with a fresh checksum, after the unanswered first message.
+    const auto foot = cat ({ frame (0x10, 0x04, { 9, 8, 7 }), frame (0x10, 0x05, { 1 }) });
+    ASSERT_EQ (s.identify (foot), (int) FileKind::FootControllerData);
+    TransmitPlan plan;
+    ASSERT_TRUE (s.device.prepareTransmit ("fc.syx", block (foot), plan));
+    EXPECT_EQ (bytesOf (plan.data), cat ({ frame (RV7, 0x04, { 9, 8, 7 }), frame (RV7, 0x05, { 1 }) }));
+    const auto* m = plan.firstMessage.getRawData();
+    EXPECT_EQ (Bytes (m, m + plan.firstMessage.getRawDataSize()), frame (RV7, 0x04, { 4, 4, 0, 0 }));
+    EXPECT_FALSE (plan.firstMessageExpectsReply);
+    EXPECT_EQ (plan.firstMessageDelayMs, 3000);
+}
+
+TEST (RVDevice, PresetToTheEditBufferAndBanksRenumberedFromTheChosenBank)
+{
+    Subject<RV2Device> one;
+    const auto file = presetMessages (RV2, pattern (64, 7), 3, 40, 1024);
+    ASSERT_EQ (one.identify (file), (int) FileKind::Preset);
+    TransmitPlan plan;
+    ASSERT_TRUE (one.device.prepareTransmit ("p.syx", block (file), plan));
+    EXPECT_EQ (one.host->runs, 0);
+    auto expected = file;
+    expected[6] = 0x7F;
+    expected[11] = checksum (expected.data(), 11);
+    EXPECT_EQ (bytesOf (plan.data), expected);
+    ASSERT_EQ (plan.replyTimeouts.size(), 1u);
+    EXPECT_EQ (plan.replyTimeouts[0].functionId, 0x79);
+    EXPECT_EQ (plan.replyTimeouts[0].timeoutMs, 10000);
+
+    // Five presets to bank C (the third entry): 256 to 260.
+    Subject<RV2Device> s (3);
+    const auto bank = repeat ([] (int i) { return presetMessages (RV2, pattern (32, (uint32_t) i), 1, 99, 1024); }, 5);
+    juce::String error;
+    ASSERT_EQ (s.identify (bank, &error), (int) FileKind::PresetBank);
+    ASSERT_TRUE (s.device.prepareTransmit ("b.syx", block (bank), plan));
+    int k = 0;
+    for (const auto& fr : framesIn (bytesOf (plan.data)))
+        if (fr[5] == 0x77)
+        {
+            EXPECT_EQ (fr, presetHeader (RV2, 2, k, 0)) << k;
+            ++k;
+        }
+    EXPECT_EQ (k, 5);
+    EXPECT_EQ (plan.replyTimeouts[0].timeoutMs, 10000);
+
+    // Cancelled: nothing is sent.
+    s.host->script = [] (juce::Component&, ScriptedHost&) {};
+    EXPECT_FALSE (s.device.prepareTransmit ("b.syx", block (bank), plan));
+    EXPECT_TRUE (plan.data.isEmpty());
+}
+
+TEST (RVDevice, CabNumbersOfUserSlotsAndBanks)
+{
+    struct Row
+    {
+        const char* what;
+        CabDestination destination;
+        int number;
+    };
+    const Row rows[] = {
+        { "user slot 1", { 0, 1, true }, 2048 },
+        { "user slot 1024", { 0, 1024, true }, 3071 },
+    };
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE (r.what);
+        Subject<RV2Device> s;
+        s.device.setCabDestination (r.destination);
+        s.cabCheckBox = "checkUser";
+        const auto file = cabFile (3, RV7); // another model's cab is rebuilt for this one
+        ASSERT_EQ (s.identify (file), (int) FileKind::Cab);
+        TransmitPlan plan;
+        ASSERT_TRUE (s.device.prepareTransmit ("c.syx", block (file), plan));
+        EXPECT_EQ (cabNumbersIn (plan.data), std::vector<int> { r.number });
+        EXPECT_EQ (framesIn (bytesOf (plan.data))[0][4], RV2);
+        ASSERT_EQ (plan.replyTimeouts.size(), 1u);
+        EXPECT_EQ (plan.replyTimeouts[0].functionId, 0x7C);
+        EXPECT_EQ (plan.replyTimeouts[0].timeoutMs, 10000);
+    }
+
+    // A bank of three with a damaged middle IR: 2048 and 2050, and one box.
+    Subject<RV7Device> s;
+    auto bank = repeat ([] (int i) { return cabFile ((uint32_t) i, RV7); }, 3);
+    const auto perCab = framesIn (cabFile (0, RV7)).size();
+    int seen = 0;
+    for (size_t i = 0; i < bank.size(); ++i)
+        if (bank[i] == 0xF0 && seen++ == (int) perCab + 1)
+        {
+            bank[i + 10] ^= 0x01;
+            break;
+        }
+    ASSERT_EQ (s.identify (bank), (int) FileKind::CabBank);
+    TransmitPlan plan;
+    ASSERT_TRUE (s.device.prepareTransmit ("cb.syx", block (bank), plan));
+    EXPECT_EQ (cabNumbersIn (plan.data), (std::vector<int> { 2048, 2050 }));
+    ASSERT_EQ (s.alerts.alerts.size(), 1u);
+    EXPECT_EQ (s.alerts.alerts[0].message, "An error occurred while processing the cab bank.");
+}
+
+TEST (RVDevice, ACabThatCannotBeConvertedIsReportedAndNothingIsSent)
+{
+    // Left silent, an empty plan would end as a transfer that seemed to succeed.
+    Subject<RV2Device> s;
+    s.device.setCabDestination ({ 0, 1, true });
+    s.cabCheckBox = "checkUser";
+    auto file = cabFile (5, RV2);
+    file[20] ^= 0x01; // a data message's checksum no longer holds
+    ASSERT_EQ (s.identify (file), (int) FileKind::Cab);
+    TransmitPlan plan;
+    EXPECT_FALSE (s.device.prepareTransmit ("bad.syx", block (file), plan));
+    EXPECT_TRUE (plan.data.isEmpty());
+    ASSERT_EQ (s.alerts.alerts.size(), 1u);
+    EXPECT_EQ (s.alerts.alerts[0].message, "An error occurred while processing the cab file.");
+    EXPECT_EQ (s.alerts.alerts[0].icon, AlertIcon::warning);
+    EXPECT_TRUE (s.alerts.alerts[0].blocking);
+}
+
+TEST (RVDevice, RV7DisplayOffsetQueryAndReply)
+{
+    Subject<RV7Device> s;
+    juce::MidiMessage query;
+    s.device.buildDisplayOffsetQuery (firmware (RV7), query);
+    // Framed with the block codec's model 0x10, not the RV7's own.
+    EXPECT_EQ (Bytes (query.getRawData(), query.getRawData() + query.getRawDataSize()),
+               frame (0x10, 0x01, { 0x1B, 0, 1, 0, 0x53, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 }));
+
+    const auto reply = [] (int block, int mode, int parameter, uint32_t value, int st) {
+        return frame (0x10, 0x01,
+                      cat ({ septets ((uint32_t) block, 2), septets ((uint32_t) mode, 2), septets ((uint32_t) parameter, 2),
+                             septets (value, 5), septets ((uint32_t) st, 2), septets (0, 2) }));
+    };
+    struct Row
+    {
+        const char* what;
+        Bytes answer;
+        int offset;
+    };
+    const Row rows[] = {
+        { "offset 1", reply (27, 1, 83, 1, 0), 1 },
+        { "non-zero status", reply (27, 1, 83, 0, 3), 1 },
+        { "another block", reply (26, 1, 83, 0, 0), 1 },
+        { "the Halvex III's parameter", reply (27, 1, 72, 0, 0), 1 },
+        { "another mode", reply (27, 2, 83, 0, 0), 1 },
+        { "offset 0", reply (27, 1, 83, 0, 0), 0 },
+    };
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE (r.what);
+        SysExRequest request (query);
+        request.addReply (juce::MidiMessage (r.answer.data(), (int) r.answer.size()));
+        s.device.handleReply (&request);
+        EXPECT_EQ (s.device.getPresetNumberOffset(), r.offset);
+        EXPECT_EQ (s.chooser->offset, r.offset);
+    }
+    SysExRequest unanswered (query);
+    s.device.handleReply (&unanswered);
+    s.device.handleReply (nullptr);
+    EXPECT_EQ (s.device.getPresetNumberOffset(), 0);
+
+    // Without a dialog the offset is still taken.
+    RV7Device bare;
+    SysExRequest request (query);
+    const auto one = reply (27, 1, 83, 1, 0);
+    request.addReply (juce::MidiMessage (one.data(), (int) one.size()));
+    bare.handleReply (&request);
+    EXPECT_EQ (bare.getPresetNumberOffset(), 1);
+}
+
+TEST (RVDevice, BackupStepsInOrderUnderAFixedClock)
+{
+    Subject<RV2Device> s;
+    RVBackupOptions o;
+    o.bankA = o.bankB = o.bankC = o.bankD = o.systemSettings = o.userCabBank = true;
+    const auto all = runBackup (s, o);
+    EXPECT_EQ (s.device.getBackupTimestamp(), "261212-170409");
+    ASSERT_EQ (all.size(), 1u + 4u * 128u + 1024u);
+
+    struct Row
+    {
+        size_t index;
+        Bytes message;
+        juce::String file, description;
+        double progress;
+        bool done;
+    };
+    const juce::String stamp = "RV2-261212-170409";
+    const Row rows[] = {
+        { 0, frame (RV2, 0x43), stamp + "-system+gb+fc.syx", "System + Global Blocks + FC", -1, true },
+        { 1, frame (RV2, 0x03, { 0, 0, 0 }), stamp + "-bank-A.syx", "Bank A, patch 0 (1 of 128)", 1.0 / 128, false },
+        { 128, frame (RV2, 0x03, { 0, 127, 0 }), stamp + "-bank-A.syx", "Bank A, patch 127 (128 of 128)", 1.0, true },
+        { 129, frame (RV2, 0x03, { 1, 0, 0 }), stamp + "-bank-B.syx", "Bank B, patch 128 (1 of 128)", 1.0 / 128, false },
+        { 512, frame (RV2, 0x03, { 3, 127, 0 }), stamp + "-bank-D.syx", "Bank D, patch 511 (128 of 128)", 1.0, true },
+        { 513, frame (RV2, 0x19, { 0, 16 }), stamp + "-user-cab-bank-1.syx", "User Cab Bank 1: slot 1 of 1024", 1.0 / 1024, false },
+        { 1536, frame (RV2, 0x19, { 127, 23 }), stamp + "-user-cab-bank-1.syx", "User Cab Bank 1: slot 1024 of 1024", 1.0, true },
+    };
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE (r.description);
+        const auto& p = all[r.index];
+        EXPECT_EQ (p.message, r.message);
+        EXPECT_TRUE (p.prefix.isEmpty());
+        EXPECT_EQ (p.file, r.file);
+        EXPECT_EQ (p.description, r.description);
+        EXPECT_DOUBLE_EQ (p.progress, r.progress);
+        EXPECT_EQ (p.done, r.done);
+    }
+    EXPECT_EQ (all[0].expected, 1);
+    EXPECT_EQ (all[1].expected, 10);
+    EXPECT_EQ (all[513].expected, 10);
+
+    // Edit buffer before the banks, single items last; nothing chosen, no request.
+    RVBackupOptions order;
+    order.editBuffer = order.bankD = order.singlePreset = true;
+    order.presetNumber = 3;
+    s.chooser->options = order;
+    s.device.beginBackup();
+    EXPECT_EQ (s.device.getBackupSteps(), (std::vector<int> { 6, 4, 5 }));
+    EXPECT_TRUE (runBackup (s, RVBackupOptions()).empty());
+}
+
+TEST (RVDevice, SingleItemsFollowTheDisplayOffset)
+{
+    struct Row
+    {
+        const char* what;
+        int offset;
+        bool preset, editBuffer;
+        int number;
+        Bytes message;
+        juce::String description;
+    };
+    const Row rows[] = {
+        { "preset 1 with offset 1", 1, true, false, 1, frame (RV7, 0x03, { 0, 0, 1 }), "Preset" },
+        { "preset 300 with offset 0", 0, true, false, 300, frame (RV7, 0x03, { 2, 44, 1 }), "Preset" },
+        { "edit buffer", 0, false, true, 0, frame (RV7, 0x03, { 127, 0, 0 }), "Preset" },
+        { "user slot 1", 0, false, false, 2049, frame (RV7, 0x19, { 0, 16 }), "User Cab" },
+        { "user slot 1024", 0, false, false, 3072, frame (RV7, 0x19, { 127, 23 }), "User Cab" },
+    };
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE (r.what);
+        Subject<RV7Device> s;
+        s.device.setPresetNumberOffset (r.offset);
+        RVBackupOptions o;
+        if (r.editBuffer)
+            o.editBuffer = true;
+        else if (r.preset)
+        {
+            o.singlePreset = true;
+            o.presetNumber = r.number;
+        }
+        else
+        {
+            o.singleUserCab = true;
+            o.userCabNumber = r.number;
+        }
+        const auto all = runBackup (s, o);
+        ASSERT_EQ (all.size(), 1u);
+        EXPECT_EQ (all[0].message, r.message);
+        EXPECT_EQ (all[0].prefix, "RV7-");
+        EXPECT_TRUE (all[0].file.isEmpty());
+        EXPECT_EQ (all[0].description, r.description);
+        EXPECT_TRUE (all[0].done);
+        EXPECT_EQ (s.device.getBackupSteps().size(), 0u);
+    }
+
+    // With offset 1 the first request of bank B is described as patch 129.
+    Subject<RV7Device> s;
+    s.device.setPresetNumberOffset (1);
+    RVBackupOptions o;
+    o.bankB = true;
+    const auto bank = runBackup (s, o);
+    EXPECT_EQ (bank[0].description, "Bank B, patch 129 (1 of 128)");
+
+    // A preset below the offset cannot be asked for: the step ends at once, unqueued.
+    RVBackupOptions below;
+    below.singlePreset = true;
+    below.presetNumber = 0;
+    const auto bad = runBackup (s, below);
+    ASSERT_EQ (bad.size(), 1u);
+    EXPECT_EQ (bad[0].message, (Bytes { 0xF0, 0xF7 }));
+    EXPECT_EQ (bad[0].expected, 0);
+}
+
+namespace
+{
+template <typename D, uint8_t Model, uint8_t Foreign>
+struct RVConformance
+{
+    using Device = D;
+    static std::vector<uint8_t> models() { return { Model }; }
+    static constexpr bool followsHeaderRule = true;
+    static constexpr bool rejectsFunction46 = true;
+    static constexpr bool checksPresetModel = true;
+    static uint8_t foreignPresetModel (uint8_t) { return Foreign; }
+    static juce::String wrongModelText (uint8_t selected, uint8_t fileModel)
+    {
+        return "The selected file is for the " + modelName (fileModel) + " and is not valid for the " + modelName (selected) + ".";
+    }
+    static std::vector<ConformanceSample> samples (uint8_t model)
+    {
+        const auto f = [model] (uint8_t fn) { return frame (model, fn, { 1, 2, 3 }); };
+        return { { FileKind::Preset, preset (model, 0), "one preset" },
+                 { FileKind::PresetBank, repeat ([model] (int i) { return preset (model, i); }, 3), "three presets" },
+                 { FileKind::Cab, cabFile (1, model), "one cab" },
+                 { FileKind::CabBank, repeat ([model] (int i) { return cabFile ((uint32_t) i, model); }, 2), "two cabs" },
+                 { FileKind::SystemBackup, cat ({ f (0x51), f (0x52) }), "system" },
+                 { FileKind::Firmware, cat ({ f (0x7D), f (0x7F) }), "firmware" },
+                 { FileKind::FootControllerData, f (0x04), "foot controller" } };
+    }
+};
+using RV2Conformance = RVConformance<RV2Device, RV2, RV7>;
+using RV7Conformance = RVConformance<RV7Device, RV7, 0x10>;
+} // namespace
+
+INSTANTIATE_TYPED_TEST_SUITE_P (RV2, DeviceConformance, RV2Conformance);
+INSTANTIATE_TYPED_TEST_SUITE_P (RV7, DeviceConformance, RV7Conformance);
+} // namespace dexlin::test
