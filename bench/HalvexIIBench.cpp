@@ -10,6 +10,8 @@
 
 #include <comm/protocol/SysExBuilders.h>
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <thread>
@@ -91,11 +93,5 @@ BENCHMARK (BM_XLBankBackup)->Unit (benchmark::kSecond)->UseRealTime()->Iteration
 
 int main (int argc, char** argv)
 {
-    juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize (&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return dexlin::bench::runBenchmarks (argc, argv);
 }

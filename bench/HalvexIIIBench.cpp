@@ -9,27 +9,21 @@
 #include <devices/HalvexIIIDevice.h>
 #include <simulator/HalvexIIIProfile.h>
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <thread>
 
 namespace
 {
+using dexlin::bench::threadCpuSeconds;
 using namespace dexlin;
 using dexlin::test::CommRig;
 using dexlin::test::pumpUntil;
 using dexlin::test::Transport;
 
 constexpr std::uint8_t model = 16;
-
-double threadCpuSeconds (const std::string& name)
-{
-    double total = 0;
-    for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
-        if (task.getChildFile ("comm").loadFileAsString().trim().toStdString() == name)
-            total += task.getChildFile ("schedstat").loadFileAsString().upToFirstOccurrenceOf (" ", false, false).getLargeIntValue() / 1e9;
-    return total;
-}
 
 struct Chooser : HalvexIIIBackupChooser
 {
@@ -177,11 +171,5 @@ BENCHMARK (BM_FirmwareSend)->Unit (benchmark::kSecond)->UseRealTime()->Iteration
 
 int main (int argc, char** argv)
 {
-    juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize (&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return dexlin::bench::runBenchmarks (argc, argv);
 }

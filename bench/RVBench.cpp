@@ -10,6 +10,8 @@
 #include <devices/RVDevice.h>
 #include <simulator/RVProfile.h>
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <thread>
@@ -185,11 +187,5 @@ BENCHMARK (BM_FullBackupAt9600Baud)->Unit (benchmark::kSecond)->UseRealTime()->I
 
 int main (int argc, char** argv)
 {
-    juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize (&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return dexlin::bench::runBenchmarks (argc, argv);
 }

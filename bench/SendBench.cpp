@@ -5,11 +5,14 @@
 
 #include <comm/runtime/SysExMultiMsgTimer.h>
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 
 namespace
 {
+using dexlin::bench::threadCpuSeconds;
 using namespace dexlin;
 using dexlin::test::CommRig;
 using dexlin::test::pumpFor;
@@ -32,15 +35,6 @@ std::vector<std::uint8_t> blobOf (int count, int messageSize)
 
 /** CPU seconds used so far by this process's threads of that name (the scheduler's
     nanosecond count of time on a CPU). */
-double threadCpuSeconds (const std::string& name)
-{
-    double total = 0;
-    for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
-        if (task.getChildFile ("comm").loadFileAsString().trim().toStdString() == name)
-            total += task.getChildFile ("schedstat").loadFileAsString().upToFirstOccurrenceOf (" ", false, false).getLargeIntValue() / 1e9;
-    return total;
-}
-
 // args: transport (0 MIDI, 1 pseudo-terminal), message size in bytes.
 void BM_SendAcknowledged (benchmark::State& state)
 {
@@ -170,11 +164,5 @@ BENCHMARK (BM_IdleThreads)
 
 int main (int argc, char** argv)
 {
-    juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize (&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return dexlin::bench::runBenchmarks (argc, argv);
 }

@@ -9,23 +9,17 @@
 #include <devices/WFK202Device.h>
 #include <simulator/WFK202Profile.h>
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 namespace
 {
+using dexlin::bench::threadCpuSeconds;
 using namespace dexlin;
 using dexlin::test::CommRig;
 using dexlin::test::pumpUntil;
 using dexlin::test::Transport;
-
-double threadCpuSeconds (const std::string& name)
-{
-    double total = 0;
-    for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
-        if (task.getChildFile ("comm").loadFileAsString().trim().toStdString() == name)
-            total += task.getChildFile ("schedstat").loadFileAsString().upToFirstOccurrenceOf (" ", false, false).getLargeIntValue() / 1e9;
-    return total;
-}
 
 /** Hands the captured events to the request as the recorder panel does. */
 struct CaptureRecorder : WFK202DumpRecorder
@@ -121,11 +115,5 @@ BENCHMARK (BM_RecordDump)->Arg (2000)->Unit (benchmark::kSecond)->UseRealTime()-
 
 int main (int argc, char** argv)
 {
-    juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize (&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return dexlin::bench::runBenchmarks (argc, argv);
 }

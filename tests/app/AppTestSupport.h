@@ -43,6 +43,26 @@ inline juce::MemoryBlock pictureOf (int width, int height, juce::Colour fill, ju
     return out.getMemoryBlock();
 }
 
+/** Loads the skin the program ships (its document and resources from the built-in
+    archive) into `skin`; false when either does not load. */
+inline bool loadShippedSkin (SkinManager& skin)
+{
+    juce::ZipFile archive (new juce::MemoryInputStream (DexlinResources::resources_zip,
+                                                       (size_t) DexlinResources::resources_zipSize, false),
+                           true);
+    juce::MemoryBlock document;
+    if (auto* entry = archive.getEntry ("__components.xml"))
+        std::unique_ptr<juce::InputStream> (archive.createStreamForEntry (*entry))->readIntoMemoryBlock (document);
+    return skin.loadFromMemory (document, 2.0).wasOk() && skin.loadResources (archive).wasOk();
+}
+
+/** The skin the program ships, on its own; null when it does not load. */
+inline std::unique_ptr<SkinManager> shippedSkin()
+{
+    auto skin = std::make_unique<SkinManager>();
+    return loadShippedSkin (*skin) ? std::move (skin) : nullptr;
+}
+
 /** Loads the test skin document with the typefaces of the built-in archive, then adds the
     pictures and drawings the document names. */
 inline void loadTestSkin (SkinManager& skin)

@@ -20,20 +20,6 @@ namespace
 {
 using sim::Frame;
 
-std::unique_ptr<SkinManager> shippedSkin()
-{
-    juce::ZipFile archive (new juce::MemoryInputStream (DexlinResources::resources_zip, (size_t) DexlinResources::resources_zipSize,
-                                                       false),
-                           true);
-    juce::MemoryBlock document;
-    if (auto* entry = archive.getEntry ("__components.xml"))
-        std::unique_ptr<juce::InputStream> (archive.createStreamForEntry (*entry))->readIntoMemoryBlock (document);
-    auto skin = std::make_unique<SkinManager>();
-    if (! skin->loadFromMemory (document, 2.0).wasOk() || ! skin->loadResources (archive).wasOk())
-        return nullptr;
-    return skin;
-}
-
 juce::StringArray itemTexts (const juce::PopupMenu& menu)
 {
     juce::StringArray texts;

@@ -18,28 +18,13 @@ protected:
     void loadSkinInto (SkinManager& s) override
     {
         // The confirmation dialogs and the backup dialog come from the built-in skin.
-        juce::ZipFile archive (new juce::MemoryInputStream (DexlinResources::resources_zip,
-                                                           (size_t) DexlinResources::resources_zipSize, false),
-                               true);
-        juce::MemoryBlock document;
-        if (auto* entry = archive.getEntry ("__components.xml"))
-            std::unique_ptr<juce::InputStream> (archive.createStreamForEntry (*entry))->readIntoMemoryBlock (document);
-        ASSERT_TRUE (s.loadFromMemory (document, 2.0).wasOk());
-        ASSERT_TRUE (s.loadResources (archive).wasOk());
+        ASSERT_TRUE (loadShippedSkin (s));
     }
 
     KT4Device* connect (DexlinDialog::Tab tab)
     {
-        auto& d = open ("kt4");
-        d.showTab (tab);
-        EXPECT_TRUE (pumpUntil ([this] { return portsListed(); }, 8000));
-        choose ("btnDevice", "KT4");
-        EXPECT_TRUE (pumpUntil ([&] { return d.isConnected(); }, 10000));
-        pumpFor (300);
-        for (auto& device : window->getDevices())
-            if (auto* kt4 = dynamic_cast<KT4Device*> (device.get()))
-                return kt4;
-        return nullptr;
+        open ("kt4").showTab (tab);
+        return connectFromDeviceMenu<KT4Device> ("KT4");
     }
 
     sim::KT4Profile& device() { return *setup->kt4; }

@@ -17,27 +17,13 @@ protected:
     void loadSkinInto (SkinManager& s) override
     {
         // The confirmation dialogs and the backup dialog come from the built-in skin.
-        juce::ZipFile archive (new juce::MemoryInputStream (DexlinResources::resources_zip,
-                                                           (size_t) DexlinResources::resources_zipSize, false),
-                               true);
-        juce::MemoryBlock document;
-        if (auto* entry = archive.getEntry ("__components.xml"))
-            std::unique_ptr<juce::InputStream> (archive.createStreamForEntry (*entry))->readIntoMemoryBlock (document);
-        ASSERT_TRUE (s.loadFromMemory (document, 2.0).wasOk());
-        ASSERT_TRUE (s.loadResources (archive).wasOk());
+        ASSERT_TRUE (loadShippedSkin (s));
     }
 
     PL6Device* connect()
     {
-        auto& d = open ("pl6");
-        EXPECT_TRUE (pumpUntil ([this] { return portsListed(); }, 8000));
-        choose ("btnDevice", "PL6");
-        EXPECT_TRUE (pumpUntil ([&] { return d.isConnected(); }, 10000));
-        pumpFor (300);
-        for (auto& device : window->getDevices())
-            if (auto* pl6 = dynamic_cast<PL6Device*> (device.get()))
-                return pl6;
-        return nullptr;
+        open ("pl6");
+        return connectFromDeviceMenu<PL6Device> ("PL6");
     }
 
     void send (const char* name, const fixture::Bytes& bytes, std::function<void (juce::Component&)> confirm, const juce::String& text,

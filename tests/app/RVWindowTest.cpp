@@ -38,21 +38,6 @@ fixture::Bytes cabFile (uint8_t model)
     return fixture::bytesOf (out);
 }
 
-/** The skin the program ships: it holds the families' backup sections. */
-std::unique_ptr<SkinManager> builtInSkin()
-{
-    juce::ZipFile archive (new juce::MemoryInputStream (DexlinResources::resources_zip, (size_t) DexlinResources::resources_zipSize,
-                                                       false),
-                           true);
-    juce::MemoryBlock document;
-    if (auto* entry = archive.getEntry ("__components.xml"))
-        std::unique_ptr<juce::InputStream> (archive.createStreamForEntry (*entry))->readIntoMemoryBlock (document);
-    auto skin = std::make_unique<SkinManager>();
-    if (! skin->loadFromMemory (document, 2.0).wasOk() || ! skin->loadResources (archive).wasOk())
-        return nullptr;
-    return skin;
-}
-
 class RVWindow : public SimulatedWindow
 {
 protected:
@@ -61,7 +46,7 @@ protected:
     void SetUp() override
     {
         SimulatedWindow::SetUp();
-        auto shipped = builtInSkin();
+        auto shipped = shippedSkin();
         ASSERT_NE (shipped, nullptr);
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
         lookAndFeel.reset();

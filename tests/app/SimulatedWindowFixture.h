@@ -115,6 +115,22 @@ protected:
 
     bool portsListed() { return setup->isListedBy (*comm); }
 
+    /** Once the ports are listed, chooses the family from the device menu as a user would,
+        waits for the connection and returns the window's device object of that family. */
+    template <typename Device>
+    Device* connectFromDeviceMenu (const juce::String& deviceItem)
+    {
+        auto& d = dialog();
+        EXPECT_TRUE (pumpUntil ([this] { return portsListed(); }, 8000));
+        choose ("btnDevice", deviceItem);
+        EXPECT_TRUE (pumpUntil ([&] { return d.isConnected(); }, 10000));
+        pumpFor (300);
+        for (auto& device : window->getDevices())
+            if (auto* found = dynamic_cast<Device*> (device.get()))
+                return found;
+        return nullptr;
+    }
+
     void snapshot (const char* name)
     {
         pumpFor (150);

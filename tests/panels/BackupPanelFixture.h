@@ -3,31 +3,23 @@
 // mouse clicks through the window's peer.
 #include <app/DexlinApplication.h>
 
+#include <memory>
+#include <type_traits>
+
 #include "app/AppTestSupport.h"
 
 namespace dexlin::test
 {
-inline std::unique_ptr<SkinManager> builtInSkin()
-{
-    juce::ZipFile archive (new juce::MemoryInputStream (DexlinResources::resources_zip, (size_t) DexlinResources::resources_zipSize,
-                                                       false),
-                           true);
-    juce::MemoryBlock document;
-    if (auto* entry = archive.getEntry ("__components.xml"))
-        std::unique_ptr<juce::InputStream> (archive.createStreamForEntry (*entry))->readIntoMemoryBlock (document);
-    auto skin = std::make_unique<SkinManager>();
-    if (! skin->loadFromMemory (document, 2.0).wasOk() || ! skin->loadResources (archive).wasOk())
-        return nullptr;
-    return skin;
-}
-
+/** A backup dialog of type Panel over the main dialog of a real window. The panel is made
+    from the built-in skin when SetUp runs, unless makePanel() is overridden to leave it to
+    the test (dialogs that come in variants, or that need more than the skin). */
 template <typename Panel>
 class BackupPanelWindow : public ::testing::Test
 {
 protected:
     TestHome home;
     std::unique_ptr<SkinManager> skin = std::make_unique<SkinManager>();
-    std::unique_ptr<SkinManager> shipped = builtInSkin();
+    std::unique_ptr<SkinManager> shipped = shippedSkin();
     std::unique_ptr<DexlinLookAndFeel> lookAndFeel;
     std::unique_ptr<MainAppWindow> window;
     std::unique_ptr<Panel> panel;
@@ -35,17 +27,38 @@ protected:
     void SetUp() override
     {
         ASSERT_NE (shipped, nullptr);
+        useTestLookAndFeel();
+        openWindow();
+        if (! HasFatalFailure())
+            panel = makePanel();
+    }
+
+    virtual std::unique_ptr<Panel> makePanel()
+    {
+        if constexpr (std::is_constructible_v<Panel, SkinManager&>)
+            return std::make_unique<Panel> (*shipped);
+        else
+            return nullptr;
+    }
+
+    void useTestLookAndFeel()
+    {
         loadTestSkin (*skin);
         lookAndFeel = std::make_unique<DexlinLookAndFeel> (skin.get());
         lookAndFeel->readAllSkins();
         juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel.get());
+    }
+
+    void openWindow()
+    {
         window = std::make_unique<MainAppWindow> (nullptr, skin.get());
         ASSERT_TRUE (pumpUntil ([this] { return window->isShowing() && window->getPeer() != nullptr; }));
-        panel = std::make_unique<Panel> (*shipped);
     }
 
     void TearDown() override
     {
+        if (window != nullptr)
+            window->getDialog()->showBackupPanel (nullptr);
         window.reset();
         panel.reset();
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
@@ -81,6 +94,8 @@ protected:
         EXPECT_TRUE (driver.runUntilDone (3000));
         EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
         EXPECT_EQ (driver.getAlerts().size(), refusal.isEmpty() ? 0u : 1u);
+        for (const auto& a : driver.getAlerts())
+            EXPECT_EQ (a.text, refusal);
         return accepted;
     }
 };

@@ -1,30 +1,15 @@
 // The two Halvex II backup dialogs from the built-in skin, over the main dialog in a real
 // window: what they offer per firmware, the choices and how they are reached, the
 // options they hand to the device, and the choices they refuse.
-#include <app/DexlinApplication.h>
 #include <panels/HalvexIIBackupDialog.h>
 
-#include "app/AppTestSupport.h"
+#include "BackupPanelFixture.h"
 
 using namespace dexlin;
 using namespace dexlin::test;
 
 namespace
 {
-std::unique_ptr<SkinManager> builtInSkin()
-{
-    juce::ZipFile archive (new juce::MemoryInputStream (DexlinResources::resources_zip, (size_t) DexlinResources::resources_zipSize,
-                                                       false),
-                           true);
-    juce::MemoryBlock document;
-    if (auto* entry = archive.getEntry ("__components.xml"))
-        std::unique_ptr<juce::InputStream> (archive.createStreamForEntry (*entry))->readIntoMemoryBlock (document);
-    auto skin = std::make_unique<SkinManager>();
-    if (! skin->loadFromMemory (document, 2.0).wasOk() || ! skin->loadResources (archive).wasOk())
-        return nullptr;
-    return skin;
-}
-
 FirmwareVersionReply firmware (uint8_t model, int major, int minor = 0)
 {
     FirmwareVersionReply f;
@@ -41,38 +26,13 @@ StatusQueryReply status (uint16_t userCabs)
     return s;
 }
 
-class HalvexIIBackup : public ::testing::Test
+class HalvexIIBackup : public BackupPanelWindow<HalvexIIBackupDialogBase>
 {
 protected:
-    TestHome home;
-    std::unique_ptr<SkinManager> skin = std::make_unique<SkinManager>();
-    std::unique_ptr<SkinManager> shipped = builtInSkin();
-    std::unique_ptr<DexlinLookAndFeel> lookAndFeel;
-    std::unique_ptr<MainAppWindow> window;
-    std::unique_ptr<HalvexIIBackupDialogBase> panel;
     dxBackupPanel* shown = nullptr;
 
-    void SetUp() override
-    {
-        ASSERT_NE (shipped, nullptr);
-        loadTestSkin (*skin);
-        lookAndFeel = std::make_unique<DexlinLookAndFeel> (skin.get());
-        lookAndFeel->readAllSkins();
-        juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel.get());
-        window = std::make_unique<MainAppWindow> (nullptr, skin.get());
-        ASSERT_TRUE (pumpUntil ([this] { return window->isShowing() && window->getPeer() != nullptr; }));
-    }
-
-    void TearDown() override
-    {
-        if (window != nullptr)
-            window->getDialog()->showBackupPanel (nullptr);
-        window.reset();
-        panel.reset();
-        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
-        lookAndFeel.reset();
-        skin.reset();
-    }
+    // Each test picks the dialog it shows.
+    std::unique_ptr<HalvexIIBackupDialogBase> makePanel() override { return nullptr; }
 
     void make (bool xl)
     {
@@ -94,18 +54,6 @@ protected:
         pumpFor (100);
     }
 
-    /** A real press and release of the left button at the centre of the component. */
-    void mouseClick (juce::Component& c)
-    {
-        auto* peer = window->getPeer();
-        const auto at = peer->getComponent().getLocalPoint (&c, c.getLocalBounds().getCentre()).toFloat();
-        const auto now = juce::Time::currentTimeMillis();
-        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at,
-                                juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 0.0f, 0.0f, now);
-        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys(), 0.0f, 0.0f, now + 20);
-        pumpFor (100);
-    }
-
     HalvexIIBackupOptions options()
     {
         HalvexIIBackupOptions o;
@@ -114,18 +62,7 @@ protected:
     }
 
     /** Runs handleOkay with the box it should show (none when empty). */
-    void expectOkay (const juce::String& refusal)
-    {
-        ModalDriver driver;
-        if (refusal.isNotEmpty())
-            driver.alert ("Dexlin", refusal, AlertIcon::warning);
-        EXPECT_EQ (panel->handleOkay(), refusal.isEmpty());
-        EXPECT_TRUE (driver.runUntilDone (3000));
-        EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
-        EXPECT_EQ (driver.getAlerts().size(), refusal.isEmpty() ? 0u : 1u);
-        for (const auto& a : driver.getAlerts())
-            EXPECT_EQ (a.text, refusal);
-    }
+    void expectOkay (const juce::String& refusal) { EXPECT_EQ (pressOkay (refusal), refusal.isEmpty()); }
 };
 } // namespace
 

@@ -1,30 +1,15 @@
 // The Halvex III backup dialog from the built-in skin, over the main dialog in a real
 // window: what it offers per device, the modes and how they are reached, the options it
 // hands to the device and the choices it refuses.
-#include <app/DexlinApplication.h>
 #include <panels/HalvexIIIBackupDialog.h>
 
-#include "app/AppTestSupport.h"
+#include "BackupPanelFixture.h"
 
 using namespace dexlin;
 using namespace dexlin::test;
 
 namespace
 {
-std::unique_ptr<SkinManager> builtInSkin()
-{
-    juce::ZipFile archive (new juce::MemoryInputStream (DexlinResources::resources_zip, (size_t) DexlinResources::resources_zipSize,
-                                                       false),
-                           true);
-    juce::MemoryBlock document;
-    if (auto* entry = archive.getEntry ("__components.xml"))
-        std::unique_ptr<juce::InputStream> (archive.createStreamForEntry (*entry))->readIntoMemoryBlock (document);
-    auto skin = std::make_unique<SkinManager>();
-    if (! skin->loadFromMemory (document, 2.0).wasOk() || ! skin->loadResources (archive).wasOk())
-        return nullptr;
-    return skin;
-}
-
 FirmwareVersionReply firmware (int major, int minor = 0)
 {
     FirmwareVersionReply f;
@@ -41,37 +26,9 @@ StatusQueryReply status (uint16_t presets)
     return s;
 }
 
-class HalvexIIIBackup : public ::testing::Test
+class HalvexIIIBackup : public BackupPanelWindow<HalvexIIIBackupDialog>
 {
 protected:
-    TestHome home;
-    std::unique_ptr<SkinManager> skin = std::make_unique<SkinManager>();
-    std::unique_ptr<SkinManager> shipped = builtInSkin();
-    std::unique_ptr<DexlinLookAndFeel> lookAndFeel;
-    std::unique_ptr<MainAppWindow> window;
-    std::unique_ptr<HalvexIIIBackupDialog> panel;
-
-    void SetUp() override
-    {
-        ASSERT_NE (shipped, nullptr);
-        loadTestSkin (*skin);
-        lookAndFeel = std::make_unique<DexlinLookAndFeel> (skin.get());
-        lookAndFeel->readAllSkins();
-        juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel.get());
-        window = std::make_unique<MainAppWindow> (nullptr, skin.get());
-        ASSERT_TRUE (pumpUntil ([this] { return window->isShowing() && window->getPeer() != nullptr; }));
-        panel = std::make_unique<HalvexIIIBackupDialog> (*shipped);
-    }
-
-    void TearDown() override
-    {
-        window.reset();
-        panel.reset();
-        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
-        lookAndFeel.reset();
-        skin.reset();
-    }
-
     void show (int major, uint16_t presets)
     {
         panel->setDeviceInfo (firmware (major), status (presets));
@@ -81,18 +38,6 @@ protected:
     }
 
     juce::ToggleButton* toggle (const char* name) { return panel->getToggle (name); }
-
-    /** A real press and release of the left button at the centre of the component. */
-    void mouseClick (juce::Component& c)
-    {
-        auto* peer = window->getPeer();
-        const auto at = peer->getComponent().getLocalPoint (&c, c.getLocalBounds().getCentre()).toFloat();
-        const auto now = juce::Time::currentTimeMillis();
-        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at,
-                                juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 0.0f, 0.0f, now);
-        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys(), 0.0f, 0.0f, now + 20);
-        pumpFor (100);
-    }
 
     HalvexIIIBackupOptions options()
     {

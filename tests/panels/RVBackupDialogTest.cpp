@@ -1,61 +1,20 @@
 // The RV2 and RV7 backup dialogs from the built-in skin, over the main dialog in a real
 // window: the choices and how they are reached, the options they hand to the device, the
 // choices they refuse with their texts, and the RV7's labels after the device's numbering.
-#include <app/DexlinApplication.h>
 #include <panels/RVBackupDialog.h>
 
-#include "app/AppTestSupport.h"
+#include "BackupPanelFixture.h"
 
 using namespace dexlin;
 using namespace dexlin::test;
 
 namespace
 {
-std::unique_ptr<SkinManager> builtInSkin()
-{
-    juce::ZipFile archive (new juce::MemoryInputStream (DexlinResources::resources_zip, (size_t) DexlinResources::resources_zipSize,
-                                                       false),
-                           true);
-    juce::MemoryBlock document;
-    if (auto* entry = archive.getEntry ("__components.xml"))
-        std::unique_ptr<juce::InputStream> (archive.createStreamForEntry (*entry))->readIntoMemoryBlock (document);
-    auto skin = std::make_unique<SkinManager>();
-    if (! skin->loadFromMemory (document, 2.0).wasOk() || ! skin->loadResources (archive).wasOk())
-        return nullptr;
-    return skin;
-}
-
-class RVBackup : public ::testing::Test
+class RVBackup : public BackupPanelWindow<RVBackupDialog>
 {
 protected:
-    TestHome home;
-    std::unique_ptr<SkinManager> skin = std::make_unique<SkinManager>();
-    std::unique_ptr<SkinManager> shipped = builtInSkin();
-    std::unique_ptr<DexlinLookAndFeel> lookAndFeel;
-    std::unique_ptr<MainAppWindow> window;
-    std::unique_ptr<RVBackupDialog> panel;
-
-    void SetUp() override
-    {
-        ASSERT_NE (shipped, nullptr);
-        loadTestSkin (*skin);
-        lookAndFeel = std::make_unique<DexlinLookAndFeel> (skin.get());
-        lookAndFeel->readAllSkins();
-        juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel.get());
-        window = std::make_unique<MainAppWindow> (nullptr, skin.get());
-        ASSERT_TRUE (pumpUntil ([this] { return window->isShowing() && window->getPeer() != nullptr; }));
-    }
-
-    void TearDown() override
-    {
-        if (window != nullptr)
-            window->getDialog()->showBackupPanel (nullptr);
-        window.reset();
-        panel.reset();
-        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
-        lookAndFeel.reset();
-        skin.reset();
-    }
+    // Each test picks the twin it shows.
+    std::unique_ptr<RVBackupDialog> makePanel() override { return nullptr; }
 
     void show (bool rv7)
     {
@@ -71,17 +30,6 @@ protected:
 
     juce::ToggleButton* toggle (const char* name) { return panel->getToggle (name); }
 
-    void mouseClick (juce::Component& c)
-    {
-        auto* peer = window->getPeer();
-        const auto at = peer->getComponent().getLocalPoint (&c, c.getLocalBounds().getCentre()).toFloat();
-        const auto now = juce::Time::currentTimeMillis();
-        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at,
-                                juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 0.0f, 0.0f, now);
-        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys(), 0.0f, 0.0f, now + 20);
-        pumpFor (100);
-    }
-
     RVBackupOptions options()
     {
         RVBackupOptions o;
@@ -90,16 +38,7 @@ protected:
     }
 
     /** OK answers `accepted`, showing `refusal` (when not empty) in a warning box. */
-    void expectOkay (bool accepted, const juce::String& refusal)
-    {
-        ModalDriver driver;
-        if (refusal.isNotEmpty())
-            driver.alert ("Dexlin", refusal, AlertIcon::warning);
-        EXPECT_EQ (panel->handleOkay(), accepted);
-        EXPECT_TRUE (driver.runUntilDone (3000));
-        EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
-        EXPECT_EQ (driver.getAlerts().size(), refusal.isEmpty() ? 0u : 1u);
-    }
+    void expectOkay (bool accepted, const juce::String& refusal) { EXPECT_EQ (pressOkay (refusal), accepted); }
 };
 } // namespace
 

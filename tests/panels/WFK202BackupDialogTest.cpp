@@ -2,31 +2,16 @@
 // recording what the simulated controller sends into a real communication object: the
 // byte count while it runs, what OK hands to the backup request, and that nothing of a
 // recording that was not handed over reaches a later one.
-#include <app/DexlinApplication.h>
 #include <panels/WFK202BackupDialog.h>
 #include <simapp/SimulatedSetup.h>
 
-#include "app/AppTestSupport.h"
+#include "BackupPanelFixture.h"
 
 using namespace dexlin;
 using namespace dexlin::test;
 
 namespace
 {
-std::unique_ptr<SkinManager> builtInSkin()
-{
-    juce::ZipFile archive (new juce::MemoryInputStream (DexlinResources::resources_zip, (size_t) DexlinResources::resources_zipSize,
-                                                       false),
-                           true);
-    juce::MemoryBlock document;
-    if (auto* entry = archive.getEntry ("__components.xml"))
-        std::unique_ptr<juce::InputStream> (archive.createStreamForEntry (*entry))->readIntoMemoryBlock (document);
-    auto skin = std::make_unique<SkinManager>();
-    if (! skin->loadFromMemory (document, 2.0).wasOk() || ! skin->loadResources (archive).wasOk())
-        return nullptr;
-    return skin;
-}
-
 sim::Frame framesOf (const SysExRequest& request)
 {
     juce::MemoryBlock b;
@@ -35,26 +20,17 @@ sim::Frame framesOf (const SysExRequest& request)
     return sim::Frame (p, p + b.getSize());
 }
 
-class WFK202Recorder : public ::testing::Test
+class WFK202Recorder : public BackupPanelWindow<WFK202BackupDialog>
 {
 protected:
-    TestHome home;
     juce::File folder = juce::File::createTempFile ("wfkrec");
-    std::unique_ptr<SkinManager> skin = std::make_unique<SkinManager>();
-    std::unique_ptr<SkinManager> shipped = builtInSkin();
-    std::unique_ptr<DexlinLookAndFeel> lookAndFeel;
     std::unique_ptr<sim::SimulatedSetup> setup;
     std::unique_ptr<MidiProcessing> comm;
-    std::unique_ptr<MainAppWindow> window;
-    std::unique_ptr<WFK202BackupDialog> panel;
 
     void SetUp() override
     {
         ASSERT_NE (shipped, nullptr);
-        loadTestSkin (*skin);
-        lookAndFeel = std::make_unique<DexlinLookAndFeel> (skin.get());
-        lookAndFeel->readAllSkins();
-        juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel.get());
+        useTestLookAndFeel();
 
         setup = sim::makeSimulatedSetup ("wfk", folder);
         ASSERT_NE (setup, nullptr);
@@ -68,11 +44,10 @@ protected:
         ASSERT_TRUE (comm->openInputByName (setup->inputPortText));
         ASSERT_TRUE (comm->startCommunication (true, false));
 
-        window = std::make_unique<MainAppWindow> (nullptr, skin.get());
-        ASSERT_TRUE (pumpUntil ([this] { return window->isShowing() && window->getPeer() != nullptr; }));
+        openWindow();
+        ASSERT_FALSE (HasFatalFailure());
         panel = std::make_unique<WFK202BackupDialog> (*shipped, comm.get());
-        window->getDialog()->showBackupPanel (panel.get());
-        pumpFor (100);
+        show();
     }
 
     void TearDown() override
@@ -81,9 +56,7 @@ protected:
         panel.reset();
         comm.reset();
         setup.reset();
-        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
-        lookAndFeel.reset();
-        skin.reset();
+        BackupPanelWindow::TearDown();
         folder.deleteRecursively();
     }
 
