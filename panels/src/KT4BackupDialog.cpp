@@ -125,22 +125,9 @@ void KT4BackupDialog::loadSkin (SkinManager* skin)
     if (section == nullptr)
         return;
 
-    const auto choice = [this] (const juce::XmlElement& node) {
-        auto* t = addToggle (node);
-        t->setRadioGroupId (radioGroup, juce::dontSendNotification);
-        t->setToggleState (false, juce::dontSendNotification);
-        return t;
-    };
-    const auto ticked = [this] (const juce::XmlElement& node) {
-        auto* t = addToggle (node);
-        t->setToggleState (true, juce::dontSendNotification);
-        return t;
-    };
+    const auto choice = [this] (const juce::XmlElement& node) { return addChoiceToggle (node, radioGroup); };
     const auto spin = [this, skin] (const juce::XmlElement& node, const juce::String& allowed) {
-        auto* s = addNumberEntry (skin, node, this, node.getIntAttribute ("minVal"), node.getIntAttribute ("maxVal"),
-                                  node.getIntAttribute ("initialValue"), node.getIntAttribute ("maxChars"), allowed);
-        s->setEnabled (false);
-        return s;
+        return addChoiceNumberEntry (skin, node, this, allowed);
     };
 
     for (auto* node : section->getChildWithTagNameIterator ("Widget"))
@@ -155,7 +142,7 @@ void KT4BackupDialog::loadSkin (SkinManager* skin)
         else if (name == "invertSelectionButtonKT4")
             groupButtons[2] = addGroupButton (skin, *node, this);
         else if (name == "backupPresetBanksToggle" || name == "backupUserCabBanksToggle" || name == "backupSystemToggle")
-            groupToggles.add (ticked (*node));
+            groupToggles.add (addTickedToggle (*node));
         else if (name == "backupTimeWarning")
             addDescription (skin, *node, {});
         else if (name.startsWith ("divider"))
@@ -169,7 +156,7 @@ void KT4BackupDialog::loadSkin (SkinManager* skin)
         else if (name == "invertSelectionButton2KT4")
             setButtons[2] = addGroupButton (skin, *node, this);
         else if (name.startsWith ("backupPresetBanks") && name.endsWith ("Toggle") && name.length() == 24)
-            setToggles.add (ticked (*node));
+            setToggles.add (addTickedToggle (*node));
         else if (name == "backupPresetBankToggle")
             presetBankToggle = choice (*node);
         else if (name == "backupPresetBankSpinControl")

@@ -94,23 +94,9 @@ void PL6BackupDialog::loadSkin (SkinManager* skin)
     if (section == nullptr)
         return;
 
-    const auto choice = [this] (const juce::XmlElement& node) {
-        auto* t = addToggle (node);
-        t->setRadioGroupId (radioGroup, juce::dontSendNotification);
-        t->setToggleState (false, juce::dontSendNotification);
-        return t;
-    };
-    const auto subOption = [this] (const juce::XmlElement& node) {
-        auto* t = addToggle (node);
-        t->setToggleState (true, juce::dontSendNotification);
-        t->setEnabled (false);
-        return t;
-    };
+    const auto choice = [this] (const juce::XmlElement& node) { return addChoiceToggle (node, radioGroup); };
     const auto spin = [this, skin] (const juce::XmlElement& node, const juce::String& allowed) {
-        auto* s = addNumberEntry (skin, node, this, node.getIntAttribute ("minVal"), node.getIntAttribute ("maxVal"),
-                                  node.getIntAttribute ("initialValue"), node.getIntAttribute ("maxChars"), allowed);
-        s->setEnabled (false);
-        return s;
+        return addChoiceNumberEntry (skin, node, this, allowed);
     };
 
     for (auto* node : section->getChildWithTagNameIterator ("Widget"))
@@ -119,9 +105,9 @@ void PL6BackupDialog::loadSkin (SkinManager* skin)
         if (name == "backupPL6Toggle")
             unitToggle = choice (*node);
         else if (name == "backupPresetBanksToggle")
-            banksToggle = subOption (*node);
+            banksToggle = addTickedToggle (*node, false);
         else if (name == "backupSystemToggle")
-            systemToggle = subOption (*node);
+            systemToggle = addTickedToggle (*node, false);
         else if (name.startsWith ("divider"))
             addDivider (*node);
         else if (name == "backupPresetBankToggle")

@@ -242,6 +242,31 @@ TVXSpinControl* dxBackupPanel::addNumberEntry (SkinManager* skin, const juce::Xm
     return static_cast<TVXSpinControl*> (ownedWidgets.add (std::move (entry)));
 }
 
+juce::ToggleButton* dxBackupPanel::addChoiceToggle (const juce::XmlElement& node, int group)
+{
+    auto* t = addToggle (node);
+    t->setRadioGroupId (group, juce::dontSendNotification);
+    t->setToggleState (false, juce::dontSendNotification);
+    return t;
+}
+
+juce::ToggleButton* dxBackupPanel::addTickedToggle (const juce::XmlElement& node, bool enabled)
+{
+    auto* t = addToggle (node);
+    t->setToggleState (true, juce::dontSendNotification);
+    if (! enabled)
+        t->setEnabled (false);
+    return t;
+}
+
+TVXSpinControl* dxBackupPanel::addChoiceNumberEntry (SkinManager* skin, const juce::XmlElement& node,
+                                                     juce::ChangeListener* listener, const juce::String& allowedCharacters)
+{
+    auto* entry = addNumberEntry (skin, node, listener, 0, 0, 0, 0, allowedCharacters);
+    entry->setEnabled (false);
+    return entry;
+}
+
 void dxBackupPanel::addDivider (const juce::XmlElement& node)
 {
     dividers.push_back (parseSkinPoint (node.getStringAttribute ("point")).toFloat());

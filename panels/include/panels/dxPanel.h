@@ -111,6 +111,14 @@ protected:
     TVXSpinControl* addNumberEntry (SkinManager* skin, const juce::XmlElement& node, juce::ChangeListener* listener,
                                     int minimum, int maximum, int initialValue, int maxChars,
                                     const juce::String& allowedCharacters = "1234567890");
+    /** One of the dialog's choices: a toggle of radio group `group`, not ticked. */
+    juce::ToggleButton* addChoiceToggle (const juce::XmlElement& node, int group);
+    /** An option within a choice: a toggle ticked from the start, enabled as asked. */
+    juce::ToggleButton* addTickedToggle (const juce::XmlElement& node, bool enabled = true);
+    /** A number entry heard by `listener`, disabled until its choice is made, its range,
+        start and width from the node alone. */
+    TVXSpinControl* addChoiceNumberEntry (SkinManager* skin, const juce::XmlElement& node, juce::ChangeListener* listener,
+                                          const juce::String& allowedCharacters);
     /** A divider from "point": a black line drawn by paint. */
     void addDivider (const juce::XmlElement& node);
 
