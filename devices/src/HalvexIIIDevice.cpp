@@ -485,7 +485,7 @@ void HalvexIIIDevice::handleReply (SysExRequest* request)
 
 dxBackupPanel* HalvexIIIDevice::getBackupPanel()
 {
-    return backupDialog != nullptr ? backupDialog->getPanel() : nullptr;
+    return panelOf (backupDialog.get());
 }
 
 void HalvexIIIDevice::beginBackup()
@@ -494,8 +494,7 @@ void HalvexIIIDevice::beginBackup()
         return;
     backupOptions = HalvexIIIBackupOptions();
     backupDialog->getOptions (backupOptions);
-    makeBackupTimestamp (backupTimestamp);
-    backupSteps.clear();
+    startBackupSteps();
     stepIndex = 0;
 
     const auto& o = backupOptions;
@@ -520,19 +519,14 @@ void HalvexIIIDevice::beginBackup()
 
 void HalvexIIIDevice::finishStep()
 {
-    if (! backupSteps.empty())
-        backupSteps.erase (backupSteps.begin());
+    dropBackupStep();
     stepIndex = 0;
 }
 
 std::unique_ptr<SysExRequest> HalvexIIIDevice::nextBackupRequest (juce::String& itemPrefix, juce::String& fileName,
                                                                   juce::String& description, double& progress, bool& stepDone)
 {
-    itemPrefix.clear();
-    fileName.clear();
-    description.clear();
-    progress = -1.0;
-    stepDone = false;
+    clearBackupOutputs (itemPrefix, fileName, description, progress, stepDone);
 
     if (backupSteps.empty() || backupSteps.front() < 1 || backupSteps.front() > 15)
         return nullptr;
@@ -540,7 +534,7 @@ std::unique_ptr<SysExRequest> HalvexIIIDevice::nextBackupRequest (juce::String& 
     const auto prefix = backupPrefix();
     const auto code = backupSteps.front();
     const auto offset = presetNumberOffset;
-    const auto named = [&] (const juce::String& suffix) { return prefix + backupTimestamp + suffix + ".syx"; };
+    const auto named = [&] (const juce::String& suffix) { return backupFileName (prefix, suffix); };
     auto request = std::make_unique<SysExRequest> (requestTimeoutMs);
     const ScopedModelId scoped (acceptsModel (modelId) ? modelId : familyModelId);
     bool built = true;

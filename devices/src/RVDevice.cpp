@@ -355,7 +355,7 @@ void RV7Device::handleReply (SysExRequest* request)
 
 dxBackupPanel* RVDevice::getBackupPanel()
 {
-    return backupDialog != nullptr ? backupDialog->getPanel() : nullptr;
+    return panelOf (backupDialog.get());
 }
 
 void RVDevice::beginBackup()
@@ -364,8 +364,7 @@ void RVDevice::beginBackup()
         return;
     backupOptions = RVBackupOptions();
     backupDialog->getOptions (backupOptions);
-    makeBackupTimestamp (backupTimestamp);
-    backupSteps.clear();
+    startBackupSteps();
     stepIndex = 0;
 
     const auto& o = backupOptions;
@@ -386,19 +385,14 @@ void RVDevice::beginBackup()
 
 void RVDevice::finishStep()
 {
-    if (! backupSteps.empty())
-        backupSteps.erase (backupSteps.begin());
+    dropBackupStep();
     stepIndex = 0;
 }
 
 std::unique_ptr<SysExRequest> RVDevice::nextBackupRequest (juce::String& itemPrefix, juce::String& fileName,
                                                            juce::String& description, double& progress, bool& stepDone)
 {
-    itemPrefix.clear();
-    fileName.clear();
-    description.clear();
-    progress = -1.0;
-    stepDone = false;
+    clearBackupOutputs (itemPrefix, fileName, description, progress, stepDone);
 
     if (backupSteps.empty())
         return nullptr;
@@ -407,7 +401,7 @@ std::unique_ptr<SysExRequest> RVDevice::nextBackupRequest (juce::String& itemPre
         return nullptr;
 
     const auto offset = presetNumberOffset;
-    const auto named = [&] (const juce::String& suffix) { return backupPrefix + backupTimestamp + suffix + ".syx"; };
+    const auto named = [&] (const juce::String& suffix) { return backupFileName (backupPrefix, suffix); };
     auto request = std::make_unique<SysExRequest> (requestTimeoutMs);
     const ScopedModelId scoped (acceptsModel (modelId) ? modelId : familyModelId);
     bool built = true;
