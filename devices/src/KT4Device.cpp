@@ -403,13 +403,7 @@ std::unique_ptr<SysExRequest> KT4Device::nextBackupRequest (juce::String& itemPr
     }
 
     if (! built)
-    {
-        // Never handed out as a request that would wait for ever: no message, no reply,
-        // already over.
-        request->setMessage (noMessage());
-        request->setExpectedReplies (0);
-        request->setState (SysExRequestState::timedOut);
-    }
+        settleUnbuiltRequest (*request);
     return request;
 }
 } // namespace dexlin

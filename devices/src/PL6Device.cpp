@@ -314,13 +314,7 @@ std::unique_ptr<SysExRequest> PL6Device::nextBackupRequest (juce::String& itemPr
     stepDone = true;
 
     if (! built)
-    {
-        // Never handed out as a request that would wait for ever: no message, no reply,
-        // already over.
-        request->setMessage (noMessage());
-        request->setExpectedReplies (0);
-        request->setState (SysExRequestState::timedOut);
-    }
+        settleUnbuiltRequest (*request);
     return request;
 }
 } // namespace dexlin

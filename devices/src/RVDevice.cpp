@@ -474,11 +474,7 @@ std::unique_ptr<SysExRequest> RVDevice::nextBackupRequest (juce::String& itemPre
     }
 
     if (! built)
-    {
-        request->setMessage (noMessage());
-        request->setExpectedReplies (0);
-        request->setState (SysExRequestState::timedOut);
-    }
+        settleUnbuiltRequest (*request);
     return request;
 }
 } // namespace dexlin

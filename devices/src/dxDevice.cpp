@@ -229,4 +229,11 @@ void dxDevice::clearBackupOutputs (juce::String& itemPrefix, juce::String& fileN
     progress = -1.0;
     stepDone = false;
 }
+
+void dxDevice::settleUnbuiltRequest (SysExRequest& request)
+{
+    request.setMessage (noMessage());
+    request.setExpectedReplies (0);
+    request.setState (SysExRequestState::timedOut);
+}
 } // namespace dexlin

@@ -188,6 +188,9 @@ protected:
     /** Blanks what nextBackupRequest hands back before a step fills it in. */
     static void clearBackupOutputs (juce::String& itemPrefix, juce::String& fileName, juce::String& description,
                                     double& progress, bool& stepDone);
+    /** Settles a backup request that could not be built so it never waits for ever: no
+        message, no reply expected, already over. */
+    static void settleUnbuiltRequest (SysExRequest& request);
     /** The panel of a backup chooser, or null when there is no chooser. */
     template <typename Chooser>
     static dxBackupPanel* panelOf (Chooser* chooser)
