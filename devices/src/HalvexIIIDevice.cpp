@@ -1,6 +1,7 @@
 #include <devices/HalvexIIIDevice.h>
 
 #include <devices/DeviceAlerts.h>
+#include <devices/DisplayOffsetReply.h>
 #include <devices/PresetRewrites.h>
 
 #include <comm/protocol/ModelNames.h>
@@ -454,28 +455,9 @@ void HalvexIIIDevice::buildDisplayOffsetQuery (const FirmwareVersionReply&, juce
 
 void HalvexIIIDevice::handleReply (SysExRequest* request)
 {
-    if (request == nullptr)
+    int offset = 0;
+    if (! readDisplayOffsetReply (request, blockTransfer, 72, offset))
         return;
-    const auto& sent = request->getMessage();
-    if (sent.getRawDataSize() <= 5 || sent.getRawData()[0] != 0xF0 || sent.getRawData()[5] != 0x01)
-        return;
-
-    juce::MidiMessage reply;
-    if (request->getReplyCount() < 1 || ! request->getReply (reply, 0))
-        return;
-    const auto* r = reply.getRawData();
-    if (reply.getRawDataSize() <= 8 || r[0] != 0xF0 || r[5] != 0x01)
-        return;
-    if ((((r[7] & 0x7F) << 7) | (r[6] & 0x7F)) != 27)
-        return;
-
-    auto* record = blockTransfer.receiveRecord();
-    if (record == nullptr || ! parseBlockMessage (reply, *record))
-        return;
-    if (record->status != 0 || record->mode != 1 || record->parameter != 72)
-        return;
-
-    const auto offset = (int) record->value;
     if (backupDialog != nullptr)
         backupDialog->setOffset (offset);
     presetNumberOffset = offset;
