@@ -536,7 +536,7 @@ void HalvexIIDevice::handleReply (SysExRequest* request)
 dxBackupPanel* HalvexIIDevice::getBackupPanel()
 {
     auto* chooser = modelId == compactModel ? backupDialogII.get() : backupDialogXL.get();
-    return chooser != nullptr ? chooser->getPanel() : nullptr;
+    return panelOf (chooser);
 }
 
 void HalvexIIDevice::beginBackup()
@@ -544,8 +544,7 @@ void HalvexIIDevice::beginBackup()
     backupOptions = HalvexIIBackupOptions();
     if (auto* chooser = modelId == compactModel ? backupDialogII.get() : backupDialogXL.get())
         chooser->getOptions (backupOptions);
-    makeBackupTimestamp (backupTimestamp);
-    backupSteps.clear();
+    startBackupSteps();
     userCabIndex = 0;
 
     const auto& o = backupOptions;
@@ -569,19 +568,14 @@ void HalvexIIDevice::beginBackup()
 
 void HalvexIIDevice::finishStep()
 {
-    if (! backupSteps.empty())
-        backupSteps.erase (backupSteps.begin());
+    dropBackupStep();
     userCabIndex = 0;
 }
 
 std::unique_ptr<SysExRequest> HalvexIIDevice::nextBackupRequest (juce::String& itemPrefix, juce::String& fileName,
                                                                  juce::String& description, double& progress, bool& stepDone)
 {
-    itemPrefix.clear();
-    fileName.clear();
-    description.clear();
-    progress = -1.0;
-    stepDone = false;
+    clearBackupOutputs (itemPrefix, fileName, description, progress, stepDone);
 
     const auto prefix = backupPrefix();
     const auto capacity = userCabCapacity();
@@ -594,7 +588,7 @@ std::unique_ptr<SysExRequest> HalvexIIDevice::nextBackupRequest (juce::String& i
         return nullptr;
 
     const auto code = backupSteps.front();
-    const auto named = [&] (const juce::String& suffix) { return prefix + backupTimestamp + suffix + ".syx"; };
+    const auto named = [&] (const juce::String& suffix) { return backupFileName (prefix, suffix); };
     const auto letter = [] (int index) { return juce::String::charToString ((juce::juce_wchar) ('A' + index)); };
     auto request = std::make_unique<SysExRequest> (requestTimeoutMs);
     const ScopedModelId scoped (acceptsModel (modelId) ? modelId : compactModel);
@@ -672,13 +666,7 @@ std::unique_ptr<SysExRequest> HalvexIIDevice::nextBackupRequest (juce::String& i
     }
 
     if (! built)
-    {
-        // Never handed out as a request that would wait for ever: no message, no reply,
-        // already over.
-        request->setMessage (noMessage());
-        request->setExpectedReplies (0);
-        request->setState (SysExRequestState::timedOut);
-    }
+        settleUnbuiltRequest (*request);
     return request;
 }
 } // namespace dexlin

@@ -1,6 +1,7 @@
 #include <devices/HalvexIIIDevice.h>
 
 #include <devices/DeviceAlerts.h>
+#include <devices/DisplayOffsetReply.h>
 #include <devices/PresetRewrites.h>
 
 #include <comm/protocol/ModelNames.h>
@@ -454,28 +455,9 @@ void HalvexIIIDevice::buildDisplayOffsetQuery (const FirmwareVersionReply&, juce
 
 void HalvexIIIDevice::handleReply (SysExRequest* request)
 {
-    if (request == nullptr)
+    int offset = 0;
+    if (! readDisplayOffsetReply (request, blockTransfer, 72, offset))
         return;
-    const auto& sent = request->getMessage();
-    if (sent.getRawDataSize() <= 5 || sent.getRawData()[0] != 0xF0 || sent.getRawData()[5] != 0x01)
-        return;
-
-    juce::MidiMessage reply;
-    if (request->getReplyCount() < 1 || ! request->getReply (reply, 0))
-        return;
-    const auto* r = reply.getRawData();
-    if (reply.getRawDataSize() <= 8 || r[0] != 0xF0 || r[5] != 0x01)
-        return;
-    if ((((r[7] & 0x7F) << 7) | (r[6] & 0x7F)) != 27)
-        return;
-
-    auto* record = blockTransfer.receiveRecord();
-    if (record == nullptr || ! parseBlockMessage (reply, *record))
-        return;
-    if (record->status != 0 || record->mode != 1 || record->parameter != 72)
-        return;
-
-    const auto offset = (int) record->value;
     if (backupDialog != nullptr)
         backupDialog->setOffset (offset);
     presetNumberOffset = offset;
@@ -485,7 +467,7 @@ void HalvexIIIDevice::handleReply (SysExRequest* request)
 
 dxBackupPanel* HalvexIIIDevice::getBackupPanel()
 {
-    return backupDialog != nullptr ? backupDialog->getPanel() : nullptr;
+    return panelOf (backupDialog.get());
 }
 
 void HalvexIIIDevice::beginBackup()
@@ -494,8 +476,7 @@ void HalvexIIIDevice::beginBackup()
         return;
     backupOptions = HalvexIIIBackupOptions();
     backupDialog->getOptions (backupOptions);
-    makeBackupTimestamp (backupTimestamp);
-    backupSteps.clear();
+    startBackupSteps();
     stepIndex = 0;
 
     const auto& o = backupOptions;
@@ -520,19 +501,14 @@ void HalvexIIIDevice::beginBackup()
 
 void HalvexIIIDevice::finishStep()
 {
-    if (! backupSteps.empty())
-        backupSteps.erase (backupSteps.begin());
+    dropBackupStep();
     stepIndex = 0;
 }
 
 std::unique_ptr<SysExRequest> HalvexIIIDevice::nextBackupRequest (juce::String& itemPrefix, juce::String& fileName,
                                                                   juce::String& description, double& progress, bool& stepDone)
 {
-    itemPrefix.clear();
-    fileName.clear();
-    description.clear();
-    progress = -1.0;
-    stepDone = false;
+    clearBackupOutputs (itemPrefix, fileName, description, progress, stepDone);
 
     if (backupSteps.empty() || backupSteps.front() < 1 || backupSteps.front() > 15)
         return nullptr;
@@ -540,7 +516,7 @@ std::unique_ptr<SysExRequest> HalvexIIIDevice::nextBackupRequest (juce::String& 
     const auto prefix = backupPrefix();
     const auto code = backupSteps.front();
     const auto offset = presetNumberOffset;
-    const auto named = [&] (const juce::String& suffix) { return prefix + backupTimestamp + suffix + ".syx"; };
+    const auto named = [&] (const juce::String& suffix) { return backupFileName (prefix, suffix); };
     auto request = std::make_unique<SysExRequest> (requestTimeoutMs);
     const ScopedModelId scoped (acceptsModel (modelId) ? modelId : familyModelId);
     bool built = true;
@@ -631,13 +607,7 @@ std::unique_ptr<SysExRequest> HalvexIIIDevice::nextBackupRequest (juce::String& 
     }
 
     if (! built)
-    {
-        // Never handed out as a request that would wait for ever: no message, no reply,
-        // already over.
-        request->setMessage (noMessage());
-        request->setExpectedReplies (0);
-        request->setState (SysExRequestState::timedOut);
-    }
+        settleUnbuiltRequest (*request);
     return request;
 }
 } // namespace dexlin

@@ -284,7 +284,7 @@ bool KT4Device::prepareTransmit (const juce::String& fileName, const juce::Memor
 
 dxBackupPanel* KT4Device::getBackupPanel()
 {
-    return backupDialog != nullptr ? backupDialog->getPanel() : nullptr;
+    return panelOf (backupDialog.get());
 }
 
 void KT4Device::beginBackup()
@@ -293,8 +293,7 @@ void KT4Device::beginBackup()
         return;
     backupOptions = KT4BackupOptions();
     backupDialog->getOptions (backupOptions);
-    makeBackupTimestamp (backupTimestamp);
-    backupSteps.clear();
+    startBackupSteps();
     bankSetIndex = 0;
 
     const auto& o = backupOptions;
@@ -314,18 +313,14 @@ void KT4Device::beginBackup()
 std::unique_ptr<SysExRequest> KT4Device::nextBackupRequest (juce::String& itemPrefix, juce::String& fileName,
                                                             juce::String& description, double& progress, bool& stepDone)
 {
-    itemPrefix.clear();
-    fileName.clear();
-    description.clear();
-    progress = -1.0;
-    stepDone = false;
+    clearBackupOutputs (itemPrefix, fileName, description, progress, stepDone);
 
     if (backupSteps.empty())
         return nullptr;
 
     const juce::String prefix ("KT4-");
     const auto code = backupSteps.front();
-    const auto named = [&] (const juce::String& suffix) { return prefix + backupTimestamp + suffix + ".syx"; };
+    const auto named = [&] (const juce::String& suffix) { return backupFileName (prefix, suffix); };
     auto request = std::make_unique<SysExRequest> (requestTimeoutMs);
     const ScopedModelId scoped (frameModel());
     const auto& o = backupOptions;
@@ -402,19 +397,13 @@ std::unique_ptr<SysExRequest> KT4Device::nextBackupRequest (juce::String& itemPr
 
     if (done)
     {
-        backupSteps.erase (backupSteps.begin());
+        dropBackupStep();
         bankSetIndex = 0;
         stepDone = true;
     }
 
     if (! built)
-    {
-        // Never handed out as a request that would wait for ever: no message, no reply,
-        // already over.
-        request->setMessage (noMessage());
-        request->setExpectedReplies (0);
-        request->setState (SysExRequestState::timedOut);
-    }
+        settleUnbuiltRequest (*request);
     return request;
 }
 } // namespace dexlin

@@ -228,7 +228,7 @@ bool PL6Device::prepareTransmit (const juce::String& fileName, const juce::Memor
 
 dxBackupPanel* PL6Device::getBackupPanel()
 {
-    return backupDialog != nullptr ? backupDialog->getPanel() : nullptr;
+    return panelOf (backupDialog.get());
 }
 
 void PL6Device::beginBackup()
@@ -237,8 +237,7 @@ void PL6Device::beginBackup()
         return;
     backupOptions = PL6BackupOptions();
     backupDialog->getOptions (backupOptions);
-    makeBackupTimestamp (backupTimestamp);
-    backupSteps.clear();
+    startBackupSteps();
 
     const auto& o = backupOptions;
     const std::pair<bool, int> order[] = { { o.systemSettings, stepSystem },
@@ -254,18 +253,14 @@ void PL6Device::beginBackup()
 std::unique_ptr<SysExRequest> PL6Device::nextBackupRequest (juce::String& itemPrefix, juce::String& fileName,
                                                             juce::String& description, double& progress, bool& stepDone)
 {
-    itemPrefix.clear();
-    fileName.clear();
-    description.clear();
-    progress = -1.0;
-    stepDone = false;
+    clearBackupOutputs (itemPrefix, fileName, description, progress, stepDone);
 
     if (backupSteps.empty())
         return nullptr;
 
     const auto prefix = backupPrefix();
     const auto code = backupSteps.front();
-    const auto named = [&] (const juce::String& suffix) { return prefix + backupTimestamp + suffix + ".syx"; };
+    const auto named = [&] (const juce::String& suffix) { return backupFileName (prefix, suffix); };
     auto request = std::make_unique<SysExRequest> (requestTimeoutMs);
     const ScopedModelId scoped (frameModel());
     const auto& o = backupOptions;
@@ -315,17 +310,11 @@ std::unique_ptr<SysExRequest> PL6Device::nextBackupRequest (juce::String& itemPr
         default: built = false; break;
     }
 
-    backupSteps.erase (backupSteps.begin());
+    dropBackupStep();
     stepDone = true;
 
     if (! built)
-    {
-        // Never handed out as a request that would wait for ever: no message, no reply,
-        // already over.
-        request->setMessage (noMessage());
-        request->setExpectedReplies (0);
-        request->setState (SysExRequestState::timedOut);
-    }
+        settleUnbuiltRequest (*request);
     return request;
 }
 } // namespace dexlin

@@ -1,6 +1,7 @@
 #include <devices/RVDevice.h>
 
 #include <devices/DeviceAlerts.h>
+#include <devices/DisplayOffsetReply.h>
 #include <devices/PresetRewrites.h>
 
 #include <comm/protocol/ModelNames.h>
@@ -324,28 +325,9 @@ void RV7Device::buildDisplayOffsetQuery (const FirmwareVersionReply&, juce::Midi
 
 void RV7Device::handleReply (SysExRequest* request)
 {
-    if (request == nullptr)
+    int offset = 0;
+    if (! readDisplayOffsetReply (request, blockTransfer, displayOffsetParameter, offset))
         return;
-    const auto& sent = request->getMessage();
-    if (sent.getRawDataSize() <= 5 || sent.getRawData()[0] != 0xF0 || sent.getRawData()[5] != 0x01)
-        return;
-
-    juce::MidiMessage reply;
-    if (request->getReplyCount() < 1 || ! request->getReply (reply, 0))
-        return;
-    const auto* r = reply.getRawData();
-    if (reply.getRawDataSize() < 9 || r[0] != 0xF0 || r[5] != 0x01)
-        return;
-    if ((((r[7] & 0x7F) << 7) | (r[6] & 0x7F)) != 27)
-        return;
-
-    auto* record = blockTransfer.receiveRecord();
-    if (record == nullptr || ! parseBlockMessage (reply, *record))
-        return;
-    if (record->status != 0 || record->mode != 1 || record->parameter != displayOffsetParameter)
-        return;
-
-    const auto offset = (int) record->value;
     if (backupDialog != nullptr)
         backupDialog->applyDisplayOffset (offset);
     presetNumberOffset = offset;
@@ -355,7 +337,7 @@ void RV7Device::handleReply (SysExRequest* request)
 
 dxBackupPanel* RVDevice::getBackupPanel()
 {
-    return backupDialog != nullptr ? backupDialog->getPanel() : nullptr;
+    return panelOf (backupDialog.get());
 }
 
 void RVDevice::beginBackup()
@@ -364,8 +346,7 @@ void RVDevice::beginBackup()
         return;
     backupOptions = RVBackupOptions();
     backupDialog->getOptions (backupOptions);
-    makeBackupTimestamp (backupTimestamp);
-    backupSteps.clear();
+    startBackupSteps();
     stepIndex = 0;
 
     const auto& o = backupOptions;
@@ -386,19 +367,14 @@ void RVDevice::beginBackup()
 
 void RVDevice::finishStep()
 {
-    if (! backupSteps.empty())
-        backupSteps.erase (backupSteps.begin());
+    dropBackupStep();
     stepIndex = 0;
 }
 
 std::unique_ptr<SysExRequest> RVDevice::nextBackupRequest (juce::String& itemPrefix, juce::String& fileName,
                                                            juce::String& description, double& progress, bool& stepDone)
 {
-    itemPrefix.clear();
-    fileName.clear();
-    description.clear();
-    progress = -1.0;
-    stepDone = false;
+    clearBackupOutputs (itemPrefix, fileName, description, progress, stepDone);
 
     if (backupSteps.empty())
         return nullptr;
@@ -407,7 +383,7 @@ std::unique_ptr<SysExRequest> RVDevice::nextBackupRequest (juce::String& itemPre
         return nullptr;
 
     const auto offset = presetNumberOffset;
-    const auto named = [&] (const juce::String& suffix) { return backupPrefix + backupTimestamp + suffix + ".syx"; };
+    const auto named = [&] (const juce::String& suffix) { return backupFileName (backupPrefix, suffix); };
     auto request = std::make_unique<SysExRequest> (requestTimeoutMs);
     const ScopedModelId scoped (acceptsModel (modelId) ? modelId : familyModelId);
     bool built = true;
@@ -480,11 +456,7 @@ std::unique_ptr<SysExRequest> RVDevice::nextBackupRequest (juce::String& itemPre
     }
 
     if (! built)
-    {
-        request->setMessage (noMessage());
-        request->setExpectedReplies (0);
-        request->setState (SysExRequestState::timedOut);
-    }
+        settleUnbuiltRequest (*request);
     return request;
 }
 } // namespace dexlin

@@ -166,8 +166,7 @@ void WFK202Device::beginBackup()
 {
     if (backupDialog == nullptr)
         return;
-    makeBackupTimestamp (backupTimestamp);
-    backupSteps.clear();
+    startBackupSteps();
     backupSteps.push_back (stepDump);
 }
 
@@ -183,11 +182,7 @@ juce::String WFK202Device::backupPrefix() const
 std::unique_ptr<SysExRequest> WFK202Device::nextBackupRequest (juce::String& itemPrefix, juce::String& fileName,
                                                                juce::String& description, double& progress, bool& stepDone)
 {
-    itemPrefix.clear();
-    fileName.clear();
-    description.clear();
-    progress = -1.0;
-    stepDone = false;
+    clearBackupOutputs (itemPrefix, fileName, description, progress, stepDone);
 
     if (backupSteps.empty() || backupSteps.front() != stepDump)
         return nullptr;
@@ -199,9 +194,9 @@ std::unique_ptr<SysExRequest> WFK202Device::nextBackupRequest (juce::String& ite
     if (backupDialog != nullptr)
         backupDialog->copyRecordingTo (request.get());
 
-    fileName = backupPrefix() + backupTimestamp + "-dump" + ".syx";
+    fileName = backupFileName (backupPrefix(), "-dump");
     description = "WFK-202 Data Dump";
-    backupSteps.erase (backupSteps.begin());
+    dropBackupStep();
     stepDone = true;
     return request;
 }

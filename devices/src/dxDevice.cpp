@@ -202,4 +202,38 @@ void dxDevice::makeBackupTimestamp (juce::String& out) const
     // same shape, so file names keep their form.
     out = now.formatted ("%y%m%d") + "-" + now.formatted ("%H%M%S");
 }
+
+void dxDevice::startBackupSteps()
+{
+    makeBackupTimestamp (backupTimestamp);
+    backupSteps.clear();
+}
+
+void dxDevice::dropBackupStep()
+{
+    if (! backupSteps.empty())
+        backupSteps.erase (backupSteps.begin());
+}
+
+juce::String dxDevice::backupFileName (const juce::String& prefix, const juce::String& suffix) const
+{
+    return prefix + backupTimestamp + suffix + ".syx";
+}
+
+void dxDevice::clearBackupOutputs (juce::String& itemPrefix, juce::String& fileName, juce::String& description,
+                                   double& progress, bool& stepDone)
+{
+    itemPrefix.clear();
+    fileName.clear();
+    description.clear();
+    progress = -1.0;
+    stepDone = false;
+}
+
+void dxDevice::settleUnbuiltRequest (SysExRequest& request)
+{
+    request.setMessage (noMessage());
+    request.setExpectedReplies (0);
+    request.setState (SysExRequestState::timedOut);
+}
 } // namespace dexlin

@@ -36,23 +36,10 @@ StatusQueryReply status (uint16_t userCabs)
 /** A standard cab IR file of 300 words, as a unit of `model` would give it. */
 Bytes cabFile (uint32_t seed, uint8_t model = XL)
 {
-    juce::MemoryBlock words;
-    for (uint32_t i = 0; i < 300; ++i)
-    {
-        const uint32_t w = i < 8 ? 0x41414141u + i : seed * 2654435761u + i;
-        words.append (&w, 4);
-    }
+    const auto words = cabWords (seed);
     juce::MemoryBlock out;
     buildCabMessages (words, 1, 0, firmware (model, 19), nullptr, out);
     return bytesOf (out);
-}
-
-Bytes repeat (const std::function<Bytes (int)>& make, int count)
-{
-    Bytes out;
-    for (int i = 0; i < count; ++i)
-        append (out, make (i));
-    return out;
 }
 
 /** A small preset of the model at (0, i), as the suite's samples need. */

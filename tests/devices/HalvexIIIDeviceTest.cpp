@@ -37,26 +37,13 @@ StatusQueryReply status (uint16_t presets, uint16_t userCabs = 2048, uint16_t va
 /** A cab IR file of `words` words built for model 16, standard or high resolution. */
 Bytes cabFile (bool plenar, uint32_t seed, uint8_t model = H3)
 {
-    juce::MemoryBlock words;
-    for (uint32_t i = 0; i < 300; ++i)
-    {
-        const uint32_t w = i < 8 ? 0x41414141u + i : seed * 2654435761u + i;
-        words.append (&w, 4);
-    }
+    const auto words = cabWords (seed);
     juce::MemoryBlock out;
     if (plenar)
         buildHiResCabMessages (words, model, 5, 0, out);
     else
         buildCabMessages (words, 1, 0, firmware (16, 0, model), nullptr, out);
     return bytesOf (out);
-}
-
-Bytes repeat (const std::function<Bytes (int)>& make, int count)
-{
-    Bytes out;
-    for (int i = 0; i < count; ++i)
-        append (out, make (i));
-    return out;
 }
 
 Bytes preset (uint8_t model, int i) { return presetMessages (model, pattern (64, (uint32_t) i + 1), 0, i % 128, 1024); }

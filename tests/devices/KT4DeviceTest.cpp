@@ -28,23 +28,10 @@ FirmwareVersionReply firmware (uint8_t model = KT4)
 /** A cab IR file of 300 words built for `model`. */
 Bytes cabFile (uint32_t seed, uint8_t model = KT4)
 {
-    juce::MemoryBlock words;
-    for (uint32_t i = 0; i < 300; ++i)
-    {
-        const uint32_t w = i < 8 ? 0x41414141u + i : seed * 2654435761u + i;
-        words.append (&w, 4);
-    }
+    const auto words = cabWords (seed);
     juce::MemoryBlock out;
     buildCabMessages (words, 2, 0, firmware (model), nullptr, out);
     return bytesOf (out);
-}
-
-Bytes repeat (const std::function<Bytes (int)>& make, int count)
-{
-    Bytes out;
-    for (int i = 0; i < count; ++i)
-        append (out, make (i));
-    return out;
 }
 
 Bytes preset (uint8_t model, int i) { return presetMessages (model, pattern (64, (uint32_t) i + 1), 3, i % 128); }

@@ -17,14 +17,6 @@ namespace
 {
 constexpr uint8_t PL6 = 0x05, MK2 = 0x0A;
 
-Bytes repeat (const std::function<Bytes (int)>& make, int count)
-{
-    Bytes out;
-    for (int i = 0; i < count; ++i)
-        append (out, make (i));
-    return out;
-}
-
 Bytes preset (uint8_t model, int i) { return presetMessages (model, pattern (64, (uint32_t) i + 1), 0, i % 128); }
 Bytes bytesOfMessage (const juce::MidiMessage& m) { return Bytes (m.getRawData(), m.getRawData() + m.getRawDataSize()); }
 

@@ -122,9 +122,7 @@ public:
     juce::String backupPrefix() const;
 
     // ---- State, for the main dialog and tests ----
-    const std::vector<int>& getBackupSteps() const noexcept { return backupSteps; }
     const HalvexIIBackupOptions& getBackupOptions() const noexcept { return backupOptions; }
-    const juce::String& getBackupTimestamp() const noexcept { return backupTimestamp; }
     HalvexIIBackupChooser* getChooser (bool xl) const noexcept { return xl ? backupDialogXL.get() : backupDialogII.get(); }
     const juce::StringArray& getCabBankNames() const noexcept { return cabBankNames; }
     const CabDestination& getCabDestination() const noexcept { return cabDestination; }
@@ -142,8 +140,6 @@ private:
     CabDestination cabDestination;
     std::unique_ptr<HalvexIIBackupChooser> backupDialogII, backupDialogXL;
     HalvexIIBackupOptions backupOptions;
-    juce::String backupTimestamp;
-    std::vector<int> backupSteps;
     uint16_t userCabIndex = 0;
 };
 } // namespace dexlin

@@ -98,9 +98,7 @@ public:
     bool hasPlenarBank() const noexcept { return plenarBank; }
     bool supportsPlenar() const noexcept { return plenarSupported; }
     bool supportsVelmix() const noexcept { return velmixSupported; }
-    const std::vector<int>& getBackupSteps() const noexcept { return backupSteps; }
     const HalvexIIIBackupOptions& getBackupOptions() const noexcept { return backupOptions; }
-    const juce::String& getBackupTimestamp() const noexcept { return backupTimestamp; }
     HalvexIIIBackupChooser* getBackupChooser() const noexcept { return backupDialog.get(); }
     const CabDestination& getCabDestination() const noexcept { return cabDestination; }
     /** The cab dialog's initial choice (it keeps the last one chosen). */
@@ -128,8 +126,6 @@ private:
     CabDestination cabDestination;
     SysExBlockTransfer blockTransfer;
     HalvexIIIBackupOptions backupOptions;
-    juce::String backupTimestamp;
-    std::vector<int> backupSteps;
     uint16_t stepIndex = 0;
     bool markII = false, plenarBank = false, plenarSupported = false, velmixSupported = false;
 };

@@ -84,9 +84,7 @@ public:
     bool retargetCabBank (const juce::MemoryBlock& file, int bank, TransmitPlan& plan) const;
 
     // ---- State, for tests ----
-    const std::vector<int>& getBackupSteps() const noexcept { return backupSteps; }
     const KT4BackupOptions& getBackupOptions() const noexcept { return backupOptions; }
-    const juce::String& getBackupTimestamp() const noexcept { return backupTimestamp; }
     KT4BackupChooser* getBackupChooser() const noexcept { return backupDialog.get(); }
     const CabDestination& getCabDestination() const noexcept { return cabDestination; }
     void setCabDestination (const CabDestination& d) noexcept { cabDestination = d; }
@@ -100,8 +98,6 @@ private:
     std::unique_ptr<KT4BackupChooser> backupDialog;
     CabDestination cabDestination;
     KT4BackupOptions backupOptions;
-    juce::String backupTimestamp;
-    std::vector<int> backupSteps;
     uint16_t bankSetIndex = 0;
 };
 } // namespace dexlin

@@ -77,7 +77,6 @@ public:
     juce::String backupPrefix() const;
 
     // ---- State, for tests ----
-    const std::vector<int>& getBackupSteps() const noexcept { return backupSteps; }
     const PL6BackupOptions& getBackupOptions() const noexcept { return backupOptions; }
     PL6BackupChooser* getBackupChooser() const noexcept { return backupDialog.get(); }
 
@@ -91,7 +90,5 @@ private:
     BackupDialogFactory backupDialogFactory;
     std::unique_ptr<PL6BackupChooser> backupDialog;
     PL6BackupOptions backupOptions;
-    juce::String backupTimestamp;
-    std::vector<int> backupSteps;
 };
 } // namespace dexlin

@@ -94,9 +94,7 @@ public:
     bool retargetCabBank (const juce::MemoryBlock& file, int bankIndex, juce::MemoryBlock& out) const;
 
     // ---- State, for the main dialog and tests ----
-    const std::vector<int>& getBackupSteps() const noexcept { return backupSteps; }
     const RVBackupOptions& getBackupOptions() const noexcept { return backupOptions; }
-    const juce::String& getBackupTimestamp() const noexcept { return backupTimestamp; }
     RVBackupChooser* getBackupChooser() const noexcept { return backupDialog.get(); }
     const CabDestination& getCabDestination() const noexcept { return cabDestination; }
     void setCabDestination (const CabDestination& d) noexcept { cabDestination = d; }
@@ -123,8 +121,6 @@ private:
     BackupDialogFactory backupDialogFactory;
     CabDestination cabDestination;
     RVBackupOptions backupOptions;
-    juce::String backupTimestamp;
-    std::vector<int> backupSteps;
     uint16_t stepIndex = 0;
 };
 

@@ -69,8 +69,6 @@ public:
 
     // ---- For the main dialog's tests ----
     WFK202DumpRecorder* getRecorder() const noexcept { return backupDialog.get(); }
-    const std::vector<int>& getBackupSteps() const noexcept { return backupSteps; }
-    const juce::String& getBackupTimestamp() const noexcept { return backupTimestamp; }
 
     /** "WFK-" for the Original/MK II, "WFKMk2-" for the MK3, empty otherwise. */
     juce::String backupPrefix() const;
@@ -82,7 +80,5 @@ public:
 private:
     BackupDialogFactory backupDialogFactory;
     std::unique_ptr<WFK202DumpRecorder> backupDialog;
-    juce::String backupTimestamp;
-    std::vector<int> backupSteps;
 };
 } // namespace dexlin

@@ -115,6 +115,10 @@ public:
     void makeBackupTimestamp (juce::String& out) const;
     void setClock (Clock newClock) { clock = std::move (newClock); }
 
+    // ---- Backup state shared by every family, for the main dialog and tests ----
+    const std::vector<int>& getBackupSteps() const noexcept { return backupSteps; }
+    const juce::String& getBackupTimestamp() const noexcept { return backupTimestamp; }
+
     void setPresetNumberOffset (int offset) noexcept { presetNumberOffset = offset; }
     int getPresetNumberOffset() const noexcept { return presetNumberOffset; }
 
@@ -175,6 +179,25 @@ protected:
     int runDialog (ConfirmDialog& dialog, const juce::String& title);
     void setLabel (ConfirmDialog& dialog, const juce::String& name, const juce::String& text);
 
+    /** Stamps a new backup and empties its step list; the family then queues its steps. */
+    void startBackupSteps();
+    /** Drops the step at the front of the list, if there is one. */
+    void dropBackupStep();
+    /** prefix + timestamp + suffix + ".syx": every backup file's name. */
+    juce::String backupFileName (const juce::String& prefix, const juce::String& suffix) const;
+    /** Blanks what nextBackupRequest hands back before a step fills it in. */
+    static void clearBackupOutputs (juce::String& itemPrefix, juce::String& fileName, juce::String& description,
+                                    double& progress, bool& stepDone);
+    /** Settles a backup request that could not be built so it never waits for ever: no
+        message, no reply expected, already over. */
+    static void settleUnbuiltRequest (SysExRequest& request);
+    /** The panel of a backup chooser, or null when there is no chooser. */
+    template <typename Chooser>
+    static dxBackupPanel* panelOf (Chooser* chooser)
+    {
+        return chooser != nullptr ? chooser->getPanel() : nullptr;
+    }
+
     bool inputPortNeeded = false;
     bool outputPortNeeded = false;
     bool firmwareVersionQueried = false;
@@ -192,6 +215,8 @@ protected:
     std::vector<FunctionCount> functionCounts;
     juce::DialogWindow::LaunchOptions dialogOptions;
     int presetNumberOffset = 0;
+    juce::String backupTimestamp;
+    std::vector<int> backupSteps;
 
 private:
     std::unique_ptr<ConfirmDialog> buildDialog (SkinManager& skin, const juce::XmlElement& section,

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -248,5 +249,26 @@ inline Bytes pattern (size_t count, uint32_t seed, int modulo = 256)
         out[i] = (uint8_t) ((seed >> 16) % (uint32_t) modulo);
     }
     return out;
+}
+
+/** The frames make (0) .. make (count - 1) one after another. */
+inline Bytes repeat (const std::function<Bytes (int)>& make, int count)
+{
+    Bytes out;
+    for (int i = 0; i < count; ++i)
+        append (out, make (i));
+    return out;
+}
+
+/** The 300 little-endian words of a cab IR: a fixed header of eight, then words from `seed`. */
+inline juce::MemoryBlock cabWords (uint32_t seed)
+{
+    juce::MemoryBlock words;
+    for (uint32_t i = 0; i < 300; ++i)
+    {
+        const uint32_t w = i < 8 ? 0x41414141u + i : seed * 2654435761u + i;
+        words.append (&w, 4);
+    }
+    return words;
 }
 } // namespace dexlin::fixture
