@@ -180,4 +180,23 @@ bool fetchText (const juce::String& address, juce::int64 maxBytes, juce::String&
     text = body.toString();
     return true;
 }
+
+FetchResult fetchWithProgress (const juce::String& address, FetchOptions options, juce::MemoryBlock& data,
+                               double* progress)
+{
+    juce::int64 total = -1, received = 0;
+    options.onLength = [&] (juce::int64 length) {
+        total = length;
+        if (total < 0 && progress != nullptr)
+            *progress = 1.0;
+    };
+    options.onData = [&] (const void* bytes, size_t size) {
+        data.append (bytes, size);
+        received += (juce::int64) size;
+        if (total > 0 && progress != nullptr)
+            *progress = (double) received / (double) total;
+        return true;
+    };
+    return fetch (address, options);
+}
 } // namespace dexlin

@@ -140,25 +140,12 @@ void TVXAutoUpdateDownloadThread::run()
     result = 0;
     cancelFlag = false;
 
-    juce::int64 total = -1, received = 0;
     FetchOptions options;
     options.maxBytes = fetchCaps::installer;
     options.lowSpeedSeconds = lowSpeedSeconds;
-    options.onLength = [&] (juce::int64 length) {
-        total = length;
-        if (total < 0 && progress != nullptr)
-            *progress = 1.0;
-    };
-    options.onData = [&] (const void* bytes, size_t size) {
-        data.append (bytes, size);
-        received += (juce::int64) size;
-        if (total > 0 && progress != nullptr)
-            *progress = (double) received / (double) total;
-        return true;
-    };
     options.shouldStop = [this] { return cancelFlag.load() || threadShouldExit(); };
 
-    const auto fetched = fetch (address.toString (true), options);
+    const auto fetched = fetchWithProgress (address.toString (true), options, data, progress);
 
     if (cancelFlag)
     {

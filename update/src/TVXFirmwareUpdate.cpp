@@ -74,24 +74,11 @@ TVXFirmwareUpdateDownloadThread::~TVXFirmwareUpdateDownloadThread() { stopThread
 void TVXFirmwareUpdateDownloadThread::run()
 {
     result = 0;
-    juce::int64 total = -1, received = 0;
     FetchOptions options;
     options.maxBytes = fetchCaps::firmware;
-    options.onLength = [&] (juce::int64 length) {
-        total = length;
-        if (total < 0 && progress != nullptr)
-            *progress = 1.0;
-    };
-    options.onData = [&] (const void* bytes, size_t size) {
-        data.append (bytes, size);
-        received += (juce::int64) size;
-        if (total > 0 && progress != nullptr)
-            *progress = (double) received / (double) total;
-        return true;
-    };
     options.shouldStop = [this] { return cancelFlag.load() || threadShouldExit(); };
 
-    const auto fetched = fetch (address.toString (true), options);
+    const auto fetched = fetchWithProgress (address.toString (true), options, data, progress);
     if (cancelFlag)
         result = 2;
     else if (! fetched.ok())

@@ -48,6 +48,13 @@ struct FetchResult
 
 FetchResult fetch (const juce::String& address, const FetchOptions& options, juce::MemoryBlock* body = nullptr);
 
+/** A download into `data`, with `*progress` (when given) following the received share of
+    the announced length, or set to 1 at once when no length is announced (the bar then
+    shows activity). `options` gives the caps and the stop test; its data and length
+    callbacks are set here. */
+FetchResult fetchWithProgress (const juce::String& address, FetchOptions options, juce::MemoryBlock& data,
+                               double* progress);
+
 /** A small text document (feed, notes): empty and false on any failure. */
 bool fetchText (const juce::String& address, juce::int64 maxBytes, juce::String& text);
 
