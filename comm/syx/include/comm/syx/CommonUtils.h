@@ -24,6 +24,15 @@ int compareNatural (const juce::String* a, const juce::String* b);
     pointer is null. */
 void copySevenBitText (const char* source, int length, char* target);
 
+/** The text of bytes that should be UTF-8: every well-formed character (overlong forms,
+    surrogates and code points above U+10FFFF are not) is kept, every other byte dropped.
+    Outside bytes never reach a juce::String unchecked this way. */
+juce::String textFromUtf8Bytes (const void* bytes, size_t count);
+
+/** The text without control characters (U+0000-U+001F, U+007F-U+009F), everything else
+    as it stands: names read from a device or a file become file names. */
+juce::String withoutControlCharacters (const juce::String& text);
+
 /** One row of an id -> name table; tables end with the row whose id is -1. */
 struct IdNameRow
 {
