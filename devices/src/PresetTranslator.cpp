@@ -2,6 +2,7 @@
 
 #include <comm/protocol/SysExBuilders.h>
 #include <comm/protocol/SysExParsers.h>
+#include <comm/syx/CommonUtils.h>
 
 #include <array>
 #include <cstring>
@@ -187,9 +188,7 @@ bool PresetTranslator::fail (int code, int stage)
 void PresetTranslator::setSource (const juce::MemoryBlock& preset, int type)
 {
     reset();
-    // Blocks are never copy-assigned here: the framework copies even an empty one with
-    // memcpy from a null pointer.
-    source.replaceAll (preset.getData(), preset.getSize());
+    copyBlock (source, preset);
     sourceType = type;
 }
 
