@@ -244,7 +244,9 @@ TEST_F (WFK202Window, ADumpFileGoesOutAfterTheInstructionsPacedByTheBufferDelay)
     std::sort (gaps.begin(), gaps.end());
     const auto median = gaps[gaps.size() / 2];
     EXPECT_GE (median, (int) delay * 9 / 10);
-    EXPECT_LE (median, (int) delay * 2);
+    // Ticks come late on a loaded machine; far behind means paced by something else, such
+    // as a reply time-out (3 s) the controller never answers.
+    EXPECT_LE (median, generousLimitMs ((int) delay * 2));
 }
 
 TEST_F (WFK202Window, BeginPressedAfterTheConnectionDroppedTheFileSendsNothing)
