@@ -194,9 +194,7 @@ bool PresetTranslator::fail (int code, int stage)
 void PresetTranslator::setSource (const juce::MemoryBlock& preset, int type)
 {
     reset();
-    // Blocks are never copy-assigned here: the framework copies even an empty one with
-    // memcpy from a null pointer.
-    source.replaceAll (preset.getData(), preset.getSize());
+    copyBlock (source, preset);
     sourceType = type;
 }
 

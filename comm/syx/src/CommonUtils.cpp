@@ -95,6 +95,12 @@ int compareNatural (const juce::String* a, const juce::String* b)
     return a->compareNatural (*b);
 }
 
+void copyBlock (juce::MemoryBlock& to, const juce::MemoryBlock& from)
+{
+    if (&to != &from)
+        to.replaceAll (from.getData(), from.getSize()); // an empty source empties `to`
+}
+
 void copySevenBitText (const char* source, int length, char* target)
 {
     if (source == nullptr || target == nullptr)

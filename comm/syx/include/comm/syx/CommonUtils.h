@@ -17,6 +17,11 @@ bool isNumericText (const juce::String& text, bool allowSign, bool allowPoint);
     text, empty on success. */
 juce::String writeBlockToFile (const juce::String& path, const juce::MemoryBlock& data);
 
+/** Makes `to` a copy of `from`. Use it for every copy of a block that may be empty: the
+    framework's copy assignment hands memcpy the null pointer of an empty block, which is
+    undefined behaviour (and stops a sanitizer build). */
+void copyBlock (juce::MemoryBlock& to, const juce::MemoryBlock& from);
+
 /** a->compareNatural (*b); 0 when either is null. */
 int compareNatural (const juce::String* a, const juce::String* b);
 
