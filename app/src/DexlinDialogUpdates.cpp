@@ -8,6 +8,7 @@
 #include <comm/syx/ModelRules.h>
 #include <panels/dxFirmwarePanel.h>
 #include <update/SiteOrigin.h>
+#include <update/UpdateWindow.h>
 #include <widgets/Alerts.h>
 
 namespace dexlin
@@ -15,20 +16,12 @@ namespace dexlin
 namespace
 {
 constexpr int versionMajor = 3, versionMinor = 0, versionRevision = 16;
-constexpr juce::uint32 updateWindowBackground = 0xffd3d3d3;
 
-/** Shows an update window without blocking: the content stays its owner's, the window
-    closes with Escape and keeps its size. */
+/** Shows an update window without blocking. */
 void launchUpdateWindow (const juce::String& title, juce::Component& content, juce::Component* centreAround)
 {
     juce::DialogWindow::LaunchOptions options;
-    options.dialogTitle = title;
-    options.content.setNonOwned (&content);
-    options.componentToCentreAround = centreAround;
-    options.dialogBackgroundColour = juce::Colour (updateWindowBackground);
-    options.escapeKeyTriggersCloseButton = true;
-    options.useNativeTitleBar = true;
-    options.resizable = false;
+    setUpdateWindowOptions (options, title, content, centreAround);
     options.launchAsync();
 }
 } // namespace

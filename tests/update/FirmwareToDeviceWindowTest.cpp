@@ -125,14 +125,7 @@ protected:
             sendKey (peer, XK_Control_L, true);
             ASSERT_TRUE (pumpUntil ([] { return juce::ModifierKeys::currentModifiers.isCtrlDown(); }, 2000));
         }
-        bool listed = false;
-        setMenuAnswerer ([&] (const juce::PopupMenu& menu, juce::Component*) {
-            const auto id = itemWithText (menu, "Halvex III");
-            listed = id != 0;
-            return id;
-        });
-        click ("btnDevice");
-        setMenuAnswerer ({});
+        const bool listed = chooseDevice ("Halvex III");
         if (ctrlHeld)
         {
             sendKey (peer, XK_Control_L, false);
@@ -143,6 +136,20 @@ protected:
         // The firmware check runs on a later tick of the connection (an offer is waited
         // for where one is expected).
         pumpFor (1500);
+    }
+
+    /** Chooses the device of that name in the device menu; false when the menu lacks it. */
+    bool chooseDevice (const char* name)
+    {
+        bool listed = false;
+        setMenuAnswerer ([&] (const juce::PopupMenu& menu, juce::Component*) {
+            const auto id = itemWithText (menu, name);
+            listed = id != 0;
+            return id;
+        });
+        click ("btnDevice");
+        setMenuAnswerer ({});
+        return listed;
     }
 
     void click (const char* name)
@@ -245,15 +252,7 @@ TEST_F (FirmwareToDevice, TheWindowAnswersWhileTheFirmwareFeedIsSilent)
     auto& d = open();
     ResponsivenessProbe probe (d);
 
-    bool listed = false;
-    setMenuAnswerer ([&] (const juce::PopupMenu& menu, juce::Component*) {
-        const auto id = itemWithText (menu, "Halvex III");
-        listed = id != 0;
-        return id;
-    });
-    click ("btnDevice");
-    setMenuAnswerer ({});
-    ASSERT_TRUE (listed);
+    ASSERT_TRUE (chooseDevice ("Halvex III"));
 
     // Connected, the check of this connection waits for the silent site off the message
     // thread, while the window answers.
@@ -271,9 +270,7 @@ TEST_F (FirmwareToDevice, TheWindowAnswersWhileTheFirmwareFeedIsSilent)
     // Another choice drops the check; closing the window does not wait for the site.
     {
         ModalDriver driver;
-        setMenuAnswerer ([&] (const juce::PopupMenu& menu, juce::Component*) { return itemWithText (menu, "Utility"); });
-        click ("btnDevice");
-        setMenuAnswerer ({});
+        EXPECT_TRUE (chooseDevice ("Utility"));
         EXPECT_FALSE (d.isFirmwareCheckPending());
         EXPECT_FALSE (d.isFirmwareOffered());
         const auto closing = juce::Time::getMillisecondCounter();

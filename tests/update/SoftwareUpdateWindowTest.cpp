@@ -43,16 +43,6 @@ juce::String feed (const juce::String& version, bool compatible, const juce::Str
            + "\"/></rss>";
 }
 
-juce::FileBrowserComponent* findBrowser (juce::Component& root)
-{
-    if (auto* b = dynamic_cast<juce::FileBrowserComponent*> (&root))
-        return b;
-    for (auto* child : root.getChildren())
-        if (auto* b = findBrowser (*child))
-            return b;
-    return nullptr;
-}
-
 juce::MemoryBlock installerBytes (size_t size)
 {
     juce::MemoryBlock data (size);
@@ -112,6 +102,17 @@ protected:
     void waitForStartupCheck()
     {
         EXPECT_TRUE (pumpUntil ([this] { return ! window->getDialog()->isStartupUpdateCheckPending(); }, 15000));
+    }
+
+    /** Opens the main window, whose start-up check must end without a box or dialog. */
+    void openExpectingNothingShown()
+    {
+        ModalDriver quiet;
+        open();
+        waitForStartupCheck();
+        pumpFor (300);
+        EXPECT_TRUE (quiet.getFailures().isEmpty()) << quiet.getFailures().joinIntoString ("\n");
+        EXPECT_TRUE (quiet.getAlerts().empty()) << "nothing at start-up";
     }
 
     /** A press on "Check for New Version." as the mouse makes it. */
@@ -323,14 +324,7 @@ TEST_F (SoftwareUpdate, OnLinuxANewerVersionIsInstalledByHandWithoutADownload)
     QuitRecorder app;
 
     // The start-up check finds nothing to install here and says nothing.
-    {
-        ModalDriver quiet;
-        open();
-        waitForStartupCheck();
-        pumpFor (300);
-        EXPECT_TRUE (quiet.getFailures().isEmpty()) << quiet.getFailures().joinIntoString ("\n");
-        EXPECT_TRUE (quiet.getAlerts().empty());
-    }
+    openExpectingNothingShown();
 
     // By hand: the offer does not promise a download, and OK tells how to install.
     ModalDriver driver;
@@ -405,14 +399,7 @@ TEST_F (SoftwareUpdate, ACheckThatCannotReadTheFeedSaysSoOnlyWhenAskedByHand)
     {
         SCOPED_TRACE (c.name);
         c.prepare();
-        {
-            ModalDriver quiet;
-            open();
-            waitForStartupCheck();
-            pumpFor (300);
-            EXPECT_TRUE (quiet.getFailures().isEmpty()) << quiet.getFailures().joinIntoString ("\n");
-            EXPECT_TRUE (quiet.getAlerts().empty()) << "nothing at start-up";
-        }
+        openExpectingNothingShown();
 
         ModalDriver driver;
         answerBox (driver, "software-update-could-not-check.png");
@@ -483,7 +470,7 @@ TEST_F (SoftwareUpdate, TheFolderChooserIsAboveTheDownloadAndMainWindows)
             above = chooserWindow != 0 && isStackedAbove (chooserWindow, downloadWindow)
                     && isStackedAbove (chooserWindow, findWindow ("DEXLIN"));
             writeSnapshot (*c->getTopLevelComponent(), pictureFile ("software-update-chooser.png"));
-            if (auto* browser = findBrowser (*c))
+            if (auto* browser = ModalDriver::findFileBrowser (*c))
                 browser->setRoot (folder);
             c->exitModalState (1);
         });

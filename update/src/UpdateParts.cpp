@@ -1,6 +1,22 @@
 #include "UpdateParts.h"
 
 #include <update/HttpFetch.h>
+#include <update/UpdateWindow.h>
+
+namespace dexlin
+{
+void setUpdateWindowOptions (juce::DialogWindow::LaunchOptions& options, const juce::String& title,
+                             juce::Component& content, juce::Component* centreAround)
+{
+    options.dialogTitle = title;
+    options.content.setNonOwned (&content);
+    options.componentToCentreAround = centreAround;
+    options.dialogBackgroundColour = juce::Colour (updateparts::dialogBackground);
+    options.escapeKeyTriggersCloseButton = true;
+    options.useNativeTitleBar = true;
+    options.resizable = false;
+}
+} // namespace dexlin
 
 namespace dexlin::updateparts
 {
@@ -12,13 +28,7 @@ bool fetchNotesText (const juce::String& address, juce::String& text)
 int runInfoDialog (const juce::String& title, juce::Component& view, juce::Component* centreAround)
 {
     juce::DialogWindow::LaunchOptions options;
-    options.dialogTitle = title;
-    options.content.setNonOwned (&view);
-    options.componentToCentreAround = centreAround;
-    options.dialogBackgroundColour = juce::Colour (dialogBackground);
-    options.escapeKeyTriggersCloseButton = true;
-    options.useNativeTitleBar = true;
-    options.resizable = false;
+    setUpdateWindowOptions (options, title, view, centreAround);
     return options.runModal();
 }
 
