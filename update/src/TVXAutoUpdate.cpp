@@ -153,35 +153,23 @@ int TVXAutoUpdateDownloadThread::lowSpeedSeconds = 20;
 
 TVXAutoUpdateDownloadThread::TVXAutoUpdateDownloadThread (const juce::URL& a, const juce::String& targetPath,
                                                           double* p, int enc, const juce::String& key)
-    : juce::Thread ("Download Thread"),
-      address (a),
-      progress (p),
-      targetFile (targetPath),
-      encrypted (enc),
-      keyText (key)
+    : UpdateDownloadThread (a, p), targetFile (targetPath), encrypted (enc), keyText (key)
 {
 }
-
-TVXAutoUpdateDownloadThread::~TVXAutoUpdateDownloadThread() { stopThread (downloadStopWaitMs); }
 
 void TVXAutoUpdateDownloadThread::run()
 {
     result = 0;
     cancelFlag = false;
 
-    FetchOptions options;
-    options.maxBytes = fetchCaps::installer;
-    options.lowSpeedSeconds = lowSpeedSeconds;
-    options.shouldStop = [this] { return cancelFlag.load() || threadShouldExit(); };
-
-    const auto fetched = fetchWithProgress (address.toString (true), options, data, progress);
+    const bool fetched = fetchInto (fetchCaps::installer, lowSpeedSeconds);
 
     if (cancelFlag)
     {
         result = 2;
         return;
     }
-    if (! fetched.ok())
+    if (! fetched)
     {
         result = 3;
         return;

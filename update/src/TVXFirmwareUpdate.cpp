@@ -14,7 +14,6 @@ namespace dexlin
 namespace
 {
 using updateparts::dialogBackground;
-using updateparts::downloadStopWaitMs;
 
 bool fetchFirmwareFeed (int model, FirmwareFeedInfo& info)
 {
@@ -68,24 +67,13 @@ bool isNewerFirmware (int feedMajor, int feedRevision, int installedMajor, int i
 }
 
 //==============================================================================
-TVXFirmwareUpdateDownloadThread::TVXFirmwareUpdateDownloadThread (const juce::URL& a, double* p)
-    : juce::Thread ("Download Thread"), address (a), progress (p)
-{
-}
-
-TVXFirmwareUpdateDownloadThread::~TVXFirmwareUpdateDownloadThread() { stopThread (downloadStopWaitMs); }
-
 void TVXFirmwareUpdateDownloadThread::run()
 {
     result = 0;
-    FetchOptions options;
-    options.maxBytes = fetchCaps::firmware;
-    options.shouldStop = [this] { return cancelFlag.load() || threadShouldExit(); };
-
-    const auto fetched = fetchWithProgress (address.toString (true), options, data, progress);
+    const bool fetched = fetchInto (fetchCaps::firmware, FetchOptions().lowSpeedSeconds);
     if (cancelFlag)
         result = 2;
-    else if (! fetched.ok())
+    else if (! fetched)
     {
         data.reset(); // nothing half-downloaded is ever handed on
         result = 3;

@@ -1,3 +1,5 @@
+#include "UpdateParts.h"
+#include <update/HttpFetch.h>
 #include <update/UpdateTask.h>
 
 namespace dexlin
@@ -69,5 +71,22 @@ void UpdateTask::drop()
     JUCE_ASSERT_MESSAGE_THREAD
     pending = false;
     worker->signalThreadShouldExit();
+}
+
+//==============================================================================
+UpdateDownloadThread::UpdateDownloadThread (const juce::URL& a, double* p)
+    : juce::Thread ("Download Thread"), address (a), progress (p)
+{
+}
+
+UpdateDownloadThread::~UpdateDownloadThread() { stopThread (updateparts::downloadStopWaitMs); }
+
+bool UpdateDownloadThread::fetchInto (juce::int64 maxBytes, int lowSpeedSeconds)
+{
+    FetchOptions options;
+    options.maxBytes = maxBytes;
+    options.lowSpeedSeconds = lowSpeedSeconds;
+    options.shouldStop = [this] { return cancelFlag.load() || threadShouldExit(); };
+    return fetchWithProgress (address.toString (true), options, data, progress).ok();
 }
 } // namespace dexlin

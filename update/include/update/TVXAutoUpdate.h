@@ -24,32 +24,23 @@ bool processInstallerData (const juce::String& keyText, juce::MemoryBlock& data)
     characters; an extension of a dot and letters and digits only). Empty otherwise. */
 juce::String installerFileName (const juce::String& address, const juce::String& extension);
 
-class TVXAutoUpdateDownloadThread : public juce::Thread
+class TVXAutoUpdateDownloadThread : public UpdateDownloadThread
 {
 public:
     TVXAutoUpdateDownloadThread (const juce::URL& address, const juce::String& targetPath, double* progress,
                                  int encrypted, const juce::String& keyText);
-    ~TVXAutoUpdateDownloadThread() override;
 
     void run() override;
-    void cancel() noexcept { cancelFlag = true; }
     /** Writes the data to a temporary file beside the target and renames it over the target. */
     bool writeInstaller();
 
-    DownloadResult getResult() const noexcept { return result; }
     juce::File getTargetFile() const { return targetFile; }
-    const juce::MemoryBlock& getData() const noexcept { return data; }
 
     /** How long a silent connection may hold the download (tests shorten it). */
     static int lowSpeedSeconds;
 
 private:
-    juce::URL address;
-    juce::MemoryBlock data;
-    double* progress = nullptr;
     juce::File targetFile;
-    std::atomic<bool> cancelFlag { false };
-    std::atomic<int> result { 0 };
     int encrypted = 0;
     juce::String keyText;
 };

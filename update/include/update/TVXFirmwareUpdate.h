@@ -27,23 +27,11 @@ bool isNewerFirmware (int feedMajor, int feedRevision, int installedMajor, int i
 juce::String firmwareFeedAddress();
 juce::String supportPageAddress();
 
-class TVXFirmwareUpdateDownloadThread : public juce::Thread
+class TVXFirmwareUpdateDownloadThread : public UpdateDownloadThread
 {
 public:
-    TVXFirmwareUpdateDownloadThread (const juce::URL& address, double* progress);
-    ~TVXFirmwareUpdateDownloadThread() override;
-
+    using UpdateDownloadThread::UpdateDownloadThread;
     void run() override;
-    void cancel() noexcept { cancelFlag = true; }
-    DownloadResult getResult() const noexcept { return result; }
-    const juce::MemoryBlock& getData() const noexcept { return data; }
-
-private:
-    juce::URL address;
-    juce::MemoryBlock data;
-    double* progress = nullptr;
-    std::atomic<bool> cancelFlag { false };
-    std::atomic<int> result { 0 };
 };
 
 class TVXFirmwareUpdate : public juce::Component,

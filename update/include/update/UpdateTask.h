@@ -1,10 +1,12 @@
 #pragma once
-// One piece of the update services' work run off the message thread (a feed fetch), its
+// The update services' threads. A check's work run off the message thread (a feed fetch), its
 // outcome handed back on the message thread. A task that is dropped or deleted first asks
 // its work to stop (a fetch on a thread asked to exit ends within about a second) and
 // never delivers: nothing runs for an owner that has moved on or is gone.
+#include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -37,5 +39,30 @@ private:
     bool pending = false;
 
     JUCE_DECLARE_NON_COPYABLE (UpdateTask)
+};
+
+/** What both update downloads are: a "Download Thread" over one address with the data
+    it received, a progress (0 to 1) that the progress bar reads, a cancel flag and a
+    result (0 none yet, 1 complete, 2 cancelled, 3 incomplete). Deleting it stops it. */
+class UpdateDownloadThread : public juce::Thread
+{
+public:
+    UpdateDownloadThread (const juce::URL& address, double* progress);
+    /** Stops the thread, giving the transfer time to see its stop request. */
+    ~UpdateDownloadThread() override;
+
+    void cancel() noexcept { cancelFlag = true; }
+    int getResult() const noexcept { return result; }
+    const juce::MemoryBlock& getData() const noexcept { return data; }
+
+protected:
+    /** Fetches the address into the data with the progress; stops on cancel or exit. */
+    bool fetchInto (juce::int64 maxBytes, int lowSpeedSeconds);
+
+    juce::URL address;
+    juce::MemoryBlock data;
+    double* progress = nullptr;
+    std::atomic<bool> cancelFlag { false };
+    std::atomic<int> result { 0 };
 };
 } // namespace dexlin
