@@ -422,11 +422,13 @@ TEST_F (SoftwareUpdate, TheWindowAnswersWhileTheSiteIsSilent)
     ResponsivenessProbe probe (dialog);
     ASSERT_GE (probe.measure(), 0.0);
 
+    // The press as the system delivers it; the check then waits for the site.
     ModalDriver driver; // no box may come while the site is silent
     juce::MessageManager::callAsync ([this] { pressCheckForUpdate(); });
+    ASSERT_TRUE (pumpUntil ([&] { return dialog.getSoftwareUpdater() != nullptr; }, 30000));
+    EXPECT_TRUE (dialog.getSoftwareUpdater()->isCheckPending());
     const auto first = probe.measure();
     pumpFor (700);
-    ASSERT_NE (dialog.getSoftwareUpdater(), nullptr);
     EXPECT_TRUE (dialog.getSoftwareUpdater()->isCheckPending());
     const auto second = probe.measure();
     EXPECT_GE (first, 0.0);
