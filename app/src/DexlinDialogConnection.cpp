@@ -525,6 +525,9 @@ void DexlinDialog::resetConnectionState()
     downloadedFirmwareLoaded = false;
     feedEntry = {};
     firmwareCheckDone = firmwareAvailable = firmwareOfferForced = false;
+    // A firmware check still asking the site was for this connection: its answer is dropped.
+    if (firmwareUpdater != nullptr)
+        firmwareUpdater->dropFirmwareCheck();
     if (midi != nullptr && midi->sender.getState() != MultiMsgState::running)
         midi->sender.resetState();
 }

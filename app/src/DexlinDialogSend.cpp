@@ -192,6 +192,9 @@ void DexlinDialog::pollTransfer()
         case MultiMsgState::finished:
             if (selectedDevice != nullptr)
                 showText = selectedDevice->getTransferCompleteText (text);
+            // The downloaded firmware is sent: its offer and "ready to install" banner are done.
+            if (downloadedFirmwareLoaded)
+                firmwareAvailable = false;
             if (loadedKind == FileKind::Firmware || loadedKind == FileKind::AuxFirmware
                 || loadedKind == FileKind::VelmixFile)
             {

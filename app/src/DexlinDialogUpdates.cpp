@@ -8,6 +8,7 @@
 #include <comm/syx/ModelRules.h>
 #include <panels/dxFirmwarePanel.h>
 #include <update/SiteOrigin.h>
+#include <update/UpdateWindow.h>
 #include <widgets/Alerts.h>
 
 namespace dexlin
@@ -15,20 +16,12 @@ namespace dexlin
 namespace
 {
 constexpr int versionMajor = 3, versionMinor = 0, versionRevision = 16;
-constexpr juce::uint32 updateWindowBackground = 0xffd3d3d3;
 
-/** Shows an update window without blocking: the content stays its owner's, the window
-    closes with Escape and keeps its size. */
+/** Shows an update window without blocking. */
 void launchUpdateWindow (const juce::String& title, juce::Component& content, juce::Component* centreAround)
 {
     juce::DialogWindow::LaunchOptions options;
-    options.dialogTitle = title;
-    options.content.setNonOwned (&content);
-    options.componentToCentreAround = centreAround;
-    options.dialogBackgroundColour = juce::Colour (updateWindowBackground);
-    options.escapeKeyTriggersCloseButton = true;
-    options.useNativeTitleBar = true;
-    options.resizable = false;
+    setUpdateWindowOptions (options, title, content, centreAround);
     options.launchAsync();
 }
 } // namespace
@@ -63,11 +56,15 @@ void DexlinDialog::pollUpdateCheckThread()
     // Done before any dialog: the tick keeps firing inside the dialog's modal loop.
     updateCheckThread.reset();
     if (result == 1)
-        runSoftwareUpdateCheck();
+        runSoftwareUpdateCheck (false);
 }
 
-void DexlinDialog::runSoftwareUpdateCheck()
+void DexlinDialog::runSoftwareUpdateCheck (bool byHand)
 {
+    // A check still waiting for the site is not started twice.
+    if (softwareUpdater != nullptr && softwareUpdater->isCheckPending())
+        return;
+
     // The last check's window, if still open, goes before its content does.
     if (softwareUpdater != nullptr)
         closeWindowShowing (softwareUpdater.get());
@@ -76,7 +73,15 @@ void DexlinDialog::runSoftwareUpdateCheck()
                                                        getUserSettings(), juce::String());
     softwareUpdater->addChangeListener (this);
 
-    const auto result = softwareUpdater->checkForUpdate ({});
+    // The window stays responsive while the site is asked; the updater is the dialog's, so
+    // its answer never reaches a dialog that is gone.
+    softwareUpdater->startUpdateCheck ({}, [this, byHand] (UpdateCheckResult result) {
+        showSoftwareUpdateResult (result, byHand);
+    });
+}
+
+void DexlinDialog::showSoftwareUpdateResult (UpdateCheckResult result, bool byHand)
+{
     if (result == 1)
     {
         launchUpdateWindow ("Dexlin Update", *softwareUpdater, this);
@@ -92,9 +97,14 @@ void DexlinDialog::runSoftwareUpdateCheck()
                                               + supportAddress + " to download the latest version.",
                                           true));
     }
-    else if (result == 0)
+    else if (result == 0 && byHand)
     {
-        showAlert (AlertBox::information ("Software Update", "No update available.", true));
+        // "No update available." only for a feed that was read: a failure is not news.
+        if (softwareUpdater->wasFeedRead())
+            showAlert (AlertBox::information ("Software Update", "No update available.", true));
+        else
+            showAlert (AlertBox::warning ("Software Update", "Could not check for updates. Please check your "
+                                                             "internet connection and try again."));
     }
 }
 
@@ -109,12 +119,19 @@ void DexlinDialog::onInstallerDownloadFinished()
             if (auto* thread = softwareUpdater->getDownloadThread())
             {
                 // Started only after a complete download, written whole under its own name.
+                // The program quits for the installer only once the installer was opened.
                 const auto installer = thread->getTargetFile();
-                if (installer.existsAsFile())
+                if (installer.existsAsFile() && launch (installer.getFullPathName()))
                 {
-                    launch (installer.getFullPathName());
                     if (auto* app = juce::JUCEApplicationBase::getInstance())
                         app->systemRequestedQuit();
+                }
+                else
+                {
+                    showAlert (AlertBox::warning (AppInfo::productName,
+                                                  "The update was saved as\n" + installer.getFullPathName()
+                                                      + "\nbut could not be opened. Please open it from there to "
+                                                        "install the update."));
                 }
             }
             break;
@@ -133,10 +150,14 @@ void DexlinDialog::onInstallerDownloadFinished()
 // Firmware notices.
 void DexlinDialog::checkFirmwareUpdate()
 {
-    // Marked before anything is fetched or shown: the tick keeps firing inside the
-    // final-version dialog's modal loop.
+    // The last check's final-version dialog may still be open in a modal loop further
+    // down this call stack: its updater is not replaced under it. The tick tries again.
+    if (firmwareUpdater != nullptr && firmwareUpdater->getInfoView() != nullptr
+        && firmwareUpdater->getInfoView()->isShowing())
+        return;
+
+    // Marked before anything is fetched or shown: the tick keeps firing meanwhile.
     firmwareCheckDone = true;
-    onlineCheckMark.flag = false;
 
     auto installedText = versionText;
     if (installedText.isEmpty())
@@ -152,7 +173,16 @@ void DexlinDialog::checkFirmwareUpdate()
                                                            juce::String());
     firmwareUpdater->addChangeListener (this);
 
-    auto result = firmwareUpdater->checkFirmware (&feedEntry);
+    // The site is asked off the message thread; a connection that ends first drops the
+    // check (resetConnectionState), and the updater is the dialog's, so the result never
+    // reaches a dialog that is gone.
+    firmwareUpdater->startFirmwareCheck (&feedEntry, [this] (UpdateCheckResult result) {
+        applyFirmwareCheckResult (result);
+    });
+}
+
+void DexlinDialog::applyFirmwareCheckResult (UpdateCheckResult result)
+{
     firmwareUpdater->getAvailableVersion (feedVersionText, feedMajor, feedMinor);
     if (firmwareOfferForced && result == 0 && feedEntry.modelId != 0)
         result = 1;
@@ -183,6 +213,8 @@ void DexlinDialog::checkFirmwareUpdate()
         btnFirmwareAvailable->setLabelText (availableText);
     if (btnFirmwareReady != nullptr)
         btnFirmwareReady->setLabelText (readyText);
+    firmwareCheckDone = true;
+    onlineCheckMark.flag = false;
     updateStepLabels();
 }
 

@@ -4,7 +4,10 @@
 // files into the folder as it needs them.
 #include <update/SiteOrigin.h>
 
+#include <arpa/inet.h>
 #include <csignal>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -58,6 +61,23 @@ public:
     }
 
     bool isRunning() const noexcept { return pid > 0 && port > 0; }
+    int getPort() const noexcept { return port; }
+
+    /** A loopback port nothing listens on: a connection to it is refused. */
+    static int closedPort()
+    {
+        const int fd = ::socket (AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a {};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+        socklen_t length = sizeof (a);
+        int found = 0;
+        if (fd >= 0 && ::bind (fd, (sockaddr*) &a, sizeof (a)) == 0 && ::getsockname (fd, (sockaddr*) &a, &length) == 0)
+            found = ntohs (a.sin_port);
+        if (fd >= 0)
+            ::close (fd);
+        return found;
+    }
     juce::String origin() const { return "http://127.0.0.1:" + juce::String (port); }
     juce::String address (const juce::String& path) const { return origin() + "/" + path; }
 
@@ -74,6 +94,12 @@ public:
         return put (path, juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()));
     }
     void remove (const juce::String& path) const { root.getChildFile (path).deleteFile(); }
+    /** The address of this served path accepts the request and never answers. */
+    void silence (const juce::String& path) const
+    {
+        remove (path);
+        put (path + ".silent", "silent");
+    }
 
     static juce::String softwareFeedPath() { return juce::String ("rss/") + feedPathSegment + "/Dexlin/dexlin.xml"; }
 

@@ -11,6 +11,7 @@
 #include <simapp/SimulatedSetup.h>
 
 #include "FeedServer.h"
+#include "Responsiveness.h"
 #include "ShippedLook.h"
 #include "app/AppTestSupport.h"
 #include "support/ui/WindowManager.h"
@@ -124,14 +125,7 @@ protected:
             sendKey (peer, XK_Control_L, true);
             ASSERT_TRUE (pumpUntil ([] { return juce::ModifierKeys::currentModifiers.isCtrlDown(); }, 2000));
         }
-        bool listed = false;
-        setMenuAnswerer ([&] (const juce::PopupMenu& menu, juce::Component*) {
-            const auto id = itemWithText (menu, "Halvex III");
-            listed = id != 0;
-            return id;
-        });
-        click ("btnDevice");
-        setMenuAnswerer ({});
+        const bool listed = chooseDevice ("Halvex III");
         if (ctrlHeld)
         {
             sendKey (peer, XK_Control_L, false);
@@ -142,6 +136,20 @@ protected:
         // The firmware check runs on a later tick of the connection (an offer is waited
         // for where one is expected).
         pumpFor (1500);
+    }
+
+    /** Chooses the device of that name in the device menu; false when the menu lacks it. */
+    bool chooseDevice (const char* name)
+    {
+        bool listed = false;
+        setMenuAnswerer ([&] (const juce::PopupMenu& menu, juce::Component*) {
+            const auto id = itemWithText (menu, name);
+            listed = id != 0;
+            return id;
+        });
+        click ("btnDevice");
+        setMenuAnswerer ({});
+        return listed;
     }
 
     void click (const char* name)
@@ -230,6 +238,47 @@ TEST_F (FirmwareToDevice, NewerFirmwareIsDownloadedAndBeginSendsItToTheDevice)
     ASSERT_EQ (received.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i)
         EXPECT_EQ (received[i], expected[i]) << i;
+
+    // Sent: the banner that asks to install it is gone, and nothing else is offered.
+    pumpFor (250);
+    EXPECT_FALSE (shown ("btnFirmwareReady"));
+    EXPECT_FALSE (shown ("btnFirmwareAvailable"));
+    writeSnapshot (*window, pictureFile ("firmware-device-sent.png"));
+}
+
+TEST_F (FirmwareToDevice, TheWindowAnswersWhileTheFirmwareFeedIsSilent)
+{
+    server.silence ("rss/firmware/firmware.xml");
+    auto& d = open();
+    ResponsivenessProbe probe (d);
+
+    ASSERT_TRUE (chooseDevice ("Halvex III"));
+
+    // Connected, the check of this connection waits for the silent site off the message
+    // thread, while the window answers.
+    ASSERT_TRUE (pumpUntil ([&] { return d.isFirmwareCheckPending(); }, 10000));
+    for (int i = 0; i < 3; ++i)
+    {
+        const auto waited = probe.measure();
+        EXPECT_GE (waited, 0.0);
+        EXPECT_LT (waited, 100.0);
+        pumpFor (200);
+    }
+    EXPECT_TRUE (d.isConnected());
+    EXPECT_TRUE (d.isFirmwareCheckPending());
+
+    // Another choice drops the check; closing the window does not wait for the site.
+    {
+        ModalDriver driver;
+        EXPECT_TRUE (chooseDevice ("Utility"));
+        EXPECT_FALSE (d.isFirmwareCheckPending());
+        EXPECT_FALSE (d.isFirmwareOffered());
+        const auto closing = juce::Time::getMillisecondCounter();
+        window.reset();
+        EXPECT_LT (juce::Time::getMillisecondCounter() - closing, 5000u);
+        pumpFor (200);
+        EXPECT_TRUE (driver.getAlerts().empty());
+    }
 }
 
 TEST_F (FirmwareToDevice, ChoosingTheModelWithCtrlHeldForgetsItsSkippedFirmware)

@@ -91,9 +91,16 @@ protected:
         auto& dialog = open();
         dialog.selectDevice (reply.modelId);
         dialog.onFirmwareVersionReply (reply, true);
-        dialog.checkFirmwareUpdate();
-        pumpFor (150);
+        runFirmwareCheck (dialog);
         return dialog;
+    }
+
+    /** The check of a connection, waited for: the site is asked off the message thread. */
+    static void runFirmwareCheck (DexlinDialog& dialog)
+    {
+        dialog.checkFirmwareUpdate();
+        EXPECT_TRUE (pumpUntil ([&] { return ! dialog.isFirmwareCheckPending(); }, 15000));
+        pumpFor (150);
     }
 
     juce::String buttonText (const char* name)
@@ -201,8 +208,7 @@ TEST_F (FirmwareUpdate, OffersFollowTheVersionsTheSkipListAndTheForcedFlag)
         auto& dialog = open();
         dialog.onFirmwareVersionReply (c.installed, true);
         dialog.setFirmwareOfferForced (c.forced);
-        dialog.checkFirmwareUpdate();
-        pumpFor (150);
+        runFirmwareCheck (dialog);
         EXPECT_EQ (buttonText ("btnFirmwareAvailable"), c.available);
         EXPECT_EQ (dialog.isFirmwareOffered(), c.available.isNotEmpty());
         EXPECT_EQ (shown ("btnFirmwareAvailable"), c.available.isNotEmpty());
@@ -240,8 +246,7 @@ TEST_F (FirmwareUpdate, SkipIsWrittenAtExitAndHonouredAtTheNextConnection)
     // Forgetting the entry (what a Ctrl-held choice of the model does) offers it again;
     // Cancel with the box unticked removes an entry.
     again.removeSkipFirmwareEntry (16);
-    again.checkFirmwareUpdate();
-    pumpFor (150);
+    runFirmwareCheck (again);
     EXPECT_TRUE (again.isFirmwareOffered());
     again.setSkipFirmwareEntry (16, 24, 3);
     click ("btnFirmwareAvailable");
@@ -271,7 +276,7 @@ TEST_F (FirmwareUpdate, FinalVersionDialogNeedsTheNotesRead)
         ok->triggerClick();
     });
     dialog.checkFirmwareUpdate();
-    EXPECT_TRUE (driver.allStepsDone());
+    EXPECT_TRUE (driver.runUntilDone (15000));
     EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
     const juce::StringArray expected = { "24.03 is the final firmware version. No future updates are planned.",
                                          "Tuner is faster.\nNew amp models.", "232", "disabled", "no cancel", "enabled" };

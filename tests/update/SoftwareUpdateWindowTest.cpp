@@ -5,8 +5,10 @@
 #include <app/Launcher.h>
 
 #include "FeedServer.h"
+#include "Responsiveness.h"
 #include "ShippedLook.h"
 #include "app/AppTestSupport.h"
+#include "support/ui/WindowManager.h"
 
 using namespace dexlin;
 using namespace dexlin::test;
@@ -69,6 +71,8 @@ protected:
         });
         folder.createDirectory();
         TVXAutoUpdateDownloadThread::lowSpeedSeconds = 3;
+        // The download path is that of a system the feed has an installer for.
+        TVXAutoUpdate::platform = TVXAutoUpdate::Platform::mac;
     }
 
     void TearDown() override
@@ -77,6 +81,14 @@ protected:
         setLaunchHandler ({});
         look.remove();
         TVXAutoUpdateDownloadThread::lowSpeedSeconds = 20;
+        TVXAutoUpdate::platform = realPlatform;
+    }
+
+    const TVXAutoUpdate::Platform realPlatform = TVXAutoUpdate::platform;
+
+    juce::Array<juce::File> savedFiles() const
+    {
+        return folder.findChildFiles (juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no);
     }
 
     /** Opens the main window and waits for its start-up check to end. */
@@ -90,6 +102,17 @@ protected:
     void waitForStartupCheck()
     {
         EXPECT_TRUE (pumpUntil ([this] { return ! window->getDialog()->isStartupUpdateCheckPending(); }, 15000));
+    }
+
+    /** Opens the main window, whose start-up check must end without a box or dialog. */
+    void openExpectingNothingShown()
+    {
+        ModalDriver quiet;
+        open();
+        waitForStartupCheck();
+        pumpFor (300);
+        EXPECT_TRUE (quiet.getFailures().isEmpty()) << quiet.getFailures().joinIntoString ("\n");
+        EXPECT_TRUE (quiet.getAlerts().empty()) << "nothing at start-up";
     }
 
     /** A press on "Check for New Version." as the mouse makes it. */
@@ -114,6 +137,28 @@ protected:
         if (auto* e = dynamic_cast<juce::TextEditor*> (c))
             return e->getText();
         return "<missing " + juce::String (name) + ">";
+    }
+
+    /** A box: its picture, then a press on its first button (the driver logs its texts). */
+    static void answerBox (ModalDriver& driver, const char* picture)
+    {
+        driver.then ([picture] (juce::Component& box) {
+            writeSnapshot (*box.getTopLevelComponent(), pictureFile (picture));
+            for (auto* child : box.getChildren())
+                if (auto* b = dynamic_cast<juce::Button*> (child); b != nullptr && b->getButtonText() == "OK")
+                    return b->triggerClick();
+            box.exitModalState (0);
+        });
+    }
+
+    static void expectBox (const ModalDriver& driver, size_t index, const juce::String& title, const juce::String& text,
+                           AlertIcon icon)
+    {
+        ASSERT_GT (driver.getAlerts().size(), index);
+        const auto& box = driver.getAlerts()[index];
+        EXPECT_EQ (box.title, title);
+        EXPECT_EQ (box.text, text);
+        EXPECT_EQ (box.icon, icon);
     }
 
     /** The Software Update dialog: its texts, a picture, then a press on OK or Cancel. */
@@ -182,12 +227,12 @@ TEST_F (SoftwareUpdate, NewerVersionIsDownloadedLaunchedAndTheProgramAsksToQuit)
     folder.getChildFile ("Installer.bin").replaceWithText ("old");
 
     QuitRecorder app;
-    home.setFileChooserAnswer (folder);
 
     // The start-up check finds it and the tick runs the check with its dialog.
     ModalDriver driver;
     juce::StringArray seen;
     answerDialog (driver, seen, "infoOkayButton", "software-update-offer.png");
+    driver.chooseFile (folder);
     driver.then ([] (juce::Component& modal) {
         // The download window: the updater itself with its progress.
         EXPECT_NE (ModalDriver::findChild (modal, "progressBar"), nullptr);
@@ -210,7 +255,6 @@ TEST_F (SoftwareUpdate, NewerVersionIsDownloadedLaunchedAndTheProgramAsksToQuit)
     installer.loadFileAsData (written);
     EXPECT_TRUE (written == payload);
     EXPECT_EQ (app.quitRequests, 1);
-    EXPECT_EQ (home.getFileChooserCalls().size(), 1);
     EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no).size(), 1)
         << "no temporary file is left behind";
 
@@ -271,6 +315,183 @@ TEST_F (SoftwareUpdate, IncompatibleVersionMustBeInstalledByHand)
     EXPECT_EQ (seen[1], "Version 4.0.0 is available. You have version 3.0.16 installed.");
 }
 
+TEST_F (SoftwareUpdate, OnLinuxANewerVersionIsInstalledByHandWithoutADownload)
+{
+    // The feed has installers for Windows and macOS only.
+    TVXAutoUpdate::platform = TVXAutoUpdate::Platform::other;
+    server.put (FeedServer::softwareFeedPath(), feed ("3.0.17", true, server.address ("files/Installer")));
+    server.put ("files/Installer", installerBytes (1024));
+    QuitRecorder app;
+
+    // The start-up check finds nothing to install here and says nothing.
+    openExpectingNothingShown();
+
+    // By hand: the offer does not promise a download, and OK tells how to install.
+    ModalDriver driver;
+    juce::StringArray seen;
+    answerDialog (driver, seen, "infoOkayButton", "software-update-linux-offer.png");
+    answerBox (driver, "software-update-linux-manual.png");
+    pressCheckForUpdate();
+    EXPECT_TRUE (driver.runUntilDone (15000));
+    pumpFor (300);
+    EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+    EXPECT_EQ (driver.getAlerts().size(), 1u);
+    expectBox (driver, 0, "Dexlin",
+               juce::String ("The available update must be installed manually.\n\nPlease contact the support team at ")
+                   + DexlinDialog::supportAddress + " to download the latest version.",
+               AlertIcon::info);
+    ASSERT_GE (seen.size(), 3);
+    EXPECT_EQ (seen[1], "Version 3.0.17 is available. You have version 3.0.16 installed.");
+    EXPECT_EQ (seen[2], "Click OK to see how to install the update.");
+    EXPECT_TRUE (savedFiles().isEmpty()) << "no folder chosen, nothing downloaded";
+    EXPECT_TRUE (launched.isEmpty());
+    EXPECT_EQ (app.quitRequests, 0);
+}
+
+TEST_F (SoftwareUpdate, AnInstallerThatCannotBeOpenedIsNamedAndTheProgramGoesOn)
+{
+    server.put (FeedServer::softwareFeedPath(), feed ("3.0.17", true, server.address ("files/Installer")));
+    const auto payload = installerBytes (64 * 1024);
+    server.put ("files/Installer", payload);
+    setLaunchHandler ([this] (const juce::String& target) {
+        launched.add (target);
+        return false;
+    });
+    QuitRecorder app;
+    const auto installer = folder.getChildFile ("Installer.bin");
+
+    ModalDriver driver;
+    juce::StringArray seen;
+    answerDialog (driver, seen, "infoOkayButton", "software-update-offer-3.png");
+    driver.chooseFile (folder);
+    driver.then ([] (juce::Component&) {}); // the download window
+    answerBox (driver, "software-update-not-opened.png");
+    open();
+    EXPECT_TRUE (driver.runUntilDone (20000));
+    pumpFor (200);
+    EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+    EXPECT_EQ (driver.getAlerts().size(), 1u);
+    expectBox (driver, 0, "Dexlin",
+               "The update was saved as\n" + installer.getFullPathName()
+                   + "\nbut could not be opened. Please open it from there to install the update.",
+               AlertIcon::warning);
+    EXPECT_EQ (launched, juce::StringArray (installer.getFullPathName()));
+    EXPECT_EQ (app.quitRequests, 0);
+    juce::MemoryBlock written;
+    installer.loadFileAsData (written);
+    EXPECT_TRUE (written == payload) << "the saved installer stays for the user to open";
+    EXPECT_TRUE (window->isShowing());
+}
+
+TEST_F (SoftwareUpdate, ACheckThatCannotReadTheFeedSaysSoOnlyWhenAskedByHand)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void()> prepare;
+    };
+    const Case cases[] = {
+        { "refused", [] { useLoopbackPort (FeedServer::closedPort()); } },
+        { "broken feed", [this] { server.put (FeedServer::softwareFeedPath(), "<rss><VERSION major=\"4\""); } },
+        { "missing feed", [this] { server.remove (FeedServer::softwareFeedPath()); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        c.prepare();
+        openExpectingNothingShown();
+
+        ModalDriver driver;
+        answerBox (driver, "software-update-could-not-check.png");
+        pressCheckForUpdate();
+        EXPECT_TRUE (driver.runUntilDone (20000));
+        EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+        EXPECT_EQ (driver.getAlerts().size(), 1u);
+        expectBox (driver, 0, "Software Update",
+                   "Could not check for updates. Please check your internet connection and try again.",
+                   AlertIcon::warning);
+        window.reset();
+        useLoopbackPort (server.getPort());
+    }
+}
+
+TEST_F (SoftwareUpdate, TheWindowAnswersWhileTheSiteIsSilent)
+{
+    server.silence (FeedServer::softwareFeedPath());
+    auto& dialog = open();
+    ResponsivenessProbe probe (dialog);
+    ASSERT_GE (probe.measure(), 0.0);
+
+    // The press as the system delivers it; the check then waits for the site.
+    ModalDriver driver; // no box may come while the site is silent
+    juce::MessageManager::callAsync ([this] { pressCheckForUpdate(); });
+    ASSERT_TRUE (pumpUntil ([&] { return dialog.getSoftwareUpdater() != nullptr; }, 30000));
+    EXPECT_TRUE (dialog.getSoftwareUpdater()->isCheckPending());
+    const auto first = probe.measure();
+    pumpFor (700);
+    EXPECT_TRUE (dialog.getSoftwareUpdater()->isCheckPending());
+    const auto second = probe.measure();
+    EXPECT_GE (first, 0.0);
+    EXPECT_LT (first, 100.0);
+    EXPECT_GE (second, 0.0);
+    EXPECT_LT (second, 100.0);
+
+    // A second press while the site is still asked starts nothing more.
+    auto* updater = dialog.getSoftwareUpdater();
+    pressCheckForUpdate();
+    EXPECT_EQ (dialog.getSoftwareUpdater(), updater);
+
+    // Closing the window meanwhile drops the check: nothing is shown, nothing waits long.
+    const auto closing = juce::Time::getMillisecondCounter();
+    window.reset();
+    EXPECT_LT (juce::Time::getMillisecondCounter() - closing, 5000u);
+    pumpFor (300);
+    EXPECT_TRUE (driver.getAlerts().empty());
+    EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+}
+
+TEST_F (SoftwareUpdate, TheFolderChooserIsAboveTheDownloadAndMainWindows)
+{
+    server.put (FeedServer::softwareFeedPath(), feed ("3.0.17", true, server.address ("throttle/files/Installer")));
+    server.put ("files/Installer", installerBytes (16 * 1024));
+    QuitRecorder app;
+
+    ModalDriver driver;
+    juce::StringArray seen;
+    bool downloadWindowOpen = false, above = false;
+    answerDialog (driver, seen, "infoOkayButton", "software-update-offer-4.png");
+    driver.then ([&] (juce::Component& chooser) {
+        // Looked at as the user sees it, once the download window had its time to come
+        // forward: the window manager's stacking of the three windows.
+        juce::Timer::callAfterDelay (700, [&, c = juce::Component::SafePointer<juce::Component> (&chooser)] {
+            if (c == nullptr)
+                return;
+            const auto chooserWindow = findWindow ("Save installer to...");
+            const auto downloadWindow = findWindow ("Dexlin Update");
+            downloadWindowOpen = downloadWindow != 0;
+            above = chooserWindow != 0 && isStackedAbove (chooserWindow, downloadWindow)
+                    && isStackedAbove (chooserWindow, findWindow ("DEXLIN"));
+            writeSnapshot (*c->getTopLevelComponent(), pictureFile ("software-update-chooser.png"));
+            if (auto* browser = ModalDriver::findFileBrowser (*c))
+                browser->setRoot (folder);
+            c->exitModalState (1);
+        });
+    });
+    // The download window's Cancel works once the chooser is gone.
+    driver.then ([] (juce::Component& download) {
+        EXPECT_NE (ModalDriver::findChild (download, "progressBar"), nullptr);
+        if (auto* b = ModalDriver::findChild (download, "progressCancelButton"))
+            clickComponent (*b);
+    });
+    driver.alert ("Dexlin", "Update canceled.", AlertIcon::warning);
+    open();
+    EXPECT_TRUE (driver.runUntilDone (20000));
+    EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+    EXPECT_TRUE (downloadWindowOpen);
+    EXPECT_TRUE (above);
+    EXPECT_TRUE (savedFiles().isEmpty());
+}
+
 TEST_F (SoftwareUpdate, FailedDownloadsLeaveNoFileAndSaySo)
 {
     juce::MemoryBlock encrypted;
@@ -310,7 +531,6 @@ TEST_F (SoftwareUpdate, FailedDownloadsLeaveNoFileAndSaySo)
     {
         SCOPED_TRACE (c.name);
         server.put (FeedServer::softwareFeedPath(), feed ("3.0.17", true, server.address (c.path), c.extra));
-        home.setFileChooserAnswer (folder);
         QuitRecorder app;
         const auto inTheWay = folder.getChildFile ("Installer.bin");
         if (c.folderInTheWay)
@@ -319,6 +539,7 @@ TEST_F (SoftwareUpdate, FailedDownloadsLeaveNoFileAndSaySo)
         ModalDriver driver;
         juce::StringArray seen;
         answerDialog (driver, seen, "infoOkayButton", "software-update-offer-2.png");
+        driver.chooseFile (folder);
         driver.then ([&c] (juce::Component& modal) {
             if (c.cancel)
             {

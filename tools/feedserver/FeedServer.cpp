@@ -13,6 +13,8 @@
 //   /redirect/<target>       302 to <target> when it holds "://" or starts with "file:",
 //                            else to "/<target>" on this server
 //   /silent/<rest>           reads the request and never answers
+//   /<rest> with <rest>.silent in the folder (and no <rest>): never answers either, so a
+//                            fixed address (a feed's) can be made silent
 //   /status/<code>/<rest>    answers with that status and the file (or a short text)
 //
 // It ends by itself when the process that started it goes away or its lifetime (120 s
@@ -143,7 +145,7 @@ void serve (int fd)
             target = "/" + target;
         sendText (fd, header (302, "Found", 0, "Location: " + target + "\r\n"));
     }
-    else if (startsWith (path, "silent/"))
+    else if (startsWith (path, "silent/") || (! readFile (path, body) && readFile (path + ".silent", body)))
     {
         // Holds the connection open without a byte until the client gives up.
         while (::recv (fd, buffer, sizeof (buffer), 0) > 0)

@@ -1,5 +1,6 @@
 #include <juce_cryptography/juce_cryptography.h>
 #include "SkinParts.h"
+#include "UpdateParts.h"
 #include <update/HttpFetch.h>
 #include <update/SiteOrigin.h>
 #include <update/TVXAutoUpdate.h>
@@ -12,22 +13,50 @@ namespace dexlin
 {
 namespace
 {
-const juce::uint32 dialogBackground = 0xffd3d3d3;
-
-bool fetchNotesText (const juce::String& address, juce::String& text)
-{
-    return fetchText (address, fetchCaps::notes, text);
-}
+using updateparts::downloadStopWaitMs;
 
 juce::uint32 readBigEndian32 (const juce::uint8* p)
 {
     return ((juce::uint32) p[0] << 24) | ((juce::uint32) p[1] << 16) | ((juce::uint32) p[2] << 8) | p[3];
 }
 
-/** How long a download thread may take to notice it must stop: long enough for the
-    transfer to see its stop request, so that it is never killed in mid-transfer. */
-constexpr int downloadStopWaitMs = 4000;
+TVXAutoUpdate::Platform currentPlatform()
+{
+    const auto os = juce::SystemStats::getOperatingSystemType();
+    if ((os & juce::SystemStats::Windows) != 0)
+        return TVXAutoUpdate::Platform::windows;
+    if ((os & juce::SystemStats::MacOSX) != 0)
+        return TVXAutoUpdate::Platform::mac;
+    return TVXAutoUpdate::Platform::other;
+}
+
+/** Fetches and reads the feed. The feed names installers for Windows ("win") and macOS
+    ("mac") only: elsewhere, unless the caller names the attribute, there is no installer
+    for this system and none is offered. */
+bool fetchUpdateFeed (const juce::String& address, const juce::String& urlAttributeName,
+                      TVXAutoUpdate::Platform platform, UpdateFeedInfo& info)
+{
+    juce::String text;
+    if (! fetchText (address, fetchCaps::feed, text) || text.isEmpty())
+        return false;
+    if (! readUpdateFeed (text, urlAttributeName, platform == TVXAutoUpdate::Platform::windows, info,
+                          updateparts::fetchNotesText))
+        return false;
+    if (platform == TVXAutoUpdate::Platform::other && urlAttributeName.isEmpty())
+    {
+        info.installerAddress.clear();
+        info.extension.clear();
+    }
+    return true;
+}
 } // namespace
+
+TVXAutoUpdate::Platform TVXAutoUpdate::platform = currentPlatform();
+
+bool TVXAutoUpdate::isInstallableHere (const UpdateFeedInfo& info)
+{
+    return info.compatibility && info.installerAddress.isNotEmpty();
+}
 
 //==============================================================================
 bool processInstallerData (const juce::String& keyText, juce::MemoryBlock& data)
@@ -126,35 +155,23 @@ int TVXAutoUpdateDownloadThread::lowSpeedSeconds = 20;
 
 TVXAutoUpdateDownloadThread::TVXAutoUpdateDownloadThread (const juce::URL& a, const juce::String& targetPath,
                                                           double* p, int enc, const juce::String& key)
-    : juce::Thread ("Download Thread"),
-      address (a),
-      progress (p),
-      targetFile (targetPath),
-      encrypted (enc),
-      keyText (key)
+    : UpdateDownloadThread (a, p), targetFile (targetPath), encrypted (enc), keyText (key)
 {
 }
-
-TVXAutoUpdateDownloadThread::~TVXAutoUpdateDownloadThread() { stopThread (downloadStopWaitMs); }
 
 void TVXAutoUpdateDownloadThread::run()
 {
     result = 0;
     cancelFlag = false;
 
-    FetchOptions options;
-    options.maxBytes = fetchCaps::installer;
-    options.lowSpeedSeconds = lowSpeedSeconds;
-    options.shouldStop = [this] { return cancelFlag.load() || threadShouldExit(); };
-
-    const auto fetched = fetchWithProgress (address.toString (true), options, data, progress);
+    const bool fetched = fetchInto (fetchCaps::installer, lowSpeedSeconds);
 
     if (cancelFlag)
     {
         result = 2;
         return;
     }
-    if (! fetched.ok())
+    if (! fetched)
     {
         result = 3;
         return;
@@ -252,26 +269,48 @@ bool TVXAutoUpdate::getFeedUrl (juce::URL& out)
 
 bool TVXAutoUpdate::parseUpdateFeed (const juce::String& urlAttributeName, UpdateFeedInfo& info)
 {
-    const bool windows = (juce::SystemStats::getOperatingSystemType() & juce::SystemStats::Windows) != 0;
-    juce::String address, text;
+    juce::String address;
     if (! getFeedAddress (address))
         return false;
-    if (! fetchText (address, fetchCaps::feed, text) || text.isEmpty())
-        return false;
-    return readUpdateFeed (text, urlAttributeName, windows, info, fetchNotesText);
+    return fetchUpdateFeed (address, urlAttributeName, platform, info);
 }
 
 UpdateCheckResult TVXAutoUpdate::checkForUpdate (const juce::String& urlAttributeName)
 {
-    if (progressCancelButton != nullptr)
+    updateparts::setCancelUsable (progressCancelButton.get(), true);
+    feedRead = parseUpdateFeed (urlAttributeName, feedInfo);
+    return feedRead ? offerUpdate() : 0;
+}
+
+void TVXAutoUpdate::startUpdateCheck (const juce::String& urlAttributeName, std::function<void (UpdateCheckResult)> done)
+{
+    updateparts::setCancelUsable (progressCancelButton.get(), true);
+    feedRead = false;
+
+    // The work gets copies only: the object itself stays the message thread's.
+    juce::String address;
+    const bool known = getFeedAddress (address);
+    struct Outcome
     {
-        progressCancelButton->setAlpha (1.0f);
-        progressCancelButton->setEnabled (true);
-    }
+        bool read = false;
+        UpdateFeedInfo info;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    outcome->info = feedInfo;
+    check.start (
+        [known, address, urlAttributeName, outcome, p = platform] {
+            outcome->read = known && fetchUpdateFeed (address, urlAttributeName, p, outcome->info);
+        },
+        [this, outcome, done] {
+            feedRead = outcome->read;
+            if (feedRead)
+                feedInfo = outcome->info;
+            done (feedRead ? offerUpdate() : 0);
+        });
+}
 
-    if (! parseUpdateFeed (urlAttributeName, feedInfo))
-        return 0;
-
+UpdateCheckResult TVXAutoUpdate::offerUpdate()
+{
     const auto& f = feedInfo;
     if (isNewerVersion (f.major, f.minor, f.revision, installedMajor, installedMinor, installedRevision))
     {
@@ -289,15 +328,20 @@ UpdateCheckResult TVXAutoUpdate::checkForUpdate (const juce::String& urlAttribut
 
         if (infoLabel != nullptr)
             infoLabel->setText (message, juce::dontSendNotification);
+        // Only an update that is downloaded here says so; one to be installed by hand
+        // says what OK leads to.
+        const bool installable = isInstallableHere (f);
         if (infoButtonLabel != nullptr)
-            infoButtonLabel->setText ("Click OK to download and install the update.", juce::dontSendNotification);
+            infoButtonLabel->setText (installable ? "Click OK to download and install the update."
+                                                  : "Click OK to see how to install the update.",
+                                      juce::dontSendNotification);
         if (infoOkayButton != nullptr)
             infoOkayButton->setTopLeftPosition (okayPositionX, infoOkayButton->getY());
         if (infoCancelButton != nullptr)
             infoCancelButton->setVisible (true);
 
         if (showDialog())
-            return f.compatibility ? 1 : 3;
+            return installable ? 1 : 3;
         return 2;
     }
 
@@ -325,35 +369,17 @@ bool TVXAutoUpdate::showDialog()
 {
     if (infoView == nullptr)
         return false;
-
-    juce::DialogWindow::LaunchOptions options;
-    options.dialogTitle = "Software Update";
-    options.content.setNonOwned (infoView.get());
-    options.componentToCentreAround = getParentComponent();
-    options.dialogBackgroundColour = juce::Colour (dialogBackground);
-    options.escapeKeyTriggersCloseButton = true;
-    options.useNativeTitleBar = true;
-    options.resizable = false;
-    return options.runModal() == 1;
+    return updateparts::runInfoDialog ("Software Update", *infoView, getParentComponent()) == 1;
 }
 
-void TVXAutoUpdate::closeDialog (juce::Component* view, int result)
-{
-    if (view == nullptr)
-        return;
-    if (auto* window = view->findParentComponentOfClass<juce::DialogWindow>())
-        window->exitModalState (result);
-}
+void TVXAutoUpdate::closeDialog (juce::Component* view, int result) { updateparts::closeDialogAround (view, result); }
 
 void TVXAutoUpdate::buttonClicked (juce::Button* button)
 {
     if (button == nullptr)
         return;
     if (button == progressCancelButton.get())
-    {
-        if (downloadThread != nullptr)
-            downloadThread->cancel();
-    }
+        updateparts::cancelDownload (downloadThread.get(), this);
     else if (button == infoOkayButton.get())
     {
         saveSkipCheck();
@@ -369,11 +395,26 @@ void TVXAutoUpdate::buttonClicked (juce::Button* button)
 //==============================================================================
 bool TVXAutoUpdate::chooseInstallerFolder (juce::String& folder)
 {
+    juce::File chosen;
+   #if JUCE_LINUX || JUCE_BSD
+    // The framework's own chooser (the system's is a helper program that may be missing),
+    // kept above every window of the program: it opens while the download window is still
+    // coming forward, and a chooser beneath that window would block the program unseen.
+    juce::FileBrowserComponent browser (juce::FileBrowserComponent::openMode
+                                            | juce::FileBrowserComponent::canSelectDirectories,
+                                        installerFolder, nullptr, nullptr);
+    juce::FileChooserDialogBox box ("Save installer to...", {}, browser, false,
+                                    browser.findColour (juce::AlertWindow::backgroundColourId));
+    box.setAlwaysOnTop (true);
+    if (! box.show())
+        return false;
+    chosen = browser.getSelectedFile (0);
+   #else
     juce::FileChooser chooser ("Save installer to...", installerFolder, {});
     if (! chooser.browseForDirectory())
         return false;
-
-    const auto chosen = chooser.getResult();
+    chosen = chooser.getResult();
+   #endif
     if (chosen == juce::File() || ! chosen.isDirectory())
         return false;
 
@@ -432,15 +473,7 @@ void TVXAutoUpdate::timerCallback()
         downloadThread->cancel();
 
     if (progress == 1.0)
-    {
-        if (progressDownloadLabel != nullptr)
-            progressDownloadLabel->setText ("Processing...", juce::dontSendNotification);
-        if (progressCancelButton != nullptr)
-        {
-            progressCancelButton->setAlpha (0.3f);
-            progressCancelButton->setEnabled (false);
-        }
-    }
+        updateparts::showProcessing (progressDownloadLabel.get(), progressCancelButton.get());
 
     if (downloadThread->isThreadRunning())
         return;
@@ -517,20 +550,9 @@ void TVXAutoUpdate::loadSkin (SkinManager* skin)
 
 void TVXAutoUpdate::loadSettings()
 {
+    installerFolder = updateparts::readFolderSetting (settings, "AUTO_UPDATE_DIR");
     if (settings == nullptr)
-    {
-        installerFolder = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
         return;
-    }
-    const auto stored = settings->getValue ("AUTO_UPDATE_DIR");
-    if (stored.isEmpty() || ! juce::File::isAbsolutePath (stored) || ! juce::File (stored).exists())
-    {
-        installerFolder = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
-        settings->setValue ("AUTO_UPDATE_DIR", installerFolder.getFullPathName());
-    }
-    else
-        installerFolder = juce::File (stored);
-
     skipCheck = settings->getBoolValue ("AUTO_UPDATE_SKIP_CHECK", false);
     if (infoNoCheckOnStartupToggle != nullptr)
         infoNoCheckOnStartupToggle->setToggleState (skipCheck, juce::dontSendNotification);
@@ -592,7 +614,7 @@ void TVXAutoUpdateThread::run()
     int r = 0;
     if (isNewerVersion (info.major, info.minor, info.revision, major, minor, revision))
     {
-        if (! info.compatibility)
+        if (! TVXAutoUpdate::isInstallableHere (info))
             r = 3;
         else if (firmwareMajor != -1
                  && isNewerVersion (info.firmwareMajor, info.firmwareMinor, info.firmwareRevision, firmwareMajor,

@@ -1,4 +1,5 @@
 #include "SkinParts.h"
+#include "UpdateParts.h"
 #include <update/HttpFetch.h>
 #include <update/SiteOrigin.h>
 #include <update/TVXFirmwareUpdate.h>
@@ -13,12 +14,14 @@ namespace dexlin
 {
 namespace
 {
-const juce::uint32 dialogBackground = 0xffd3d3d3;
-constexpr int downloadStopWaitMs = 4000;
+using updateparts::dialogBackground;
 
-bool fetchNotesText (const juce::String& address, juce::String& text)
+bool fetchFirmwareFeed (int model, FirmwareFeedInfo& info)
 {
-    return fetchText (address, fetchCaps::notes, text);
+    juce::String text;
+    if (! fetchText (firmwareFeedAddress(), fetchCaps::feed, text) || text.isEmpty())
+        return false;
+    return readFirmwareFeed (text, model, info, updateparts::fetchNotesText);
 }
 } // namespace
 
@@ -65,24 +68,13 @@ bool isNewerFirmware (int feedMajor, int feedRevision, int installedMajor, int i
 }
 
 //==============================================================================
-TVXFirmwareUpdateDownloadThread::TVXFirmwareUpdateDownloadThread (const juce::URL& a, double* p)
-    : juce::Thread ("Download Thread"), address (a), progress (p)
-{
-}
-
-TVXFirmwareUpdateDownloadThread::~TVXFirmwareUpdateDownloadThread() { stopThread (downloadStopWaitMs); }
-
 void TVXFirmwareUpdateDownloadThread::run()
 {
     result = 0;
-    FetchOptions options;
-    options.maxBytes = fetchCaps::firmware;
-    options.shouldStop = [this] { return cancelFlag.load() || threadShouldExit(); };
-
-    const auto fetched = fetchWithProgress (address.toString (true), options, data, progress);
+    const bool fetched = fetchInto (fetchCaps::firmware, FetchOptions().lowSpeedSeconds);
     if (cancelFlag)
         result = 2;
-    else if (! fetched.ok())
+    else if (! fetched)
     {
         data.reset(); // nothing half-downloaded is ever handed on
         result = 3;
@@ -127,30 +119,13 @@ TVXFirmwareUpdate::~TVXFirmwareUpdate()
 
 void TVXFirmwareUpdate::loadSettings()
 {
-    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    firmwareFolder = updateparts::readFolderSetting (settings, "FIRMWARE_UPDATE_DIR");
     if (settings == nullptr)
-    {
-        firmwareFolder = home;
         return;
-    }
-    const auto stored = settings->getValue ("FIRMWARE_UPDATE_DIR");
-    if (stored.isEmpty() || ! juce::File::isAbsolutePath (stored) || ! juce::File (stored).exists())
-    {
-        firmwareFolder = home;
-        settings->setValue ("FIRMWARE_UPDATE_DIR", home.getFullPathName());
-    }
-    else
-        firmwareFolder = juce::File (stored);
     skipCheck = settings->getBoolValue ("FIRMWARE_UPDATE_SKIP_CHECK", false);
 }
 
-bool TVXFirmwareUpdate::parseFirmwareFeed (int model, FirmwareFeedInfo& info)
-{
-    juce::String text;
-    if (! fetchText (firmwareFeedAddress(), fetchCaps::feed, text) || text.isEmpty())
-        return false;
-    return readFirmwareFeed (text, model, info, fetchNotesText);
-}
+bool TVXFirmwareUpdate::parseFirmwareFeed (int model, FirmwareFeedInfo& info) { return fetchFirmwareFeed (model, info); }
 
 UpdateCheckResult TVXFirmwareUpdate::checkFirmware (FirmwareFeedInfo* out)
 {
@@ -158,6 +133,49 @@ UpdateCheckResult TVXFirmwareUpdate::checkFirmware (FirmwareFeedInfo* out)
         return 0;
     if (! parseFirmwareFeed (modelId, feedInfo))
         return 0;
+    return offerFirmware (out);
+}
+
+void TVXFirmwareUpdate::startFirmwareCheck (FirmwareFeedInfo* out, std::function<void (UpdateCheckResult)> done)
+{
+    checkDropped = false;
+    if (skipCheck)
+    {
+        done (0);
+        return;
+    }
+
+    // The work gets copies only: the object itself stays the message thread's.
+    struct Outcome
+    {
+        bool read = false;
+        FirmwareFeedInfo info;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    outcome->info = feedInfo;
+    check.start ([outcome, model = (int) modelId] { outcome->read = fetchFirmwareFeed (model, outcome->info); },
+                 [this, outcome, out, done] {
+                     if (! outcome->read)
+                     {
+                         done (0);
+                         return;
+                     }
+                     feedInfo = outcome->info;
+                     const auto result = offerFirmware (out);
+                     // The final-version dialog may have been open while the user moved on.
+                     if (! checkDropped)
+                         done (result);
+                 });
+}
+
+void TVXFirmwareUpdate::dropFirmwareCheck()
+{
+    checkDropped = true;
+    check.drop();
+}
+
+UpdateCheckResult TVXFirmwareUpdate::offerFirmware (FirmwareFeedInfo* out)
+{
     if (out != nullptr)
         *out = feedInfo;
 
@@ -204,11 +222,7 @@ bool TVXFirmwareUpdate::showFirmwareInfo (const FirmwareFeedInfo& info)
         getAvailableVersion (versionText, major, revision);
         feedInfo = saved;
     }
-    if (progressCancelButton != nullptr)
-    {
-        progressCancelButton->setAlpha (1.0f);
-        progressCancelButton->setEnabled (true);
-    }
+    updateparts::setCancelUsable (progressCancelButton.get(), true);
 
     if (info.endOfLife)
     {
@@ -242,15 +256,7 @@ bool TVXFirmwareUpdate::showFirmwareInfo (const FirmwareFeedInfo& info)
 
     if (infoView == nullptr)
         return false;
-    juce::DialogWindow::LaunchOptions options;
-    options.dialogTitle = "Firmware Update";
-    options.content.setNonOwned (infoView.get());
-    options.componentToCentreAround = getParentComponent();
-    options.dialogBackgroundColour = juce::Colour (dialogBackground);
-    options.escapeKeyTriggersCloseButton = true;
-    options.useNativeTitleBar = true;
-    options.resizable = false;
-    return options.runModal() == 1;
+    return updateparts::runInfoDialog ("Firmware Update", *infoView, getParentComponent()) == 1;
 }
 
 bool TVXFirmwareUpdate::startFirmwareDownload (const FirmwareFeedInfo& info)
@@ -269,13 +275,7 @@ bool TVXFirmwareUpdate::startFirmwareDownload (const FirmwareFeedInfo& info)
     return true;
 }
 
-void TVXFirmwareUpdate::closeDialog (juce::Component* view, int result)
-{
-    if (view == nullptr)
-        return;
-    if (auto* window = view->findParentComponentOfClass<juce::DialogWindow>())
-        window->exitModalState (result);
-}
+void TVXFirmwareUpdate::closeDialog (juce::Component* view, int result) { updateparts::closeDialogAround (view, result); }
 
 DownloadResult TVXFirmwareUpdate::getDownloadResult() const
 {
@@ -304,15 +304,7 @@ void TVXFirmwareUpdate::timerCallback (int timerId)
         return;
     }
     if (progress == 1.0)
-    {
-        if (progressDownloadLabel != nullptr)
-            progressDownloadLabel->setText ("Processing...", juce::dontSendNotification);
-        if (progressCancelButton != nullptr)
-        {
-            progressCancelButton->setAlpha (0.3f);
-            progressCancelButton->setEnabled (false);
-        }
-    }
+        updateparts::showProcessing (progressDownloadLabel.get(), progressCancelButton.get());
 }
 
 void TVXFirmwareUpdate::buttonClicked (juce::Button* button)
@@ -320,10 +312,7 @@ void TVXFirmwareUpdate::buttonClicked (juce::Button* button)
     if (button == nullptr)
         return;
     if (button == progressCancelButton.get())
-    {
-        if (downloadThread != nullptr)
-            downloadThread->cancel();
-    }
+        updateparts::cancelDownload (downloadThread.get(), this);
     else if (button == btnOkay.get())
         closeDialog (infoView.get(), 1);
     else if (button == btnCancel.get())

@@ -126,7 +126,9 @@ public:
     void showFileClicked();
     void showFirmwarePanel();
     void saveDownloadedFirmware();
-    void runSoftwareUpdateCheck();
+    /** The check with its dialog; the feed is fetched off the message thread. Only a check
+        by hand says that nothing newer was found or that the feed could not be read. */
+    void runSoftwareUpdateCheck (bool byHand = true);
     void onInstallerDownloadFinished();
     /** From the tick: once the start-up check's thread has ended, deletes it and, for a
         newer installable version, runs the check with its dialog. */
@@ -139,7 +141,9 @@ public:
     {
         int modelId = 0, major = 0, minor = 0;
     };
+    /** Starts the online firmware check of this connection; its result arrives later. */
     void checkFirmwareUpdate();
+    bool isFirmwareCheckPending() const noexcept { return firmwareUpdater != nullptr && firmwareUpdater->isCheckPending(); }
     int findSkipFirmwareEntry (int modelId) const;
     void removeSkipFirmwareEntry (int modelId);
     void setSkipFirmwareEntry (int modelId, int major, int minor);
@@ -275,6 +279,8 @@ private:
     juce::Array<SkipFirmwareEntry> skipList;
     std::unique_ptr<juce::Component> releaseNotesComponent;
     std::unique_ptr<juce::TextEditor> releaseNotesEditor;
+    void showSoftwareUpdateResult (UpdateCheckResult result, bool byHand);
+    void applyFirmwareCheckResult (UpdateCheckResult result);
     bool handleFirmwarePanelOkay();
     bool handleFirmwarePanelCancel();
     /** Closes the window that shows an updater, so it never shows a deleted component. */

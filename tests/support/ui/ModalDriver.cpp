@@ -6,18 +6,15 @@
 
 namespace dexlin::test
 {
-namespace
-{
-juce::FileBrowserComponent* findBrowser (juce::Component& root)
+juce::FileBrowserComponent* ModalDriver::findFileBrowser (juce::Component& root)
 {
     if (auto* b = dynamic_cast<juce::FileBrowserComponent*> (&root))
         return b;
     for (auto* child : root.getChildren())
-        if (auto* b = findBrowser (*child))
+        if (auto* b = findFileBrowser (*child))
             return b;
     return nullptr;
 }
-} // namespace
 
 bool clickComponent (juce::Component& c)
 {
@@ -111,7 +108,7 @@ ModalDriver& ModalDriver::click (const juce::String& childName)
 ModalDriver& ModalDriver::chooseFile (const juce::File& file)
 {
     steps.push_back ({ "choose " + file.getFullPathName(), [=] (juce::Component& modal, juce::String& failure) {
-                          auto* browser = findBrowser (modal);
+                          auto* browser = findFileBrowser (modal);
                           if (browser == nullptr)
                           {
                               failure = "expected a file chooser, found " + modal.getName();

@@ -40,6 +40,8 @@ public:
 
     /** The first component under `root` (itself included) with this name or component ID. */
     static juce::Component* findChild (juce::Component& root, const juce::String& name);
+    /** The framework's file browser under `root` (itself included), as a file chooser holds it. */
+    static juce::FileBrowserComponent* findFileBrowser (juce::Component& root);
 
 private:
     struct Step

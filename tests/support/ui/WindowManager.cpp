@@ -108,6 +108,37 @@ unsigned long waitForWindow (const juce::String& title, int timeoutMs)
     }
 }
 
+bool isStackedAbove (unsigned long upper, unsigned long lower)
+{
+    Connection c;
+    if (c.d == nullptr)
+        return false;
+    const Atom stacking = XInternAtom (c.d, "_NET_CLIENT_LIST_STACKING", True);
+    if (stacking == None)
+        return false;
+    Atom type;
+    int format;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty (c.d, DefaultRootWindow (c.d), stacking, 0, 4096, False, XA_WINDOW, &type, &format, &count,
+                            &after, &data)
+            != Success
+        || data == nullptr)
+        return false;
+    // Bottom to top.
+    int upperAt = -1, lowerAt = -1;
+    const auto* windows = reinterpret_cast<const Window*> (data);
+    for (unsigned long i = 0; i < count; ++i)
+    {
+        if (windows[i] == upper)
+            upperAt = (int) i;
+        if (windows[i] == lower)
+            lowerAt = (int) i;
+    }
+    XFree (data);
+    return upperAt >= 0 && lowerAt >= 0 && upperAt > lowerAt;
+}
+
 juce::Rectangle<int> windowArea (unsigned long window)
 {
     Connection c;

@@ -32,6 +32,9 @@ void requestClose (unsigned long window);
 /** Sends the window a key going down or up (an X key symbol, such as a Ctrl key), as the
     keyboard would while the window has the focus. */
 void sendKey (unsigned long window, unsigned long keySymbol, bool down);
+/** Whether the window manager stacks `upper` above `lower` (both top-level windows it
+    manages, as findWindow gives them); false when either is not managed. */
+bool isStackedAbove (unsigned long upper, unsigned long lower);
 /** Waits up to the time-out for a mapped window of that title. */
 unsigned long waitForWindow (const juce::String& title, int timeoutMs = 10000);
 } // namespace dexlin::test

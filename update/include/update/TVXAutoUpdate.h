@@ -3,6 +3,7 @@
 // on a thread of its own, and the installer download with its progress view.
 #include <skin/SkinManager.h>
 #include <update/UpdateFeed.h>
+#include <update/UpdateTask.h>
 #include <widgets/TVXDrawableButton.h>
 #include <widgets/TVXLabelComponent.h>
 
@@ -23,32 +24,23 @@ bool processInstallerData (const juce::String& keyText, juce::MemoryBlock& data)
     characters; an extension of a dot and letters and digits only). Empty otherwise. */
 juce::String installerFileName (const juce::String& address, const juce::String& extension);
 
-class TVXAutoUpdateDownloadThread : public juce::Thread
+class TVXAutoUpdateDownloadThread : public UpdateDownloadThread
 {
 public:
     TVXAutoUpdateDownloadThread (const juce::URL& address, const juce::String& targetPath, double* progress,
                                  int encrypted, const juce::String& keyText);
-    ~TVXAutoUpdateDownloadThread() override;
 
     void run() override;
-    void cancel() noexcept { cancelFlag = true; }
     /** Writes the data to a temporary file beside the target and renames it over the target. */
     bool writeInstaller();
 
-    DownloadResult getResult() const noexcept { return result; }
     juce::File getTargetFile() const { return targetFile; }
-    const juce::MemoryBlock& getData() const noexcept { return data; }
 
     /** How long a silent connection may hold the download (tests shorten it). */
     static int lowSpeedSeconds;
 
 private:
-    juce::URL address;
-    juce::MemoryBlock data;
-    double* progress = nullptr;
     juce::File targetFile;
-    std::atomic<bool> cancelFlag { false };
-    std::atomic<int> result { 0 };
     int encrypted = 0;
     juce::String keyText;
 };
@@ -69,7 +61,17 @@ public:
     virtual bool getFeedUrl (juce::URL& out);
     bool getFeedAddress (juce::String& out) const;
     bool parseUpdateFeed (const juce::String& urlAttributeName, UpdateFeedInfo& info);
+    /** The check with its dialog, all on the calling thread. */
     UpdateCheckResult checkForUpdate (const juce::String& urlAttributeName);
+    /** The same check with the fetches off the message thread: `done` gets the result on
+        the message thread after the dialog, unless the object is deleted first. */
+    void startUpdateCheck (const juce::String& urlAttributeName, std::function<void (UpdateCheckResult)> done);
+    bool isCheckPending() const noexcept { return check.isPending(); }
+    /** Whether the last check could fetch and read the feed (its result 0 then means
+        that nothing newer is offered). */
+    bool wasFeedRead() const noexcept { return feedRead; }
+    /** The comparison and, when there is something to say, the dialog, on the record read. */
+    UpdateCheckResult offerUpdate();
     bool showDialog();
     static void closeDialog (juce::Component* view, int result);
 
@@ -94,6 +96,20 @@ public:
     /** The product folder of the object's kind ("Dexlin" for this program). */
     juce::String getProductName() const;
 
+    /** Which of the feed's installers this system takes: the feed has one for Windows and
+        one for macOS, none for any other system. Tests may pretend another system. */
+    enum class Platform
+    {
+        windows,
+        mac,
+        other
+    };
+    static Platform platform;
+
+    /** Newer versions of this record are downloaded and installed by the program: the feed
+        allows it and has an installer for this system. Otherwise they are installed by hand. */
+    static bool isInstallableHere (const UpdateFeedInfo& info);
+
 private:
     ProductKind kind = 1;
     int installedMajor = 0, installedMinor = 0, installedRevision = 0;
@@ -108,6 +124,8 @@ private:
     bool skipCheck = false;
     juce::String keyText;
     int okayPositionX = 0, okayCentrePositionX = 0;
+    bool feedRead = false;
+    UpdateTask check { "Software Update Check" };
 
     std::unique_ptr<TVXAutoUpdateDownloadThread> downloadThread;
     std::unique_ptr<TVXLabelComponent> infoLabel, infoButtonLabel;

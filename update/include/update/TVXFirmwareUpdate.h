@@ -6,6 +6,7 @@
 #include <panels/FirmwareFeedInfo.h>
 #include <skin/SkinManager.h>
 #include <update/UpdateFeed.h>
+#include <update/UpdateTask.h>
 #include <widgets/TVXDrawableButton.h>
 #include <widgets/TVXLabelComponent.h>
 
@@ -26,23 +27,11 @@ bool isNewerFirmware (int feedMajor, int feedRevision, int installedMajor, int i
 juce::String firmwareFeedAddress();
 juce::String supportPageAddress();
 
-class TVXFirmwareUpdateDownloadThread : public juce::Thread
+class TVXFirmwareUpdateDownloadThread : public UpdateDownloadThread
 {
 public:
-    TVXFirmwareUpdateDownloadThread (const juce::URL& address, double* progress);
-    ~TVXFirmwareUpdateDownloadThread() override;
-
+    using UpdateDownloadThread::UpdateDownloadThread;
     void run() override;
-    void cancel() noexcept { cancelFlag = true; }
-    DownloadResult getResult() const noexcept { return result; }
-    const juce::MemoryBlock& getData() const noexcept { return data; }
-
-private:
-    juce::URL address;
-    juce::MemoryBlock data;
-    double* progress = nullptr;
-    std::atomic<bool> cancelFlag { false };
-    std::atomic<int> result { 0 };
 };
 
 class TVXFirmwareUpdate : public juce::Component,
@@ -55,7 +44,17 @@ public:
                        const juce::String& installedVersionText, juce::PropertiesFile* settings, const juce::String& keyText);
     ~TVXFirmwareUpdate() override;
 
+    /** The check, all on the calling thread. */
     UpdateCheckResult checkFirmware (FirmwareFeedInfo* out);
+    /** The same check with the fetches off the message thread: `done` gets the result on
+        the message thread (after the final-version dialog), unless the check is dropped or
+        the object deleted first. `out` must outlive the object. */
+    void startFirmwareCheck (FirmwareFeedInfo* out, std::function<void (UpdateCheckResult)> done);
+    /** The connection the check was for is gone: its result is not delivered. */
+    void dropFirmwareCheck();
+    bool isCheckPending() const noexcept { return check.isPending(); }
+    /** The comparison on the record read, the final-version dialog, and the copy to `out`. */
+    UpdateCheckResult offerFirmware (FirmwareFeedInfo* out);
     bool parseFirmwareFeed (int modelId, FirmwareFeedInfo& info);
     void getAvailableVersion (juce::String& versionText, int& major, int& revision) const;
     bool showFirmwareInfo (const FirmwareFeedInfo& info);
@@ -90,6 +89,8 @@ private:
     juce::File firmwareFolder;
     bool skipCheck = false;
     int okayPositionX = 0, okayCentrePositionX = 0;
+    bool checkDropped = false;
+    UpdateTask check { "Firmware Update Check" };
 
     std::unique_ptr<TVXFirmwareUpdateDownloadThread> downloadThread;
     std::unique_ptr<TVXLabelComponent> infoLabel;
