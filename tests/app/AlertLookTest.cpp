@@ -7,6 +7,7 @@
 
 #include "AppTestSupport.h"
 #include "support/ui/WindowManager.h"
+#include "update/ShippedLook.h"
 
 using namespace dexlin;
 using namespace dexlin::test;
@@ -23,16 +24,12 @@ juce::Rectangle<int> areaProperty (juce::Component& c, const char* key)
 class AlertLook : public ::testing::Test
 {
 protected:
-    std::unique_ptr<SkinManager> skin = shippedSkin();
-    std::unique_ptr<DexlinLookAndFeel> lookAndFeel;
+    ShippedLook look;
     std::unique_ptr<juce::DocumentWindow> mainWindow;
 
     void SetUp() override
     {
-        ASSERT_NE (skin, nullptr);
-        lookAndFeel = std::make_unique<DexlinLookAndFeel> (skin.get());
-        lookAndFeel->readAllSkins();
-        juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel.get());
+        ASSERT_TRUE (look.install());
 
         // The main window away from the screen's centre, as a user leaves it.
         mainWindow = std::make_unique<juce::DocumentWindow> ("DEXLIN", juce::Colour (0xff444444),
@@ -46,9 +43,7 @@ protected:
     void TearDown() override
     {
         mainWindow.reset();
-        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
-        lookAndFeel.reset();
-        skin.reset();
+        look.remove();
     }
 };
 
@@ -76,7 +71,7 @@ TEST_F (AlertLook, EveryKindOfBoxFitsItsTextInTheProgramsLook)
         { "alert-long-text.png", AlertBox::warning ("Dexlin", howTo), 0 },
     };
 
-    const auto& buttonStyle = lookAndFeel->getAlertButtonStyle();
+    const auto& buttonStyle = look.getLookAndFeel().getAlertButtonStyle();
     ASSERT_TRUE (buttonStyle.valid);
 
     for (const auto& c : cases)
@@ -120,8 +115,8 @@ TEST_F (AlertLook, EveryKindOfBoxFitsItsTextInTheProgramsLook)
 
             // The skin's colours and fonts.
             const auto middle = box.createComponentSnapshot ({ box.getWidth() - 3, 3, 1, 1 }, true, 1.0f);
-            EXPECT_EQ (middle.getPixelAt (0, 0), lookAndFeel->findColour (juce::AlertWindow::backgroundColourId));
-            EXPECT_NE (lookAndFeel->getAlertWindowMessageFont().getTypefaceName(), juce::Font().getTypefaceName());
+            EXPECT_EQ (middle.getPixelAt (0, 0), look.getLookAndFeel().findColour (juce::AlertWindow::backgroundColourId));
+            EXPECT_NE (look.getLookAndFeel().getAlertWindowMessageFont().getTypefaceName(), juce::Font().getTypefaceName());
 
             // Centred on the main window.
             const auto centre = box.getScreenBounds().getCentre();

@@ -9,6 +9,7 @@
 
 #include "AppTestSupport.h"
 #include "support/ui/WindowManager.h"
+#include "update/ShippedLook.h"
 
 using namespace dexlin;
 using namespace dexlin::test;
@@ -72,24 +73,15 @@ private:
 class WindowPlacement : public ::testing::Test
 {
 protected:
-    std::unique_ptr<SkinManager> skin = shippedSkin();
-    std::unique_ptr<DexlinLookAndFeel> lookAndFeel;
+    ShippedLook look;
     std::unique_ptr<juce::DocumentWindow> mainWindow;
 
-    void SetUp() override
-    {
-        ASSERT_NE (skin, nullptr);
-        lookAndFeel = std::make_unique<DexlinLookAndFeel> (skin.get());
-        lookAndFeel->readAllSkins();
-        juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel.get());
-    }
+    void SetUp() override { ASSERT_TRUE (look.install()); }
 
     void TearDown() override
     {
         mainWindow.reset();
-        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
-        lookAndFeel.reset();
-        skin.reset();
+        look.remove();
     }
 
     /** The main window where a user left it, off the screen's centre; its area on X. */
@@ -139,7 +131,7 @@ TEST_F (WindowPlacement, ConfirmationDialogsOpenCentredOnTheMainWindow)
     ASSERT_FALSE (main.isEmpty());
 
     HalvexIIIDevice device;
-    device.createDialogs (*skin);
+    device.createDialogs (look.skin);
 
     {
         PlacementProbe probe ("Transmit Bank File");
@@ -169,7 +161,7 @@ TEST_F (WindowPlacement, TheMainWindowOpensWhereItWasLastOrCentred)
     const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
 
     const auto openMainWindow = [&] (juce::Rectangle<int>& firstSeen) {
-        auto window = std::make_unique<MainAppWindow> (nullptr, skin.get());
+        auto window = std::make_unique<MainAppWindow> (nullptr, &look.skin);
         unsigned long handle = 0;
         EXPECT_TRUE (pumpUntil ([&] { return (handle = findWindow ("DEXLIN")) != 0; }, 10000));
         firstSeen = handle != 0 ? windowArea (handle) : juce::Rectangle<int>();
