@@ -1,13 +1,14 @@
 # The application shell: launcher, single-instance channel, look-and-feel, main dialog,
 # main window and application object, and the program itself.
 add_library(dexlin_app_platform STATIC
-  ${CMAKE_CURRENT_LIST_DIR}/src/Launcher.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/InstanceChannel.cpp)
 target_include_directories(dexlin_app_platform PUBLIC ${CMAKE_CURRENT_LIST_DIR}/include)
 target_link_libraries(dexlin_app_platform PUBLIC dexlin_juce_events)
 dexlin_warnings(dexlin_app_platform)
 
+# The launcher tells a missing opener in a message box, so it lives with the windows.
 add_library(dexlin_app STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/src/Launcher.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/DexlinLookAndFeel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/DexlinDialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/DexlinDialogConnection.cpp

@@ -11,6 +11,7 @@ packages=(
   xvfb xauth fonts-dejavu-core fonts-dejavu-extra openbox
   # The fuzz build (scripts/fuzz.sh): clang with libFuzzer and the sanitizer runtimes.
   clang libclang-rt-14-dev
+  xdg-utils
 )
 
 missing=()

@@ -2,6 +2,8 @@
 
 #include <app/AppInfo.h>
 
+#include <tuple>
+
 namespace dexlin
 {
 namespace
@@ -78,6 +80,87 @@ void DexlinLookAndFeel::readAlertWindowSkin()
     setColour (juce::AlertWindow::outlineColourId, juce::Colour (hexColour (*section, "borderColor")));
     readFont (*section, "font", "fontSize", alertFont);
     readFont (*section, "msgFont", "msgFontSize", alertMessageFont);
+    for (auto* node : section->getChildWithTagNameIterator ("Widget"))
+        if (node->getStringAttribute ("name") == "button")
+            readPaintedButtonStyle (skin, node, alertButton);
+}
+
+bool DexlinLookAndFeel::isPaintedAlertButton (const juce::Button& button) const
+{
+    return alertButton.valid && button.findParentComponentOfClass<juce::AlertWindow>() != nullptr;
+}
+
+void DexlinLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button,
+                                              const juce::Colour& backgroundColour, bool highlighted, bool down)
+{
+    if (! isPaintedAlertButton (button))
+    {
+        LookAndFeel_V2::drawButtonBackground (g, button, backgroundColour, highlighted, down);
+        return;
+    }
+
+    const auto& s = alertButton;
+    const auto area = button.getLocalBounds().toFloat().reduced (s.borderThickness * 0.5f);
+    const bool over = highlighted && s.overColoursGiven;
+    const auto [gradient, c1, c2] = down ? std::tuple (s.downGradient, s.downColour1, s.downColour2)
+                                  : over ? std::tuple (s.overGradient, s.overColour1, s.overColour2)
+                                         : std::tuple (s.normalGradient, s.normalColour1, s.normalColour2);
+    if (gradient)
+        g.setGradientFill (juce::ColourGradient::vertical (juce::Colour (c1), area.getY(), juce::Colour (c2),
+                                                           area.getBottom()));
+    else
+        g.setColour (juce::Colour (c1));
+    g.fillRoundedRectangle (area, s.cornerSize);
+
+    const auto border = down ? s.borderColourDown : over ? s.borderColourOver : s.borderColourNormal;
+    g.setColour (juce::Colour (border));
+    g.drawRoundedRectangle (area, s.cornerSize, s.borderThickness);
+
+    // The button that Return presses, or the one with the keyboard focus, wears a
+    // second, lighter ring inside the border.
+    if (button.hasKeyboardFocus (false) || button.getCommandID() == 1)
+    {
+        g.setColour (juce::Colour (s.borderColourOver));
+        g.drawRoundedRectangle (area.reduced (2.0f), juce::jmax (0.0f, s.cornerSize - 2.0f), 1.0f);
+    }
+}
+
+juce::Font DexlinLookAndFeel::getTextButtonFont (juce::TextButton& button, int buttonHeight)
+{
+    if (! isPaintedAlertButton (button))
+        return LookAndFeel_V2::getTextButtonFont (button, buttonHeight);
+    return alertButton.labelFont.withHeight (alertButton.labelFontSize);
+}
+
+void DexlinLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool isMouseButtonDown, int buttonX,
+                                      int buttonY, int buttonW, int buttonH, juce::ComboBox& box)
+{
+    LookAndFeel_V2::drawComboBox (g, width, height, isMouseButtonDown, buttonX, buttonY, buttonW, buttonH, box);
+    if (box.isEnabled())
+        return;
+
+    // The base class leaves the arrows out while disabled; draw them faded instead.
+    const auto x = (float) buttonX, y = (float) buttonY, w = (float) buttonW, h = (float) buttonH;
+    juce::Path arrows;
+    arrows.addTriangle (x + w * 0.5f, y + h * 0.25f, x + w * 0.7f, y + h * 0.45f, x + w * 0.3f, y + h * 0.45f);
+    arrows.addTriangle (x + w * 0.5f, y + h * 0.75f, x + w * 0.7f, y + h * 0.55f, x + w * 0.3f, y + h * 0.55f);
+    g.setColour (box.findColour (juce::ComboBox::arrowColourId).withMultipliedAlpha (0.4f));
+    g.fillPath (arrows);
+}
+
+void DexlinLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool highlighted, bool down)
+{
+    if (! isPaintedAlertButton (button))
+    {
+        LookAndFeel_V2::drawButtonText (g, button, highlighted, down);
+        return;
+    }
+    const auto& s = alertButton;
+    const auto colour = down ? s.labelColourDown : highlighted && s.overColoursGiven ? s.labelColourOver
+                                                                                     : s.labelColourNormal;
+    g.setColour (juce::Colour (colour).withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f));
+    g.setFont (getTextButtonFont (button, button.getHeight()));
+    g.drawFittedText (button.getButtonText(), button.getLocalBounds().reduced (4, 0), juce::Justification::centred, 1);
 }
 
 void DexlinLookAndFeel::readButtonRecord (const juce::XmlElement& node, TitleButtonRecord& record) const

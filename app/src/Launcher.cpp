@@ -1,5 +1,8 @@
 #include <app/Launcher.h>
 
+#include <widgets/Alerts.h>
+
+#include <cerrno>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -13,7 +16,22 @@ namespace dexlin
 namespace
 {
 std::function<bool (const juce::String&)> launchHandler;
+bool missingOpenerTold = false;
+
+/** Without an opener every help link and Show would do nothing without a word: say so,
+    once a run, naming what to install. */
+void tellMissingOpener()
+{
+    if (missingOpenerTold || ! juce::MessageManager::existsAndIsCurrentThread())
+        return;
+    missingOpenerTold = true;
+    showAlert (AlertBox::warning (
+        "Dexlin",
+        "Dexlin cannot open links, files or folders: the program \"xdg-open\" is not installed.\n"
+        "Please install the package \"xdg-utils\" (for example: sudo apt-get install xdg-utils) and try again.",
+        false));
 }
+} // namespace
 
 void setLaunchHandler (std::function<bool (const juce::String&)> handler) { launchHandler = std::move (handler); }
 
@@ -40,8 +58,12 @@ bool launch (const juce::String& target)
     argv.push_back (nullptr);
 
     pid_t pid = 0;
-    if (posix_spawnp (&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+    if (const auto error = posix_spawnp (&pid, argv[0], nullptr, nullptr, argv.data(), environ); error != 0)
+    {
+        if (error == ENOENT)
+            tellMissingOpener();
         return false;
+    }
 
     // The opener normally hands over to the desktop and ends at once; reap it so it
     // leaves no zombie behind.

@@ -14,6 +14,7 @@
 #include <panels/PL6BackupDialog.h>
 #include <panels/RVBackupDialog.h>
 #include <panels/WFK202BackupDialog.h>
+#include <widgets/Alerts.h>
 
 namespace dexlin
 {
@@ -88,6 +89,8 @@ MainAppWindow::MainAppWindow (MidiProcessing* midiProcessing, SkinManager* skin)
 
     setBackgroundColour (juce::Colour (AppInfo::windowBackground));
     setVisible (true);
+    // Where it was last, or centred: also when the window manager maps it elsewhere first.
+    keepPlaced (*this);
 }
 
 MainAppWindow::~MainAppWindow()

@@ -56,3 +56,23 @@ dexlin_add_test(app_simulated_device_test
 target_compile_definitions(app_simulated_device_test PRIVATE
   DEXLIN_TEST_SKIN="${CMAKE_CURRENT_SOURCE_DIR}/skin/test_components.xml"
   DEXLIN_PICTURE_DIR="${CMAKE_CURRENT_BINARY_DIR}/pictures")
+
+# Message boxes drawn in the program's look from the shipped skin; pictures of each kind.
+dexlin_add_test(app_alert_look_test
+  SOURCES AlertLookTest.cpp ${PROJECT_SOURCE_DIR}/tests/support/ui/WindowTestMain.cpp AppTestSupport.h
+  LIBS dexlin_app dexlin_ui_test_support
+  LABELS display
+  NO_JUCE_MAIN)
+target_compile_definitions(app_alert_look_test PRIVATE
+  DEXLIN_TEST_SKIN="${CMAKE_CURRENT_SOURCE_DIR}/skin/test_components.xml"
+  DEXLIN_PICTURE_DIR="${CMAKE_CURRENT_BINARY_DIR}/pictures")
+
+# Where boxes, dialogs and the main window open under the window manager, read from X.
+dexlin_add_test(app_window_placement_test
+  SOURCES WindowPlacementTest.cpp ${PROJECT_SOURCE_DIR}/tests/support/ui/WindowTestMain.cpp AppTestSupport.h
+  LIBS dexlin_app dexlin_ui_test_support
+  LABELS display
+  NO_JUCE_MAIN)
+target_compile_definitions(app_window_placement_test PRIVATE
+  DEXLIN_TEST_SKIN="${CMAKE_CURRENT_SOURCE_DIR}/skin/test_components.xml"
+  DEXLIN_PICTURE_DIR="${CMAKE_CURRENT_BINARY_DIR}/pictures")

@@ -38,7 +38,9 @@ TEST (LookAndFeel, SectionsMissingFromTheSkinKeepTheDefaults)
     lookAndFeel.readAllSkins();
     EXPECT_EQ (lookAndFeel.getMenuBarTextColour(), 0xff909090u);
     EXPECT_EQ (lookAndFeel.getMenuBarSelectedTextColour(), 0xffffcc00u);
-    EXPECT_EQ (lookAndFeel.getAlertWindowFont().getTypefaceName(), juce::Font().getTypefaceName());
+    // The shipped skin gives the message boxes its fonts and a painted button.
+    EXPECT_NE (lookAndFeel.getAlertWindowFont().getTypefaceName(), juce::Font().getTypefaceName());
+    EXPECT_TRUE (lookAndFeel.getAlertButtonStyle().valid);
     // Asked for, but this system has no native boxes: the framework draws its own.
     EXPECT_FALSE (lookAndFeel.isUsingNativeAlertWindows());
 
@@ -88,5 +90,30 @@ TEST (LookAndFeel, PopupBackgroundHasBothOutlines)
     const auto edge = image.getPixelAt (0, 15);
     const auto expected = juce::Colour (0xff000000).overlaidWith (juce::Colour (0xffe0e0e0).withAlpha ((juce::uint8) 0x99));
     EXPECT_NEAR (edge.getRed(), expected.getRed(), 2);
+}
+
+TEST (LookAndFeel, ADisabledDropDownKeepsItsArrowsFaded)
+{
+    DexlinLookAndFeel lookAndFeel (nullptr);
+    juce::ComboBox box;
+    box.setColour (juce::ComboBox::arrowColourId, juce::Colours::black);
+    box.setColour (juce::ComboBox::buttonColourId, juce::Colour (0xffd3d3d3));
+    box.setColour (juce::ComboBox::backgroundColourId, juce::Colours::white);
+    box.setBounds (0, 0, 120, 27);
+
+    const auto arrowAgainstGround = [&] {
+        juce::Image image (juce::Image::ARGB, 120, 27, true);
+        {
+            juce::Graphics g (image);
+            lookAndFeel.drawComboBox (g, 120, 27, false, 93, 0, 27, 27, box);
+        }
+        // Inside the upper arrow, and beside it on the button's ground.
+        return image.getPixelAt (106, 10).getBrightness() - image.getPixelAt (97, 3).getBrightness();
+    };
+    EXPECT_LT (arrowAgainstGround(), -0.3f);
+    box.setEnabled (false);
+    const auto faded = arrowAgainstGround();
+    EXPECT_LT (faded, -0.15f); // not an empty box
+    EXPECT_GT (faded, -0.6f);  // but fainter than enabled black on grey
 }
 } // namespace

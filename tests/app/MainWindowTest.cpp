@@ -251,6 +251,33 @@ TEST_F (MainWindow, LauncherPassesAnyPathAsOneArgumentWithoutAShell)
     EXPECT_EQ (home.getLaunches()[3], file.getParentDirectory().getFullPathName());
 }
 
+TEST_F (MainWindow, AMissingOpenerIsToldOnceNamingWhatToInstall)
+{
+    open();
+    ModalDriver driver;
+    driver.then ([] (juce::Component& box) {
+        EXPECT_TRUE (writeSnapshot (box, juce::File (DEXLIN_PICTURE_DIR).getChildFile ("alert-missing-opener.png")));
+        box.exitModalState (1);
+    });
+
+    // A PATH without the opener, as on a desktop that lacks it.
+    const juce::TemporaryFile empty;
+    ASSERT_TRUE (empty.getFile().createDirectory());
+    const auto path = juce::SystemStats::getEnvironmentVariable ("PATH", {});
+    setenv ("PATH", empty.getFile().getFullPathName().toRawUTF8(), 1);
+    const bool first = launch (DexlinDialog::manualAddress);
+    const bool second = revealFile (home.getHome());
+    setenv ("PATH", path.toRawUTF8(), 1);
+
+    EXPECT_FALSE (first);
+    EXPECT_FALSE (second);
+    EXPECT_TRUE (driver.runUntilDone());
+    ASSERT_EQ (driver.getAlerts().size(), 1u);
+    EXPECT_TRUE (driver.getAlerts()[0].text.contains ("\"xdg-open\" is not installed"));
+    EXPECT_TRUE (driver.getAlerts()[0].text.contains ("xdg-utils"));
+    empty.getFile().deleteRecursively();
+}
+
 TEST_F (MainWindow, ConfirmsCloseAtOnceWithoutATransfer)
 {
     ModalDriver driver;

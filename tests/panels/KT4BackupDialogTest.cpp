@@ -70,6 +70,10 @@ TEST_F (KT4Backup, LoadsWithTheWholeUnitChosenAndChoicesMoveTheEnabledControls)
     for (auto* t : panel->getSetToggles())
         EXPECT_TRUE (t->getToggleState() && ! t->isEnabled());
     EXPECT_FALSE (panel->findWidget ("selectAllButton2KT4")->isEnabled());
+    // The painted buttons of the disabled group look disabled too; the enabled group's do not.
+    for (auto* name : { "selectAllButton2KT4", "deselectAllButton2KT4", "invertSelectionButton2KT4" })
+        EXPECT_LT (panel->findWidget (name)->getAlpha(), 0.5f) << name;
+    EXPECT_EQ (panel->findWidget ("selectAllButtonKT4")->getAlpha(), 1.0f);
     EXPECT_EQ (panel->getSpin ("backupPresetSpinControl")->getText(), "1-1");
     // A group toggle of width 0 is as wide as its text.
     EXPECT_GT (panel->getToggle ("backupUserCabBanksToggle")->getWidth(), 100);

@@ -30,6 +30,7 @@ enum class Kind
     labelledButton,  // picture button with a text label over the picture
     styledButton,    // drawing button read as a style record: must say it stretches
     paintedButton,   // vector button with a label
+    alertButton,     // the painting of message-box buttons: a painted button's style, the text comes from the box
     iconButton,      // vector button with a drawing and a label
     checkBox,        // check box painted with a skin font
     fontToggle,      // toggle button drawn by a look-and-feel given the skin font
@@ -78,6 +79,9 @@ const std::vector<SectionSpec>& sections()
           { "menuBackgroundColor", "menuBorderColor", "fontHeaderColor", "fontColor", "itemHighlightedColor",
             "fontHighlightedColor", "fontSize", "font" },
           {} },
+        { "AlertWindowSkin",
+          { "backgroundColor", "fontColor", "borderColor", "font", "fontSize", "msgFont", "msgFontSize" },
+          { { "button", Kind::alertButton } } },
         { "DexlinDialog", {},
           { { "backgroundColor", Kind::fill },           { "backgroundGradient", Kind::gradient },
             { "backgroundField", Kind::shape },          { "btnLogo", Kind::styledButton },
@@ -280,7 +284,7 @@ const std::vector<SectionSpec>& sections()
 }
 
 // Sections and widgets whose absence the program relies on.
-const char* const absentSections[] = { "AlertWindowSkin", "MenuBarSkin" };
+const char* const absentSections[] = { "MenuBarSkin" };
 const std::pair<const char*, const char*> absentWidgets[] = { { "AutoUpdateSkin", "infoNoCheckOnStartupToggle" },
                                                               { "KT4BackupSkin", "backupCurrentUserCabToggle" } };
 
@@ -294,6 +298,7 @@ const std::map<Kind, std::vector<const char*>>& requiredKeys()
         { Kind::labelledButton, { "upImage", "labelTextRect", "labelFont", "labelFontSize", "labelFontColor" } },
         { Kind::styledButton, { "imageNormal", "style" } },
         { Kind::paintedButton, { "labelText", "labelFont", "labelFontSize", "labelNormalColor", "fillNormalColor1" } },
+        { Kind::alertButton, { "labelFont", "labelFontSize", "labelNormalColor", "fillNormalColor1" } },
         { Kind::iconButton, { "imageNormal", "imageBounds", "labelFont", "labelFontSize", "labelNormalColor",
                               "fillNormalColor1", "labelBounds" } },
         { Kind::checkBox, { "text", "font", "fontSize", "fontColor", "buttonColor" } },
@@ -421,6 +426,7 @@ const std::map<Kind, std::set<juce::String>>& knownKeys()
         { Kind::labelledButton, with (position, { factoryButtonKeys }) },
         { Kind::styledButton, with (position, { styledButtonKeys }) },
         { Kind::paintedButton, with (position, { paintedButtonKeys }) },
+        { Kind::alertButton, with ({ "name" }, { paintedButtonKeys }) },
         { Kind::iconButton, with (position, { paintedButtonKeys }) },
         { Kind::checkBox, with (position, { { "text", "font", "fontSize", "disabledOpacity", "fontColor",
                                               "focusedOutlineColor", "buttonColor", "tickColor" } }) },
@@ -459,6 +465,7 @@ const std::map<juce::String, std::set<juce::String>> knownSectionKeys {
                          "itemHighlightedColor", "fontHighlightedColor", "fontSize", "font", "itemBorderColor",
                          "itemHighlightedBorderColor" } },
     { "AutoUpdateSkin", { "infoWidth", "infoHeight", "progressWidth", "progressHeight" } },
+    { "AlertWindowSkin", { "backgroundColor", "fontColor", "borderColor", "font", "fontSize", "msgFont", "msgFontSize" } },
 };
 
 const char* const fontKeys[] = { "font", "labelFont", "labelFontSecondary", "msgFont" };

@@ -15,9 +15,12 @@ struct Run
     juce::String output;
 };
 
-Run runPreview (const juce::File& folder, const juce::String& document = {})
+Run runPreview (const juce::File& folder, const juce::String& document = {}, bool checkLayout = false)
 {
-    juce::StringArray args { DEXLIN_SKIN_PREVIEW, folder.getFullPathName() };
+    juce::StringArray args { DEXLIN_SKIN_PREVIEW };
+    if (checkLayout)
+        args.add ("--check-layout");
+    args.add (folder.getFullPathName());
     if (document.isNotEmpty())
         args.add (document);
     juce::ChildProcess process;
@@ -139,4 +142,38 @@ TEST_F (SkinPreview, RefusesADocumentThatIsNoSkin)
     const auto run = runPreview (folder.getFile(), document.getFile().getFullPathName());
     EXPECT_NE (run.exitCode, 0);
     EXPECT_TRUE (run.output.contains ("Not a valid Skin file")) << run.output;
+}
+
+// The layout check over the skin the program ships: no text runs past its widget or into
+// another, and entries of one column stand at one x, in every section rendered.
+TEST_F (SkinPreview, TheShippedSkinPassesTheLayoutCheck)
+{
+    // The pictures of every section stay in the build folder, to be looked at.
+    const juce::File pictures (DEXLIN_PREVIEW_PICTURES);
+    pictures.deleteRecursively();
+    const auto run = runPreview (pictures, {}, true);
+    EXPECT_EQ (run.exitCode, 0) << run.output;
+    EXPECT_FALSE (run.output.contains ("skin_preview: layout")) << run.output;
+    // Texts the drawing squeezes to fit are named as such, not as faults.
+    EXPECT_TRUE (run.output.contains ("layout: HalvexIIXLBackupSkin: backupHalvexIIXLBankAToggle: text shrunk to fit"))
+        << run.output;
+}
+
+// The same check on a document with planted faults names each of them and fails.
+TEST_F (SkinPreview, TheLayoutCheckFindsPlantedOverlaps)
+{
+    const juce::File document (DEXLIN_PLANTED_FIXTURE);
+    const auto run = runPreview (folder.getFile(), document.getFullPathName(), true);
+    EXPECT_NE (run.exitCode, 0);
+    EXPECT_TRUE (run.output.contains ("PlantedBackupSkin: plantedToggle: its text")) << run.output;
+    EXPECT_TRUE (run.output.contains ("runs into plantedSpin ")) << run.output;
+    EXPECT_TRUE (run.output.contains ("plantedButton: its text runs past its bounds")) << run.output;
+    EXPECT_TRUE (run.output.contains ("plantedSpin at x 240 and plantedSpinBelow at x 275 do not line up")) << run.output;
+    EXPECT_FALSE (run.output.contains ("fineToggle")) << run.output;
+
+    // Without the flag the findings are only warnings; the pictures are written either way.
+    const auto warned = runPreview (folder.getFile(), document.getFullPathName());
+    EXPECT_EQ (warned.exitCode, 0) << warned.output;
+    EXPECT_TRUE (warned.output.contains ("warning: layout: PlantedBackupSkin")) << warned.output;
+    EXPECT_TRUE (folder.getFile().getChildFile ("PlantedBackupSkin.png").existsAsFile());
 }

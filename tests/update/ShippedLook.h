@@ -1,6 +1,6 @@
 #pragma once
 // The program's own skin from the built-in resource archive and its look-and-feel as the
-// default one, set up as the application does at start-up, for the update window tests.
+// default one, set up as the application does at start-up, for the window tests.
 #include <DexlinResources.h>
 #include <app/DexlinApplication.h>
 #include <app/DexlinLookAndFeel.h>
@@ -36,6 +36,8 @@ public:
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
         lookAndFeel.reset();
     }
+
+    DexlinLookAndFeel& getLookAndFeel() { return *lookAndFeel; }
 
     SkinManager skin;
 

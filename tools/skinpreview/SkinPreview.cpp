@@ -3,11 +3,14 @@
 // every backup dialog over the backup panel's strip, the firmware panel and both update
 // dialogs, plus a sheet of every picture and drawing of the archive.
 //
-//   skin_preview <out folder> [skin document]
+//   skin_preview [--check-layout] <out folder> [skin document]
 //
 // The optional document replaces the built-in one (the pictures, drawings and
 // typefaces still come from the built-in archive), to look at a skin before it is
-// built in. No display is needed: the widgets are painted straight into images.
+// built in. Every rendered section's layout is checked too: a text that runs past its
+// widget or into another, or entries of one column at different x, is named on the
+// error output (and fails the run with --check-layout). No display is needed: the
+// widgets are painted straight into images.
 //
 // The widgets are made generically: each Widget node's kind follows from the keys it
 // carries (image names make an image button, "labelFontSize" a painted button,
@@ -28,6 +31,7 @@
 
 #include <iostream>
 #include <map>
+#include <optional>
 #include <set>
 
 using namespace dexlin;
@@ -494,6 +498,254 @@ juce::Image withTitleBar (const TitleBar& bar, const juce::Image& content, int h
     return image;
 }
 
+// ---------------------------------------------------------------------------------
+// The layout check: in every rendered section, each text (measured with the typeface and
+// size it is drawn in) stays inside its widget and clear of every other widget, and
+// entries stacked in one column stand at one x.
+
+/** Where a widget's text is drawn, and whether it fits the space it is given. */
+struct TextPlace
+{
+    juce::Rectangle<int> area; // the text's ink, in the widget
+    bool fits = true;
+    juce::String detail;
+    float squeeze = 1.0f; // below 1: drawn narrower than its natural width to fit
+};
+
+/** Lines the text takes in `width` when words wrap at their ends. */
+juce::StringArray wrapped (const juce::String& text, const juce::Font& font, int width)
+{
+    juce::StringArray out;
+    for (auto& paragraph : juce::StringArray::fromLines (text))
+    {
+        juce::String line;
+        for (auto& word : juce::StringArray::fromTokens (paragraph, " ", {}))
+        {
+            const auto longer = line.isEmpty() ? word : line + " " + word;
+            if (line.isNotEmpty() && font.getStringWidthFloat (longer) > (float) width)
+            {
+                out.add (line);
+                line = word;
+            }
+            else
+                line = longer;
+        }
+        out.add (line);
+    }
+    return out;
+}
+
+/** The pixels the lines cover at `font`, as a block justified in `space`, each line at
+    most `squeeze` of its natural width. */
+juce::Rectangle<int> inkOf (const juce::StringArray& lines, const juce::Font& font, juce::Rectangle<int> space,
+                            juce::Justification justification, float squeeze)
+{
+    float widest = 0.0f;
+    for (auto& line : lines)
+        widest = juce::jmax (widest, font.getStringWidthFloat (line) * squeeze);
+    const auto block = justification.appliedToRectangle (
+        juce::Rectangle<float> (widest, font.getHeight() * (float) juce::jmax (1, lines.size())), space.toFloat());
+
+    juce::GlyphArrangement glyphs;
+    for (int i = 0; i < lines.size(); ++i)
+        glyphs.addLineOfText (font.withHorizontalScale (font.getHorizontalScale() * squeeze), lines[i], block.getX(),
+                              block.getY() + font.getAscent() + font.getHeight() * (float) i);
+    juce::Path ink;
+    glyphs.createPath (ink);
+    return ink.getBounds().getSmallestIntegerContainer();
+}
+
+/** Text of at most `maxLines` lines in `space`: one line when it fits, else wrapped when
+    lines are left, else squeezed down to `minSqueeze` as the widget's drawing does. */
+TextPlace placeText (const juce::String& text, const juce::Font& font, juce::Rectangle<int> space, int maxLines,
+                     juce::Justification justification, float minSqueeze = 1.0f)
+{
+    // Half a pixel of rounding is nothing anyone sees.
+    const auto room = (float) space.getWidth() + 1.0f;
+    auto lines = juce::StringArray::fromLines (text);
+    float widest = 0.0f;
+    juce::String widestLine;
+    for (auto& line : lines)
+        if (font.getStringWidthFloat (line) > widest)
+        {
+            widest = font.getStringWidthFloat (line);
+            widestLine = line;
+        }
+
+    TextPlace place;
+    if (widest > room && maxLines > lines.size())
+    {
+        const auto rewrapped = wrapped (text, font, space.getWidth());
+        bool each = true;
+        for (auto& line : rewrapped)
+            each = each && font.getStringWidthFloat (line) <= room;
+        const int linesRoom = juce::jmin (maxLines, (int) (((float) space.getHeight() + 1.0f) / font.getHeight()));
+        if (each && rewrapped.size() <= linesRoom)
+        {
+            lines = rewrapped;
+            widest = 0.0f;
+        }
+        else if (each)
+        {
+            place.fits = false;
+            place.detail = "needs " + juce::String (rewrapped.size()) + " lines, room for " + juce::String (linesRoom);
+        }
+    }
+    if (widest > room)
+    {
+        place.squeeze = room / widest;
+        if (place.squeeze < minSqueeze)
+        {
+            place.fits = false;
+            place.detail = "\"" + widestLine + "\" is " + juce::String (widest, 1) + " pixels wide in "
+                           + juce::String (space.getWidth());
+        }
+    }
+    place.area = inkOf (lines, font, space, justification, juce::jmax (place.squeeze, minSqueeze));
+    return place;
+}
+
+/** How far the framework's tick-box toggles of the backup dialogs may squeeze their text
+    to fit (their drawing squeezes; they have no font of their own to make smaller). */
+constexpr float toggleSqueeze = 0.9f;
+
+/** The text of a widget and where it goes; nothing for widgets without text. */
+std::optional<TextPlace> textOf (juce::Component& c)
+{
+    if (auto* label = dynamic_cast<juce::Label*> (&c))
+    {
+        if (label->getText().isEmpty())
+            return {};
+        const auto area = label->getBorderSize().subtractedFrom (label->getLocalBounds());
+        const auto font = label->getFont();
+        const int lines = juce::jmax (1, (int) ((float) area.getHeight() / font.getHeight()));
+        return placeText (label->getText(), font, area, lines, label->getJustificationType());
+    }
+    if (auto* button = dynamic_cast<TVXPaintedButton*> (&c))
+    {
+        if (button->getLabelText().isEmpty())
+            return {};
+        const auto b = juce::roundToInt (button->getBorderThickness());
+        auto space = button->getLabelBounds();
+        if (space.isEmpty())
+            space = button->getLocalBounds().reduced (b);
+        auto font = button->getLabelFont();
+        font.setHeight (button->getLabelFontSize());
+        return placeText (button->getLabelText(), font, space, button->getLabelLineCount(),
+                          juce::Justification (button->getLabelJustification()));
+    }
+    if (auto* box = dynamic_cast<TVXCheckBox*> (&c))
+    {
+        const auto size = (float) box->getStyle().fontSize;
+        const auto textX = (int) (1.1f * size + 5.0f);
+        const juce::Rectangle<int> space (textX, 0, juce::jmax (0, box->getWidth() - textX - 2), box->getHeight());
+        return placeText (box->getButtonText(), box->getStyle().font.withHeight (size), space, 10,
+                          juce::Justification (box->getStyle().textJustify));
+    }
+    if (auto* toggle = dynamic_cast<juce::ToggleButton*> (&c))
+    {
+        if (toggle->getButtonText().isEmpty())
+            return {};
+        // As the look-and-feels draw it: the tick box, then the text on up to two lines
+        // (the skin-font toggles) or as the framework's toggle does.
+        if (auto* twoLines = dynamic_cast<TwoLineToggleLookAndFeel*> (&toggle->getLookAndFeel()))
+        {
+            const int r = juce::roundToInt (juce::jmin (15.0f, (float) toggle->getHeight() * 0.75f) * 1.1f);
+            const juce::Rectangle<int> space (r + 5, 0, juce::jmax (0, toggle->getWidth() - (r + 5) - 2), toggle->getHeight());
+            return placeText (toggle->getButtonText(), twoLines->font, space, 2, juce::Justification::centredLeft);
+        }
+        const float fontSize = juce::jmin (15.0f, (float) toggle->getHeight() * 0.75f);
+        const int textX = (int) (fontSize * 1.1f) + 5;
+        const juce::Rectangle<int> space (textX, 0, juce::jmax (0, toggle->getWidth() - textX - 2), toggle->getHeight());
+        return placeText (toggle->getButtonText(), juce::Font (fontSize), space, 1, juce::Justification::centredLeft,
+                          toggleSqueeze);
+    }
+    if (auto* box = dynamic_cast<TVXMultiLineLabelComponent*> (&c))
+    {
+        if (box->getText().isEmpty())
+            return {};
+        const juce::Rectangle<int> space (box->getLeftIndent(), box->getTopIndent(),
+                                          box->getWidth() - 2 * box->getLeftIndent(),
+                                          box->getHeight() - box->getTopIndent());
+        const auto lines = wrapped (box->getText(), box->getFont(), space.getWidth());
+        auto place = placeText (lines.joinIntoString ("\n"), box->getFont(), space, lines.size(),
+                                juce::Justification::topLeft);
+        if ((float) lines.size() * box->getFont().getHeight() > (float) space.getHeight() + 1.0f)
+        {
+            place.fits = false;
+            place.detail = "its " + juce::String (lines.size()) + " lines need "
+                           + juce::String ((float) lines.size() * box->getFont().getHeight(), 0) + " pixels, it has "
+                           + juce::String (space.getHeight());
+        }
+        return place;
+    }
+    return {};
+}
+
+bool isEntry (juce::Component& c)
+{
+    return dynamic_cast<TVXSpinControl*> (&c) != nullptr || dynamic_cast<juce::ComboBox*> (&c) != nullptr
+           || dynamic_cast<TVXPaintedDropDown*> (&c) != nullptr;
+}
+
+juce::String widgetName (juce::Component& c)
+{
+    return c.getProperties()["skinName"].toString();
+}
+
+/** Pixels kept clear between a text and a widget beside it. */
+constexpr int clearance = 3;
+
+/** What is wrong with the layout of the visible widgets of one rendered section. */
+juce::StringArray layoutProblems (const juce::String& section, Sheet& sheet, juce::StringArray& notes)
+{
+    juce::StringArray problems;
+    std::vector<juce::Component*> shown;
+    for (auto* w : sheet.widgets)
+        if (w->isVisible() && ! w->getBounds().isEmpty())
+            shown.push_back (w);
+
+    for (auto* w : shown)
+    {
+        const auto place = textOf (*w);
+        if (! place)
+            continue;
+        const auto where = section + ": " + widgetName (*w) + ": ";
+        if (! place->fits)
+            problems.add (where + "its text runs past its bounds (" + place->detail + ")");
+        else if (place->squeeze < 1.0f)
+            notes.add (where + "text shrunk to fit, to " + juce::String (juce::roundToInt (place->squeeze * 100.0f)) + "%");
+
+        const auto text = place->area.translated (w->getX(), w->getY()).getIntersection (w->getBounds());
+        for (auto* other : shown)
+        {
+            // A widget behind the whole of this one is its ground, not a neighbour.
+            if (other == w || other->getBounds().contains (w->getBounds()) || w->getBounds().contains (other->getBounds()))
+                continue;
+            // A text that touches its neighbour reads as running into it: keep a few pixels clear.
+            if (text.expanded (clearance, 0).intersects (other->getBounds()))
+                problems.add (where + "its text " + text.toString() + " runs into " + widgetName (*other) + " "
+                              + other->getBounds().toString());
+        }
+    }
+
+    // Entries a row or two apart whose x differ a little were meant to stand in a column.
+    for (size_t i = 0; i < shown.size(); ++i)
+        for (size_t j = i + 1; j < shown.size(); ++j)
+        {
+            auto* a = shown[i];
+            auto* b = shown[j];
+            if (! isEntry (*a) || ! isEntry (*b))
+                continue;
+            const int dx = std::abs (a->getX() - b->getX());
+            const int dy = std::abs (a->getY() - b->getY());
+            if (dx > 0 && dx <= 60 && dy > 0 && dy <= 100)
+                problems.add (section + ": " + widgetName (*a) + " at x " + juce::String (a->getX()) + " and "
+                              + widgetName (*b) + " at x " + juce::String (b->getX()) + " do not line up");
+        }
+    return problems;
+}
+
 juce::Image render (juce::Component& c)
 {
     juce::Image image (juce::Image::ARGB, juce::jmax (1, c.getWidth()), juce::jmax (1, c.getHeight()), true,
@@ -518,6 +770,15 @@ struct Previewer
     juce::File folder;
     TitleBar titleBar;
     int written = 0;
+    juce::StringArray layoutFindings {}, layoutNotes {};
+
+    /** Checks the section's layout as it stands, then renders it. */
+    juce::Image checked (const juce::String& section, Sheet& sheet)
+    {
+        for (auto& problem : layoutProblems (section, sheet, layoutNotes))
+            layoutFindings.addIfNotAlreadyThere (problem);
+        return render (sheet);
+    }
 
     bool save (const juce::String& name, const juce::Image& image)
     {
@@ -559,7 +820,7 @@ struct Previewer
             sheet.setSize (850, 538);
             buildSection (skin, "DexlinDialog", *s, sheet);
             applyVisibility (*s, sheet, hiddenAtStart, shown);
-            if (! save (file, withTitleBar (titleBar, render (sheet), 27, "DEXLIN", true, false)))
+            if (! save (file, withTitleBar (titleBar, checked ("DexlinDialog", sheet), 27, "DEXLIN", true, false)))
                 return false;
         }
         return true;
@@ -583,7 +844,7 @@ struct Previewer
         Sheet sheet;
         sheet.setSize (s->getIntAttribute ("width"), s->getIntAttribute ("height"));
         buildSection (skin, name, *s, sheet);
-        return save (name, withTitleBar (titleBar, render (sheet), 26, title, false, true));
+        return save (name, withTitleBar (titleBar, checked (name, sheet), 26, title, false, true));
     }
 
     bool panels()
@@ -601,7 +862,7 @@ struct Previewer
             if (base != nullptr)
                 buildSection (skin, "dxBackupPanel", *base, sheet);
             buildSection (skin, name, *s, sheet);
-            if (! save (name, render (sheet)))
+            if (! save (name, checked (name, sheet)))
                 return false;
         }
 
@@ -611,7 +872,7 @@ struct Previewer
             sheet.setSize (550, 465);
             sheet.background = juce::Colour (0xFFD2D2D2);
             buildSection (skin, "dxFirmwarePanel", *s, sheet);
-            if (! save ("dxFirmwarePanel", render (sheet)))
+            if (! save ("dxFirmwarePanel", checked ("dxFirmwarePanel", sheet)))
                 return false;
         }
         return true;
@@ -627,9 +888,9 @@ struct Previewer
             progress.setSize (s->getIntAttribute ("progressWidth"), s->getIntAttribute ("progressHeight"));
             buildSection (skin, "AutoUpdateSkin", *s, info, [&] (const juce::String& n) { return ! isProgress (n); });
             buildSection (skin, "AutoUpdateSkin", *s, progress, isProgress);
-            if (! save ("AutoUpdateSkin-info", withTitleBar (titleBar, render (info), 26, "Software Update", false, true))
+            if (! save ("AutoUpdateSkin-info", withTitleBar (titleBar, checked ("AutoUpdateSkin", info), 26, "Software Update", false, true))
                 || ! save ("AutoUpdateSkin-progress",
-                           withTitleBar (titleBar, render (progress), 26, "Dexlin Update", false, true)))
+                           withTitleBar (titleBar, checked ("AutoUpdateSkin", progress), 26, "Dexlin Update", false, true)))
                 return false;
         }
         if (auto* s = section ("FirmwareUpdateSkin"))
@@ -642,7 +903,7 @@ struct Previewer
                     sheet.setSize (d->getIntAttribute ("width"), d->getIntAttribute ("height"));
                     buildSection (skin, sub, *d, sheet);
                     if (! save (juce::String ("FirmwareUpdateSkin-") + sub,
-                                withTitleBar (titleBar, render (sheet), 26, title, false, true)))
+                                withTitleBar (titleBar, checked (juce::String ("FirmwareUpdateSkin/") + sub, sheet), 26, title, false, true)))
                         return false;
                 }
         }
@@ -785,8 +1046,15 @@ int main (int argc, char** argv)
     juce::LookAndFeel_V2 lookAndFeel;
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
 
+    // --check-layout: the layout findings end the run with a failure, not only a warning.
+    const bool checkLayout = argc > 1 && juce::String (argv[1]) == "--check-layout";
+    if (checkLayout)
+    {
+        --argc;
+        ++argv;
+    }
     if (argc < 2 || argc > 3)
-        return fail ("usage: skin_preview <out folder> [skin document]");
+        return fail ("usage: skin_preview [--check-layout] <out folder> [skin document]");
 
     const auto cwd = juce::File::getCurrentWorkingDirectory();
     const auto folder = cwd.getChildFile (juce::CharPointer_UTF8 (argv[1]));
@@ -830,6 +1098,13 @@ int main (int argc, char** argv)
                             && preview.updateDialogs() && preview.popupMenu();
             if (! ok)
                 result = juce::Result::fail ("cannot write into " + folder.getFullPathName());
+            preview.layoutNotes.removeDuplicates (false);
+            for (auto& note : preview.layoutNotes)
+                std::cout << "layout: " << note << std::endl;
+            for (auto& problem : preview.layoutFindings)
+                std::cerr << "skin_preview: " << (checkLayout ? "layout: " : "warning: layout: ") << problem << std::endl;
+            if (result.wasOk() && checkLayout && ! preview.layoutFindings.isEmpty())
+                result = juce::Result::fail (juce::String (preview.layoutFindings.size()) + " layout problem(s)");
         }
     }
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);

@@ -7,18 +7,210 @@ namespace
 AlertObserver* observer = nullptr;
 std::function<int (const juce::PopupMenu&, juce::Component*)> menuAnswerer;
 
-juce::MessageBoxIconType iconTypeOf (AlertIcon icon)
+/** Holds a top-level window at the place it was given while it is being mapped. The
+    window manager may map a new window somewhere else first (at the screen's corner)
+    and only then take the position asked for, or not at all: the framework then learns
+    the other place and keeps it. This asks again until the window has stood at its
+    place for a few ticks, then deletes itself (also when the window goes). */
+class PlacementKeeper : private juce::Timer
 {
-    switch (icon)
+public:
+    explicit PlacementKeeper (juce::Component& w) : window (&w), wanted (w.getBounds()) { startTimer (25); }
+
+private:
+    void timerCallback() override
     {
-        case AlertIcon::info:     return juce::MessageBoxIconType::InfoIcon;
-        case AlertIcon::warning:  return juce::MessageBoxIconType::WarningIcon;
-        case AlertIcon::question: return juce::MessageBoxIconType::QuestionIcon;
-        case AlertIcon::none:     break;
+        if (window == nullptr || ++ticks > 400)
+        {
+            delete this;
+            return;
+        }
+        if (! window->isShowing())
+            return;
+        if (window->getBounds() != wanted)
+        {
+            window->setBounds (wanted);
+            steady = 0;
+        }
+        else if (++steady >= 8) // a fifth of a second at its place
+            delete this;
     }
-    return juce::MessageBoxIconType::NoIcon;
-}
+
+    juce::Component::SafePointer<juce::Component> window;
+    juce::Rectangle<int> wanted;
+    int ticks = 0, steady = 0;
+};
+
+/** The box drawn in the program's look. The framework's own layout balances line lengths
+    inside a fixed width and puts a large icon under the title; this one makes the box as
+    wide as its longest line (up to a comfortable reading width, then words wrap), puts a
+    small icon beside the text and the buttons centred below it. Fonts and colours come
+    from the look-and-feel, which reads them from the skin; the buttons are painted by it. */
+class ProgramAlertWindow : public juce::AlertWindow
+{
+public:
+    ProgramAlertWindow (const AlertBox& box, juce::Component* centreOn)
+        : juce::AlertWindow (box.title, box.text, juce::MessageBoxIconType::NoIcon, centreOn),
+          icon (box.icon),
+          message (box.text),
+          centreTarget (centreOn)
+    {
+    }
+
+    /** Sizes the box for its text and buttons and centres it on the window it belongs to. */
+    void layoutBox()
+    {
+        auto& lf = getLookAndFeel();
+        titleFont = lf.getAlertWindowFont();
+        const auto messageFont = lf.getAlertWindowMessageFont();
+
+        float widest = titleFont.getStringWidthFloat (getName());
+        for (const auto& line : juce::StringArray::fromLines (message))
+            widest = juce::jmax (widest, messageFont.getStringWidthFloat (line));
+        const int textWidth = (int) std::ceil (juce::jmin (widest, (float) maxTextWidth)) + 2;
+
+        juce::AttributedString text;
+        text.setJustification (juce::Justification::topLeft);
+        text.setWordWrap (juce::AttributedString::byWord);
+        text.append (message, messageFont, findColour (juce::AlertWindow::textColourId));
+        layout.createLayout (text, (float) textWidth);
+
+        const int textX = margin + (icon == AlertIcon::none ? 0 : iconSize + iconGap);
+        const int titleHeight = (int) std::ceil (titleFont.getHeight());
+        const int messageTop = margin + titleHeight + (message.isEmpty() ? 0 : titleGap);
+        const int textBottom = messageTop + (int) std::ceil (layout.getHeight());
+
+        int buttonsWidth = -buttonGap;
+        juce::Array<juce::Button*> buttons;
+        for (auto* child : getChildren())
+            if (auto* b = dynamic_cast<juce::TextButton*> (child))
+            {
+                const auto labelWidth = lf.getTextButtonFont (*b, buttonHeight).getStringWidth (b->getButtonText());
+                b->setSize (juce::jmax (minButtonWidth, labelWidth + 2 * buttonPadding), buttonHeight);
+                buttons.add (b);
+                buttonsWidth += b->getWidth() + buttonGap;
+            }
+
+        const int width = juce::jmax (minWidth, textX + textWidth + margin, buttonsWidth + 2 * margin);
+        const int buttonsTop = juce::jmax (textBottom, margin + iconSize) + buttonsAbove;
+        const int height = buttonsTop + buttonHeight + margin;
+
+        titleArea = { textX, margin, width - textX - margin, titleHeight };
+        textArea = { textX, messageTop, textWidth, textBottom - messageTop };
+
+        // Buttons in the order given, left to right, centred as a row.
+        int x = (width - buttonsWidth) / 2;
+        for (auto* b : buttons)
+        {
+            b->setTopLeftPosition (x, buttonsTop);
+            x += b->getWidth() + buttonGap;
+        }
+
+        setBounds (placeOver (centreTarget, { width, height }));
+
+        auto& properties = getProperties();
+        properties.set (alertProperty::iconArea, icon == AlertIcon::none ? juce::String() : iconBounds().toString());
+        properties.set (alertProperty::textArea, textArea.toString());
+        properties.set (alertProperty::lineCount, layout.getNumLines());
+    }
+
+    void paint (juce::Graphics& g) override
+    {
+        g.fillAll (findColour (juce::AlertWindow::backgroundColourId));
+        g.setColour (findColour (juce::AlertWindow::outlineColourId));
+        g.drawRect (getLocalBounds(), 1);
+
+        if (icon != AlertIcon::none)
+            drawIcon (g, iconBounds().toFloat());
+
+        g.setColour (findColour (juce::AlertWindow::textColourId));
+        g.setFont (titleFont);
+        g.drawText (getName(), titleArea, juce::Justification::centredLeft, true);
+        layout.draw (g, textArea.toFloat());
+    }
+
+    void lookAndFeelChanged() override
+    {
+        juce::AlertWindow::lookAndFeelChanged();
+        layoutBox();
+    }
+
+    static constexpr int margin = 16, iconSize = 32, iconGap = 14, titleGap = 10, buttonsAbove = 20;
+    static constexpr int buttonHeight = 28, minButtonWidth = 86, buttonPadding = 16, buttonGap = 12;
+    static constexpr int minWidth = 300, maxTextWidth = 460;
+
+private:
+    static juce::Rectangle<int> iconBounds() { return { margin, margin, iconSize, iconSize }; }
+
+    void drawIcon (juce::Graphics& g, juce::Rectangle<float> area) const
+    {
+        juce::Colour colour;
+        juce::String glyph;
+        juce::Path shape;
+        switch (icon)
+        {
+            case AlertIcon::warning:
+                colour = juce::Colour (0xffc7820c);
+                glyph = "!";
+                shape.addTriangle (area.getCentreX(), area.getY() + 1.0f, area.getRight(), area.getBottom() - 2.0f,
+                                   area.getX(), area.getBottom() - 2.0f);
+                break;
+            case AlertIcon::question:
+                colour = juce::Colour (0xff2f68af);
+                glyph = "?";
+                shape.addEllipse (area);
+                break;
+            case AlertIcon::info:
+            case AlertIcon::none:
+                colour = juce::Colour (0xff1b5245);
+                glyph = "i";
+                shape.addEllipse (area);
+                break;
+        }
+        g.setColour (colour);
+        g.fillPath (shape);
+        g.setColour (juce::Colours::white);
+        g.setFont (juce::Font ((float) iconSize * 0.62f, juce::Font::bold));
+        const auto glyphArea = icon == AlertIcon::warning ? area.withTrimmedTop (area.getHeight() * 0.28f) : area;
+        g.drawText (glyph, glyphArea, juce::Justification::centred, false);
+    }
+
+    AlertIcon icon;
+    juce::String message;
+    juce::Component::SafePointer<juce::Component> centreTarget;
+    juce::Font titleFont;
+    juce::TextLayout layout;
+    juce::Rectangle<int> titleArea, textArea;
+};
 } // namespace
+
+juce::Component* findMainWindow()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+    {
+        auto* c = desktop.getComponent (i);
+        if (c->isShowing() && dynamic_cast<juce::DocumentWindow*> (c) != nullptr
+            && dynamic_cast<juce::DialogWindow*> (c) == nullptr)
+            return c;
+    }
+    return nullptr;
+}
+
+juce::Rectangle<int> placeOver (juce::Component* window, juce::Point<int> size)
+{
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    const auto* display = window != nullptr ? displays.getDisplayForRect (window->getScreenBounds())
+                                            : displays.getPrimaryDisplay();
+    const auto screen = display != nullptr ? display->userArea : juce::Rectangle<int> (0, 0, 1280, 1024);
+    const auto centre = window != nullptr ? window->getScreenBounds().getCentre() : screen.getCentre();
+    return juce::Rectangle<int> (size.x, size.y).withCentre (centre).constrainedWithin (screen);
+}
+
+void keepPlaced (juce::Component& window)
+{
+    new PlacementKeeper (window);
+}
 
 AlertBox AlertBox::warning (const juce::String& title, const juce::String& text, bool modal)
 {
@@ -46,7 +238,7 @@ int showAlert (const AlertBox& box)
     if (buttons.isEmpty())
         buttons.add ("OK");
 
-    auto window = std::make_unique<juce::AlertWindow> (box.title, box.text, iconTypeOf (box.icon));
+    auto window = std::make_unique<ProgramAlertWindow> (box, findMainWindow());
     for (int i = 0; i < buttons.size(); ++i)
     {
         // Return presses the first button, Escape the last (the only one of a one-button box).
@@ -55,6 +247,8 @@ int showAlert (const AlertBox& box)
         window->addButton (buttons[i], i + 1, first, last);
     }
     window->setEscapeKeyCancels (true);
+    window->layoutBox();
+    keepPlaced (*window);
 
     auto& properties = window->getProperties();
     properties.set (alertProperty::title, box.title);

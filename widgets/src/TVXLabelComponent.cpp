@@ -49,6 +49,10 @@ void TVXLabelComponent::applyStyle (const LabelStyle& style)
         height = hasImage ? style.backgroundImage.getHeight() : juce::roundToInt (style.font.getHeight()) + 4;
 
     setBounds (style.bounds.getX(), style.bounds.getY(), width, height);
+    // A label made as wide as its text has two pixels each side of it: the framework's
+    // usual five would leave the text less room than it needs and squeeze it.
+    if (style.bounds.getWidth() == 0 && ! hasImage)
+        setBorderSize ({ 1, 2, 1, 2 });
 
     setName (style.text);
     setText (style.text, juce::dontSendNotification);

@@ -31,5 +31,18 @@ TVXMultiLineLabelComponent::TVXMultiLineLabelComponent (SkinManager* skin, juce:
     }
 
     setText (text, false);
+    shrinkTextToFit();
+}
+
+void TVXMultiLineLabelComponent::shrinkTextToFit()
+{
+    auto shown = getFont();
+    while (getTextHeight() + getTopIndent() > getHeight() && shown.getHeight() > smallestFontHeight)
+    {
+        shown.setHeight (juce::jmax (smallestFontHeight, shown.getHeight() - 0.5f));
+        applyFontToAllText (shown);
+    }
+    // Lay the text out again in the whole width, without the scroll bar it needed before.
+    resized();
 }
 } // namespace dexlin

@@ -1,8 +1,11 @@
 #pragma once
 // The program's default look-and-feel: the main window's title bar and its buttons
 // drawn from the skin, popup menus, menu bars and alert fonts from the skin, and the
-// slider thumb in its plain colour.
+// slider thumb in its plain colour. On this system the framework has no native message
+// boxes: every box is drawn with the skin's alert fonts and colours, its buttons painted
+// in the style of the skin's alert button.
 #include <skin/SkinManager.h>
+#include <widgets/TVXPaintedButton.h>
 
 namespace dexlin
 {
@@ -36,6 +39,19 @@ public:
 
     juce::Font getAlertWindowMessageFont() override { return alertMessageFont; }
     juce::Font getAlertWindowFont() override { return alertFont; }
+
+    /** The buttons of message boxes are painted from the skin's alert button style; every
+        other text button keeps the base class's look. */
+    void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
+                               bool highlighted, bool down) override;
+    void drawButtonText (juce::Graphics&, juce::TextButton&, bool highlighted, bool down) override;
+    juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
+    const PaintedButtonStyle& getAlertButtonStyle() const noexcept { return alertButton; }
+
+    /** As the base class, but a disabled drop-down keeps its arrows, greyed, so that its
+        button is not an empty box. */
+    void drawComboBox (juce::Graphics&, int width, int height, bool isMouseButtonDown, int buttonX, int buttonY,
+                       int buttonW, int buttonH, juce::ComboBox&) override;
 
     void drawPopupMenuBackground (juce::Graphics&, int width, int height) override;
     juce::Font getPopupMenuFont() override { return popupMenuFont; }
@@ -71,6 +87,8 @@ private:
     /** The font of the typeface named by `fontKey`, at the height of `sizeKey`. */
     void readFont (const juce::XmlElement& node, const char* fontKey, const char* sizeKey, juce::Font& font) const;
     void readButtonRecord (const juce::XmlElement& node, TitleButtonRecord& record) const;
+    /** True for a text button of a message box while the skin gives their style. */
+    bool isPaintedAlertButton (const juce::Button& button) const;
 
     SkinManager* skin;
 
@@ -82,6 +100,7 @@ private:
     juce::uint32 menuBarTextColour = 0xff909090;
     juce::Font alertFont;
     juce::Font alertMessageFont;
+    PaintedButtonStyle alertButton;
     TitleButtonRecord titleButtons[3]; // close, maximise (never filled), minimise
     juce::uint32 titleGradientTop = 0, titleGradientBottom = 0;
     juce::Font titleFont;

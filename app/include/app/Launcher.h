@@ -9,7 +9,8 @@
 namespace dexlin
 {
 /** Starts `xdg-open` with the target and returns without waiting for it; false when it
-    could not be started. An empty target starts nothing. */
+    could not be started. An empty target starts nothing. When the opener is missing the
+    user is told so once a run, with the package to install. */
 bool launch (const juce::String& target);
 
 /** Opens the folder that holds `file` (the file's own folder for a folder). */

@@ -87,8 +87,14 @@ TEST (MultiLineLabel, ReadOnlyWrappedTextInTheSkinTypeface)
     // Unknown typeface or no skin: the widget still comes up with the default font.
     TVXMultiLineLabelComponent noFont (&builtInSkin(), 0, 0, 10, 10, "n", "t", 0, 0xFF000000, "_none.stf");
     EXPECT_EQ (noFont.getFont().getTypefaceName(), juce::Font().getTypefaceName());
-    TVXMultiLineLabelComponent noSkin (nullptr, 0, 0, 10, 10, "n", "t", 0, 0xFF000000, "_lug.stf");
+    TVXMultiLineLabelComponent noSkin (nullptr, 0, 0, 40, 24, "n", "t", 0, 0xFF000000, "_lug.stf");
     EXPECT_EQ (noSkin.getFont().getHeight(), 14.0f);
+
+    // A text taller than its box is drawn smaller until it fits.
+    TVXMultiLineLabelComponent tall (&builtInSkin(), 0, 0, 150, 40, "tall", "One\nTwo\nThree", 0, 0xFF000000, "_lug.stf");
+    EXPECT_LT (tall.getFont().getHeight(), 14.0f);
+    EXPECT_GE (tall.getFont().getHeight(), TVXMultiLineLabelComponent::smallestFontHeight);
+    EXPECT_LE (tall.getTextHeight() + tall.getTopIndent(), 40);
 }
 
 namespace

@@ -30,6 +30,9 @@ TEST (LabelWidget, SizeFromTextOrBackgroundImage)
     const auto font = label->getFont();
     EXPECT_EQ (label->getBounds(), juce::Rectangle<int> (10, 20, (int) std::ceil (font.getStringWidthFloat ("Hello")) + 4,
                                                          juce::roundToInt (font.getHeight()) + 4));
+    // The text fits the room the border leaves it, unsqueezed.
+    const auto room = label->getBorderSize().subtractedFrom (label->getLocalBounds()).getWidth();
+    EXPECT_GE ((float) room, font.getStringWidthFloat ("Hello"));
     EXPECT_EQ (label->getText(), "Hello");
     EXPECT_EQ (label->getName(), "Hello");
     EXPECT_EQ (label->getJustificationType().getFlags(), 0);

@@ -40,12 +40,29 @@ inline constexpr const char* title = "dexlinAlertTitle";
 inline constexpr const char* text = "dexlinAlertText";
 inline constexpr const char* icon = "dexlinAlertIcon";
 inline constexpr const char* modal = "dexlinAlertModal";
+/** Where the box drew its icon and its message (x y width height, in the box), and how
+    many lines the message took. */
+inline constexpr const char* iconArea = "dexlinAlertIconArea";
+inline constexpr const char* textArea = "dexlinAlertTextArea";
+inline constexpr const char* lineCount = "dexlinAlertLineCount";
 } // namespace alertProperty
 
 /** Shows the box. A modal box answers the button pressed, 1 for the first, 2 for the
     second and so on, or 0 when it was closed without a button; a box that does not
     block answers 0 at once. */
 int showAlert (const AlertBox& box);
+
+/** The program's main window: the first document window on the screen that is not a
+    dialog. Boxes and dialogs open centred on it; null before it shows. */
+juce::Component* findMainWindow();
+
+/** Bounds of that size centred on the window (on the main screen without one), kept
+    within the screen's usable area. */
+juce::Rectangle<int> placeOver (juce::Component* window, juce::Point<int> size);
+
+/** Keeps a top-level window at the bounds it has now while it is shown and the window
+    manager maps it, asking again where the window manager puts it elsewhere first. */
+void keepPlaced (juce::Component& window);
 
 /** Whoever must see every box: told when the box's window exists, before it is shown. */
 class AlertObserver
