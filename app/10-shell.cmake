@@ -10,6 +10,9 @@ dexlin_warnings(dexlin_app_platform)
 add_library(dexlin_app STATIC
   ${CMAKE_CURRENT_LIST_DIR}/src/DexlinLookAndFeel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/DexlinDialog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/DexlinDialogConnection.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/DexlinDialogSend.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/DexlinDialogBackup.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/MainAppWindow.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/DeviceAlertRoute.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/DexlinApplication.cpp)

@@ -37,10 +37,10 @@ bash scripts/deps.sh
 build="$root/build-fuzz"
 jobs="$(nproc)"
 [ "$jobs" -gt 4 ] && jobs=4
-export CCACHE_DIR="${CCACHE_DIR:-$root/.cache/ccache}"
+export CCACHE_DIR="${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/dexlin/ccache}"
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=true
 # The build runs a tool of ours that is instrumented too; what it leaves at exit is no finding.
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
+export ASAN_OPTIONS="detect_leaks=0"
 
 if [ ! -f "$build/CMakeCache.txt" ]; then
   CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -1,0 +1,304 @@
+// The main dialog's backup path: the backup requests step by step, the received
+// files, and the panels laid over the dialog (backup dialogs, firmware notice, Show).
+#include <app/DexlinDialog.h>
+
+#include <app/AppInfo.h>
+#include <app/Launcher.h>
+#include <comm/protocol/SysExFrame.h>
+#include <comm/runtime/MidiProcessing.h>
+#include <comm/syx/CabIrFiles.h>
+#include <comm/syx/CommonUtils.h>
+#include <comm/syx/ModelRules.h>
+#include <devices/PresetTranslator.h>
+#include <devices/dxDevice.h>
+#include <panels/dxPanel.h>
+#include <widgets/Alerts.h>
+#include <widgets/LabelStyle.h>
+#include "DexlinDialogShared.h"
+
+namespace dexlin
+{
+using namespace dialog;
+
+//==============================================================================
+// Receive tab.
+void DexlinDialog::requestNextBackupStep()
+{
+    if (retryPending && backupRequest != nullptr)
+    {
+        backupRequest->clearReplies();
+        backupRequest->reset (backupRequest->getTimeout());
+    }
+    else
+    {
+        backupRequest.reset();
+        if (selectedDevice != nullptr)
+            backupRequest = selectedDevice->nextBackupRequest (itemPrefix, stepFileName, stepDescription, stepProgress,
+                                                               stepDone);
+        retryPending = false;
+        retryCount = 0;
+        retryTime = 0;
+    }
+
+    if (backupRequest != nullptr && isPresent (backupRequest->getMessage()) && midi != nullptr)
+        midi->enqueueRequest (backupRequest.get());
+}
+
+void DexlinDialog::pollBackup()
+{
+    const auto now = juce::Time::getMillisecondCounter();
+
+    if (retryPending)
+    {
+        if (elapsedMs (retryTime, now) > 1500)
+        {
+            requestNextBackupStep();
+            retryPending = false;
+        }
+    }
+    else if (backupRequest != nullptr)
+    {
+        const auto state = backupRequest->getState();
+        const bool allReplies = (int) backupRequest->getReplyCount() == backupRequest->getExpectedReplies();
+        const bool unsent = ! isPresent (backupRequest->getMessage());
+
+        if (unsent && state == SysExRequestState::pending && ! allReplies)
+        {
+            // A step request with no message that still awaits replies is never sent and
+            // never answered: the backup ends here, and no file is written for it.
+            juce::String text = "Message timeout: " + stepDescription;
+            backupRequest.reset();
+            backupCancel = false;
+            receiveBuffer.reset();
+            showInfo (text);
+            running = false;
+            return;
+        }
+
+        if ((state == SysExRequestState::complete || (unsent && state == SysExRequestState::pending)) && allReplies)
+        {
+            backupRequest->appendRepliesTo (receiveBuffer);
+            if (stepDone)
+            {
+                stepDone = false;
+                writeReceivedFile (false);
+            }
+            if (backupCancel)
+            {
+                backupCancel = false;
+                backupRequest.reset();
+                juce::String text = "Backup has been cancelled.";
+                if (! receiveBuffer.isEmpty())
+                {
+                    text << "\nPartial backup file written to disk.";
+                    writeReceivedFile (true);
+                }
+                showInfo (text);
+            }
+            else
+            {
+                requestNextBackupStep();
+                if (backupRequest == nullptr)
+                    showInfo ("Backup complete.");
+            }
+        }
+        else if (state == SysExRequestState::timedOut || state == SysExRequestState::complete)
+        {
+            if (retryCount < 3)
+            {
+                retryPending = true;
+                retryTime = now;
+                ++retryCount;
+            }
+            else
+            {
+                juce::String text = "Message timeout: " + stepDescription;
+                backupRequest.reset();
+                backupCancel = false;
+                if (! receiveBuffer.isEmpty())
+                {
+                    text << "\nPartial backup file written to disk.";
+                    writeReceivedFile (true);
+                }
+                showInfo (text);
+            }
+        }
+    }
+
+    running = backupRequest != nullptr;
+}
+
+void DexlinDialog::writeReceivedFile (bool partial)
+{
+    juce::String path;
+    if (stepFileName.isNotEmpty())
+    {
+        path = getDirectory (Tab::receive);
+        if (! path.endsWithChar (juce::File::getSeparatorChar()))
+            path << juce::File::getSeparatorString();
+        path << stepFileName;
+    }
+    else
+        path = makeReceivedPresetFileName (receiveBuffer, itemPrefix);
+
+    if (partial)
+    {
+        if (path.endsWithIgnoreCase (".syx"))
+            path = path.dropLastCharacters (4);
+        path << "-partial.syx";
+    }
+
+    const auto error = writeBlockToFile (path, receiveBuffer);
+    if (error.isNotEmpty())
+        showAlert (AlertBox::warning (AppInfo::productName, error, false));
+    receiveBuffer.reset();
+}
+
+juce::String DexlinDialog::makeReceivedPresetFileName (const juce::MemoryBlock& received, const juce::String& prefix)
+{
+    const auto folder = juce::File (getDirectory (Tab::receive));
+    juce::String name;
+    const auto* b = static_cast<const juce::uint8*> (received.getData());
+    if (received.getSize() > 5 && b[0] == 0xf0 && b[1] == 0x00 && b[2] == 0x5e && b[3] == 0x2a)
+    {
+        const auto function = b[5];
+        if (function == 0x7a || function == 0x5a)
+        {
+            juce::MemoryBlock words;
+            if (parseCabIrFile (received, words) && words.getSize() >= 2
+                && ! (static_cast<const juce::uint8*> (words.getData())[0] == 0xff
+                      && static_cast<const juce::uint8*> (words.getData())[1] == 0xff))
+            {
+                juce::String cabName;
+                if (cabNameFromWords (words, cabName))
+                {
+                    juce::String clean;
+                    for (auto c : cabName)
+                        clean << (c >= 0x80 ? juce::juce_wchar (' ') : c);
+                    name = clean;
+                }
+            }
+        }
+        else if (function == 0x77)
+        {
+            PresetTranslator translator;
+            if (translator.loadFromSysEx (received, b[4]))
+            {
+                translator.getPresetName (name);
+                name = name.trim();
+            }
+        }
+    }
+    if (name.isEmpty())
+        name = "Unnamed";
+
+    const auto legal = prefix + juce::File::createLegalFileName (name);
+    return folder.getNonexistentChildFile (legal, ".syx", true).getFullPathName();
+}
+
+//==============================================================================
+// Panels.
+void DexlinDialog::closePanels()
+{
+    if (shownBackupPanel != nullptr)
+    {
+        removeChildComponent (shownBackupPanel);
+        shownBackupPanel->removeListener();
+        shownBackupPanel = nullptr;
+        repaint(); // the circles come back
+    }
+    if (firmwarePanel != nullptr)
+    {
+        firmwarePanel.reset();
+        repaint();
+    }
+    setMainControlsVisible (true);
+}
+
+void DexlinDialog::setMainControlsVisible (bool show)
+{
+    juce::Component* controls[] = { labelStep[0].get(), labelStep[1].get(), labelStep[2].get(), labelStep[3].get(),
+                                    labelDescription[0].get(), labelDescription[1].get(), labelDescription[2].get(),
+                                    labelDescription[3].get(), btnDevice.get(), btnInput.get(), btnOutput.get(),
+                                    btnBrowse.get(), editorDirectory.get(), btnShowFile.get(), btnBegin.get(),
+                                    progressBar.get(), btnCancel.get() };
+    bool changed = false;
+    for (auto* c : controls)
+        if (c != nullptr && c->isVisible() != show)
+        {
+            c->setVisible (show);
+            changed = true;
+        }
+
+    // Called on every tick while the ports are absent: an unchanged screen is not
+    // painted again.
+    if (changed)
+        repaint();
+}
+
+void DexlinDialog::showBackupPanel (dxBackupPanel* panel)
+{
+    closePanels();
+    if (panel == nullptr)
+        return;
+
+    panel->setDeviceInfo (firmwareReply, statusReply);
+    shownBackupPanel = panel;
+    panel->setListener (this);
+    addAndMakeVisible (panel);
+    panel->toFront (true);
+    setMainControlsVisible (false);
+}
+
+void DexlinDialog::showFileClicked()
+{
+    // Only absolute paths are looked at: a setting edited by hand may hold anything.
+    const auto existing = [] (const juce::String& path) {
+        return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+    };
+
+    if (tab == Tab::receive)
+    {
+        // The receive folder opens in the desktop's file manager. Anything else under that
+        // setting opens nothing: a file would be run or opened by its program instead.
+        const auto folder = existing (getDirectory (Tab::receive));
+        if (folder.isDirectory())
+            launch (folder.getFullPathName());
+        return;
+    }
+
+    if (downloadedFirmwareLoaded)
+    {
+        showInfo ("The downloaded firmware file is contained in Dexlin memory. It is not written to disk.", true);
+        return;
+    }
+
+    const auto location = existing (loadedPath.isNotEmpty() ? loadedPath : getDirectory (Tab::send));
+    if (location != juce::File() && location.exists())
+        revealFile (location);
+}
+
+void DexlinDialog::panelOkayClicked()
+{
+    if (handleFirmwarePanelOkay())
+        return;
+
+    if (selectedDevice != nullptr)
+    {
+        receiveBuffer.reset();
+        retryPending = false;
+        retryCount = 0;
+        backupCancel = false;
+        selectedDevice->beginBackup();
+        requestNextBackupStep();
+        running = backupRequest != nullptr;
+    }
+    closePanels();
+}
+
+void DexlinDialog::panelCancelClicked()
+{
+    if (! handleFirmwarePanelCancel())
+        closePanels();
+}
+} // namespace dexlin

@@ -1,0 +1,531 @@
+// The main dialog's connection loop: the 100 ms tick, the device-in-use lock and the
+// start-up queries, the step labels, the replies, and the device and port menus.
+#include <app/DexlinDialog.h>
+
+#include <app/AppInfo.h>
+#include <app/Launcher.h>
+#include <comm/protocol/SysExFrame.h>
+#include <comm/runtime/MidiProcessing.h>
+#include <comm/syx/CabIrFiles.h>
+#include <comm/syx/CommonUtils.h>
+#include <comm/syx/ModelRules.h>
+#include <devices/PresetTranslator.h>
+#include <devices/dxDevice.h>
+#include <panels/dxPanel.h>
+#include <widgets/Alerts.h>
+#include <widgets/LabelStyle.h>
+#include "DexlinDialogShared.h"
+
+namespace dexlin
+{
+using namespace dialog;
+
+namespace
+{
+void setVisibleIf (juce::Component* c, bool visible)
+{
+    if (c != nullptr)
+        c->setVisible (visible);
+}
+
+void setEnabledIf (juce::Component* c, bool enabled)
+{
+    if (c != nullptr)
+        c->setEnabled (enabled);
+}
+} // namespace
+
+bool DexlinDialog::deviceNeedsInput() const { return selectedDevice != nullptr && selectedDevice->needsInputPort(); }
+bool DexlinDialog::deviceNeedsOutput() const { return selectedDevice != nullptr && selectedDevice->needsOutputPort(); }
+
+void DexlinDialog::timerCallback()
+{
+    pollUpdateCheckThread();
+    const auto now = juce::Time::getMillisecondCounter();
+
+    if (midi != nullptr)
+    {
+        const bool in = midi->isInputPresent();
+        const bool out = midi->isOutputPresent();
+        const bool threadRunning = midi->isRunning();
+        const bool needIn = deviceNeedsInput();
+        const bool needOut = deviceNeedsOutput();
+        const auto model = selectedModelId;
+
+        updateStepLabels();
+        updateProgress();
+
+        if (threadRunning && (in || ! needIn) && (out || ! needOut))
+        {
+            if (selectedDevice != nullptr)
+                advanceConnection (now);
+
+            if (transferEndOwed)
+            {
+                transferEndOwed = false;
+                sendTransferEnd();
+            }
+
+            if (tab == Tab::send)
+                pollTransfer();
+            else
+                pollBackup();
+        }
+        else
+        {
+            closePanels();
+            if (model != 254)
+            {
+                resetConnectionState();
+                // A send cut off by the lost port has ended once its sender stopped: the
+                // screen stops showing a transfer, so that another device or port can be
+                // chosen while this one is away. The device hears of the end when it is back.
+                const auto state = midi->sender.getState();
+                if (tab == Tab::send && running && state != MultiMsgState::running && state != MultiMsgState::paused)
+                {
+                    running = false;
+                    transferEndOwed = true;
+                }
+                if (elapsedMs (lastReopenTime, now) > 1000)
+                    reopenPorts();
+            }
+        }
+    }
+    else
+    {
+        updateStepLabels();
+    }
+
+    processQueue();
+}
+
+void DexlinDialog::advanceConnection (juce::uint32 now)
+{
+    if (*deviceLock == nullptr)
+    {
+        juce::String inName, outName;
+        if (! midi->getInputName (true, inName))
+            inName.clear();
+        if (! midi->getOutputName (true, outName))
+            outName.clear();
+        if (! acquireDeviceLock (*deviceLock, selectedModelId, inName, outName))
+        {
+            closePorts (false);
+            return;
+        }
+    }
+
+    auto* device = selectedDevice;
+    if (device->queriesFirmwareVersion() && ! versionKnown && ! versionMark.isPending (now))
+    {
+        auto query = emptyMessage();
+        buildSysEx (query, 0x08, nullptr, 0, currentModelId.load());
+        sendRequest (query);
+        versionMark.setPending (now);
+    }
+
+    if (device->sendsStatusQuery() && ! statusKnown && ! statusMark.isPending (now))
+    {
+        auto query = emptyMessage();
+        buildSysEx (query, 0x47, nullptr, 0, currentModelId.load());
+        sendRequest (query);
+        statusMark.setPending (now);
+    }
+
+    if (device->checksOnlineFirmware())
+    {
+        if (! connected)
+            return;
+        if (! firmwareCheckDone && ! onlineCheckMark.isPending (now))
+        {
+            // The check may show a box with its own message loop, in which this tick
+            // fires again: the mark is set first so that no second check starts.
+            onlineCheckMark.setPending (now);
+            checkFirmwareUpdate();
+        }
+    }
+
+    if (connected && ! displayOffsetSent && selectedDevice != nullptr)
+    {
+        auto query = emptyMessage();
+        selectedDevice->buildDisplayOffsetQuery (firmwareReply, query);
+        if (isPresent (query))
+            sendRequest (query);
+        displayOffsetSent = true;
+    }
+}
+
+void DexlinDialog::updateStepLabels()
+{
+    const bool busy = running;
+    const bool out = midi != nullptr && midi->isOutputPresent();
+    const bool in = midi != nullptr && midi->isInputPresent();
+    const bool sendTab = tab == Tab::send;
+    const bool device = selectedDevice != nullptr;
+
+    // Activity indicator: lit for at least 50 ms per burst, dark for at least 50 ms between.
+    if (svgBotEyes != nullptr && midi != nullptr)
+    {
+        const auto now = juce::Time::getMillisecondCounter();
+        if (svgBotEyes->isVisible())
+        {
+            if (now - eyesShownAt >= 50)
+            {
+                svgBotEyes->setVisible (false);
+                eyesHiddenAt = now;
+            }
+        }
+        else if (now - eyesHiddenAt >= 50)
+        {
+            const bool traffic = midi->takeSentFlag() || midi->takeArrivalFlag();
+            if (traffic)
+            {
+                svgBotEyes->setVisible (true);
+                eyesShownAt = now;
+            }
+        }
+    }
+
+    if (btnTabSend != nullptr)
+    {
+        btnTabSend->setToggleState (sendTab ? 0 : 1);
+        btnTabSend->setEnabled (! busy);
+    }
+    if (btnTabRecv != nullptr)
+    {
+        btnTabRecv->setToggleState (sendTab ? 1 : 0);
+        btnTabRecv->setEnabled (! busy && firmwarePanel == nullptr);
+    }
+
+    const auto setText = [] (TVXLabelComponent* label, const char* text) {
+        if (label != nullptr && label->getText() != text)
+            label->setText (text, juce::dontSendNotification);
+    };
+    setText (labelDescription[1].get(), sendTab ? "CHOOSE A FILE TO SEND" : "CHOOSE WHERE TO SAVE FILES");
+    setText (labelDescription[2].get(), sendTab ? "SEND THE FILE!" : "RECEIVE FILES!");
+
+    if (btnDevice != nullptr)
+    {
+        setEnabledWithAlpha (*btnDevice, ! busy, 0.3f, 1.0f);
+        if (! device)
+            btnDevice->setLabelText ("Select Device");
+    }
+
+    const auto portButton = [&] (TVXDrawableButton* b, bool inputSide, const char* prompt) {
+        if (b == nullptr)
+            return;
+        juce::String label;
+        bool enabled = false;
+        if (! device)
+            label = prompt;
+        else if (! (inputSide ? selectedDevice->needsInputPort() : selectedDevice->needsOutputPort()))
+            label = "Port is not needed";
+        else
+        {
+            enabled = selectedModelId != 254 && ! busy;
+            const bool present = inputSide ? in : out;
+            juce::String shown;
+            const bool open = midi != nullptr
+                              && (inputSide ? midi->getInputName (false, shown) : midi->getOutputName (false, shown));
+            label = present && open ? shown : juce::String (prompt);
+        }
+        if (b->getLabelText() != label)
+            b->setLabelText (label);
+        setEnabledWithAlpha (*b, enabled, 0.7f, 1.0f);
+    };
+    portButton (btnInput.get(), true, "Select an Input Port");
+    portButton (btnOutput.get(), false, "Select an Output Port");
+
+    setVisibleIf (checkConnected.get(), selectedModelId != 254);
+    setVisibleIf (labelConnected.get(), in && out && connected);
+    setVisibleIf (checkInput.get(), device && deviceNeedsInput() && in);
+    setVisibleIf (checkOutput.get(), device && deviceNeedsOutput() && out);
+    setEnabledIf (btnBrowse.get(), ! busy && out);
+
+    if (editorDirectory != nullptr)
+    {
+        const auto text = sendTab ? loadedName : getDirectory (Tab::receive);
+        if (editorDirectory->getText() != text)
+            editorDirectory->setText (text, false);
+    }
+
+    setVisibleIf (btnFirmwareAvailable.get(),
+                  sendTab && firmwareAvailable && ! downloadedFirmwareLoaded && firmwarePanel == nullptr);
+    setVisibleIf (btnFirmwareReady.get(), sendTab && firmwareAvailable && downloadedFirmwareLoaded);
+
+    const bool beginEnabled = sendTab ? (! loadedData.isEmpty() && ! busy) : (in && ! busy);
+    setEnabledIf (btnBegin.get(), beginEnabled);
+    setEnabledIf (progressBar.get(), busy);
+    const bool singleItem = loadedKind == FileKind::Preset || loadedKind == FileKind::Cab;
+    setEnabledIf (btnCancel.get(), busy && ! (sendTab && singleItem));
+    setVisibleIf (checkTransmit.get(), sendTab && busy);
+    setVisibleIf (labelProgress.get(), busy || postTransferWait);
+
+    const bool delayShown = sendTab && device && out && currentEntry.usesBufferDelay;
+    setVisibleIf (labelBufDelay.get(), delayShown);
+    if (sliderBufDelay != nullptr)
+    {
+        sliderBufDelay->setVisible (delayShown);
+        sliderBufDelay->setEnabled (delayShown ? ! busy : (out && ! busy));
+    }
+
+    setVisibleIf (btnRecvHelp.get(), ! sendTab && ! busy && btnBegin != nullptr && btnBegin->isEnabled());
+}
+
+void DexlinDialog::onFirmwareVersionReply (const FirmwareVersionReply& reply, const bool& ok)
+{
+    firmwareReply = reply;
+    versionKnown = ok;
+    versionMark.flag = false;
+
+    juce::String text;
+    if (ok && reply.modelId == currentEntry.modelId)
+    {
+        connected = true;
+        juce::String modelName;
+        formatFirmwareVersion (reply, modelName, versionText);
+        text = "Connected (FW: " + versionText + ")";
+    }
+    if (labelConnected != nullptr)
+        labelConnected->setText (text, juce::dontSendNotification);
+}
+
+void DexlinDialog::onStatusQueryReply (const StatusQueryReply& reply, const bool& ok)
+{
+    statusReply = reply;
+    statusKnown = ok;
+    statusMark.flag = false;
+}
+
+void DexlinDialog::onOtherReply (SysExRequest* request)
+{
+    if (selectedDevice != nullptr)
+        selectedDevice->handleReply (request);
+}
+
+//==============================================================================
+void DexlinDialog::addDevice (dxDevice* device)
+{
+    if (device == nullptr)
+        return;
+    registeredDevices.add (device);
+    device->appendModelsTo (mergedModels);
+}
+
+int DexlinDialog::findModelEntry (int modelId) const
+{
+    for (size_t i = 0; i < mergedModels.size(); ++i)
+        if (mergedModels[i].modelId == modelId)
+            return (int) i;
+    return -1;
+}
+
+dxDevice* DexlinDialog::findDeviceForModel (int modelId) const
+{
+    if (modelId < 0 || modelId > 255)
+        return nullptr;
+    for (auto* d : registeredDevices)
+        if (d->acceptsModel ((uint8_t) modelId))
+            return d;
+    return nullptr;
+}
+
+juce::PopupMenu DexlinDialog::buildDeviceMenu() const
+{
+    const bool hide = checkHideLegacyDevices != nullptr && checkHideLegacyDevices->isVisible()
+                      && checkHideLegacyDevices->getToggleState();
+    juce::PopupMenu menu;
+    const ModelEntry* utility = nullptr;
+    for (const auto& e : mergedModels)
+    {
+        if (e.modelId == 0)
+            continue;
+        if (e.modelId == 255)
+        {
+            if (tab == Tab::send)
+                utility = &e;
+            continue;
+        }
+        if (e.legacy && hide)
+            continue;
+        menu.addItem (e.modelId, e.name, true, false);
+    }
+    if (utility != nullptr)
+    {
+        menu.addSeparator();
+        menu.addItem (utility->modelId, utility->name, true, false);
+    }
+    return menu;
+}
+
+void DexlinDialog::showDeviceMenu()
+{
+    const auto chosen = showMenu (buildDeviceMenu(), btnDevice.get());
+    if (chosen != 0)
+        selectDevice (chosen);
+}
+
+juce::PopupMenu DexlinDialog::buildPortMenu (bool inputSide) const
+{
+    juce::PopupMenu menu;
+    menu.addItem (-1, noPortName);
+    menu.addSeparator();
+    PortList ports;
+    if (midi != nullptr)
+    {
+        if (inputSide)
+            midi->getInputList (ports);
+        else
+            midi->getOutputList (ports);
+    }
+    for (size_t i = 0; i < ports.size(); ++i)
+        menu.addItem ((int) i + 1, ports[i].identifier);
+    return menu;
+}
+
+
+void DexlinDialog::showInputPortMenu()
+{
+    if (midi == nullptr || btnInput == nullptr)
+        return;
+    // The list is read again after the menu: its lines are what the user saw, and a
+    // refresh in between may have moved them; the name is taken from the fresh copy only
+    // when the line still shows the same port.
+    PortList shown;
+    midi->getInputList (shown);
+    const auto chosen = showMenu (buildPortMenu (true), btnInput.get());
+    if (chosen == -1)
+        selectInputPort (noPortName);
+    else if (chosen >= 1 && (size_t) chosen <= shown.size())
+        selectInputPort (shown[(size_t) chosen - 1].name);
+}
+
+void DexlinDialog::showOutputPortMenu()
+{
+    if (midi == nullptr || btnOutput == nullptr)
+        return;
+    PortList shown;
+    midi->getOutputList (shown);
+    const auto chosen = showMenu (buildPortMenu (false), btnOutput.get());
+    if (chosen == -1)
+        selectOutputPort (noPortName);
+    else if (chosen >= 1 && (size_t) chosen <= shown.size())
+        selectOutputPort (shown[(size_t) chosen - 1].name);
+}
+
+bool DexlinDialog::selectDevice (int modelId)
+{
+    closePorts (true);
+    transferEndOwed = false; // owed to the device chosen before
+    const auto index = findModelEntry (modelId);
+    if (index < 0)
+        return false;
+
+    currentEntry = mergedModels[(size_t) index];
+    selectedModelId = currentEntry.modelId;
+    if (btnDevice != nullptr)
+        btnDevice->setLabelText (currentEntry.name);
+
+    // The device is known before the ports open, so that only the directions it needs
+    // are used.
+    selectedDevice = findDeviceForModel (modelId);
+    if (selectedDevice != nullptr && midi != nullptr)
+        midi->setIncludeSerialPorts (selectedDevice->listsSerialPorts());
+
+    selectInputPort (currentEntry.inputPortName);
+    selectOutputPort (currentEntry.outputPortName);
+    currentModelId.store (currentEntry.modelId);
+
+    if (sliderBufDelay != nullptr)
+        sliderBufDelay->setValue (currentEntry.bufferDelayMs, juce::dontSendNotification);
+
+    // Ctrl held while choosing: the model's skipped firmware is forgotten and the
+    // feed's firmware offered again.
+    if (juce::ModifierKeys::getCurrentModifiersRealtime().isCtrlDown())
+    {
+        removeSkipFirmwareEntry (currentEntry.modelId);
+        setFirmwareOfferForced (true);
+    }
+    return true;
+}
+
+bool DexlinDialog::selectPort (bool inputSide, const juce::String& name)
+{
+    if (midi == nullptr)
+        return false;
+    const bool useInput = selectedDevice == nullptr || selectedDevice->needsInputPort();
+    const bool useOutput = selectedDevice == nullptr || selectedDevice->needsOutputPort();
+
+    resetConnectionState();
+    (inputSide ? inputPortName : outputPortName) = name;
+
+    if (midi->isRunning())
+    {
+        midi->stopProcessingThread();
+        if (inputSide)
+            midi->closeInput();
+        else
+            midi->closeOutput();
+        releaseDeviceLock (*deviceLock);
+    }
+
+    if (! namesPort (name))
+        return false;
+    const bool opened = inputSide ? midi->openInputByName (name) : midi->openOutputByName (name);
+    return opened && midi->startCommunication (useInput, useOutput);
+}
+
+bool DexlinDialog::selectInputPort (const juce::String& name) { return selectPort (true, name); }
+bool DexlinDialog::selectOutputPort (const juce::String& name) { return selectPort (false, name); }
+
+void DexlinDialog::closePorts (bool forgetDevice)
+{
+    selectInputPort (noPortName);
+    selectOutputPort (noPortName);
+    resetConnectionState();
+    if (forgetDevice)
+    {
+        selectedDevice = nullptr;
+        currentEntry = ModelEntry();
+        selectedModelId = 254;
+    }
+    inputPortName.clear();
+    outputPortName.clear();
+}
+
+void DexlinDialog::reopenPorts()
+{
+    if (midi == nullptr)
+        return;
+    bool inOpen = false, outOpen = false;
+    if (namesPort (inputPortName))
+        inOpen = midi->isInputPresent() || midi->openInputByName (inputPortName);
+    if (namesPort (outputPortName))
+        outOpen = midi->isOutputPresent() || midi->openOutputByName (outputPortName);
+    if (inOpen || outOpen)
+        midi->startCommunication (true, true);
+    lastReopenTime = juce::Time::getMillisecondCounter();
+}
+
+void DexlinDialog::resetConnectionState()
+{
+    versionKnown = statusKnown = false;
+    firmwareReply = {};
+    statusReply = {};
+    connected = false;
+    displayOffsetSent = false;
+    postTransferWait = false;
+    versionMark.flag = statusMark.flag = onlineCheckMark.flag = false;
+    firmwareCheckDone = firmwareAvailable = false;
+    feedVersionText.clear();
+    loadedData.reset();
+    loadedPath.clear();
+    loadedName.clear();
+    loadedKind = FileKind::None;
+    downloadedFirmwareLoaded = false;
+    feedEntry = {};
+    firmwareCheckDone = firmwareAvailable = firmwareOfferForced = false;
+    if (midi != nullptr && midi->sender.getState() != MultiMsgState::running)
+        midi->sender.resetState();
+}
+} // namespace dexlin

@@ -1,0 +1,336 @@
+// The main dialog's send path: loading a file for sending (browsed or dropped), Begin,
+// polling the paced sender, progress, cancel, and drag and drop.
+#include <app/DexlinDialog.h>
+
+#include <app/AppInfo.h>
+#include <app/Launcher.h>
+#include <comm/protocol/SysExFrame.h>
+#include <comm/runtime/MidiProcessing.h>
+#include <comm/syx/CabIrFiles.h>
+#include <comm/syx/CommonUtils.h>
+#include <comm/syx/ModelRules.h>
+#include <devices/PresetTranslator.h>
+#include <devices/dxDevice.h>
+#include <panels/dxPanel.h>
+#include <widgets/Alerts.h>
+#include <widgets/LabelStyle.h>
+#include "DexlinDialogShared.h"
+
+namespace dexlin
+{
+using namespace dialog;
+
+//==============================================================================
+// Send tab.
+void DexlinDialog::loadFileForSending (const juce::MemoryBlock& data, const juce::String& path,
+                                       bool isDownloadedFirmware)
+{
+    if (tab != Tab::send || selectedDevice == nullptr)
+        return;
+
+    selectedDevice->setStatusReplyKnown (statusKnown);
+    selectedDevice->setDeviceInfo (currentEntry.modelId, firmwareReply, statusReply);
+    juce::String errorText;
+    const auto kind = (FileKind) selectedDevice->identifyFile (data, errorText);
+
+    if (kind == FileKind::Unsupported || kind == FileKind::WrongModel)
+    {
+        showAlert (AlertBox::information (AppInfo::productName, errorText, true));
+        loadedData.reset();
+        loadedKind = kind;
+        loadedPath.clear();
+        loadedName.clear();
+        return;
+    }
+
+    copyBlock (loadedData, data); // an empty file is loaded too (it sends nothing)
+    downloadedFirmwareLoaded = isDownloadedFirmware;
+    loadedKind = kind;
+    if (isDownloadedFirmware)
+    {
+        loadedName = currentEntry.name + " firmware " + feedVersionText;
+        loadedPath.clear();
+    }
+    else
+    {
+        loadedPath = path;
+        const auto sep = path.lastIndexOfChar (juce::File::getSeparatorChar());
+        loadedName = sep >= 0 ? path.substring (sep + 1) : path;
+    }
+    if (progressBar != nullptr)
+        progressBar->progress = 0.0;
+}
+
+void DexlinDialog::browseClicked()
+{
+    if (tab == Tab::send)
+    {
+        auto location = getDirectory (Tab::send);
+        juce::FileChooser chooser ("Select a file", juce::File (location), "*.syx", nativeChooser);
+        if (chooser.browseForFileToOpen())
+        {
+            const auto file = chooser.getResult();
+            location = file.getParentDirectory().getFullPathName();
+            juce::MemoryBlock data;
+            file.loadFileAsData (data);
+            loadFileForSending (data, file.getFullPathName(), false);
+        }
+        setDirectory (Tab::send, location);
+    }
+    else
+    {
+        auto location = getDirectory (Tab::receive);
+        juce::FileChooser chooser ("Choose save location", juce::File (location), {}, nativeChooser);
+        if (chooser.browseForDirectory())
+            location = chooser.getResult().getFullPathName();
+        setDirectory (Tab::receive, location);
+    }
+}
+
+void DexlinDialog::beginClicked()
+{
+    if (selectedDevice == nullptr)
+        return;
+
+    if (tab == Tab::receive)
+    {
+        closePanels();
+        selectedDevice->setStatusReplyKnown (statusKnown);
+        selectedDevice->setDeviceInfo (currentEntry.modelId, firmwareReply, statusReply);
+        auto* panel = selectedDevice->getBackupPanel();
+        if (panel == nullptr)
+            return;
+        panel->setDeviceInfo (firmwareReply, statusReply); // tells the panel once
+        shownBackupPanel = panel;
+        panel->setListener (this);
+        addAndMakeVisible (panel);
+        panel->toFront (true);
+        setMainControlsVisible (false);
+        repaint();
+        return;
+    }
+
+    if (midi == nullptr)
+        return;
+
+    TransmitPlan plan;
+    if (! selectedDevice->prepareTransmit (loadedName, loadedData, plan))
+        return;
+    // The confirmation dialog runs its own message loop: the connection may be gone now.
+    if (running || selectedDevice == nullptr)
+        return;
+
+    if (isPresent (plan.preMessage))
+        sendRequest (plan.preMessage);
+
+    auto& sender = midi->sender;
+    if (isPresent (plan.firstMessage))
+        sender.setFirstMessage (&plan.firstMessage, plan.firstMessageExpectsReply, plan.firstMessageDelayMs);
+    else
+        sender.setFirstMessage (nullptr, true, 0);
+
+    if (plan.data.isEmpty())
+    {
+        // A device switched into its transfer mode must not be left there: with nothing
+        // to send, close the mode at once and say so.
+        if (isPresent (plan.preMessage))
+        {
+            auto message = emptyMessage();
+            selectedDevice->buildTransferModeMessage (false, message);
+            if (isPresent (message))
+                sendRequest (message);
+            showInfo ("Nothing was sent: the file held nothing that could be prepared for the " + currentEntry.name + ".");
+        }
+        return;
+    }
+
+    sender.clearTimeouts();
+    sender.setDefaultTimeout (3000);
+    for (const auto& t : plan.replyTimeouts)
+    {
+        if (t.functionId == 0)
+            sender.setDefaultTimeout (t.timeoutMs);
+        else
+            sender.addTimeout (t.functionId, t.timeoutMs);
+    }
+    sender.setNoReplyMode (! (selectedDevice->needsInputPort() && plan.waitForReplies));
+
+    const auto selector = messageSelectorFor (versionKnown, firmwareReply);
+    int interval = 1;
+    if (sliderBufDelay != nullptr && sliderBufDelay->isVisible())
+        interval = (int) sliderBufDelay->getValue();
+
+    {
+        const juce::ScopedLock sl (sender.getStateLock());
+        const auto state = sender.getState();
+        if (state != MultiMsgState::running && state != MultiMsgState::paused)
+            sender.loadMessages (plan.data.getData(), plan.data.getSize(), selector);
+    }
+    sender.start (interval);
+    running = true;
+}
+
+void DexlinDialog::pollTransfer()
+{
+    if (midi == nullptr)
+        return;
+    const auto now = juce::Time::getMillisecondCounter();
+    const auto state = midi->sender.getState();
+    juce::String text;
+    bool showText = false;
+
+    switch (state)
+    {
+        case MultiMsgState::running:
+        case MultiMsgState::paused:
+            running = true;
+            break;
+        case MultiMsgState::cancelled:
+            if (selectedDevice != nullptr)
+                showText = selectedDevice->getTransferCancelledText (text);
+            break;
+        case MultiMsgState::finished:
+            if (selectedDevice != nullptr)
+                showText = selectedDevice->getTransferCompleteText (text);
+            if (loadedKind == FileKind::Firmware || loadedKind == FileKind::AuxFirmware
+                || loadedKind == FileKind::VelmixFile)
+            {
+                postTransferWait = true;
+                waitStart = now;
+            }
+            break;
+        case MultiMsgState::timedOut:
+            text = "No response received.\nPlease ensure the device is connected and powered on, then try again.";
+            showText = true;
+            break;
+        case MultiMsgState::idle:
+        case MultiMsgState::deviceError:
+        case MultiMsgState::outputLost:
+            break;
+    }
+
+    if (state != MultiMsgState::running && state != MultiMsgState::paused)
+    {
+        if (running)
+        {
+            midi->sender.resetState();
+            running = false;
+            sendTransferEnd();
+        }
+
+        if (showText)
+            showInfo (text);
+    }
+
+    if (postTransferWait && selectedDevice != nullptr)
+    {
+        if (elapsedMs (waitStart, now) >= (juce::uint32) juce::jmax (0, selectedDevice->getPostTransferDelayMs()))
+        {
+            postTransferWait = false;
+            if (! showText)
+                selectedDevice->showFirmwareCompleteNotice();
+        }
+    }
+}
+
+void DexlinDialog::sendTransferEnd()
+{
+    if (selectedDevice == nullptr)
+        return;
+    auto message = emptyMessage();
+    selectedDevice->buildTransferModeMessage (false, message);
+    if (isPresent (message))
+        sendRequest (message);
+}
+
+void DexlinDialog::updateProgress()
+{
+    if (progressBar == nullptr)
+        return;
+
+    juce::String label;
+    double value = 0.0;
+    bool percentage = true;
+
+    if (tab == Tab::send && running && midi != nullptr)
+    {
+        value = midi->sender.progress;
+        label = "Transferring sysex...";
+    }
+    else if (tab == Tab::send && postTransferWait)
+    {
+        value = 1.0;
+        percentage = false;
+        label = "Please wait...";
+    }
+    else if (tab == Tab::receive && running)
+    {
+        label = "Now receiving: " + stepDescription;
+        if (backupCancel)
+            label << " (Cancel pending)";
+        if (stepProgress >= 0.0)
+            value = stepProgress;
+        else if (backupRequest != nullptr && backupRequest->getExpectedReplies() > 0)
+            value = (double) backupRequest->getReplyCount() / (double) backupRequest->getExpectedReplies();
+    }
+
+    progressBar->progress = value;
+    progressBar->setPercentageDisplay (percentage);
+    progressBar->repaint();
+    if (labelProgress != nullptr && labelProgress->getText() != label)
+        labelProgress->setText (label, juce::dontSendNotification);
+}
+
+void DexlinDialog::cancelTransfer()
+{
+    if (tab == Tab::send)
+    {
+        if (midi != nullptr)
+            midi->sender.cancel();
+    }
+    else
+        backupCancel = true;
+}
+
+//==============================================================================
+// Drag and drop.
+bool DexlinDialog::isInterestedInFileDrag (const juce::StringArray& files)
+{
+    return files.size() == 1 && midi != nullptr && midi->isOutputPresent() && ! running && ! postTransferWait
+           && ! isPanelShown();
+}
+
+void DexlinDialog::fileDragEnter (const juce::StringArray&, int, int)
+{
+    dropHighlight = true;
+    repaint();
+}
+
+void DexlinDialog::fileDragMove (const juce::StringArray&, int, int) {}
+
+void DexlinDialog::fileDragExit (const juce::StringArray&)
+{
+    dropHighlight = false;
+    repaint();
+}
+
+void DexlinDialog::filesDropped (const juce::StringArray& files, int, int)
+{
+    const auto path = files.isEmpty() ? juce::String() : files[0];
+    if (tab == Tab::receive)
+    {
+        if (path.isNotEmpty() && juce::File::isAbsolutePath (path) && juce::File (path).isDirectory())
+            setDirectory (Tab::receive, path);
+    }
+    else if (path.isNotEmpty() && juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile())
+    {
+        const juce::File file (path);
+        juce::MemoryBlock data;
+        file.loadFileAsData (data);
+        setDirectory (Tab::send, file.getFullPathName());
+        loadFileForSending (data, file.getFullPathName(), false);
+    }
+    dropHighlight = false;
+    repaint();
+}
+} // namespace dexlin

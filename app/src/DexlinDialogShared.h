@@ -1,0 +1,41 @@
+// Small helpers that the main dialog's files share: messages counted as present, the
+// empty message that stands for "none", the port menus' "none" entry, the chooser kind
+// and the plain information box.
+#pragma once
+
+#include <app/AppInfo.h>
+#include <widgets/Alerts.h>
+
+#include <app/DexlinDialog.h>
+
+namespace dexlin::dialog
+{
+/** A message counts as present when it starts with F0 and is not the empty F0 F7. */
+inline bool isPresent (const juce::MidiMessage& m)
+{
+    return m.getRawDataSize() > 0 && m.getRawData()[0] == 0xf0 && m.getRawDataSize() != 2;
+}
+
+inline juce::MidiMessage emptyMessage()
+{
+    const juce::uint8 bytes[] = { 0xf0, 0xf7 };
+    return juce::MidiMessage (bytes, 2);
+}
+
+constexpr const char* noPortName = "<< none >>";
+
+#if JUCE_LINUX || JUCE_BSD
+// The framework's "native" chooser here is a helper program that may be missing, and then
+// the chooser fails as if cancelled: its own chooser always works.
+constexpr bool nativeChooser = false;
+#else
+constexpr bool nativeChooser = true;
+#endif
+
+inline bool namesPort (const juce::String& name) { return name.isNotEmpty() && name != noPortName; }
+
+inline void showInfo (const juce::String& text, bool modal = false)
+{
+    showAlert (AlertBox::information (AppInfo::productName, text, modal));
+}
+} // namespace dexlin::dialog
