@@ -1,6 +1,8 @@
 #pragma once
 // A family's classification and send preparation of a .syx file, on the model, firmware
-// and choices the first bytes of the input pick: identifyFile, then prepareTransmit with
+// and choices the first bytes of the input pick: where a choice bit says so, the file's
+// messages first answer the family's display-offset query; then identifyFile, then
+// prepareTransmit with
 // every confirmation dialog answered Send (the bank entry, and the cab box to tick, also
 // taken from the input). The dialogs are built from the device tests' skin fragment and
 // the built-in archive's pictures, and run by a host that drives their widgets without
@@ -10,6 +12,8 @@
 #include <devices/DeviceAlerts.h>
 #include <devices/ModalHost.h>
 #include <devices/dxDevice.h>
+
+#include <comm/protocol/ReplyMatching.h>
 
 #include <DexlinResources.h>
 #include <skin/SkinManager.h>
@@ -124,10 +128,37 @@ struct Rig
         device.setDeviceInfo (model, firmware, status);
 
         const auto file = in.rest();
+        if ((choice & 0x10) != 0)
+            answerDisplayOffsetQuery (firmware, file);
         juce::String error;
         device.identifyFile (file, error);
         TransmitPlan plan;
         device.prepareTransmit ("fuzz.syx", file, plan);
+    }
+
+    /** The family's display-offset query answered by the file's messages (each ending
+        at an F7), the matched ones handed to the family as the main dialog hands them. */
+    void answerDisplayOffsetQuery (const FirmwareVersionReply& firmware, const juce::MemoryBlock& file)
+    {
+        juce::MidiMessage query;
+        device.buildDisplayOffsetQuery (firmware, query);
+        if (query.getRawDataSize() <= 2)
+            return;
+        SysExRequest request (query);
+        request.setInFlight (true);
+        const auto* bytes = static_cast<const uint8_t*> (file.getData());
+        size_t start = 0;
+        for (size_t i = 0; i < file.getSize(); ++i)
+        {
+            if (bytes[i] != 0xF7 && i + 1 < file.getSize())
+                continue;
+            const juce::MidiMessage reply (bytes + start, (int) (i + 1 - start));
+            if (matchIncomingReply (&request, reply))
+                request.addReply (reply);
+            start = i + 1;
+        }
+        request.setInFlight (false);
+        device.handleReply (&request);
     }
 
     Device device;

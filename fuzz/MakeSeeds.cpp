@@ -2,6 +2,7 @@
 // own message builders, so the seeds follow the formats the readers expect:
 //   build-fuzz/fuzz/dexlin_fuzz_seeds <source folder>/fuzz/corpus
 // Run it again after a format changes; the files are kept in the sources.
+#include <comm/protocol/SysExBlockTransfer.h>
 #include <comm/protocol/SysExBuilders.h>
 #include <comm/protocol/SysExFrame.h>
 #include <comm/syx/CabIrFiles.h>
@@ -118,6 +119,21 @@ juce::MemoryBlock hiResCabFile (uint8_t model, int count)
     juce::MemoryBlock out;
     buildHiResCabMessages (cabWords (count), model, 0, 1, out);
     return out;
+}
+
+/** A device's answer to the display-offset query: a block-27, mode-1 record. */
+juce::MemoryBlock displayOffsetReply (uint8_t model, int parameter, uint32_t value)
+{
+    SysExBlockTransfer transfer;
+    transfer.modelId = model;
+    BlockTransferRecord record;
+    record.block = 27;
+    record.mode = 1;
+    record.parameter = parameter;
+    record.value = value;
+    juce::MidiMessage m;
+    transfer.buildMessage (m, record);
+    return juce::MemoryBlock (m.getRawData(), (size_t) m.getRawDataSize());
 }
 
 juce::MemoryBlock fileOf (uint8_t model, std::initializer_list<uint8_t> functions)
@@ -239,5 +255,10 @@ int main (int argc, char** argv)
         for (size_t i = 0; i < family.files.size(); ++i)
             write (family.target, family.files[i].first, { (uint8_t) i, 20, 0, 2, (uint8_t) (i & 1), (uint8_t) (0x81 + i) },
                    family.files[i].second);
+
+    // The display-offset answer first (choice bit 0x10), then a preset to send.
+    write ("halvexiii_files", "display-offset", { 0, 20, 0, 2, 1, 0x11 }, join ({ displayOffsetReply (0x10, 72, 1), newer }));
+    write ("rv7_files", "display-offset", { 0, 20, 0, 2, 0, 0x11 },
+           join ({ displayOffsetReply (0x12, 83, 1), newerPreset (0x12, 64) }));
     return 0;
 }
