@@ -355,7 +355,8 @@ void DexlinDialog::saveDownloadedFirmware()
     const auto address = feedEntry.firmwareAddress;
     const auto lastPart = address.containsChar ('/') ? address.fromLastOccurrenceOf ("/", false, false) : address;
     // The proposed name comes from the site: only its plain file-name characters are kept.
-    const auto proposed = juce::File::createLegalFileName (lastPart).trimCharactersAtStart (".");
+    // A leading "~" would make the framework read the name as a path in the home folder.
+    const auto proposed = juce::File::createLegalFileName (lastPart).trimCharactersAtStart (".~");
     juce::FileChooser chooser ("Save Firmware",
                                juce::File (receiveFolder.isNotEmpty() ? receiveFolder : juce::String()).getChildFile (proposed),
                                "*.syx");
