@@ -14,6 +14,7 @@ add_library(dexlin_devices_base STATIC
   src/DeviceAlerts.cpp
   src/ModalHost.cpp
   src/PresetRewrites.cpp
+  src/BackupRequests.cpp
   src/dxDevice.cpp
   src/ConfirmDialogs.cpp)
 target_include_directories(dexlin_devices_base PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)

@@ -545,7 +545,6 @@ void HalvexIIDevice::beginBackup()
     if (auto* chooser = modelId == compactModel ? backupDialogII.get() : backupDialogXL.get())
         chooser->getOptions (backupOptions);
     startBackupSteps();
-    userCabIndex = 0;
 
     const auto& o = backupOptions;
     if (o.systemSettings)
@@ -556,33 +555,21 @@ void HalvexIIDevice::beginBackup()
     for (int i = 0; i < 8; ++i)
         if (o.cabBank (i))
             backupSteps.push_back (stepCabBankA + i);
-    if (o.allUserCabs)
-        backupSteps.push_back (stepAllUserCabs);
-    if (o.editBuffer)
-        backupSteps.push_back (stepEditBuffer);
-    if (o.singlePreset)
-        backupSteps.push_back (stepPreset);
-    if (o.singleUserCab)
-        backupSteps.push_back (stepUserCab);
-}
-
-void HalvexIIDevice::finishStep()
-{
-    dropBackupStep();
-    userCabIndex = 0;
+    queueBackupSteps ({ { o.allUserCabs, stepAllUserCabs }, { o.editBuffer, stepEditBuffer },
+                        { o.singlePreset, stepPreset },     { o.singleUserCab, stepUserCab } });
 }
 
 std::unique_ptr<SysExRequest> HalvexIIDevice::nextBackupRequest (juce::String& itemPrefix, juce::String& fileName,
                                                                  juce::String& description, double& progress, bool& stepDone)
 {
-    clearBackupOutputs (itemPrefix, fileName, description, progress, stepDone);
-
+    BackupRequestDraft draft (itemPrefix, fileName, description, progress, stepDone,
+                              acceptsModel (modelId) ? modelId : compactModel, requestTimeoutMs, [this] { finishBackupStep(); });
     const auto prefix = backupPrefix();
     const auto capacity = userCabCapacity();
 
     // A unit without user cabs has nothing to give in the all-user-cabs step.
     while (! backupSteps.empty() && backupSteps.front() == stepAllUserCabs && capacity <= 0)
-        finishStep();
+        finishBackupStep();
 
     if (backupSteps.empty() || backupSteps.front() < stepBankA || backupSteps.front() > stepAllUserCabs)
         return nullptr;
@@ -590,9 +577,8 @@ std::unique_ptr<SysExRequest> HalvexIIDevice::nextBackupRequest (juce::String& i
     const auto code = backupSteps.front();
     const auto named = [&] (const juce::String& suffix) { return backupFileName (prefix, suffix); };
     const auto letter = [] (int index) { return juce::String::charToString ((juce::juce_wchar) ('A' + index)); };
-    auto request = std::make_unique<SysExRequest> (requestTimeoutMs);
-    const ScopedModelId scoped (acceptsModel (modelId) ? modelId : compactModel);
-    bool built = true;
+    auto& request = draft.request;
+    auto& built = draft.built;
     bool done = true;
 
     if (code >= stepBankA && code < stepCabBankA)
@@ -645,28 +631,22 @@ std::unique_ptr<SysExRequest> HalvexIIDevice::nextBackupRequest (juce::String& i
     }
     else // stepAllUserCabs
     {
-        built = buildCabRequest (*request, userCabIndex);
+        built = buildCabRequest (*request, stepIndex);
         itemPrefix = prefix + backupTimestamp + "-usercabs" + juce::File::getSeparatorString()
-                     + juce::String (userCabIndex + 1).paddedLeft ('0', 3) + "-";
-        description = "User Cab " + juce::String (userCabIndex + 1) + "/" + juce::String (capacity);
-        progress = (double) (userCabIndex + 1) / (double) capacity;
-        ++userCabIndex;
+                     + juce::String (stepIndex + 1).paddedLeft ('0', 3) + "-";
+        description = "User Cab " + juce::String (stepIndex + 1) + "/" + juce::String (capacity);
+        progress = (double) (stepIndex + 1) / (double) capacity;
+        ++stepIndex;
         // Every cab is a file of its own: the caller writes what came in each time the
         // flag is set, so it is set for every cab, and the step ends with the last one.
         stepDone = true;
-        if (userCabIndex >= capacity)
-            finishStep();
+        if (stepIndex >= capacity)
+            finishBackupStep();
         done = false; // ended above, with its last cab
     }
 
     if (done)
-    {
-        finishStep();
-        stepDone = true;
-    }
-
-    if (! built)
-        settleUnbuiltRequest (*request);
-    return request;
+        draft.endStep();
+    return draft.finish();
 }
 } // namespace dexlin

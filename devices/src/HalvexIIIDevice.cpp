@@ -444,13 +444,7 @@ void HalvexIIIDevice::showFirmwareCompleteNotice()
 
 void HalvexIIIDevice::buildDisplayOffsetQuery (const FirmwareVersionReply&, juce::MidiMessage& out)
 {
-    if (auto* send = blockTransfer.sendRecord())
-    {
-        send->value = 0;
-        send->status = 0;
-    }
-    if (! blockTransfer.buildQuery (out, 72))
-        out = noMessage();
+    buildBlockOffsetQuery (blockTransfer, 72, out);
 }
 
 void HalvexIIIDevice::handleReply (SysExRequest* request)
@@ -472,142 +466,73 @@ dxBackupPanel* HalvexIIIDevice::getBackupPanel()
 
 void HalvexIIIDevice::beginBackup()
 {
-    if (backupDialog == nullptr)
+    if (! startBackupFrom (backupDialog.get(), backupOptions))
         return;
-    backupOptions = HalvexIIIBackupOptions();
-    backupDialog->getOptions (backupOptions);
-    startBackupSteps();
-    stepIndex = 0;
-
     const auto& o = backupOptions;
-    if (o.system)
-        backupSteps.push_back (stepSystem);
-    if (o.currentPreset)
-        backupSteps.push_back (stepCurrentPreset);
-    for (int i = 0; i < 8; ++i)
-        if (o.bank (i))
-            backupSteps.push_back (stepBankA + i);
-    if (o.cabBank1)
-        backupSteps.push_back (stepCabBank1);
-    if (o.cabBank2)
-        backupSteps.push_back (stepCabBank2);
-    if (o.cabBankPN)
-        backupSteps.push_back (stepCabBankPN);
-    if (o.preset)
-        backupSteps.push_back (stepPreset);
-    if (o.userCab)
-        backupSteps.push_back (stepUserCab);
-}
-
-void HalvexIIIDevice::finishStep()
-{
-    dropBackupStep();
-    stepIndex = 0;
+    queueBackupSteps ({ { o.system, stepSystem },       { o.currentPreset, stepCurrentPreset },
+                        { o.bankA, stepBankA },         { o.bankB, stepBankA + 1 },
+                        { o.bankC, stepBankA + 2 },     { o.bankD, stepBankA + 3 },
+                        { o.bankE, stepBankA + 4 },     { o.bankF, stepBankA + 5 },
+                        { o.bankG, stepBankA + 6 },     { o.bankH, stepBankA + 7 },
+                        { o.cabBank1, stepCabBank1 },   { o.cabBank2, stepCabBank2 },
+                        { o.cabBankPN, stepCabBankPN }, { o.preset, stepPreset },
+                        { o.userCab, stepUserCab } });
 }
 
 std::unique_ptr<SysExRequest> HalvexIIIDevice::nextBackupRequest (juce::String& itemPrefix, juce::String& fileName,
                                                                   juce::String& description, double& progress, bool& stepDone)
 {
-    clearBackupOutputs (itemPrefix, fileName, description, progress, stepDone);
-
+    BackupRequestDraft draft (itemPrefix, fileName, description, progress, stepDone,
+                              acceptsModel (modelId) ? modelId : familyModelId, requestTimeoutMs, [this] { finishBackupStep(); });
     if (backupSteps.empty() || backupSteps.front() < 1 || backupSteps.front() > 15)
         return nullptr;
 
     const auto prefix = backupPrefix();
     const auto code = backupSteps.front();
-    const auto offset = presetNumberOffset;
     const auto named = [&] (const juce::String& suffix) { return backupFileName (prefix, suffix); };
-    auto request = std::make_unique<SysExRequest> (requestTimeoutMs);
-    const ScopedModelId scoped (acceptsModel (modelId) ? modelId : familyModelId);
-    bool built = true;
-
-    // A multi-request step: stepIndex counts what was produced; the last one ends the step.
-    const auto advance = [&] (int count) {
-        ++stepIndex;
-        progress = (double) stepIndex / (double) count;
-        if (stepIndex >= count)
-        {
-            finishStep();
-            stepDone = true;
-        }
-    };
-    const auto single = [&] {
-        finishStep();
-        stepDone = true;
-    };
 
     if (code >= stepBankA && code <= stepBankA + 7)
     {
         const auto bank = code - stepBankA;
-        const auto letter = juce::String::charToString ((juce::juce_wchar) ('A' + bank));
-        built = buildPresetRequest (*request, { (uint32_t) bank, stepIndex, 0 });
-        fileName = named ("-bank-" + letter);
-        description = "Bank " + letter + ", patch " + juce::String (bank * presetsPerBank + offset + stepIndex) + " ("
-                      + juce::String (stepIndex + 1) + " of " + juce::String (presetsPerBank) + ")";
-        advance (presetsPerBank);
+        draft.bankPatch (bank, stepIndex, presetNumberOffset,
+                         named ("-bank-" + juce::String::charToString ((juce::juce_wchar) ('A' + bank))));
     }
     else if (code == stepPreset)
-    {
-        const auto n = backupOptions.presetNumber - offset;
-        // A number the device cannot hold would silently ask for another preset.
-        built = n >= 0 && n < 1024 && buildPresetRequest (*request, { (uint32_t) (n / 128), (uint32_t) (n % 128), 1 });
-        itemPrefix = prefix;
-        description = "Preset";
-        single();
-    }
+        draft.shownPreset (backupOptions.presetNumber, presetNumberOffset, 1024, prefix);
     else if (code == stepCurrentPreset)
-    {
-        built = buildPresetRequest (*request, { 127, 0, 0 });
-        itemPrefix = prefix;
-        description = "Preset";
-        single();
-    }
+        draft.editBuffer (prefix);
     else if (code == stepSystem)
-    {
-        juce::MidiMessage message;
-        built = buildSysEx (message, 0x43, nullptr, 0, selectedModel()) > 0;
-        if (built)
-            request->setMessage (message);
-        fileName = named ("-system+gb+fc");
-        description = "System + Global Blocks + FC";
-        single();
-    }
+        draft.systemDump (named ("-system+gb+fc"));
     else if (code == stepCabBank1 || code == stepCabBank2)
     {
         const auto bank = code - 11;
-        built = buildCabRequest (*request, (uint32_t) ((code - 10) * slotsPerUserBank + stepIndex));
+        draft.built = buildCabRequest (*draft.request, (uint32_t) ((code - 10) * slotsPerUserBank + stepIndex));
         fileName = named ("-user-cab-bank-" + juce::String (bank));
         description = "User Cab Bank " + juce::String (bank) + ": slot " + juce::String (stepIndex + 1) + " of "
                       + juce::String (slotsPerUserBank);
-        advance (slotsPerUserBank);
+        draft.countRequest (stepIndex, slotsPerUserBank);
     }
     else if (code == stepCabBankPN)
     {
-        built = buildHiResCabRequest (*request, { 6, stepIndex });
+        draft.built = buildHiResCabRequest (*draft.request, { 6, stepIndex });
         fileName = named ("-user-cab-bank-pn");
         description = "User Cab Bank PN: slot " + juce::String (stepIndex + 1) + " of " + juce::String (maxPlenarBankIrs);
-        advance (maxPlenarBankIrs);
+        draft.countRequest (stepIndex, maxPlenarBankIrs);
     }
     else // stepUserCab
     {
         const auto e = backupOptions.userCabNumber;
-        itemPrefix = prefix;
         if (e >= 6144 && e <= 7167)
         {
             const auto slot = (e % 1024) - 1;
-            built = slot >= 0 && slot < maxPlenarBankIrs && buildHiResCabRequest (*request, { 6, slot });
+            draft.built = slot >= 0 && slot < maxPlenarBankIrs && buildHiResCabRequest (*draft.request, { 6, slot });
+            itemPrefix = prefix;
             description = "Plenar(tm) User Cab";
+            draft.endStep();
         }
         else
-        {
-            built = e >= 1 && e <= 0x4000 && buildCabRequest (*request, (uint32_t) (e - 1));
-            description = "User Cab";
-        }
-        single();
+            draft.userCab (e, prefix);
     }
-
-    if (! built)
-        settleUnbuiltRequest (*request);
-    return request;
+    return draft.finish();
 }
 } // namespace dexlin

@@ -289,121 +289,91 @@ dxBackupPanel* KT4Device::getBackupPanel()
 
 void KT4Device::beginBackup()
 {
-    if (backupDialog == nullptr)
+    if (! startBackupFrom (backupDialog.get(), backupOptions))
         return;
-    backupOptions = KT4BackupOptions();
-    backupDialog->getOptions (backupOptions);
-    startBackupSteps();
-    bankSetIndex = 0;
-
     const auto& o = backupOptions;
-    const std::pair<bool, int> order[] = {
+    queueBackupSteps ({
         { o.systemSettings, stepSystem },       { o.allUserCabBanks, stepAllUserCabBanks },
         { o.allPresetBanks, stepAllPresetBanks }, { o.bankSet1, stepBankSet1 },
         { o.bankSet2, stepBankSet1 + 1 },       { o.bankSet3, stepBankSet1 + 2 },
         { o.bankSet4, stepBankSet1 + 3 },       { o.singlePresetBank, stepPresetBank },
         { o.singleUserCabBank, stepUserCabBank }, { o.singlePreset, stepPreset },
         { o.singleUserCab, stepUserCab },       { o.editBuffer, stepEditBuffer },
-    };
-    for (const auto& [on, code] : order)
-        if (on)
-            backupSteps.push_back (code);
+    });
 }
 
 std::unique_ptr<SysExRequest> KT4Device::nextBackupRequest (juce::String& itemPrefix, juce::String& fileName,
                                                             juce::String& description, double& progress, bool& stepDone)
 {
-    clearBackupOutputs (itemPrefix, fileName, description, progress, stepDone);
-
+    BackupRequestDraft draft (itemPrefix, fileName, description, progress, stepDone, frameModel(), requestTimeoutMs, [this] { finishBackupStep(); });
     if (backupSteps.empty())
         return nullptr;
 
     const juce::String prefix ("KT4-");
     const auto code = backupSteps.front();
     const auto named = [&] (const juce::String& suffix) { return backupFileName (prefix, suffix); };
-    auto request = std::make_unique<SysExRequest> (requestTimeoutMs);
-    const ScopedModelId scoped (frameModel());
+    auto& request = *draft.request;
     const auto& o = backupOptions;
-    bool built = true;
-    bool done = true;
 
     switch (code)
     {
-        case stepSystem:
-        {
-            juce::MidiMessage message;
-            built = buildSysEx (message, 0x43, nullptr, 0, frameModel()) > 0;
-            if (built)
-                request->setMessage (message);
-            fileName = named ("-system");
-            description = "System";
-            break;
-        }
+        case stepSystem: draft.systemDump (named ("-system"), "System"); break;
         case stepAllUserCabBanks:
-            built = buildCabBankRequest (*request, 127);
+            draft.built = buildCabBankRequest (request, 127);
             fileName = named ("-All-Cab-Banks");
             description = "Cab Banks";
+            draft.endStep();
             break;
-        case stepAllPresetBanks:
-            built = buildPresetBankRequest (*request, 127);
-            fileName = named ("-All-Preset-Banks");
-            description = "Preset Banks";
-            break;
+        case stepAllPresetBanks: draft.allPresetBanks (named ("-All-Preset-Banks")); break;
         case stepBankSet1:
         case stepBankSet1 + 1:
         case stepBankSet1 + 2:
         case stepBankSet1 + 3:
         {
-            const auto bank = (code - stepBankSet1) * banksPerSet + bankSetIndex;
-            built = buildPresetBankRequest (*request, (uint32_t) bank);
+            const auto bank = (code - stepBankSet1) * banksPerSet + stepIndex;
+            draft.built = buildPresetBankRequest (request, (uint32_t) bank);
             fileName = named ("-preset-bank-" + juce::String (bank + 1));
             description = "Preset Bank " + juce::String (bank + 1);
-            ++bankSetIndex;
-            progress = bankSetIndex * 0.0625;
-            done = bankSetIndex >= banksPerSet;
+            ++stepIndex;
+            progress = stepIndex * 0.0625;
+            if (stepIndex >= banksPerSet)
+                draft.endStep();
             break;
         }
         case stepPresetBank:
             // An index the device cannot hold would silently ask for another bank.
-            built = o.presetBankIndex >= 0 && o.presetBankIndex < presetBanks
-                    && buildPresetBankRequest (*request, (uint32_t) o.presetBankIndex);
+            draft.built = o.presetBankIndex >= 0 && o.presetBankIndex < presetBanks
+                          && buildPresetBankRequest (request, (uint32_t) o.presetBankIndex);
             fileName = named ("-preset-bank-" + juce::String (o.presetBankIndex + 1));
             description = "Preset Bank " + juce::String (o.presetBankIndex + 1);
+            draft.endStep();
             break;
         case stepUserCabBank:
-            built = o.userCabBankIndex >= 0 && o.userCabBankIndex < 4
-                    && buildCabBankRequest (*request, (uint8_t) o.userCabBankIndex);
+            draft.built = o.userCabBankIndex >= 0 && o.userCabBankIndex < 4
+                          && buildCabBankRequest (request, (uint8_t) o.userCabBankIndex);
             fileName = named ("-cab-bank-" + juce::String (o.userCabBankIndex + 1));
             description = "Cab Bank " + juce::String (o.userCabBankIndex + 1);
+            draft.endStep();
             break;
         case stepPreset:
-            built = o.presetIndex >= 0 && o.presetIndex < presetBanks * presetsPerBank
-                    && buildPresetRequest (*request, { (uint32_t) (o.presetIndex / 128), (uint32_t) (o.presetIndex % 128), 0 });
+            draft.built = o.presetIndex >= 0 && o.presetIndex < presetBanks * presetsPerBank
+                          && buildPresetRequest (request, { (uint32_t) (o.presetIndex / 128), (uint32_t) (o.presetIndex % 128), 0 });
             itemPrefix = prefix;
             description = "Preset";
+            draft.endStep();
             break;
         case stepUserCab:
-            built = o.userCabSlot >= 0 && o.userCabSlot < userCabSlots && buildCabRequest (*request, (uint32_t) o.userCabSlot);
+            draft.built = o.userCabSlot >= 0 && o.userCabSlot < userCabSlots && buildCabRequest (request, (uint32_t) o.userCabSlot);
             itemPrefix = prefix;
             description = "User Cab";
+            draft.endStep();
             break;
-        case stepEditBuffer:
-            built = buildPresetRequest (*request, { 127, 0, 0 });
-            itemPrefix = prefix;
-            description = "Preset";
+        case stepEditBuffer: draft.editBuffer (prefix); break;
+        default:
+            draft.built = false;
+            draft.endStep();
             break;
-        default: built = false; break;
     }
-
-    if (done)
-    {
-        dropBackupStep();
-        bankSetIndex = 0;
-        stepDone = true;
-    }
-
-    if (! built)
-        settleUnbuiltRequest (*request);
-    return request;
+    return draft.finish();
 }
 } // namespace dexlin

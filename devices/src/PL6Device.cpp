@@ -233,62 +233,41 @@ dxBackupPanel* PL6Device::getBackupPanel()
 
 void PL6Device::beginBackup()
 {
-    if (backupDialog == nullptr)
+    if (! startBackupFrom (backupDialog.get(), backupOptions))
         return;
-    backupOptions = PL6BackupOptions();
-    backupDialog->getOptions (backupOptions);
-    startBackupSteps();
-
     const auto& o = backupOptions;
-    const std::pair<bool, int> order[] = { { o.systemSettings, stepSystem },
-                                           { o.allPresetBanks, stepAllPresetBanks },
-                                           { o.singlePresetBank, stepPresetBank },
-                                           { o.singlePreset, stepPreset },
-                                           { o.editBuffer, stepEditBuffer } };
-    for (const auto& [on, code] : order)
-        if (on)
-            backupSteps.push_back (code);
+    queueBackupSteps ({ { o.systemSettings, stepSystem },
+                        { o.allPresetBanks, stepAllPresetBanks },
+                        { o.singlePresetBank, stepPresetBank },
+                        { o.singlePreset, stepPreset },
+                        { o.editBuffer, stepEditBuffer } });
 }
 
 std::unique_ptr<SysExRequest> PL6Device::nextBackupRequest (juce::String& itemPrefix, juce::String& fileName,
                                                             juce::String& description, double& progress, bool& stepDone)
 {
-    clearBackupOutputs (itemPrefix, fileName, description, progress, stepDone);
-
+    BackupRequestDraft draft (itemPrefix, fileName, description, progress, stepDone, frameModel(), requestTimeoutMs,
+                              [this] { finishBackupStep(); });
     if (backupSteps.empty())
         return nullptr;
 
     const auto prefix = backupPrefix();
     const auto code = backupSteps.front();
     const auto named = [&] (const juce::String& suffix) { return backupFileName (prefix, suffix); };
-    auto request = std::make_unique<SysExRequest> (requestTimeoutMs);
-    const ScopedModelId scoped (frameModel());
     const auto& o = backupOptions;
-    bool built = true;
 
+    // Every step is one request.
     switch (code)
     {
-        case stepSystem:
-        {
-            juce::MidiMessage message;
-            built = buildSysEx (message, 0x43, nullptr, 0, frameModel()) > 0;
-            if (built)
-                request->setMessage (message);
-            fileName = named ("-system");
-            description = "System";
-            break;
-        }
-        case stepAllPresetBanks:
-            built = buildPresetBankRequest (*request, 127);
-            fileName = named ("-All-Banks");
-            description = "Preset Banks";
-            break;
+        case stepSystem: draft.systemDump (named ("-system"), "System"); return draft.finish();
+        case stepAllPresetBanks: draft.allPresetBanks (named ("-All-Banks")); return draft.finish();
+        case stepEditBuffer: draft.editBuffer (prefix); return draft.finish();
         case stepPresetBank:
         {
             juce::String letter;
             // An index the device cannot hold would silently ask for another bank.
-            built = o.presetBankIndex >= 0 && o.presetBankIndex < presetBanks
-                    && buildPresetBankRequest (*request, (uint32_t) o.presetBankIndex);
+            draft.built = o.presetBankIndex >= 0 && o.presetBankIndex < presetBanks
+                          && buildPresetBankRequest (*draft.request, (uint32_t) o.presetBankIndex);
             if (o.presetBankIndex >= 0 && formatBankLetter ((uint16_t) o.presetBankIndex, {}, {}, letter))
                 fileName = named ("-bank-" + letter);
             else
@@ -297,24 +276,14 @@ std::unique_ptr<SysExRequest> PL6Device::nextBackupRequest (juce::String& itemPr
             break;
         }
         case stepPreset:
-            built = o.presetIndex >= 0 && o.presetIndex < presetBanks * presetsPerBank
-                    && buildPresetRequest (*request, { 0, (uint32_t) o.presetIndex, 0 });
+            draft.built = o.presetIndex >= 0 && o.presetIndex < presetBanks * presetsPerBank
+                          && buildPresetRequest (*draft.request, { 0, (uint32_t) o.presetIndex, 0 });
             itemPrefix = prefix;
             description = "Preset";
             break;
-        case stepEditBuffer:
-            built = buildPresetRequest (*request, { 127, 0, 0 });
-            itemPrefix = prefix;
-            description = "Preset";
-            break;
-        default: built = false; break;
+        default: draft.built = false; break;
     }
-
-    dropBackupStep();
-    stepDone = true;
-
-    if (! built)
-        settleUnbuiltRequest (*request);
-    return request;
+    draft.endStep();
+    return draft.finish();
 }
 } // namespace dexlin

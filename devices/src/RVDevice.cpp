@@ -314,13 +314,7 @@ bool RVDevice::prepareTransmit (const juce::String& fileName, const juce::Memory
 
 void RV7Device::buildDisplayOffsetQuery (const FirmwareVersionReply&, juce::MidiMessage& out)
 {
-    if (auto* send = blockTransfer.sendRecord())
-    {
-        send->value = 0;
-        send->status = 0;
-    }
-    if (! blockTransfer.buildQuery (out, displayOffsetParameter))
-        out = noMessage();
+    buildBlockOffsetQuery (blockTransfer, displayOffsetParameter, out);
 }
 
 void RV7Device::handleReply (SysExRequest* request)
@@ -342,121 +336,48 @@ dxBackupPanel* RVDevice::getBackupPanel()
 
 void RVDevice::beginBackup()
 {
-    if (backupDialog == nullptr)
+    if (! startBackupFrom (backupDialog.get(), backupOptions))
         return;
-    backupOptions = RVBackupOptions();
-    backupDialog->getOptions (backupOptions);
-    startBackupSteps();
-    stepIndex = 0;
-
     const auto& o = backupOptions;
-    if (o.systemSettings)
-        backupSteps.push_back (stepSystem);
-    if (o.editBuffer)
-        backupSteps.push_back (stepEditBuffer);
-    for (int i = 0; i < 4; ++i)
-        if (o.bank (i))
-            backupSteps.push_back (stepBankA + i);
-    if (o.userCabBank)
-        backupSteps.push_back (stepUserCabBank);
-    if (o.singlePreset)
-        backupSteps.push_back (stepPreset);
-    if (o.singleUserCab)
-        backupSteps.push_back (userCabStep);
-}
-
-void RVDevice::finishStep()
-{
-    dropBackupStep();
-    stepIndex = 0;
+    queueBackupSteps ({ { o.systemSettings, stepSystem }, { o.editBuffer, stepEditBuffer }, { o.bank (0), stepBankA },
+                        { o.bank (1), stepBankA + 1 },   { o.bank (2), stepBankA + 2 },   { o.bank (3), stepBankA + 3 },
+                        { o.userCabBank, stepUserCabBank }, { o.singlePreset, stepPreset }, { o.singleUserCab, userCabStep } });
 }
 
 std::unique_ptr<SysExRequest> RVDevice::nextBackupRequest (juce::String& itemPrefix, juce::String& fileName,
                                                            juce::String& description, double& progress, bool& stepDone)
 {
-    clearBackupOutputs (itemPrefix, fileName, description, progress, stepDone);
-
+    BackupRequestDraft draft (itemPrefix, fileName, description, progress, stepDone,
+                              acceptsModel (modelId) ? modelId : familyModelId, requestTimeoutMs, [this] { finishBackupStep(); });
     if (backupSteps.empty())
         return nullptr;
     const auto code = backupSteps.front();
     if (code < stepBankA || (code > stepUserCabBank && code != userCabStep))
         return nullptr;
 
-    const auto offset = presetNumberOffset;
     const auto named = [&] (const juce::String& suffix) { return backupFileName (backupPrefix, suffix); };
-    auto request = std::make_unique<SysExRequest> (requestTimeoutMs);
-    const ScopedModelId scoped (acceptsModel (modelId) ? modelId : familyModelId);
-    bool built = true;
-
-    const auto advance = [&] (int count) {
-        ++stepIndex;
-        progress = (double) stepIndex / (double) count;
-        if (stepIndex >= count)
-        {
-            finishStep();
-            stepDone = true;
-        }
-    };
-    const auto single = [&] {
-        finishStep();
-        stepDone = true;
-    };
 
     if (code >= stepBankA && code < stepBankA + 4)
     {
         const auto bank = code - stepBankA;
-        const auto letter = juce::String::charToString ((juce::juce_wchar) ('A' + bank));
-        built = buildPresetRequest (*request, { (uint32_t) bank, stepIndex, 0 });
-        fileName = named ("-bank-" + letter);
-        description = "Bank " + letter + ", patch " + juce::String (bank * presetsPerBank + offset + stepIndex) + " ("
-                      + juce::String (stepIndex + 1) + " of " + juce::String (presetsPerBank) + ")";
-        advance (presetsPerBank);
+        draft.bankPatch (bank, stepIndex, presetNumberOffset,
+                         named ("-bank-" + juce::String::charToString ((juce::juce_wchar) ('A' + bank))));
     }
     else if (code == stepPreset)
-    {
-        const auto n = backupOptions.presetNumber - offset;
-        // A number the device cannot hold would silently ask for another preset.
-        built = n >= 0 && n < presetCount
-                && buildPresetRequest (*request, { (uint32_t) (n / presetsPerBank), (uint32_t) (n % presetsPerBank), 1 });
-        itemPrefix = backupPrefix;
-        description = "Preset";
-        single();
-    }
+        draft.shownPreset (backupOptions.presetNumber, presetNumberOffset, presetCount, backupPrefix);
     else if (code == stepEditBuffer)
-    {
-        built = buildPresetRequest (*request, { 127, 0, 0 });
-        itemPrefix = backupPrefix;
-        description = "Preset";
-        single();
-    }
+        draft.editBuffer (backupPrefix);
     else if (code == stepSystem)
-    {
-        juce::MidiMessage message;
-        built = buildSysEx (message, 0x43, nullptr, 0, selectedModel()) > 0;
-        if (built)
-            request->setMessage (message);
-        fileName = named ("-system+gb+fc");
-        description = "System + Global Blocks + FC";
-        single();
-    }
+        draft.systemDump (named ("-system+gb+fc"));
     else if (code == stepUserCabBank)
     {
-        built = buildCabRequest (*request, (uint32_t) (2048 + stepIndex));
+        draft.built = buildCabRequest (*draft.request, (uint32_t) (2048 + stepIndex));
         fileName = named ("-user-cab-bank-1");
         description = "User Cab Bank 1: slot " + juce::String (stepIndex + 1) + " of " + juce::String (userCabSlots);
-        advance (userCabSlots);
+        draft.countRequest (stepIndex, userCabSlots);
     }
     else // the single user cab
-    {
-        const auto e = backupOptions.userCabNumber;
-        built = e >= 1 && e <= 0x4000 && buildCabRequest (*request, (uint32_t) (e - 1));
-        itemPrefix = backupPrefix;
-        description = "User Cab";
-        single();
-    }
-
-    if (! built)
-        settleUnbuiltRequest (*request);
-    return request;
+        draft.userCab (backupOptions.userCabNumber, backupPrefix);
+    return draft.finish();
 }
 } // namespace dexlin

@@ -209,12 +209,26 @@ void dxDevice::startBackupSteps()
 {
     makeBackupTimestamp (backupTimestamp);
     backupSteps.clear();
+    stepIndex = 0;
+}
+
+void dxDevice::queueBackupSteps (std::initializer_list<std::pair<bool, int>> choices)
+{
+    for (const auto& [on, code] : choices)
+        if (on)
+            backupSteps.push_back (code);
 }
 
 void dxDevice::dropBackupStep()
 {
     if (! backupSteps.empty())
         backupSteps.erase (backupSteps.begin());
+}
+
+void dxDevice::finishBackupStep()
+{
+    dropBackupStep();
+    stepIndex = 0;
 }
 
 juce::String dxDevice::backupFileName (const juce::String& prefix, const juce::String& suffix) const
@@ -230,12 +244,5 @@ void dxDevice::clearBackupOutputs (juce::String& itemPrefix, juce::String& fileN
     description.clear();
     progress = -1.0;
     stepDone = false;
-}
-
-void dxDevice::settleUnbuiltRequest (SysExRequest& request)
-{
-    request.setMessage (noMessage());
-    request.setExpectedReplies (0);
-    request.setState (SysExRequestState::timedOut);
 }
 } // namespace dexlin

@@ -163,123 +163,24 @@ juce::Array<juce::Button*> HalvexIIIBackupDialog::group() const
 
 void HalvexIIIBackupDialog::paint (juce::Graphics& g) { dxBackupPanel::paint (g); }
 
-// ---- Modes ----
+// ---- What the device lacks ----
 
-void HalvexIIIBackupDialog::setMode (Mode mode)
-{
-    const bool all = mode == Mode::all;
-    if (allToggle != nullptr)
-        allToggle->setToggleState (all, juce::dontSendNotification);
-    for (auto* b : group())
-        if (b != nullptr)
-            b->setEnabled (all);
-    if (all)
-    {
-        for (int i = 4; i < 8; ++i)
-            if (bankToggles[i] != nullptr && ! isMarkII)
-                bankToggles[i]->setEnabled (false);
-        if (cabBankPNToggle != nullptr && ! plenarBank)
-            cabBankPNToggle->setEnabled (false);
-    }
-
-    if (presetToggle != nullptr)
-        presetToggle->setToggleState (mode == Mode::preset, juce::dontSendNotification);
-    if (presetSpin != nullptr)
-        presetSpin->setEnabled (mode == Mode::preset);
-    if (currentToggle != nullptr)
-        currentToggle->setToggleState (mode == Mode::current, juce::dontSendNotification);
-    if (userCabToggle != nullptr)
-        userCabToggle->setToggleState (mode == Mode::userCab, juce::dontSendNotification);
-    if (userCabSlotSpin != nullptr)
-        userCabSlotSpin->setEnabled (mode == Mode::userCab);
-    if (userCabBankCombo != nullptr)
-        userCabBankCombo->setEnabled (mode == Mode::userCab);
-
-    if (! isShowing())
-        return;
-    switch (mode)
-    {
-        case Mode::all:
-            if (allToggle != nullptr)
-                allToggle->grabKeyboardFocus();
-            break;
-        case Mode::preset:
-            if (presetSpin != nullptr)
-                presetSpin->grabEditorFocus();
-            break;
-        case Mode::current:
-            if (currentToggle != nullptr)
-                currentToggle->grabKeyboardFocus();
-            break;
-        case Mode::userCab:
-            if (userCabSlotSpin != nullptr)
-                userCabSlotSpin->grabEditorFocus();
-            break;
-    }
-}
-
-void HalvexIIIBackupDialog::buttonClicked (juce::Button* button)
-{
-    if (button != nullptr)
-    {
-        if (button == allToggle)
-            setMode (Mode::all);
-        else if (button == presetToggle)
-            setMode (Mode::preset);
-        else if (button == currentToggle)
-            setMode (Mode::current);
-        else if (button == userCabToggle)
-            setMode (Mode::userCab);
-    }
-    dxBackupPanel::buttonClicked (button);
-}
-
-void HalvexIIIBackupDialog::mouseDown (const juce::MouseEvent& e)
-{
-    if (userCabBankCombo == nullptr)
-        return;
-    const auto at = e.getEventRelativeTo (this).getPosition();
-    if (userCabBankCombo->getBounds().contains (at))
-        setMode (Mode::userCab);
-}
-
-void HalvexIIIBackupDialog::restrictGroupToDevice (bool untick)
+void HalvexIIIBackupDialog::disableWhatTheDeviceLacks()
 {
     for (int i = 4; i < 8; ++i)
         if (bankToggles[i] != nullptr && ! isMarkII)
-        {
-            if (untick)
-                bankToggles[i]->setToggleState (false, juce::dontSendNotification);
-        }
-    if (cabBankPNToggle != nullptr && ! plenarBank && untick)
-        cabBankPNToggle->setToggleState (false, juce::dontSendNotification);
+            bankToggles[i]->setEnabled (false);
+    if (cabBankPNToggle != nullptr && ! plenarBank)
+        cabBankPNToggle->setEnabled (false);
 }
 
-void HalvexIIIBackupDialog::changeListenerCallback (juce::ChangeBroadcaster* source)
+void HalvexIIIBackupDialog::untickWhatTheDeviceLacks()
 {
-    if (source == nullptr)
-        return;
-    if (source == presetSpin || source == userCabSlotSpin)
-    {
-        // Only a click on the disabled entry switches modes; Return or Escape do not.
-        if (static_cast<TVXSpinControl*> (source)->keyCommitFlag == 0)
-            setMode (source == presetSpin ? Mode::preset : Mode::userCab);
-        return;
-    }
-    for (int i = 0; i < 3; ++i)
-        if (source == groupButtons[i])
-        {
-            const auto g = group();
-            if (i == 0)
-                selectAll (g);
-            else if (i == 1)
-                deselectAll (g);
-            else
-                invert (g);
-            restrictGroupToDevice (true);
-            setMode (Mode::all);
-            return;
-        }
+    for (int i = 4; i < 8; ++i)
+        if (bankToggles[i] != nullptr && ! isMarkII)
+            bankToggles[i]->setToggleState (false, juce::dontSendNotification);
+    if (cabBankPNToggle != nullptr && ! plenarBank)
+        cabBankPNToggle->setToggleState (false, juce::dontSendNotification);
 }
 
 // ---- Device info ----

@@ -3,9 +3,23 @@
 // after the firmware version: one block-27 record whose value is the offset.
 #include <comm/protocol/SysExBlockTransfer.h>
 #include <comm/protocol/SysExRequest.h>
+#include <devices/DeviceRecords.h>
 
 namespace dexlin
 {
+/** The block query for the display-offset `parameter` (block 27, mode 1, value and
+    status 0, no data); F0 F7 when it cannot be built. */
+inline void buildBlockOffsetQuery (SysExBlockTransfer& transfer, int parameter, juce::MidiMessage& out)
+{
+    if (auto* send = transfer.sendRecord())
+    {
+        send->value = 0;
+        send->status = 0;
+    }
+    if (! transfer.buildQuery (out, parameter))
+        out = noMessage();
+}
+
 /** A device numbers its presets from 0 or from 1; no other first number exists. */
 inline bool isDisplayOffset (int value) noexcept { return value == 0 || value == 1; }
 

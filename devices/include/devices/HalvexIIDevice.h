@@ -133,13 +133,11 @@ public:
 private:
     bool firmwareAtLeast (int major, int minor) const noexcept;
     uint8_t fileModelOf (const juce::MemoryBlock& data) const;
-    void finishStep();
 
     BackupDialogFactory backupDialogFactory;
     juce::StringArray cabBankNames;
     CabDestination cabDestination;
     std::unique_ptr<HalvexIIBackupChooser> backupDialogII, backupDialogXL;
     HalvexIIBackupOptions backupOptions;
-    uint16_t userCabIndex = 0;
 };
 } // namespace dexlin

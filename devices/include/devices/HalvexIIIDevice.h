@@ -119,14 +119,12 @@ private:
     bool prepareCab (const juce::String& fileName, const juce::MemoryBlock& data, TransmitPlan& plan);
     bool prepareCabBank (const juce::String& fileName, const juce::MemoryBlock& data, TransmitPlan& plan);
     FirmwareVersionReply firmwareWithoutBeta() const;
-    void finishStep();
 
     BackupDialogFactory backupDialogFactory;
     std::unique_ptr<HalvexIIIBackupChooser> backupDialog;
     CabDestination cabDestination;
     SysExBlockTransfer blockTransfer;
     HalvexIIIBackupOptions backupOptions;
-    uint16_t stepIndex = 0;
     bool markII = false, plenarBank = false, plenarSupported = false, velmixSupported = false;
 };
 } // namespace dexlin

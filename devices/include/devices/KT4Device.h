@@ -98,6 +98,5 @@ private:
     std::unique_ptr<KT4BackupChooser> backupDialog;
     CabDestination cabDestination;
     KT4BackupOptions backupOptions;
-    uint16_t bankSetIndex = 0;
 };
 } // namespace dexlin

@@ -113,7 +113,6 @@ protected:
 
 private:
     bool prepareCab (const juce::String& fileName, const juce::MemoryBlock& data, TransmitPlan& plan);
-    void finishStep();
 
     const uint8_t familyModelId;
     const int userCabStep;
@@ -121,7 +120,6 @@ private:
     BackupDialogFactory backupDialogFactory;
     CabDestination cabDestination;
     RVBackupOptions backupOptions;
-    uint16_t stepIndex = 0;
 };
 
 class RV2Device final : public RVDevice

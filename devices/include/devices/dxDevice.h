@@ -3,6 +3,7 @@
 // which ports and start-up queries the family needs, how a .syx file is classified and
 // turned into a transmit plan (after a confirmation dialog where one applies), which
 // texts follow a send, and the backup, one request at a time. Message thread only.
+#include <devices/BackupRequests.h>
 #include <devices/DeviceRecords.h>
 #include <devices/ModalHost.h>
 
@@ -179,18 +180,32 @@ protected:
     int runDialog (ConfirmDialog& dialog, const juce::String& title);
     void setLabel (ConfirmDialog& dialog, const juce::String& name, const juce::String& text);
 
-    /** Stamps a new backup and empties its step list; the family then queues its steps. */
+    /** Stamps a new backup, empties its step list and restarts the step's request count;
+        the family then queues its steps. */
     void startBackupSteps();
+    /** Reads the chooser's choices into a fresh record and starts a new backup (above):
+        false, and nothing started, without a chooser. */
+    template <typename Chooser, typename Options>
+    bool startBackupFrom (Chooser* chooser, Options& options)
+    {
+        if (chooser == nullptr)
+            return false;
+        options = Options();
+        chooser->getOptions (options);
+        startBackupSteps();
+        return true;
+    }
+    /** Queues, in this order, the code of every step whose choice is on. */
+    void queueBackupSteps (std::initializer_list<std::pair<bool, int>> choices);
     /** Drops the step at the front of the list, if there is one. */
     void dropBackupStep();
+    /** Drops the current step and restarts the request count for the next one. */
+    void finishBackupStep();
     /** prefix + timestamp + suffix + ".syx": every backup file's name. */
     juce::String backupFileName (const juce::String& prefix, const juce::String& suffix) const;
     /** Blanks what nextBackupRequest hands back before a step fills it in. */
     static void clearBackupOutputs (juce::String& itemPrefix, juce::String& fileName, juce::String& description,
                                     double& progress, bool& stepDone);
-    /** Settles a backup request that could not be built so it never waits for ever: no
-        message, no reply expected, already over. */
-    static void settleUnbuiltRequest (SysExRequest& request);
     /** The panel of a backup chooser, or null when there is no chooser. */
     template <typename Chooser>
     static dxBackupPanel* panelOf (Chooser* chooser)
@@ -217,6 +232,7 @@ protected:
     int presetNumberOffset = 0;
     juce::String backupTimestamp;
     std::vector<int> backupSteps;
+    uint16_t stepIndex = 0; // requests produced so far in the current multi-request step
 
 private:
     std::unique_ptr<ConfirmDialog> buildDialog (SkinManager& skin, const juce::XmlElement& section,

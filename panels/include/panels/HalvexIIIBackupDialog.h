@@ -8,25 +8,13 @@
 // The device object owns it through HalvexIIIBackupChooser and gets it from the factory
 // below, which the application hands to HalvexIIIDevice::setBackupDialogFactory.
 #include <devices/HalvexIIIDevice.h>
-#include <panels/dxPanel.h>
+#include <panels/dxChoiceBackupPanel.h>
 
 namespace dexlin
 {
-class HalvexIIIBackupDialog : public dxBackupPanel,
-                              public HalvexIIIBackupChooser,
-                              public juce::ChangeListener,
-                              public juce::ChangeBroadcaster,
-                              public juce::ComboBox::Listener
+class HalvexIIIBackupDialog : public dxChoiceBackupPanel, public HalvexIIIBackupChooser, public juce::ComboBox::Listener
 {
 public:
-    enum class Mode
-    {
-        all,
-        preset,
-        current,
-        userCab
-    };
-
     explicit HalvexIIIBackupDialog (SkinManager& skin);
     ~HalvexIIIBackupDialog() override;
 
@@ -45,12 +33,7 @@ public:
     void deviceInfoChanged() override;
 
     void paint (juce::Graphics& g) override;
-    void mouseDown (const juce::MouseEvent& e) override;
-    void buttonClicked (juce::Button* button) override;
-    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
     void comboBoxChanged (juce::ComboBox* box) override;
-
-    void setMode (Mode mode);
 
     // ---- For the main dialog's tests and the skin preview ----
     int getOffset() const noexcept { return offset; }
@@ -61,19 +44,16 @@ public:
     juce::ComboBox* getUserCabBankBox() const noexcept { return userCabBankCombo; }
     TVXPaintedButton* getGroupButton (int index) const { return index >= 0 && index < 3 ? groupButtons[index] : nullptr; }
 
-private:
-    juce::Array<juce::Button*> group() const;
-    void restrictGroupToDevice (bool untick);
+protected:
+    juce::Array<juce::Button*> group() const override;
+    /** Banks E to H without a Mark II, the PN bank where the device lacks it. */
+    void disableWhatTheDeviceLacks() override;
+    void untickWhatTheDeviceLacks() override;
 
-    juce::ToggleButton* allToggle = nullptr;
+private:
     juce::ToggleButton* bankToggles[8] {};
     juce::ToggleButton *cabBank1Toggle = nullptr, *cabBank2Toggle = nullptr, *cabBankPNToggle = nullptr;
     juce::ToggleButton* systemToggle = nullptr;
-    juce::ToggleButton *presetToggle = nullptr, *currentToggle = nullptr, *userCabToggle = nullptr;
-    TVXPaintedButton* groupButtons[3] {}; // select all, deselect all, invert
-    TVXSpinControl* presetSpin = nullptr;
-    TVXSpinControl* userCabSlotSpin = nullptr;
-    juce::ComboBox* userCabBankCombo = nullptr;
 
     int offset = 0;
     bool isMarkII = false, plenarBank = false, plenarSupported = false;

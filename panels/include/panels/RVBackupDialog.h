@@ -8,24 +8,13 @@
 // The device object owns its dialog through RVBackupChooser and gets it from the
 // factories below, which the application hands to RVDevice::setBackupDialogFactory.
 #include <devices/RVDevice.h>
-#include <panels/dxPanel.h>
+#include <panels/dxChoiceBackupPanel.h>
 
 namespace dexlin
 {
-class RVBackupDialog : public dxBackupPanel,
-                       public RVBackupChooser,
-                       public juce::ChangeListener,
-                       public juce::ChangeBroadcaster
+class RVBackupDialog : public dxChoiceBackupPanel, public RVBackupChooser
 {
 public:
-    enum class Mode
-    {
-        all,
-        preset,
-        current,
-        userCab
-    };
-
     ~RVBackupDialog() override;
 
     // RVBackupChooser
@@ -40,13 +29,9 @@ public:
     void deviceInfoChanged() override {}
 
     void paint (juce::Graphics& g) override;
-    void mouseDown (const juce::MouseEvent& e) override;
-    void buttonClicked (juce::Button* button) override;
-    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
 
-    /** Ticks the choice's toggle and no other, enables its controls (the group toggles
-        for the whole unit, keeping their ticks) and gives it the keyboard focus. */
-    void selectChoice (Mode mode);
+    /** setMode, under the name the RV's choices go by. */
+    void selectChoice (Mode mode) { setMode (mode); }
 
     // ---- For tests and the skin preview ----
     juce::ToggleButton* getToggle (const juce::String& name) const;
@@ -64,19 +49,13 @@ protected:
     /** The bank toggles' texts for the first preset number n. */
     void relabelBanks (int n);
 
-private:
-    juce::Array<juce::Button*> group() const;
+    juce::Array<juce::Button*> group() const override;
 
+private:
     const juce::String sectionName, modelText;
-    juce::ToggleButton* allToggle = nullptr;
     juce::ToggleButton* bankToggles[4] {};
     juce::ToggleButton* cabBankToggle = nullptr;
     juce::ToggleButton* systemToggle = nullptr;
-    juce::ToggleButton *presetToggle = nullptr, *currentToggle = nullptr, *userCabToggle = nullptr;
-    TVXPaintedButton* groupButtons[3] {}; // select all, deselect all, invert
-    TVXSpinControl* presetSpin = nullptr;
-    TVXSpinControl* userCabSlotSpin = nullptr;
-    juce::ComboBox* userCabBankCombo = nullptr;
 };
 
 class RV2BackupDialog final : public RVBackupDialog
