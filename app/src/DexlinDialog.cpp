@@ -513,8 +513,11 @@ bool DexlinDialog::cancelTransferForQuit()
         return running || transferEndOwed || backupRequest != nullptr
                || (transferEndRequest != nullptr && isQueued (transferEndRequest));
     };
+    // Nothing is started meanwhile: the window takes no clicks while the quit waits.
+    setEnabled (false);
     while (ending() && elapsedMs (start, juce::Time::getMillisecondCounter()) < longestWaitMs)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    setEnabled (true);
 
     if (backupRequest != nullptr)
     {

@@ -175,6 +175,29 @@ protected:
         clickComponent (*ModalDriver::findChild (modal, "btnSend"));
     }
 
+    /** Bank A of 128 named presets put in the device; the bank's bytes as the device sends them. */
+    Bytes putBankA (uint32_t seed)
+    {
+        Bytes bankA;
+        for (int i = 0; i < 128; ++i)
+        {
+            const auto preset = fixture::presetMessages (H3, namedPreset ("Tone " + std::to_string (i), (uint32_t) i + seed), 0, i, 1024);
+            profile().store().putPreset (0, i, Frame (preset.begin(), preset.end()));
+            fixture::append (bankA, preset);
+        }
+        return bankA;
+    }
+
+    /** A new receive folder of this name chosen, and the receive tab shown. */
+    juce::File receiveInto (const char* name)
+    {
+        const auto receiveFolder = folder.getChildFile (name);
+        receiveFolder.createDirectory();
+        dialog().setDirectory (DexlinDialog::Tab::receive, receiveFolder.getFullPathName());
+        click ("btnTabRecv");
+        return receiveFolder;
+    }
+
     /** The files of the receive folder by name. */
     std::map<juce::String, Bytes> receivedFiles (const juce::File& receiveFolder)
     {
@@ -377,18 +400,8 @@ TEST_P (HalvexIIIBackups, SystemBankAPresetAndCabLandInTheReceiveFolder)
         send (writeFile ("greenback.syx", bytesOf (standardCab)), driver);
     }
 
-    Bytes bankA;
-    for (int i = 0; i < 128; ++i)
-    {
-        const auto preset = fixture::presetMessages (H3, namedPreset ("Tone " + std::to_string (i), (uint32_t) i + 50), 0, i, 1024);
-        profile().store().putPreset (0, i, Frame (preset.begin(), preset.end()));
-        fixture::append (bankA, preset);
-    }
-
-    const auto receiveFolder = folder.getChildFile ("received");
-    receiveFolder.createDirectory();
-    d.setDirectory (DexlinDialog::Tab::receive, receiveFolder.getFullPathName());
-    click ("btnTabRecv");
+    const auto bankA = putBankA (50);
+    const auto receiveFolder = receiveInto ("received");
     ASSERT_EQ (d.getTab(), DexlinDialog::Tab::receive);
 
     // The system and bank A, each into a file named with the family prefix and the time.
@@ -459,17 +472,8 @@ INSTANTIATE_TEST_SUITE_P (MarkIAndMarkII, HalvexIIIBackups, ::testing::Values (f
 TEST_F (HalvexIIIWindow, CloseAndOkDuringABankBackupWritesWhatArrivedAsThePartialFile)
 {
     auto& d = connect();
-    Bytes bankA;
-    for (int i = 0; i < 128; ++i)
-    {
-        const auto preset = fixture::presetMessages (H3, namedPreset ("Tone " + std::to_string (i), (uint32_t) i + 7), 0, i, 1024);
-        profile().store().putPreset (0, i, Frame (preset.begin(), preset.end()));
-        fixture::append (bankA, preset);
-    }
-    const auto receiveFolder = folder.getChildFile ("received");
-    receiveFolder.createDirectory();
-    d.setDirectory (DexlinDialog::Tab::receive, receiveFolder.getFullPathName());
-    click ("btnTabRecv");
+    const auto bankA = putBankA (7);
+    const auto receiveFolder = receiveInto ("received");
 
     click ("btnBegin");
     auto* panel = dynamic_cast<HalvexIIIBackupDialog*> (d.getShownBackupPanel());
