@@ -12,6 +12,8 @@ namespace dexlin::test
 {
 namespace
 {
+fixture::Bytes kt4AllCabBanks();
+
 class KT4Window : public SimulatedWindow
 {
 protected:
@@ -44,6 +46,17 @@ protected:
         const auto file = folder.getChildFile (name);
         EXPECT_TRUE (file.replaceWithData (bytes.data(), bytes.size()));
         return file;
+    }
+
+    /** Connected on the send tab, an all-cab-banks file sent slowly, and some of it out. */
+    void startAllCabBanksSend()
+    {
+        ASSERT_NE (connect (DexlinDialog::Tab::send), nullptr);
+        drop (writeFile ("all-cabs.syx", kt4AllCabBanks()));
+        ASSERT_EQ (dialog().getLoadedKind(), FileKind::AllCabBanks);
+        setup->core.setReplyDelayMs (5);
+        click ("btnBegin");
+        ASSERT_TRUE (pumpUntil ([&] { return setup->core.getReceivedCount() > 40; }, 10000));
     }
 
     void drop (const juce::File& file)
@@ -252,13 +265,8 @@ TEST_F (KT4Window, AllBanksBackupTakesAll33792MessagesInOneRequest)
 }
 TEST_F (KT4Window, QuitAndOkDuringASendTakesTheDeviceOutOfItsTransferModeBeforeTheProgramEnds)
 {
-    ASSERT_NE (connect (DexlinDialog::Tab::send), nullptr);
+    ASSERT_NO_FATAL_FAILURE (startAllCabBanksSend());
     auto& d = dialog();
-    drop (writeFile ("all-cabs.syx", kt4AllCabBanks()));
-    ASSERT_EQ (d.getLoadedKind(), FileKind::AllCabBanks);
-    setup->core.setReplyDelayMs (5);
-    click ("btnBegin");
-    ASSERT_TRUE (pumpUntil ([&] { return setup->core.getReceivedCount() > 40; }, 10000));
 
     {
         ModalDriver driver;
@@ -276,14 +284,31 @@ TEST_F (KT4Window, QuitAndOkDuringASendTakesTheDeviceOutOfItsTransferModeBeforeT
     EXPECT_FALSE (device().inTransferMode());
 }
 
+TEST_F (KT4Window, ADeviceThatStopsAnsweringHoldsTheQuitOnlyAFewSeconds)
+{
+    ASSERT_NO_FATAL_FAILURE (startAllCabBanksSend());
+    auto& d = dialog();
+    setup->core.setSilent (true); // from here on the device hears but never answers
+
+    ModalDriver driver;
+    driver.alert ("Dexlin", closeQuestion, AlertIcon::warning, "OK")
+        .alert ("Dexlin", "Transfer cancelled!\nNote that some of the cab IRs have been overwritten", AlertIcon::info);
+    const auto start = juce::Time::getMillisecondCounter();
+    EXPECT_TRUE (d.confirmClose());
+    // The message in flight times out (3 s), then the end of the mode goes out; its own
+    // answer is not awaited past the bound. Generous for a loaded machine.
+    const auto waited = juce::Time::getMillisecondCounter() - start;
+    EXPECT_GE (waited, 3000u) << "the end was not awaited";
+    EXPECT_LT (waited, 15000u);
+    EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+    EXPECT_TRUE (pumpUntil ([&] { return modeSwitches().size() >= 2; }, 3000));
+    EXPECT_EQ (modeSwitches(), (std::vector<int> { 0, 1 }));
+}
+
 TEST_F (KT4Window, ASendThatEndsWhileTheQuitQuestionIsOpenNeedsNoCancelAndKeepsItsBox)
 {
-    ASSERT_NE (connect (DexlinDialog::Tab::send), nullptr);
+    ASSERT_NO_FATAL_FAILURE (startAllCabBanksSend());
     auto& d = dialog();
-    drop (writeFile ("all-cabs.syx", kt4AllCabBanks()));
-    setup->core.setReplyDelayMs (5);
-    click ("btnBegin");
-    ASSERT_TRUE (pumpUntil ([&] { return setup->core.getReceivedCount() > 40; }, 10000));
 
     // The question stays open until the send has ended on the ticks; then the user answers OK.
     juce::Component::SafePointer<juce::Component> question;
