@@ -22,6 +22,18 @@ using namespace dialog;
 
 //==============================================================================
 // Send tab.
+namespace
+{
+/** At least one message from F0 to F7 is in the data. */
+bool holdsSysExMessage (const juce::MemoryBlock& data)
+{
+    const auto* bytes = static_cast<const juce::uint8*> (data.getData());
+    const auto* end = bytes + data.getSize();
+    const auto* start = std::find (bytes, end, (juce::uint8) 0xf0);
+    return start != end && std::find (start, end, (juce::uint8) 0xf7) != end;
+}
+} // namespace
+
 void DexlinDialog::loadFileForSending (const juce::MemoryBlock& data, const juce::String& path,
                                        bool isDownloadedFirmware)
 {
@@ -31,9 +43,25 @@ void DexlinDialog::loadFileForSending (const juce::MemoryBlock& data, const juce
     selectedDevice->setStatusReplyKnown (statusKnown);
     selectedDevice->setDeviceInfo (currentEntry.modelId, firmwareReply, statusReply);
     juce::String errorText;
-    const auto kind = (FileKind) selectedDevice->identifyFile (data, errorText);
+    auto kind = FileKind::None;
+    bool refused = false;
 
-    if (kind == FileKind::Unsupported || kind == FileKind::WrongModel)
+    // A file that nothing can be sent from is refused with a word, not loaded for a Begin
+    // that would do nothing.
+    if (data.isEmpty() || ! holdsSysExMessage (data))
+    {
+        const auto what = isDownloadedFirmware ? juce::String ("The downloaded firmware")
+                                               : "The file \"" + path.substring (path.lastIndexOfChar (juce::File::getSeparatorChar()) + 1) + "\"";
+        errorText = what + (data.isEmpty() ? " is empty" : " holds no SysEx messages") + ": there is nothing in it to send.";
+        refused = true;
+    }
+    else
+    {
+        kind = (FileKind) selectedDevice->identifyFile (data, errorText);
+        refused = kind == FileKind::Unsupported || kind == FileKind::WrongModel;
+    }
+
+    if (refused)
     {
         showAlert (AlertBox::information (AppInfo::productName, errorText, true));
         loadedData.reset();
@@ -243,7 +271,7 @@ void DexlinDialog::sendTransferEnd()
     auto message = emptyMessage();
     selectedDevice->buildTransferModeMessage (false, message);
     if (isPresent (message))
-        sendRequest (message);
+        transferEndRequest = sendRequest (message);
 }
 
 void DexlinDialog::updateProgress()

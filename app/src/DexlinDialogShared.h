@@ -1,6 +1,5 @@
 // Small helpers that the main dialog's files share: messages counted as present, the
-// empty message that stands for "none", the port menus' "none" entry, the chooser kind
-// and the plain information box.
+// empty message that stands for "none", the port menus' "none" entry, and the chooser kind.
 #pragma once
 
 #include <app/AppInfo.h>
@@ -33,9 +32,4 @@ constexpr bool nativeChooser = true;
 #endif
 
 inline bool namesPort (const juce::String& name) { return name.isNotEmpty() && name != noPortName; }
-
-inline void showInfo (const juce::String& text, bool modal = false)
-{
-    showAlert (AlertBox::information (AppInfo::productName, text, modal));
-}
 } // namespace dexlin::dialog

@@ -175,6 +175,29 @@ protected:
         clickComponent (*ModalDriver::findChild (modal, "btnSend"));
     }
 
+    /** Bank A of 128 named presets put in the device; the bank's bytes as the device sends them. */
+    Bytes putBankA (uint32_t seed)
+    {
+        Bytes bankA;
+        for (int i = 0; i < 128; ++i)
+        {
+            const auto preset = fixture::presetMessages (H3, namedPreset ("Tone " + std::to_string (i), (uint32_t) i + seed), 0, i, 1024);
+            profile().store().putPreset (0, i, Frame (preset.begin(), preset.end()));
+            fixture::append (bankA, preset);
+        }
+        return bankA;
+    }
+
+    /** A new receive folder of this name chosen, and the receive tab shown. */
+    juce::File receiveInto (const char* name)
+    {
+        const auto receiveFolder = folder.getChildFile (name);
+        receiveFolder.createDirectory();
+        dialog().setDirectory (DexlinDialog::Tab::receive, receiveFolder.getFullPathName());
+        click ("btnTabRecv");
+        return receiveFolder;
+    }
+
     /** The files of the receive folder by name. */
     std::map<juce::String, Bytes> receivedFiles (const juce::File& receiveFolder)
     {
@@ -377,18 +400,8 @@ TEST_P (HalvexIIIBackups, SystemBankAPresetAndCabLandInTheReceiveFolder)
         send (writeFile ("greenback.syx", bytesOf (standardCab)), driver);
     }
 
-    Bytes bankA;
-    for (int i = 0; i < 128; ++i)
-    {
-        const auto preset = fixture::presetMessages (H3, namedPreset ("Tone " + std::to_string (i), (uint32_t) i + 50), 0, i, 1024);
-        profile().store().putPreset (0, i, Frame (preset.begin(), preset.end()));
-        fixture::append (bankA, preset);
-    }
-
-    const auto receiveFolder = folder.getChildFile ("received");
-    receiveFolder.createDirectory();
-    d.setDirectory (DexlinDialog::Tab::receive, receiveFolder.getFullPathName());
-    click ("btnTabRecv");
+    const auto bankA = putBankA (50);
+    const auto receiveFolder = receiveInto ("received");
     ASSERT_EQ (d.getTab(), DexlinDialog::Tab::receive);
 
     // The system and bank A, each into a file named with the family prefix and the time.
@@ -455,6 +468,46 @@ TEST_P (HalvexIIIBackups, SystemBankAPresetAndCabLandInTheReceiveFolder)
 
 INSTANTIATE_TEST_SUITE_P (MarkIAndMarkII, HalvexIIIBackups, ::testing::Values (false, true),
                           [] (const auto& info) { return info.param ? "MarkII" : "MarkI"; });
+
+TEST_F (HalvexIIIWindow, CloseAndOkDuringABankBackupWritesWhatArrivedAsThePartialFile)
+{
+    auto& d = connect();
+    const auto bankA = putBankA (7);
+    const auto receiveFolder = receiveInto ("received");
+
+    click ("btnBegin");
+    auto* panel = dynamic_cast<HalvexIIIBackupDialog*> (d.getShownBackupPanel());
+    ASSERT_NE (panel, nullptr);
+    clickComponent (*panel->getGroupButton (1)); // deselect all
+    pumpFor (100);
+    clickComponent (*panel->getBankToggle (0));
+    pumpFor (100);
+    setup->core.setReplyDelayMs (5);
+    ASSERT_TRUE (clickComponent (*ModalDriver::findChild (*panel, "btnOkay")));
+    ASSERT_TRUE (pumpUntil ([&] { return setup->core.getReceivedCount() > 30; }, 20000));
+    ASSERT_TRUE (d.isBusy());
+
+    {
+        ModalDriver driver;
+        driver.alert ("Dexlin", "Closing the application will cancel the current transfer.\nDo you want to close?",
+                      AlertIcon::warning, "OK")
+            .alert ("Dexlin", "Backup has been cancelled.\nPartial backup file written to disk.", AlertIcon::info);
+        EXPECT_TRUE (d.confirmClose());
+        EXPECT_TRUE (driver.allStepsDone());
+        EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+    }
+
+    // What arrived is in the partial file, preset by preset from the first.
+    const auto files = receivedFiles (receiveFolder);
+    ASSERT_EQ (files.size(), 1u);
+    const auto& [name, bytes] = *files.begin();
+    EXPECT_TRUE (std::regex_match (name.toStdString(), std::regex ("^III(Mk2)?-[0-9]{6}-[0-9]{6}-bank-A-partial\\.syx$"))) << name;
+    ASSERT_FALSE (bytes.empty());
+    ASSERT_LT (bytes.size(), bankA.size());
+    EXPECT_TRUE (std::equal (bytes.begin(), bytes.end(), bankA.begin()));
+    EXPECT_EQ (fixture::framesIn (bytes).size() % 3, 0u) << "whole presets only";
+    EXPECT_FALSE (d.isBusy());
+}
 
 TEST_F (HalvexIIIWindow, UnplugDuringATransferEndsItClosesThePanelsAndReplugReconnects)
 {
@@ -557,10 +610,12 @@ TEST_F (HalvexIIIWindow, ShowRevealsTheLoadedFileOrTheReceiveFolderAndNamesAFirm
           [&] { d.filesDropped ({ file.getFullPathName() }, 5, 5); }, sendFolder.getFullPathName() },
         { "send tab, an empty file dropped: the remembered folder",
           [&] {
+              ModalDriver driver; // an empty file is told and not kept
+              driver.alert ("Dexlin", "The file \"empty.syx\" is empty: there is nothing in it to send.", AlertIcon::info);
               d.filesDropped ({ emptyFile.getFullPathName() }, 5, 5);
+              EXPECT_TRUE (driver.runUntilDone (5000));
               pumpFor (200);
-              EXPECT_EQ (widget<juce::TextEditor> ("editorDirectory")->getText(), "empty.syx");
-              d.loadFileForSending ({}, {}, false); // a buffer without a file path
+              EXPECT_EQ (widget<juce::TextEditor> ("editorDirectory")->getText(), "");
               d.setDirectory (DexlinDialog::Tab::send, receiveFolder.getFullPathName());
           },
           receiveFolder.getFullPathName() },

@@ -12,6 +12,8 @@ namespace dexlin::test
 {
 namespace
 {
+fixture::Bytes kt4AllCabBanks();
+
 class KT4Window : public SimulatedWindow
 {
 protected:
@@ -46,6 +48,17 @@ protected:
         return file;
     }
 
+    /** Connected on the send tab, an all-cab-banks file sent slowly, and some of it out. */
+    void startAllCabBanksSend()
+    {
+        ASSERT_NE (connect (DexlinDialog::Tab::send), nullptr);
+        drop (writeFile ("all-cabs.syx", kt4AllCabBanks()));
+        ASSERT_EQ (dialog().getLoadedKind(), FileKind::AllCabBanks);
+        setup->core.setReplyDelayMs (5);
+        click ("btnBegin");
+        ASSERT_TRUE (pumpUntil ([&] { return setup->core.getReceivedCount() > 40; }, 10000));
+    }
+
     void drop (const juce::File& file)
     {
         dialog().filesDropped ({ file.getFullPathName() }, 5, 5);
@@ -61,6 +74,23 @@ fixture::Bytes kt4Bank()
         fixture::append (bank, fixture::presetMessages (0x08, fixture::pattern (64 * 64 * 2, (uint32_t) i + 1), 0, i, 64));
     return bank;
 }
+
+/** A KT4 file of all cab banks: 129 cab IRs, one more than a bank holds. */
+fixture::Bytes kt4AllCabBanks()
+{
+    FirmwareVersionReply target;
+    target.modelId = 0x08;
+    fixture::Bytes all;
+    for (uint16_t i = 0; i < 129; ++i)
+    {
+        juce::MemoryBlock built;
+        EXPECT_TRUE (buildCabMessages (fixture::cabWords (i + 1u), 2, i, target, nullptr, built));
+        fixture::append (all, fixture::bytesOf (built));
+    }
+    return all;
+}
+
+const juce::String closeQuestion = "Closing the application will cancel the current transfer.\nDo you want to close?";
 } // namespace
 
 TEST_F (KT4Window, EveryBankSendIsBracketedByTheTransferModeWhateverItsEnd)
@@ -232,5 +262,139 @@ TEST_F (KT4Window, AllBanksBackupTakesAll33792MessagesInOneRequest)
     EXPECT_EQ (headers, 512);
     EXPECT_EQ (std::vector<fixture::Bytes> (frames.end() - 66, frames.end()), storedFrames);
     snapshot ("simulated-kt4-backup-done.png");
+}
+TEST_F (KT4Window, QuitAndOkDuringASendTakesTheDeviceOutOfItsTransferModeBeforeTheProgramEnds)
+{
+    ASSERT_NO_FATAL_FAILURE (startAllCabBanksSend());
+    auto& d = dialog();
+
+    {
+        ModalDriver driver;
+        driver.alert ("Dexlin", closeQuestion, AlertIcon::warning, "OK")
+            .alert ("Dexlin", "Transfer cancelled!\nNote that some of the cab IRs have been overwritten", AlertIcon::info);
+        EXPECT_TRUE (d.confirmClose());
+        EXPECT_TRUE (driver.allStepsDone());
+        EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+    }
+    // The program ends as the application ends it: the window, then the communication object.
+    window.reset();
+    comm.reset();
+    EXPECT_TRUE (pumpUntil ([&] { return modeSwitches().size() >= 2; }, 3000));
+    EXPECT_EQ (modeSwitches(), (std::vector<int> { 0, 1 }));
+    EXPECT_FALSE (device().inTransferMode());
+}
+
+TEST_F (KT4Window, ADeviceThatStopsAnsweringHoldsTheQuitOnlyAFewSeconds)
+{
+    ASSERT_NO_FATAL_FAILURE (startAllCabBanksSend());
+    auto& d = dialog();
+    setup->core.setSilent (true); // from here on the device hears but never answers
+
+    ModalDriver driver;
+    driver.alert ("Dexlin", closeQuestion, AlertIcon::warning, "OK")
+        .alert ("Dexlin", "Transfer cancelled!\nNote that some of the cab IRs have been overwritten", AlertIcon::info);
+    const auto start = juce::Time::getMillisecondCounter();
+    EXPECT_TRUE (d.confirmClose());
+    // The message in flight times out (3 s), then the end of the mode goes out; its own
+    // answer is not awaited past the bound. Generous for a loaded machine.
+    const auto waited = juce::Time::getMillisecondCounter() - start;
+    EXPECT_GE (waited, 3000u) << "the end was not awaited";
+    EXPECT_LT (waited, 15000u);
+    EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+    EXPECT_TRUE (pumpUntil ([&] { return modeSwitches().size() >= 2; }, 3000));
+    EXPECT_EQ (modeSwitches(), (std::vector<int> { 0, 1 }));
+}
+
+TEST_F (KT4Window, ASendThatEndsWhileTheQuitQuestionIsOpenNeedsNoCancelAndKeepsItsBox)
+{
+    ASSERT_NO_FATAL_FAILURE (startAllCabBanksSend());
+    auto& d = dialog();
+
+    // The question stays open until the send has ended on the ticks; then the user answers OK.
+    juce::Component::SafePointer<juce::Component> question;
+    bool completeShownOverQuestion = false;
+    ModalDriver driver;
+    driver
+        .then ([&] (juce::Component& modal) {
+            EXPECT_EQ (modal.getProperties()[alertProperty::text].toString(), closeQuestion);
+            question = &modal;
+            setup->core.setReplyDelayMs (0);
+        })
+        .then ([&] (juce::Component& modal) {
+            completeShownOverQuestion = question != nullptr;
+            EXPECT_EQ (modal.getProperties()[alertProperty::text].toString(),
+                       "Transfer complete!\nThe cab bank has been sent to the KT4.");
+            if (auto* ok = dynamic_cast<juce::AlertWindow*> (&modal))
+                for (auto* child : ok->getChildren())
+                    if (auto* b = dynamic_cast<juce::Button*> (child); b != nullptr && b->getButtonText() == "OK")
+                        b->triggerClick();
+        });
+    struct Answer : juce::Timer
+    {
+        std::function<void()> step;
+        void timerCallback() override { step(); }
+    } answer;
+    answer.step = [&] {
+        if (question == nullptr || d.isBusy() || modeSwitches().size() < 2)
+            return;
+        answer.stopTimer();
+        if (auto* box = dynamic_cast<juce::AlertWindow*> (question.getComponent()))
+            for (auto* child : box->getChildren())
+                if (auto* b = dynamic_cast<juce::Button*> (child); b != nullptr && b->getButtonText() == "OK")
+                    b->triggerClick();
+    };
+    answer.startTimer (50);
+
+    EXPECT_TRUE (d.confirmClose());
+    EXPECT_TRUE (driver.runUntilDone (5000));
+    EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+    EXPECT_FALSE (completeShownOverQuestion) << "the completion box opened over the question";
+    for (const auto& box : driver.getAlerts())
+        EXPECT_FALSE (box.text.startsWith ("Transfer could not be canceled")) << box.text;
+    EXPECT_EQ (modeSwitches(), (std::vector<int> { 0, 1 }));
+    EXPECT_FALSE (device().inTransferMode());
+}
+
+TEST_F (KT4Window, AFileWithNothingToSendIsToldWhenLoaded)
+{
+    ASSERT_NE (connect (DexlinDialog::Tab::send), nullptr);
+    auto& d = dialog();
+    const auto notes = folder.getChildFile ("notes.txt");
+    ASSERT_TRUE (notes.replaceWithText ("Set list for Friday:\n1. Intro\n2. Lead\n"));
+    const auto empty = folder.getChildFile ("empty.syx");
+    ASSERT_TRUE (empty.create().wasOk());
+
+    const struct
+    {
+        juce::File file;
+        juce::String text;
+        const char* picture;
+    } cases[] = {
+        { notes, "The file \"notes.txt\" holds no SysEx messages: there is nothing in it to send.",
+          "simulated-kt4-file-without-sysex.png" },
+        { empty, "The file \"empty.syx\" is empty: there is nothing in it to send.", "simulated-kt4-empty-file.png" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.file.getFileName());
+        drop (writeFile ("bank.syx", kt4Bank())); // a file loaded before is dropped with it
+        ModalDriver driver;
+        driver.then ([&] (juce::Component& modal) {
+            writeSnapshot (modal, pictureFile (c.picture));
+            if (auto* box = dynamic_cast<juce::AlertWindow*> (&modal))
+            {
+                EXPECT_EQ (box->getProperties()[alertProperty::text].toString(), c.text);
+                EXPECT_EQ ((int) box->getProperties()[alertProperty::icon], (int) AlertIcon::info);
+                box->exitModalState (1);
+            }
+        });
+        d.filesDropped ({ c.file.getFullPathName() }, 5, 5);
+        EXPECT_TRUE (driver.runUntilDone (5000));
+        EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+        pumpFor (200);
+        EXPECT_TRUE (d.getLoadedData().isEmpty());
+        EXPECT_EQ (widget<juce::TextEditor> ("editorDirectory")->getText(), "");
+        EXPECT_FALSE (widget ("btnBegin")->isEnabled());
+    }
 }
 } // namespace dexlin::test

@@ -59,6 +59,8 @@ public:
     void paint (juce::Graphics& g) override;
     void paintDropHighlight (juce::Graphics& g, juce::Rectangle<float> target, juce::Colour colour);
 
+    /** Asks before a quit while a send or a backup runs; on OK the transfer is cancelled as
+        Cancel does it and ended before the answer (true: the program may quit). */
     bool confirmClose();
 
     juce::String getDirectory (Tab tab);
@@ -203,6 +205,15 @@ private:
     bool deviceNeedsOutput() const;
     /** The device's end-of-transfer message, when it has one. */
     void sendTransferEnd();
+    /** A send or a backup is under way. */
+    bool isTransferUnderWay() const;
+    /** Cancels the transfer for a quit and waits, a few seconds at most, until its end has
+        been handled on the ticks; false when the user chose not to force the quit. */
+    bool cancelTransferForQuit();
+    /** The dialog's information boxes. While the quit question is open or a quit waits for
+        the transfer's end they are held back, and shown once the question is answered. */
+    void showInfo (const juce::String& text, bool modal = false);
+    void showHeldNotices (bool modal);
 
     SkinManager* skin = nullptr;
     MidiProcessing* midi = nullptr;
@@ -249,6 +260,11 @@ private:
     int retryCount = 0;
     juce::uint32 retryTime = 0;
     bool backupCancel = false;
+
+    // Quit.
+    bool holdNotices = false;
+    juce::StringArray heldNotices;
+    SysExRequest* transferEndRequest = nullptr; // compared only: freed by the request queue
 
     // Painting.
     juce::Colour backgroundColour { 0xff444444 };

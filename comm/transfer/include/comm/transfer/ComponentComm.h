@@ -10,6 +10,7 @@
 #include <comm/protocol/SysExParsers.h>
 #include <comm/protocol/SysExRequest.h>
 
+#include <algorithm>
 #include <deque>
 
 namespace dexlin
@@ -58,6 +59,11 @@ public:
     static bool isSuccessResult (SysExRequest* request);
 
     size_t getQueuedCount() const noexcept { return requests.size(); }
+    /** The request is still in this queue: not yet finished, or not yet handed on. */
+    bool isQueued (const SysExRequest* request) const noexcept
+    {
+        return std::find (requests.begin(), requests.end(), request) != requests.end();
+    }
 
 protected:
     RequestSink* midiProcessing = nullptr;
