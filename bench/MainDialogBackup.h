@@ -22,6 +22,12 @@
 #include <functional>
 #include <memory>
 
+namespace juce
+{
+// The framework's own wait for the next event of the message thread (Linux and Windows).
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
 namespace dexlin::bench
 {
 /** What one backup through the main dialog took. */
@@ -142,13 +148,16 @@ public:
         return figures;
     }
 
-    /** Pumps the message loop (in short slices, so that the end is seen at once). */
+    /** Runs the message loop as the program's own loop does, sleeping until the next event
+        (runDispatchLoopUntil naps a whole millisecond whenever the queue is empty, which
+        would add up to a millisecond to every request of a backup). The dialog's 100 ms
+        tick wakes it at least that often. */
     template <typename Predicate>
     static bool pump (Predicate done, int timeoutMs)
     {
         const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
         while (! done() && juce::Time::getMillisecondCounter() < end)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+            juce::dispatchNextMessageOnSystemQueue (false);
         return done();
     }
 
