@@ -74,25 +74,39 @@ public:
         folder.deleteRecursively();
     }
 
-    /** Opens the window, chooses the model on the receive tab, opens the named ports (the
-        model's own when empty) and waits for the connection. */
-    bool connect (int modelId, const juce::String& inputPort = {}, const juce::String& outputPort = {})
+    /** Opens the window, chooses the model on the receive tab and waits for the connection.
+        `choosePorts`: the device's ports are then chosen from the port menus' entries, as
+        for a family on a serial line, which lists the serial ports only once it is chosen. */
+    bool connect (int modelId, bool choosePorts = false)
     {
         if (! skinLoaded || setup == nullptr)
             return false;
         comm = std::make_unique<MidiProcessing> (setup->environment());
         window = std::make_unique<MainAppWindow> (comm.get(), &skin);
         auto& d = dialog();
-        if (! pump ([&] { return window->isShowing() && setup->isListedBy (*comm); }, 10000))
-            return false;
         receiveFolder.createDirectory();
         d.setDirectory (DexlinDialog::Tab::receive, receiveFolder.getFullPathName());
         d.showTab (DexlinDialog::Tab::receive);
-        d.selectDevice (modelId);
-        if (inputPort.isNotEmpty())
-            d.selectInputPort (inputPort);
-        if (outputPort.isNotEmpty())
-            d.selectOutputPort (outputPort);
+        if (choosePorts)
+            d.selectDevice (modelId);
+        if (! pump ([&] { return window->isShowing() && setup->isListedBy (*comm); }, 10000))
+            return false;
+        if (! choosePorts)
+            d.selectDevice (modelId);
+        else
+        {
+            const auto nameOf = [] (const PortList& list, const juce::String& text) {
+                for (const auto& entry : list)
+                    if (entry.identifier == text)
+                        return entry.name;
+                return juce::String();
+            };
+            PortList in, out;
+            comm->getInputList (in);
+            comm->getOutputList (out);
+            d.selectInputPort (nameOf (in, setup->inputPortText));
+            d.selectOutputPort (nameOf (out, setup->outputPortText));
+        }
         if (! pump ([&] { return d.isConnected(); }, 15000))
             return false;
         pump ([] { return false; }, 300); // the connection's own queries settle

@@ -216,7 +216,7 @@ void BM_FullBackupThroughTheMainDialogAt9600Baud (benchmark::State& state)
         }
         bench::MainDialogRig rig ("rv2", true);
         fillPresets (rig.setup->store());
-        if (! rig.connect (model, rig.setup->inputPortText, rig.setup->outputPortText))
+        if (! rig.connect (model, true))
         {
             state.SkipWithError ("the main dialog did not connect");
             return;
