@@ -12,6 +12,9 @@
 #include <comm/protocol/SysExBuilders.h>
 
 #include "BenchSupport.h"
+#include "MainDialogBackup.h"
+
+#include <panels/HalvexIIBackupDialog.h>
 
 #include <benchmark/benchmark.h>
 
@@ -77,40 +80,82 @@ void BM_PrepareCraftedInflatedPreset (benchmark::State& state)
 }
 BENCHMARK (BM_PrepareCraftedInflatedPreset)->Unit (benchmark::kMillisecond)->UseRealTime();
 
-void BM_XLBankBackup (benchmark::State& state)
+/** One XL preset-bank request (bank B) against the simulated unit on its own rig. */
+bool deviceLevelXLBank (double& elapsedMs, double& replies)
 {
     constexpr std::uint8_t model = 0x06;
     CommRig rig (Transport::midi, model);
     sim::HalvexIIProfile profile;
     profile.attach (rig.core);
     if (! rig.connect())
-    {
-        state.SkipWithError ("the simulated unit could not be opened");
-        return;
-    }
+        return false;
     const ScopedModelId scoped (model);
+    SysExRequest request (10000u);
+    buildPresetBankRequest (request, 1);
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    rig.comm->enqueueRequest (&request);
+    while (request.getState() == SysExRequestState::pending)
+        std::this_thread::yield();
+    if (request.getStoredState() != SysExRequestState::complete)
+        return false;
+    elapsedMs += juce::Time::getMillisecondCounterHiRes() - started;
+    replies += (double) request.getReplyCount();
+    rig.comm->stopProcessingThread();
+    return true;
+}
+
+void BM_XLBankBackup (benchmark::State& state)
+{
     double elapsedMs = 0, replies = 0;
     for (auto _ : state)
-    {
-        SysExRequest request (10000u);
-        buildPresetBankRequest (request, 1);
-        const auto started = juce::Time::getMillisecondCounterHiRes();
-        rig.comm->enqueueRequest (&request);
-        while (request.getState() == SysExRequestState::pending)
-            std::this_thread::yield();
-        if (request.getStoredState() != SysExRequestState::complete)
+        if (! deviceLevelXLBank (elapsedMs, replies))
         {
             state.SkipWithError ("the bank request was not answered in full");
             return;
         }
-        elapsedMs += juce::Time::getMillisecondCounterHiRes() - started;
-        replies += (double) request.getReplyCount();
-    }
-    rig.comm->stopProcessingThread();
     state.counters["replies"] = replies / (double) state.iterations();
     state.counters["ms_per_reply"] = replies > 0 ? elapsedMs / replies : 0.0;
 }
 BENCHMARK (BM_XLBankBackup)->Unit (benchmark::kSecond)->UseRealTime()->Iterations (2);
+
+// The same bank as the user waits for it: through the main window's dialog, bank B alone
+// chosen in the XL's backup dialog; the device-level request in the same process.
+void BM_XLBankThroughTheMainDialog (benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        double deviceMs = 0, deviceReplies = 0;
+        if (! deviceLevelXLBank (deviceMs, deviceReplies))
+        {
+            state.SkipWithError ("the device-level bank request was not answered in full");
+            return;
+        }
+        bench::MainDialogRig rig ("halvex2xl");
+        if (! rig.connect (0x06))
+        {
+            state.SkipWithError ("the main dialog did not connect");
+            return;
+        }
+        const auto figures = rig.backUp ([] (dxBackupPanel& panel) {
+            if (auto* xl = dynamic_cast<HalvexIIXLBackupDialog*> (&panel))
+            {
+                test::clickComponent (*xl->getGroupButton (1)); // Deselect All
+                bench::MainDialogRig::pump ([] { return false; }, 100);
+                test::clickComponent (*xl->getBankToggle (1));
+            }
+        });
+        if (! figures.ok)
+        {
+            state.SkipWithError (figures.failure.toRawUTF8());
+            return;
+        }
+        bench::reportDialogFigures (state, figures);
+        state.counters["device_s"] = deviceMs / 1000.0;
+        state.counters["device_ms_per_reply"] = deviceReplies > 0 ? deviceMs / deviceReplies : 0.0;
+        state.counters["dialog_to_device"] = deviceMs > 0 ? figures.wallMs / deviceMs : 0.0;
+    }
+}
+BENCHMARK (BM_XLBankThroughTheMainDialog)->Unit (benchmark::kSecond)->UseRealTime()->Iterations (1);
 } // namespace
 
 int main (int argc, char** argv)

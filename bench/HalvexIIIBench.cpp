@@ -10,6 +10,9 @@
 #include <simulator/HalvexIIIProfile.h>
 
 #include "BenchSupport.h"
+#include "MainDialogBackup.h"
+
+#include <panels/HalvexIIIBackupDialog.h>
 
 #include <benchmark/benchmark.h>
 
@@ -34,16 +37,16 @@ struct Chooser : HalvexIIIBackupChooser
     HalvexIIIBackupOptions options;
 };
 
-void BM_FullBackup (benchmark::State& state)
+/** The full backup (all eight preset banks, both user cab banks, the Plenar bank and the
+    system) as the device's steps produce it, each request queued the moment the one before
+    it ended, against the simulated device on its own rig. False when a request failed. */
+bool deviceLevelFullBackup (double& elapsedMs, double& requests, double& replies, double& commCpu)
 {
     CommRig rig (Transport::midi, model);
     sim::HalvexIIIProfile profile;
     profile.attach (rig.core);
     if (! rig.connect())
-    {
-        state.SkipWithError ("the simulated device could not be opened");
-        return;
-    }
+        return false;
     const ScopedModelId scoped (model);
     HalvexIIIDevice device;
     Chooser* chooser = nullptr;
@@ -66,39 +69,44 @@ void BM_FullBackup (benchmark::State& state)
         o.setBank (i, true);
     o.cabBank1 = o.cabBank2 = o.cabBankPN = o.system = true;
 
-    double elapsedMs = 0, replies = 0, requests = 0;
     const auto comm0 = threadCpuSeconds ("MidiProcessing");
-    for (auto _ : state)
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    device.beginBackup();
+    juce::MemoryBlock step;
+    for (;;)
     {
-        const auto started = juce::Time::getMillisecondCounterHiRes();
-        device.beginBackup();
-        juce::MemoryBlock step;
-        for (;;)
-        {
-            juce::String prefix, name, description;
-            double progress;
-            bool done;
-            auto request = device.nextBackupRequest (prefix, name, description, progress, done);
-            if (request == nullptr)
-                break;
-            rig.comm->enqueueRequest (request.get());
-            while (request->getState() == SysExRequestState::pending)
-                std::this_thread::yield();
-            if (request->getStoredState() != SysExRequestState::complete)
-            {
-                state.SkipWithError ("a backup request was not answered");
-                return;
-            }
-            request->appendRepliesTo (step);
-            replies += (double) request->getReplyCount();
-            ++requests;
-            if (done)
-                step.reset();
-        }
-        elapsedMs += juce::Time::getMillisecondCounterHiRes() - started;
+        juce::String prefix, name, description;
+        double progress;
+        bool done;
+        auto request = device.nextBackupRequest (prefix, name, description, progress, done);
+        if (request == nullptr)
+            break;
+        rig.comm->enqueueRequest (request.get());
+        while (request->getState() == SysExRequestState::pending)
+            std::this_thread::yield();
+        if (request->getStoredState() != SysExRequestState::complete)
+            return false;
+        request->appendRepliesTo (step);
+        replies += (double) request->getReplyCount();
+        ++requests;
+        if (done)
+            step.reset();
     }
-    const auto commCpu = threadCpuSeconds ("MidiProcessing") - comm0;
+    elapsedMs += juce::Time::getMillisecondCounterHiRes() - started;
+    commCpu += threadCpuSeconds ("MidiProcessing") - comm0;
     rig.comm->stopProcessingThread();
+    return true;
+}
+
+void BM_FullBackup (benchmark::State& state)
+{
+    double elapsedMs = 0, replies = 0, requests = 0, commCpu = 0;
+    for (auto _ : state)
+        if (! deviceLevelFullBackup (elapsedMs, requests, replies, commCpu))
+        {
+            state.SkipWithError ("a backup request was not answered");
+            return;
+        }
     state.counters["requests"] = requests / (double) state.iterations();
     state.counters["replies"] = replies / (double) state.iterations();
     state.counters["ms_per_reply"] = replies > 0 ? elapsedMs / replies : 0.0;
@@ -167,6 +175,43 @@ void BM_FirmwareSend (benchmark::State& state)
     state.counters["comm_thread_ms_per_msg"] = messages > 0 ? 1000.0 * commCpu / messages : 0.0;
 }
 BENCHMARK (BM_FirmwareSend)->Unit (benchmark::kSecond)->UseRealTime()->Iterations (2);
+
+// The same full backup as the user waits for it: through the main window's dialog, chosen
+// with Select All in the family's backup dialog; the device-level run of the same backup
+// in the same process, for the ratio.
+void BM_FullBackupThroughTheMainDialog (benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        double deviceMs = 0, deviceRequests = 0, deviceReplies = 0, commCpu = 0;
+        if (! deviceLevelFullBackup (deviceMs, deviceRequests, deviceReplies, commCpu))
+        {
+            state.SkipWithError ("a device-level backup request was not answered");
+            return;
+        }
+        bench::MainDialogRig rig ("halvex3");
+        if (! rig.connect (model))
+        {
+            state.SkipWithError ("the main dialog did not connect");
+            return;
+        }
+        const auto figures = rig.backUp ([] (dxBackupPanel& panel) {
+            if (auto* h3 = dynamic_cast<HalvexIIIBackupDialog*> (&panel))
+                test::clickComponent (*h3->getGroupButton (0)); // Select All
+        });
+        if (! figures.ok)
+        {
+            state.SkipWithError (figures.failure.toRawUTF8());
+            return;
+        }
+        bench::reportDialogFigures (state, figures);
+        state.counters["device_s"] = deviceMs / 1000.0;
+        state.counters["device_requests"] = deviceRequests;
+        state.counters["device_ms_per_reply"] = deviceReplies > 0 ? deviceMs / deviceReplies : 0.0;
+        state.counters["dialog_to_device"] = deviceMs > 0 ? figures.wallMs / deviceMs : 0.0;
+    }
+}
+BENCHMARK (BM_FullBackupThroughTheMainDialog)->Unit (benchmark::kSecond)->UseRealTime()->Iterations (1);
 } // namespace
 
 int main (int argc, char** argv)

@@ -11,6 +11,9 @@
 #include <simulator/RVProfile.h>
 
 #include "BenchSupport.h"
+#include "MainDialogBackup.h"
+
+#include <panels/RVBackupDialog.h>
 
 #include <benchmark/benchmark.h>
 
@@ -117,20 +120,29 @@ void BM_BankSendAt9600Baud (benchmark::State& state)
 }
 BENCHMARK (BM_BankSendAt9600Baud)->Unit (benchmark::kSecond)->UseRealTime()->Iterations (1);
 
-void BM_FullBackupAt9600Baud (benchmark::State& state)
+/** Every preset place holds a preset of 64 words; the user cab places are empty. */
+void fillPresets (sim::DeviceProfile& store)
 {
-    SlowLine line;
-    if (! line.connected)
-    {
-        state.SkipWithError ("the simulated line could not be opened");
-        return;
-    }
-    // Every preset place holds a preset of 64 words; the user cab places are empty.
     for (int n = 0; n < 512; ++n)
     {
         const auto p = preset (n / 128, n % 128, (std::uint32_t) n);
-        line.profile.store().putPreset (n / 128, n % 128, sim::Frame (p.begin(), p.end()));
+        store.putPreset (n / 128, n % 128, sim::Frame (p.begin(), p.end()));
     }
+}
+
+struct LineFigures
+{
+    double elapsedMs = 0, wireMs = 0, requests = 0, replies = 0;
+};
+
+/** The full backup (the system, banks A to D, the user cab bank) as the device's steps
+    produce it, over the slow line on its own rig. False when a request failed. */
+bool deviceLevelFullBackup (LineFigures& f)
+{
+    SlowLine line;
+    if (! line.connected)
+        return false;
+    fillPresets (line.profile.store());
 
     const ScopedModelId scoped (model);
     RV2Device device;
@@ -145,44 +157,89 @@ void BM_FullBackupAt9600Baud (benchmark::State& state)
     auto& o = chooser->options;
     o.bankA = o.bankB = o.bankC = o.bankD = o.userCabBank = o.systemSettings = true;
 
-    double elapsedMs = 0, wireMs = 0, requests = 0, replies = 0;
-    for (auto _ : state)
+    line.bytesOnTheLine();
+    double answerBytes = 0;
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    device.beginBackup();
+    for (;;)
     {
-        line.bytesOnTheLine();
-        double answerBytes = 0;
-        const auto started = juce::Time::getMillisecondCounterHiRes();
-        device.beginBackup();
-        for (;;)
-        {
-            juce::String prefix, name, description;
-            double progress;
-            bool done;
-            auto request = device.nextBackupRequest (prefix, name, description, progress, done);
-            if (request == nullptr)
-                break;
-            line.rig.comm->enqueueRequest (request.get());
-            while (request->getState() == SysExRequestState::pending)
-                std::this_thread::sleep_for (std::chrono::microseconds (100));
-            if (request->getStoredState() != SysExRequestState::complete)
-            {
-                state.SkipWithError ("a backup request was not answered");
-                return;
-            }
-            juce::MemoryBlock answer;
-            request->appendRepliesTo (answer);
-            answerBytes += (double) answer.getSize();
-            replies += (double) request->getReplyCount();
-            ++requests;
-        }
-        elapsedMs += juce::Time::getMillisecondCounterHiRes() - started;
-        wireMs += 1000.0 * (line.bytesOnTheLine() + answerBytes) / lineBytesPerSecond;
+        juce::String prefix, name, description;
+        double progress;
+        bool done;
+        auto request = device.nextBackupRequest (prefix, name, description, progress, done);
+        if (request == nullptr)
+            break;
+        line.rig.comm->enqueueRequest (request.get());
+        while (request->getState() == SysExRequestState::pending)
+            std::this_thread::sleep_for (std::chrono::microseconds (100));
+        if (request->getStoredState() != SysExRequestState::complete)
+            return false;
+        juce::MemoryBlock answer;
+        request->appendRepliesTo (answer);
+        answerBytes += (double) answer.getSize();
+        f.replies += (double) request->getReplyCount();
+        ++f.requests;
     }
-    state.counters["requests"] = requests / (double) state.iterations();
-    state.counters["replies"] = replies / (double) state.iterations();
-    state.counters["wire_s"] = wireMs / 1000.0 / (double) state.iterations();
-    state.counters["ratio_to_wire"] = wireMs > 0 ? elapsedMs / wireMs : 0.0;
+    f.elapsedMs += juce::Time::getMillisecondCounterHiRes() - started;
+    f.wireMs += 1000.0 * (line.bytesOnTheLine() + answerBytes) / lineBytesPerSecond;
+    return true;
+}
+
+void BM_FullBackupAt9600Baud (benchmark::State& state)
+{
+    LineFigures f;
+    for (auto _ : state)
+        if (! deviceLevelFullBackup (f))
+        {
+            state.SkipWithError ("a backup request was not answered");
+            return;
+        }
+    state.counters["requests"] = f.requests / (double) state.iterations();
+    state.counters["replies"] = f.replies / (double) state.iterations();
+    state.counters["wire_s"] = f.wireMs / 1000.0 / (double) state.iterations();
+    state.counters["ratio_to_wire"] = f.wireMs > 0 ? f.elapsedMs / f.wireMs : 0.0;
 }
 BENCHMARK (BM_FullBackupAt9600Baud)->Unit (benchmark::kSecond)->UseRealTime()->Iterations (1);
+
+// The same full backup as the user waits for it: the main window's dialog on the RV2's
+// slow line, chosen with Select All in its backup dialog; the device-level run in the
+// same process, and both as a ratio to the wire time of their bytes.
+void BM_FullBackupThroughTheMainDialogAt9600Baud (benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        LineFigures device;
+        if (! deviceLevelFullBackup (device))
+        {
+            state.SkipWithError ("a device-level backup request was not answered");
+            return;
+        }
+        bench::MainDialogRig rig ("rv2", true);
+        fillPresets (rig.setup->store());
+        if (! rig.connect (model, true))
+        {
+            state.SkipWithError ("the main dialog did not connect");
+            return;
+        }
+        const auto figures = rig.backUp ([] (dxBackupPanel& panel) {
+            if (auto* rv = dynamic_cast<RVBackupDialog*> (&panel))
+                rv->changeListenerCallback (rv->getGroupButton (0)); // Select All
+        });
+        if (! figures.ok)
+        {
+            state.SkipWithError (figures.failure.toRawUTF8());
+            return;
+        }
+        const auto wireMs = 1000.0 * (figures.requestBytes + figures.replyBytes) / lineBytesPerSecond;
+        bench::reportDialogFigures (state, figures);
+        state.counters["wire_s"] = wireMs / 1000.0;
+        state.counters["ratio_to_wire"] = wireMs > 0 ? figures.wallMs / wireMs : 0.0;
+        state.counters["device_s"] = device.elapsedMs / 1000.0;
+        state.counters["device_requests"] = device.requests;
+        state.counters["device_ratio_to_wire"] = device.wireMs > 0 ? device.elapsedMs / device.wireMs : 0.0;
+    }
+}
+BENCHMARK (BM_FullBackupThroughTheMainDialogAt9600Baud)->Unit (benchmark::kSecond)->UseRealTime()->Iterations (1);
 } // namespace
 
 int main (int argc, char** argv)

@@ -80,11 +80,17 @@ DexlinDialog::DexlinDialog (MidiProcessing* midiProcessing, SkinManager* skinMan
     startTimer (100);
     startUpdateCheckThread();
     deviceLock = std::make_unique<DeviceLockSlot>();
+    if (midi != nullptr)
+        midi->onRequestEnded = [this] { backupRequestEnded(); };
 }
 
 DexlinDialog::~DexlinDialog()
 {
     stopTimer();
+    if (midi != nullptr)
+        midi->onRequestEnded = nullptr;
+    // A backup request still queued or in flight is taken back before it is freed.
+    dropBackupRequest();
     closePanels();
     // The update objects and the start-up check's thread use the settings file: they go
     // before it is closed.

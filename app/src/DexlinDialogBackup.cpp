@@ -44,13 +44,30 @@ void DexlinDialog::requestNextBackupStep()
         midi->enqueueRequest (backupRequest.get());
 }
 
+namespace
+{
+// A cancel lets the request in flight finish for this long, so that a short one's answer
+// still goes into the partial file; a longer one (a whole-device dump may take minutes) is
+// taken back, and the backup ends on screen at once.
+constexpr juce::uint32 cancelGraceMs = 800;
+constexpr juce::uint32 retryDelayMs = 1500;
+} // namespace
+
+void DexlinDialog::backupRequestEnded()
+{
+    if (tab == Tab::receive && backupRequest != nullptr && ! retryPending && devicePortsReady())
+        pollBackup();
+}
+
 void DexlinDialog::pollBackup()
 {
     const auto now = juce::Time::getMillisecondCounter();
 
     if (retryPending)
     {
-        if (elapsedMs (retryTime, now) > 1500)
+        if (backupCancel)
+            endCancelledBackup();
+        else if (elapsedMs (retryTime, now) > retryDelayMs)
         {
             requestNextBackupStep();
             retryPending = false;
@@ -66,12 +83,8 @@ void DexlinDialog::pollBackup()
         {
             // A step request with no message that still awaits replies is never sent and
             // never answered: the backup ends here, and no file is written for it.
-            juce::String text = "Message timeout: " + stepDescription;
-            backupRequest.reset();
-            backupCancel = false;
             receiveBuffer.reset();
-            showInfo (text);
-            running = false;
+            endBackup ("Message timeout: " + stepDescription, false);
             return;
         }
 
@@ -81,54 +94,91 @@ void DexlinDialog::pollBackup()
             if (stepDone)
             {
                 stepDone = false;
-                writeReceivedFile (false);
+                const auto failure = saveReceivedFile (false);
+                if (failure.isNotEmpty())
+                {
+                    // The step's data is not on disk: the backup has failed, whatever follows.
+                    endBackup (failure, false, true);
+                    return;
+                }
             }
             if (backupCancel)
-            {
-                backupCancel = false;
-                backupRequest.reset();
-                juce::String text = "Backup has been cancelled.";
-                if (! receiveBuffer.isEmpty())
-                {
-                    text << "\nPartial backup file written to disk.";
-                    writeReceivedFile (true);
-                }
-                showInfo (text);
-            }
+                endCancelledBackup();
             else
             {
                 requestNextBackupStep();
                 if (backupRequest == nullptr)
-                    showInfo ("Backup complete.");
+                    endBackup ("Backup complete.", false);
             }
         }
         else if (state == SysExRequestState::timedOut || state == SysExRequestState::complete)
         {
-            if (retryCount < 3)
+            if (backupCancel)
+                endCancelledBackup();
+            else if (retryCount < 3)
             {
                 retryPending = true;
                 retryTime = now;
                 ++retryCount;
             }
             else
-            {
-                juce::String text = "Message timeout: " + stepDescription;
-                backupRequest.reset();
-                backupCancel = false;
-                if (! receiveBuffer.isEmpty())
-                {
-                    text << "\nPartial backup file written to disk.";
-                    writeReceivedFile (true);
-                }
-                showInfo (text);
-            }
+                endBackup ("Message timeout: " + stepDescription, true);
         }
+        else if (backupCancel && elapsedMs (cancelTime, now) > cancelGraceMs)
+            endCancelledBackup();
     }
 
     running = backupRequest != nullptr;
 }
 
-void DexlinDialog::writeReceivedFile (bool partial)
+void DexlinDialog::endCancelledBackup()
+{
+    endBackup ("Backup has been cancelled.", true);
+}
+
+void DexlinDialog::endBackup (juce::String text, bool partial, bool warning)
+{
+    dropBackupRequest();
+    backupCancel = false;
+    retryPending = false;
+    stepDone = false;
+    if (partial && ! receiveBuffer.isEmpty())
+    {
+        const auto failure = saveReceivedFile (true);
+        if (failure.isEmpty())
+            text << "\nPartial backup file written to disk.";
+        else
+        {
+            text << "\n" << failure;
+            warning = true;
+        }
+    }
+    receiveBuffer.reset();
+    running = false;
+    if (warning)
+        showAlert (AlertBox::warning (AppInfo::productName, text, false));
+    else
+        showInfo (text);
+}
+
+void DexlinDialog::dropBackupRequest()
+{
+    // A request the thread would not give back within its wait is left to it rather than
+    // freed under it.
+    if (backupRequest != nullptr && midi != nullptr && ! midi->withdrawRequest (backupRequest.get()))
+        backupRequest.release();
+    backupRequest.reset();
+}
+
+bool DexlinDialog::writeReceivedFile (bool partial)
+{
+    const auto failure = saveReceivedFile (partial);
+    if (failure.isNotEmpty())
+        showAlert (AlertBox::warning (AppInfo::productName, failure, false));
+    return failure.isEmpty();
+}
+
+juce::String DexlinDialog::saveReceivedFile (bool partial)
 {
     juce::String path;
     if (stepFileName.isNotEmpty())
@@ -148,10 +198,13 @@ void DexlinDialog::writeReceivedFile (bool partial)
         path << "-partial.syx";
     }
 
+    // The data goes to a file beside the target that replaces it only once complete: a
+    // failed write leaves nothing half-written under the backup's name.
     const auto error = writeBlockToFile (path, receiveBuffer);
-    if (error.isNotEmpty())
-        showAlert (AlertBox::warning (AppInfo::productName, error, false));
     receiveBuffer.reset();
+    if (error.isEmpty())
+        return {};
+    return "The backup file could not be written:\n" + path + "\n\n" + error;
 }
 
 juce::String DexlinDialog::makeReceivedPresetFileName (const juce::MemoryBlock& received, const juce::String& prefix)

@@ -38,6 +38,12 @@ void setEnabledIf (juce::Component* c, bool enabled)
 bool DexlinDialog::deviceNeedsInput() const { return selectedDevice != nullptr && selectedDevice->needsInputPort(); }
 bool DexlinDialog::deviceNeedsOutput() const { return selectedDevice != nullptr && selectedDevice->needsOutputPort(); }
 
+bool DexlinDialog::devicePortsReady() const
+{
+    return midi != nullptr && midi->isRunning() && (midi->isInputPresent() || ! deviceNeedsInput())
+           && (midi->isOutputPresent() || ! deviceNeedsOutput());
+}
+
 void DexlinDialog::timerCallback()
 {
     pollUpdateCheckThread();
@@ -45,17 +51,13 @@ void DexlinDialog::timerCallback()
 
     if (midi != nullptr)
     {
-        const bool in = midi->isInputPresent();
-        const bool out = midi->isOutputPresent();
-        const bool threadRunning = midi->isRunning();
-        const bool needIn = deviceNeedsInput();
-        const bool needOut = deviceNeedsOutput();
+        const bool ready = devicePortsReady();
         const auto model = selectedModelId;
 
         updateStepLabels();
         updateProgress();
 
-        if (threadRunning && (in || ! needIn) && (out || ! needOut))
+        if (ready)
         {
             if (selectedDevice != nullptr)
                 advanceConnection (now);

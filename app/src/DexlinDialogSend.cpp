@@ -319,8 +319,11 @@ void DexlinDialog::cancelTransfer()
         if (midi != nullptr)
             midi->sender.cancel();
     }
-    else
+    else if (! backupCancel)
+    {
         backupCancel = true;
+        cancelTime = juce::Time::getMillisecondCounter();
+    }
 }
 
 //==============================================================================

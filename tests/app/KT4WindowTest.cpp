@@ -7,6 +7,9 @@
 #include <comm/syx/CabIrFiles.h>
 #include <devices/KT4Device.h>
 #include <panels/KT4BackupDialog.h>
+#include <widgets/TVXProgressBar.h>
+
+#include <iostream>
 
 namespace dexlin::test
 {
@@ -396,5 +399,77 @@ TEST_F (KT4Window, AFileWithNothingToSendIsToldWhenLoaded)
         EXPECT_EQ (widget<juce::TextEditor> ("editorDirectory")->getText(), "");
         EXPECT_FALSE (widget ("btnBegin")->isEnabled());
     }
+
+TEST_F (KT4Window, CancelInTheMiddleOfTheAllBanksRequestEndsAtOnceAndTheNextBackupIsWhole)
+{
+    auto* kt4 = connect (DexlinDialog::Tab::receive);
+    ASSERT_NE (kt4, nullptr);
+    auto& d = dialog();
+    const auto received = folder.getChildFile ("received");
+    received.createDirectory();
+    d.setDirectory (DexlinDialog::Tab::receive, received.getFullPathName());
+
+    // Every preset different, so that an answer counted toward the wrong request shows.
+    for (int n = 0; n < 512; ++n)
+    {
+        const auto preset = fixture::presetMessages (0x08, fixture::pattern (64 * 64 * 2, (uint32_t) n + 7), n / 8, n % 8, 64);
+        const auto place = sim::KT4Profile::placeOf (n);
+        setup->store().putPreset (place.first, place.second, Frame (preset.begin(), preset.end()));
+    }
+    const auto allBanks = sim::makeFrame (0x08, 0x1C, { 127 });
+    const auto expected = blockOf (setup->core.receive (allBanks).frames); // what the device answers
+
+    auto* panel = dynamic_cast<KT4BackupDialog*> (kt4->getBackupPanel());
+    ASSERT_NE (panel, nullptr);
+    const auto begin = [&] {
+        click ("btnBegin");
+        ASSERT_TRUE (d.isPanelShown());
+        panel->getToggle ("backupUserCabBanksToggle")->setToggleState (false, juce::dontSendNotification);
+        panel->getToggle ("backupSystemToggle")->setToggleState (false, juce::dontSendNotification);
+        ASSERT_TRUE (clickComponent (*panel->getOkayButton()));
+    };
+
+    // The device answers at a steady pace; Cancel once 1,000 of the 33,792 answers are in.
+    setup->core.setReplyGapUs (300);
+    auto* progress = widget<TVXProgressBar> ("progressBar");
+    ASSERT_NE (progress, nullptr);
+    {
+        ModalDriver driver;
+        driver.alert ("Dexlin", "Backup has been cancelled.", AlertIcon::info);
+        begin();
+        ASSERT_TRUE (pumpUntil ([&] { return progress->progress * 33792.0 >= 1000.0; }, 60000));
+        EXPECT_LT (progress->progress, 0.5);
+        snapshot ("simulated-kt4-backup-cancel-pending.png");
+        const auto clicked = juce::Time::getMillisecondCounter();
+        click ("btnCancel");
+        ASSERT_TRUE (pumpUntil ([&] { return ! d.isBusy(); }, 20000));
+        const auto endedAfter = juce::Time::getMillisecondCounter() - clicked;
+        EXPECT_TRUE (driver.runUntilDone (10000));
+        EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+        // The cancel waits up to 0.8 s for the request in flight, then takes it back.
+        EXPECT_LT (endedAfter, 1500u) << "ms from the click to the end on screen";
+        std::cout << "[ measured ] cancel to end on screen: " << endedAfter << " ms" << std::endl;
+    }
+    EXPECT_TRUE (received.findChildFiles (juce::File::findFiles, false, "*.syx").isEmpty());
+
+    // The device still sends the rest of the cancelled answer, now at full speed; the next
+    // backup's file holds its own answer, byte for byte.
+    setup->core.setReplyGapUs (0);
+    setup->core.clearReceived();
+    {
+        ModalDriver driver;
+        driver.alert ("Dexlin", "Backup complete.", AlertIcon::info);
+        begin();
+        EXPECT_TRUE (driver.runUntilDone (120000));
+        EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+    }
+    EXPECT_FALSE (d.isBusy());
+    ASSERT_EQ (setup->core.getReceivedCount(), 1u);
+    const auto files = received.findChildFiles (juce::File::findFiles, false, "KT4-*-All-Preset-Banks.syx");
+    ASSERT_EQ (files.size(), 1);
+    juce::MemoryBlock data;
+    ASSERT_TRUE (files[0].loadFileAsData (data));
+    EXPECT_EQ (data.getSize(), expected.getSize());
+    EXPECT_TRUE (data == expected);
 }
 } // namespace dexlin::test

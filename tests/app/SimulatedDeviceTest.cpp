@@ -6,6 +6,7 @@
 
 #include <comm/protocol/SysExFrame.h>
 #include <comm/runtime/DeviceLock.h>
+#include <comm/syx/CommonUtils.h>
 #include <panels/dxPanel.h>
 
 namespace dexlin::test
@@ -505,6 +506,59 @@ TEST_F (SimulatedWindow, BackupStepsLandInTheReceiveFolderWithPartialsAndTimeout
     juce::MemoryBlock cancelled;
     ASSERT_TRUE (receiveFolder.getChildFile ("TEST-cancel-partial.syx").loadFileAsData (cancelled));
     EXPECT_EQ (cancelled, blockOf (answer));
+}
+
+TEST_F (SimulatedWindow, ABackupFileThatCannotBeWrittenEndsTheBackupWithOneBoxNamingIt)
+{
+    auto& d = open ("rv7");
+    setup->core.setModelId (0x13);
+    auto family = std::make_unique<StepFamily> (0x13, "Stepper", setup->inputPortText, setup->outputPortText, false);
+    auto* stepper = family.get();
+    extraFamilies.push_back (std::move (family));
+    d.addDevice (stepper);
+    d.showTab (DexlinDialog::Tab::receive);
+    choose ("btnDevice", "Stepper");
+    ASSERT_TRUE (pumpUntil ([&] { return d.isConnected(); }, 10000));
+
+    const auto request = sim::makeFrame (0x13, 0x04, { 0 });
+    setup->core.setResponder (0x04, [] (sim::DeviceCore&, const Frame&) {
+        return std::vector<Frame> { sim::makeFrame (0x13, 0x04, { 0x21 }) };
+    });
+    stepper->steps = { { "TEST-one.syx", "System", { { request } } }, { "TEST-two.syx", "Bank", { { request } } } };
+
+    // The receive folder was chosen, then something put a file in its place: no one, not
+    // even the superuser, can write below it.
+    const auto receiveFolder = folder.getChildFile ("received");
+    receiveFolder.createDirectory();
+    d.setDirectory (DexlinDialog::Tab::receive, receiveFolder.getFullPathName());
+    receiveFolder.deleteRecursively();
+    ASSERT_TRUE (receiveFolder.replaceWithText ("not a folder"));
+    setup->core.clearReceived();
+    {
+        const auto path = receiveFolder.getChildFile ("TEST-one.syx").getFullPathName();
+        const auto reason = writeBlockToFile (path, juce::MemoryBlock ("x", 1));
+        ASSERT_TRUE (reason.isNotEmpty());
+        ModalDriver driver;
+        juce::String shown;
+        driver.then ([&] (juce::Component& box) {
+            writeSnapshot (box, pictureFile ("simulated-backup-write-failed.png"));
+            shown = box.getProperties()[alertProperty::text].toString();
+            EXPECT_EQ ((int) box.getProperties()[alertProperty::icon], (int) AlertIcon::warning);
+            for (auto* child : box.getChildren())
+                if (auto* ok = dynamic_cast<juce::Button*> (child); ok != nullptr && ok->getButtonText() == "OK")
+                    ok->triggerClick();
+        });
+        click ("btnBegin");
+        d.panelOkayClicked();
+        EXPECT_TRUE (driver.runUntilDone (10000));
+        EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+        ASSERT_TRUE (pumpUntil ([&] { return ! d.isBusy(); }, 5000));
+        pumpFor (300);
+        EXPECT_EQ (driver.getAlerts().size(), 1u) << "one box, and no \"Backup complete.\"";
+        EXPECT_EQ (shown, "The backup file could not be written:\n" + path + "\n\n" + reason);
+    }
+    EXPECT_EQ (setup->core.getReceivedCount(), 1u) << "the backup stops at the step that could not be kept";
+    EXPECT_EQ (receiveFolder.loadFileAsString(), "not a folder");
 }
 } // namespace
 } // namespace dexlin::test

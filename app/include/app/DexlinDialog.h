@@ -101,7 +101,9 @@ public:
     void reopenPorts();
     void loadFileForSending (const juce::MemoryBlock& data, const juce::String& path, bool isDownloadedFirmware);
     void requestNextBackupStep();
-    void writeReceivedFile (bool partial);
+    /** Writes the receive buffer as the step's file (or its partial file) and empties it.
+        A failure is shown in a warning box that names the file and the reason; false then. */
+    bool writeReceivedFile (bool partial);
     juce::String makeReceivedPresetFileName (const juce::MemoryBlock& received, const juce::String& itemPrefix);
     void showTab (Tab newTab);
     void startUpdateCheckThread();
@@ -203,6 +205,20 @@ private:
     void advanceConnection (juce::uint32 now);
     bool selectPort (bool inputSide, const juce::String& name);
     bool deviceNeedsOutput() const;
+    /** The communication thread runs and the ports the selected device needs are present. */
+    bool devicePortsReady() const;
+    /** A request in flight has ended: the backup goes on at once rather than on the next tick. */
+    void backupRequestEnded();
+    /** Writes the receive buffer as the step's file (or its partial file) and empties it;
+        answers the failure, naming the file and the reason, or nothing on success. */
+    juce::String saveReceivedFile (bool partial);
+    /** Ends the running backup on a cancel: what the unfinished step received goes into its
+        partial file, and one box says how it ended. */
+    void endCancelledBackup();
+    /** Ends the backup with one box; `partial`: the unfinished step's bytes are written first. */
+    void endBackup (juce::String text, bool partial, bool warning = false);
+    /** Frees the backup request, taking it back first from the queue or from flight. */
+    void dropBackupRequest();
     /** The device's end-of-transfer message, when it has one. */
     void sendTransferEnd();
     /** A send or a backup is under way. */
@@ -260,6 +276,7 @@ private:
     int retryCount = 0;
     juce::uint32 retryTime = 0;
     bool backupCancel = false;
+    juce::uint32 cancelTime = 0;
 
     // Quit.
     bool holdNotices = false;

@@ -2,6 +2,7 @@
 
 #include <comm/protocol/ReplyMatching.h>
 
+#include <algorithm>
 #include <mutex>
 
 namespace dexlin
@@ -197,6 +198,86 @@ bool MidiProcessing::enqueueRequest (SysExRequest* request)
     return true;
 }
 
+bool MidiProcessing::withdrawRequest (SysExRequest* request, int waitMs)
+{
+    if (request == nullptr)
+        return true;
+    {
+        const juce::ScopedLock sl (queueLock);
+        const auto queued = std::find (queue.begin(), queue.end(), request);
+        if (queued != queue.end())
+        {
+            queue.erase (queued);
+            request->setState (SysExRequestState::cancelled);
+            request->setInFlight (false);
+            return true;
+        }
+        if (! request->isInFlight())
+            return true;
+        if (! isThreadRunning())
+        {
+            // A stopped thread holds it only by its slot; it is started and stopped from this
+            // thread alone, so the slot is ours to clear.
+            if (currentRequest == request)
+                currentRequest = nullptr;
+            request->setState (SysExRequestState::cancelled);
+            request->setInFlight (false);
+            return true;
+        }
+        withdrawal = request;
+        withdrawn.reset();
+    }
+    notify();
+    withdrawn.wait ((double) waitMs);
+    return ! request->isInFlight();
+}
+
+void MidiProcessing::takeWithdrawal()
+{
+    SysExRequest* leaving = nullptr;
+    {
+        const juce::ScopedLock sl (queueLock);
+        leaving = std::exchange (withdrawal, nullptr);
+        if (leaving == nullptr)
+            return;
+        if (leaving == currentRequest)
+        {
+            // The device may go on answering it: the stand-in takes what is still to come.
+            auto next = std::make_unique<SysExRequest> (leaving->message);
+            next->setClock (environment.clock);
+            next->setTimeout (leaving->getTimeout());
+            next->setExpectedReplies (juce::jmax (1, leaving->getExpectedReplies() - (int) leaving->getReplyCount()));
+            next->setInFlight (true);
+            next->markSent();
+            leaving->setState (SysExRequestState::cancelled);
+            leaving->setInFlight (false);
+            standIn = std::move (next);
+            currentRequest = standIn.get();
+        }
+    }
+    withdrawn.signal();
+}
+
+void MidiProcessing::release (SysExRequest* request)
+{
+    bool answered = false;
+    {
+        const juce::ScopedLock sl (queueLock);
+        if (withdrawal == request)
+        {
+            withdrawal = nullptr;
+            answered = true;
+        }
+        request->setInFlight (false);
+    }
+    if (answered)
+        withdrawn.signal();
+    if (request == standIn.get())
+        standIn.reset();
+    else
+        endRelay.triggerAsyncUpdate();
+}
+
 bool MidiProcessing::isInputPresent() const
 {
     const juce::ScopedLock sl (presentLock);
@@ -268,6 +349,7 @@ int MidiProcessing::nextWaitMs (bool busy) const
 
 bool MidiProcessing::processIncoming()
 {
+    takeWithdrawal();
     batch.clear();
     ports.takeIncoming (batch);
 
@@ -315,10 +397,7 @@ bool MidiProcessing::processIncoming()
         const bool complete = currentRequest->getStoredState() == SysExRequestState::complete;
 
         if (complete || currentRequest->hasTimedOut())
-        {
-            currentRequest->setInFlight (false);
-            currentRequest = nullptr;
-        }
+            release (std::exchange (currentRequest, nullptr));
     }
 
     if (currentRequest != nullptr)
@@ -355,7 +434,7 @@ bool MidiProcessing::processIncoming()
 
     // Never written: it ends as a device that did not answer would.
     next->setState (SysExRequestState::timedOut);
-    next->setInFlight (false);
+    release (next);
     return moreQueued;
 }
 

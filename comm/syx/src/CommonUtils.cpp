@@ -58,6 +58,10 @@ juce::String writeBlockToFile (const juce::String& path, const juce::MemoryBlock
     const auto folder = target.getParentDirectory();
     if (! folder.isDirectory())
     {
+        // The system's own word for a file standing where a folder should be is "File exists".
+        for (auto above = folder; above != above.getParentDirectory(); above = above.getParentDirectory())
+            if (above.existsAsFile())
+                return "\"" + above.getFullPathName() + "\" is a file, not a folder";
         const auto created = folder.createDirectory();
         if (created.failed())
             return created.getErrorMessage();

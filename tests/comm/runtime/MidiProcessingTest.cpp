@@ -151,6 +151,64 @@ TEST_P (Communication, AnUnpluggedDeviceIsNoticedAndTakenUpAgainWhenItReturns)
 
 INSTANTIATE_TEST_SUITE_P (BothTransports, Communication, ::testing::Values (Transport::midi, Transport::serialLine), nameOf);
 
+// A request taken back by its owner: a queued one is never written; the one in flight
+// ends at once, and the answers the device still sends for it reach no later request.
+TEST (CommunicationWithdrawal, LateAnswersOfAWithdrawnRequestReachNoLaterRequest)
+{
+    CommRig rig (Transport::midi);
+    ASSERT_TRUE (rig.connect());
+    rig.core.setResponder (0x04, [] (sim::DeviceCore&, const sim::Frame& request) {
+        std::vector<sim::Frame> answer;
+        for (int i = 0; i < 200; ++i)
+            answer.push_back (sim::makeFrame (0x11, 0x04, { request[6], (std::uint8_t) (i & 0x7F) }));
+        return answer;
+    });
+    int ends = 0;
+    rig.comm->onRequestEnded = [&ends] { ++ends; };
+    const auto requestFor = [&rig] (std::uint8_t tag) {
+        auto r = rig.request (0x04, { tag });
+        r->setExpectedReplies (200);
+        return r;
+    };
+
+    rig.core.setReplyGapUs (1000);
+    auto first = requestFor (1), queued = requestFor (2);
+    rig.comm->enqueueRequest (first.get());
+    rig.comm->enqueueRequest (queued.get());
+    ASSERT_TRUE (pumpUntil ([&] { return first->getReplyCount() >= 20; }));
+
+    EXPECT_TRUE (rig.comm->withdrawRequest (queued.get()));
+    EXPECT_EQ (queued->getState(), SysExRequestState::cancelled);
+    EXPECT_TRUE (rig.comm->withdrawRequest (first.get()));
+    EXPECT_EQ (first->getState(), SysExRequestState::cancelled);
+    const auto kept = first->getReplyCount();
+    EXPECT_LT (kept, 200u);
+
+    auto second = requestFor (3);
+    rig.comm->enqueueRequest (second.get());
+    rig.core.setReplyGapUs (0);
+    ASSERT_TRUE (pumpUntil ([&] { return CommRig::ended (*second); }, 20000));
+    EXPECT_EQ (second->getState(), SysExRequestState::complete);
+    ASSERT_EQ (second->getReplyCount(), 200u);
+    for (size_t i = 0; i < 200; ++i)
+    {
+        juce::MidiMessage reply;
+        ASSERT_TRUE (second->getReply (reply, i));
+        EXPECT_EQ (reply.getRawData()[6], 3) << i;
+        EXPECT_EQ (reply.getRawData()[7], (int) (i & 0x7F)) << i;
+    }
+    EXPECT_EQ (first->getReplyCount(), kept);
+    const auto received = rig.core.getReceived();
+    ASSERT_EQ (received.size(), 2u); // the queued one never went out
+    EXPECT_EQ (received[1].bytes[6], 3);
+    EXPECT_TRUE (pumpUntil ([&] { return ends > 0; }, 2000)) << "the owner hears of the end";
+
+    // A request that has ended keeps its state.
+    EXPECT_TRUE (rig.comm->withdrawRequest (second.get()));
+    EXPECT_EQ (second->getState(), SysExRequestState::complete);
+    rig.comm->onRequestEnded = nullptr;
+}
+
 TEST (CommunicationWithoutOutput, ARequestWhoseTurnComesWithoutOutputEndsUnwritten)
 {
     CommRig rig (Transport::midi);

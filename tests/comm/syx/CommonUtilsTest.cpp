@@ -154,7 +154,8 @@ TEST_F (WriteBlockToFile, FailuresAreReportedAndKeepTheOldFile)
     // A folder where the file should be, a file where a folder should be, no path.
     EXPECT_NE (writeBlockToFile (root.getFullPathName(), block ("01")), "");
     EXPECT_TRUE (root.isDirectory());
-    EXPECT_NE (writeBlockToFile (file.getChildFile ("inner.syx").getFullPathName(), block ("01")), "");
+    EXPECT_EQ (writeBlockToFile (file.getChildFile ("sub/inner.syx").getFullPathName(), block ("01")),
+               "\"" + file.getFullPathName() + "\" is a file, not a folder");
     EXPECT_EQ (file.loadFileAsString(), "previous");
     EXPECT_NE (writeBlockToFile ("", block ("01")), "");
 }

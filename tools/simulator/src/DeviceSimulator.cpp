@@ -85,6 +85,17 @@ void DeviceCore::setReplyDelayMs (int ms)
     delayMs = ms;
 }
 
+void DeviceCore::setReplyGapUs (int us)
+{
+    gapUs = us;
+}
+
+void DeviceCore::pauseAfterReply() const
+{
+    if (const auto us = gapUs.load(); us > 0)
+        std::this_thread::sleep_for (std::chrono::microseconds (us));
+}
+
 void DeviceCore::setRule (Rule r)
 {
     std::lock_guard<std::mutex> g (lock);
@@ -231,9 +242,7 @@ void ReplyScheduler::schedule (DeviceCore::Replies replies)
     {
         std::lock_guard<std::mutex> g (lock);
         for (auto& f : replies.frames)
-            pending.emplace_back (due, std::move (f));
-        // Stable: replies due at the same time keep their order.
-        std::stable_sort (pending.begin(), pending.end(), [] (auto& a, auto& b) { return a.first < b.first; });
+            pending.emplace (due, std::move (f)); // after any frame due at the same time
     }
     wake.notify_all();
 }
@@ -255,14 +264,14 @@ void ReplyScheduler::run()
             continue;
         }
 
-        const auto due = pending.front().first;
+        const auto due = pending.begin()->first;
         if (std::chrono::steady_clock::now() < due)
         {
             wake.wait_until (l, due);
             continue;
         }
 
-        auto frame = std::move (pending.front().second);
+        auto frame = std::move (pending.begin()->second);
         pending.erase (pending.begin());
         l.unlock();
         sink (frame);
@@ -275,6 +284,7 @@ MidiDeviceSim::MidiDeviceSim (VirtualMidiBackend& b, DeviceCore& c, juce::String
     : backend (b), core (c), inputPortName (std::move (in)), outputPortName (std::move (out)),
       scheduler ([this] (const Frame& f) {
           backend.deliver (inputPortName, juce::MidiMessage (f.data(), (int) f.size()));
+          core.pauseAfterReply();
       })
 {
     plugIn();

@@ -20,6 +20,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -71,6 +72,11 @@ public:
     void setResultCode (std::uint8_t code);
     void setSilent (bool silent);
     void setReplyDelayMs (int ms);
+    // A pause after every answer frame leaves, as a slow line would make (0: none); it
+    // holds for the frames still to go from the moment it is set.
+    void setReplyGapUs (int us);
+    // Waits out the gap (called by the transports after each frame).
+    void pauseAfterReply() const;
     void setRule (Rule rule);
     void setResponder (std::uint8_t function, Responder responder);
 
@@ -98,6 +104,7 @@ private:
     std::uint8_t resultCode = 0;
     bool silent = false;
     int delayMs = 0;
+    std::atomic<int> gapUs { 0 };
     Rule rule;
     std::vector<std::pair<std::uint8_t, Responder>> responders;
     std::vector<ReceivedFrame> frames;
@@ -119,7 +126,8 @@ private:
     Sink sink;
     std::mutex lock;
     std::condition_variable wake;
-    std::vector<std::pair<std::chrono::steady_clock::time_point, Frame>> pending;
+    // By due time; frames due at the same time keep their order.
+    std::multimap<std::chrono::steady_clock::time_point, Frame> pending;
     bool quit = false;
     std::thread thread;
 };

@@ -80,6 +80,17 @@ public:
     // Requests and flags. The queue never owns a request; its owner deletes it only once
     // getState() no longer reads pending.
     bool enqueueRequest (SysExRequest* request) override;
+    /** Takes a request back (message thread). A queued one leaves the queue at once. The one
+        in flight is handed to the thread, which lets a stand-in take the rest of its replies
+        until they are all in or the line has been quiet for its time-out, and writes nothing
+        else meanwhile: replies the device still sends for it are never counted toward a later
+        request. True once the request reads `cancelled`, or has already ended (it then keeps
+        its state): its owner may delete it. False only when the thread did not take it over
+        within `waitMs`; it then still reads `pending`. */
+    bool withdrawRequest (SysExRequest* request, int waitMs = 1000);
+    /** Called on the message thread soon after a request in flight ended (complete, timed out
+        or dropped unsent), so that its owner need not poll for it. Message thread only. */
+    std::function<void()> onRequestEnded;
     bool isInputPresent() const;
     bool isOutputPresent() const override;
     void setInputPresent (bool present);
@@ -112,6 +123,23 @@ private:
     // How long the thread may wait for its wake-up before the next pass.
     int nextWaitMs (bool busy) const;
     bool wakeAfter (bool result) const { notify(); return result; }
+    // Communication thread: a withdrawn request in flight gives its place to a stand-in.
+    void takeWithdrawal();
+    // Communication thread: a request it held has ended; answers a withdrawal waiting for it
+    // and tells the owner.
+    void release (SysExRequest* request);
+
+    // Hands the end of a request over to the message thread.
+    struct EndRelay : public juce::AsyncUpdater
+    {
+        explicit EndRelay (MidiProcessing& o) : owner (o) {}
+        void handleAsyncUpdate() override
+        {
+            if (owner.onRequestEnded)
+                owner.onRequestEnded();
+        }
+        MidiProcessing& owner;
+    };
 
     CommEnvironment environment;
 
@@ -121,6 +149,10 @@ private:
 
     juce::CriticalSection queueLock;
     std::deque<SysExRequest*> queue;
+    SysExRequest* withdrawal = nullptr; // under queueLock: the request in flight to take back
+    juce::WaitableEvent withdrawn;
+    std::unique_ptr<SysExRequest> standIn; // communication thread only
+    EndRelay endRelay { *this };
 
     juce::CriticalSection presentLock;
     bool inputPresent = false, outputPresent = false;
