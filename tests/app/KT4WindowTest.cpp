@@ -266,6 +266,7 @@ TEST_F (KT4Window, AllBanksBackupTakesAll33792MessagesInOneRequest)
     EXPECT_EQ (std::vector<fixture::Bytes> (frames.end() - 66, frames.end()), storedFrames);
     snapshot ("simulated-kt4-backup-done.png");
 }
+
 TEST_F (KT4Window, QuitAndOkDuringASendTakesTheDeviceOutOfItsTransferModeBeforeTheProgramEnds)
 {
     ASSERT_NO_FATAL_FAILURE (startAllCabBanksSend());
@@ -399,6 +400,7 @@ TEST_F (KT4Window, AFileWithNothingToSendIsToldWhenLoaded)
         EXPECT_EQ (widget<juce::TextEditor> ("editorDirectory")->getText(), "");
         EXPECT_FALSE (widget ("btnBegin")->isEnabled());
     }
+}
 
 TEST_F (KT4Window, CancelInTheMiddleOfTheAllBanksRequestEndsAtOnceAndTheNextBackupIsWhole)
 {
