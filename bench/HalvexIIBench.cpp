@@ -1,7 +1,8 @@
 // The Halvex II: a bank of 128 compact presets (prefix-coded parameter blocks written by
 // the test fixture encoder) expanded to the XL's format and renumbered, as a bank send
 // to an XL prepares it; and one XL preset-bank backup request (128 x 66 messages)
-// against the simulated unit answering at once, with the time per message taken in.
+// against the simulated unit answering at once, with the time per message taken in; and
+// a crafted 300 KB file of inflated data messages, which must be refused at once.
 #include "comm/runtime/CommRig.h"
 #include "devices/support/SyxFixtures.h"
 
@@ -54,6 +55,27 @@ void BM_ConvertCompactBankForTheXL (benchmark::State& state)
     state.counters["presets_per_s"] = benchmark::Counter (128.0 * (double) state.iterations(), benchmark::Counter::kIsRate);
 }
 BENCHMARK (BM_ConvertCompactBankForTheXL)->Unit (benchmark::kMillisecond)->UseRealTime();
+
+/** 300 KB crafted as one compact preset whose data messages each announce 16383 words
+    and carry none, offered to an XL: the send path must refuse it at once, not size
+    buffers after what the messages claim. */
+void BM_PrepareCraftedInflatedPreset (benchmark::State& state)
+{
+    auto file = fixture::presetHeader (0x03, 0, 0, 2048);
+    const auto inflated = fixture::frame (0x03, 0x78, { 0x7F, 0x7F });
+    while (file.size() < 300 * 1024)
+        fixture::append (file, inflated);
+    const juce::MemoryBlock data (file.data(), file.size());
+    HalvexIIDevice device;
+    connect (device, 0x06);
+    for (auto _ : state)
+    {
+        juce::MemoryBlock converted;
+        device.convertPresets (data, converted);
+        benchmark::DoNotOptimize (converted.getData());
+    }
+}
+BENCHMARK (BM_PrepareCraftedInflatedPreset)->Unit (benchmark::kMillisecond)->UseRealTime();
 
 void BM_XLBankBackup (benchmark::State& state)
 {

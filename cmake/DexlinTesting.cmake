@@ -5,14 +5,18 @@
 # - The test main holds a juce::ScopedJuceInitialiser_GUI (message manager, timers,
 #   change messages); NO_JUCE_MAIN uses a plain main for headless code that links
 #   only dexlin_juce_core or no JUCE at all.
-# - SANITIZE asan/tsan: the test also belongs to the 'asan_tests' / 'tsan_tests'
-#   aggregate targets and gets the matching CTest label, so the sanitizer builds of
-#   scripts/test.sh build and run just those tests.
+# - Every test belongs to the aggregate target 'dexlin_tests' (with the fixtures it
+#   runs), which the AddressSanitizer stage of scripts/test.sh builds and runs whole.
+# - SANITIZE tsan: the test also belongs to the 'tsan_tests' aggregate target and gets
+#   the label 'tsan', so the ThreadSanitizer stage builds and runs just those tests.
+#   SANITIZE asan still gives the label 'asan' (and 'asan_tests'): the tests whose
+#   verdict lies mostly with that sanitizer, to run alone by hand (ctest -L asan).
 # - Tests needing a display get the label 'display'; scripts/test.sh provides Xvfb.
 include(GoogleTest)
 find_package(GTest REQUIRED)
 
 if(NOT TARGET asan_tests)
+  add_custom_target(dexlin_tests)
   add_custom_target(asan_tests)
   add_custom_target(tsan_tests)
 endif()
@@ -28,6 +32,7 @@ function(dexlin_add_test name)
   target_link_libraries(${name} PRIVATE ${T_LIBS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   dexlin_warnings(${name})
+  add_dependencies(dexlin_tests ${name})
   set(labels ${T_LABELS})
   foreach(s ${T_SANITIZE})
     add_dependencies(${s}_tests ${name})

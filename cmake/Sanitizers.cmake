@@ -1,3 +1,17 @@
+# The fuzz build compiles everything, JUCE included, with libFuzzer's coverage and the
+# address and undefined-behaviour checks; only the targets in fuzz/ link the fuzzer's main.
+if(DEXLIN_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "DEXLIN_FUZZ needs clang (scripts/fuzz.sh configures it)")
+  endif()
+  if(NOT DEXLIN_SANITIZE STREQUAL "")
+    message(FATAL_ERROR "DEXLIN_FUZZ brings its own sanitizers; leave DEXLIN_SANITIZE empty")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
 # Sanitizer builds compile everything, JUCE included, with the chosen instrumentation,
 # so that a report always points into code that was built the same way.
 if(DEXLIN_SANITIZE STREQUAL "asan")

@@ -1,41 +1,62 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test:
-#   1. the normal build (Debug, JUCE assertions and leak checks on), all tests;
-#   2. an AddressSanitizer + UndefinedBehaviorSanitizer build of the tests labelled 'asan';
-#   3. a ThreadSanitizer build of the tests labelled 'tsan'.
+# Installs what is missing, builds and runs every test, one stage after another:
+#   1. an AddressSanitizer + UndefinedBehaviorSanitizer build (Debug, JUCE assertions and
+#      leak checks on) that runs every test once; the benchmarks are compiled there too,
+#      to keep them building, but never run;
+#   2. a ThreadSanitizer build of the tests labelled 'tsan' (the threaded ones);
+#   3. the fuzz targets, briefly (scripts/fuzz.sh --brief).
 # Tests that need a display run against a private Xvfb server started here.
+#
+# A test that fails fails its stage, also when it passes on the second run that follows
+# for the report. A failed stage fails the script (after the later stages have run).
+#
+# DEXLIN_JOBS sets the build and test jobs (default: the cores this process may use).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 
 bash scripts/deps.sh
 
-jobs="$(nproc)"
-# The compiler cache lives in the clone unless one is given; paths are hashed relative
-# to the clone, so two clones of the project share hits.
-export CCACHE_DIR="${CCACHE_DIR:-$root/.cache/ccache}"
+jobs="${DEXLIN_JOBS:-$(nproc)}"
+# The compiler cache lives outside the clone unless one is given, so that every clone and
+# every run on this machine shares it; paths are hashed relative to the clone.
+export CCACHE_DIR="${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/dexlin/ccache}"
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=true
 export CTEST_OUTPUT_ON_FAILURE=1
 
-# A display of our own for the widget tests; gone when this script ends.
-display=":$((90 + RANDOM % 800))"
+# A display of our own for the widget tests, gone when this script ends: a free number
+# from :100 to :899 (:900 and up are left to people's own servers).
+for _ in $(seq 50); do
+  n=$((100 + RANDOM % 800))
+  [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] || break
+done
+display=":$n"
 Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
 trap 'kill $xvfb_pid 2>/dev/null || true' EXIT
+for _ in $(seq 100); do
+  [ -e "/tmp/.X11-unix/X$n" ] && break
+  sleep 0.1
+done
 export DISPLAY="$display"
 
-log="$(mktemp)"
+log="$(mktemp)"      # one line per stage: "passed failed"
+failed_stages=()
 summary() { # adds up what every stage said, for one closing line
   awk '{passed += $1; failed += $2} END {printf "%d passed, %d failed\n", passed, failed}' "$log"
 }
 counts() { # ctest's last line "100% tests passed, 0 tests failed out of 25" -> "failed total"
   grep -Eo '[0-9]+ tests? failed out of [0-9]+' "$1" | tail -1 | awk '{print $1, $NF}'
 }
-runtests() { # dir, ctest args...
-  # Window and timing tests share one display and one busy machine. A test that fails is
-  # run once more on its own: one that passes then is named as flaky in the output and
-  # counts as passed; one that fails again fails the stage.
-  local dir="$1"; shift
+failed_names() { # ctest output -> the names of the tests it lists as failed, one a line
+  { grep -E '^\s+[0-9]+ - .* \(' "$1" | grep -vE '\((Skipped|Disabled|Not Run)\)' || true; } \
+    | sed -E 's/^\s+[0-9]+ - ([^ ]+) .*/\1/'
+}
+runtests() { # stage name, build dir, ctest args...
+  # A failed test fails the stage. It is run once more on its own only to tell the
+  # report which failures depend on the moment (load, timing: a fault in the test or
+  # the code to mend) and which fail every time; a pass on that second run passes nothing.
+  local name="$1" dir="$2"; shift 2
   local out; out="$(mktemp)"
   local status failed total
   set +e
@@ -43,20 +64,40 @@ runtests() { # dir, ctest args...
   status="${PIPESTATUS[0]}"
   set -e
   read -r failed total < <(counts "$out") || true
-  if [ "$status" -ne 0 ] && [ "${failed:-0}" -gt 0 ]; then
-    echo "== running the ${failed} failed test(s) once more, one at a time"
-    { grep -E '^\s+[0-9]+ - .* \(' "$out" | grep -vE '\((Skipped|Disabled|Not Run)\)' || true; } | sed -E 's/^\s+[0-9]+ - ([^ ]+) .*/  flaky or failing: \1/'
+  failed="${failed:-0}" total="${total:-0}"
+  if [ "$status" -ne 0 ] && [ "$failed" -eq 0 ]; then
+    failed=1 # ctest itself failed (no tests found, a discovery error): the stage fails
+  fi
+  if [ "$status" -ne 0 ] && [ "$total" -gt 0 ]; then
+    echo "== ${name}: running the failed test(s) once more, one at a time, for the report"
     set +e
     (cd "$dir" && ctest --rerun-failed "$@") 2>&1 | tee "$out.again"
-    status="${PIPESTATUS[0]}"
+    local again="${PIPESTATUS[0]}"
     set -e
-    read -r failed _ < <(counts "$out.again") || true
-    [ "$status" -eq 0 ] && echo "== the failed test(s) passed on their second run: flaky, see above"
+    local again_failed; again_failed="$(failed_names "$out.again")"
+    local t
+    while read -r t; do
+      [ -n "$t" ] || continue
+      if grep -qxF "$t" <<< "$again_failed"; then
+        echo "  failed twice: $t"
+      else
+        echo "  FLAKY, failed and then passed on its own (a failure all the same): $t"
+      fi
+    done < <(failed_names "$out")
+    [ "$again" -eq 0 ] && echo "== ${name}: every failed test passed on its second run: flaky, and the stage fails"
   fi
-  echo "$(( ${total:-0} - ${failed:-0} )) ${failed:-0}" >> "$log"
-  if [ "$status" -ne 0 ]; then
-    summary
-    exit "$status"
+  echo "$(( total > failed ? total - failed : 0 )) $failed" >> "$log"
+  [ "$status" -eq 0 ] || failed_stages+=("$name")
+}
+stage() { # name, command...: a stage that is no test run counts as one passed or failed
+  local name="$1"; shift
+  echo "== ${name} ($(date +%T))"
+  if "$@"; then
+    echo "1 0" >> "$log"
+  else
+    echo "== ${name}: failed"
+    echo "0 1" >> "$log"
+    failed_stages+=("$name")
   fi
 }
 
@@ -64,24 +105,46 @@ configure() { # dir, extra args...
   local dir="$1"; shift
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug "$@" >/dev/null
 }
+build() { # dir, targets...
+  local dir="$1"; shift
+  local t args=()
+  for t in "$@"; do args+=(--target "$t"); done
+  cmake --build "$dir" -j "$jobs" "${args[@]}"
+}
 
-echo "== build"
-configure build
-cmake --build build -j "$jobs"
-echo "== tests"
-runtests build --timeout 600
-
+# ---- Stage 1: every test once under AddressSanitizer + UndefinedBehaviorSanitizer.
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-echo "== address/undefined sanitizer build"
-configure build-asan -DDEXLIN_SANITIZE=asan -DDEXLIN_BUILD_BENCH=OFF
-cmake --build build-asan -j "$jobs" --target asan_tests
-runtests build-asan -L asan --timeout 900 --no-tests=ignore
+echo "== address/undefined sanitizer build ($(date +%T))"
+if configure build-asan -DDEXLIN_SANITIZE=asan -DDEXLIN_BUILD_BENCH=ON && build build-asan dexlin_tests; then
+  runtests "address/undefined sanitizer tests" build-asan --no-tests=error
+  # The benchmarks only compile here: figures from a sanitizer build mean nothing, and
+  # bench/ is measured by hand (docs/performance.md). Compiling them keeps them current.
+  stage "benchmarks compile" build build-asan dexlin_benchmarks
+else
+  echo "0 1" >> "$log"
+  failed_stages+=("address/undefined sanitizer build")
+fi
 
+# ---- Stage 2: the threaded tests under ThreadSanitizer.
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
-echo "== thread sanitizer build"
-configure build-tsan -DDEXLIN_SANITIZE=tsan -DDEXLIN_BUILD_BENCH=OFF
-cmake --build build-tsan -j "$jobs" --target tsan_tests
-runtests build-tsan -L tsan --timeout 900 --no-tests=ignore
+echo "== thread sanitizer build ($(date +%T))"
+if configure build-tsan -DDEXLIN_SANITIZE=tsan -DDEXLIN_BUILD_BENCH=OFF && build build-tsan tsan_tests; then
+  runtests "thread sanitizer tests" build-tsan -L tsan --no-tests=error
+else
+  echo "0 1" >> "$log"
+  failed_stages+=("thread sanitizer build")
+fi
 
+# ---- Stage 3: every fuzz target replays its regression inputs and runs briefly from its
+# seeds (a clang libFuzzer build of its own). Further stages go here, each through
+# `stage "<name>" <command...>`, which fails the script when the command fails.
+stage "fuzzing (brief)" bash scripts/fuzz.sh --brief
+
+echo "== done ($(date +%T))"
+if [ ${#failed_stages[@]} -gt 0 ]; then
+  printf '== failed stage: %s\n' "${failed_stages[@]}"
+  summary
+  exit 1
+fi
 summary

@@ -44,12 +44,7 @@ void DexlinDialog::loadFileForSending (const juce::MemoryBlock& data, const juce
         return;
     }
 
-    // An empty file is loaded too (it sends nothing); the framework's copy of an empty
-    // block would hand memcpy a null pointer.
-    if (data.isEmpty())
-        loadedData.reset();
-    else
-        loadedData = data;
+    copyBlock (loadedData, data); // an empty file is loaded too (it sends nothing)
     downloadedFirmwareLoaded = isDownloadedFirmware;
     loadedKind = kind;
     if (isDownloadedFirmware)

@@ -8,6 +8,7 @@
 #include <comm/protocol/SysExBuilders.h>
 #include <comm/syx/BlobUtils.h>
 #include <comm/syx/CabIrFiles.h>
+#include <comm/syx/CommonUtils.h>
 
 namespace dexlin
 {
@@ -353,8 +354,7 @@ bool HalvexIIDevice::prepareTransmit (const juce::String& fileName, const juce::
     const auto model = getModelName();
     const bool compact = modelId == compactModel;
     const auto n77 = juce::String (countOfFunction (0x77));
-    // Not copy-assigned: the framework copies even an empty block with memcpy from null.
-    const auto takeFile = [&] { plan.data.replaceAll (data.getData(), data.getSize()); };
+    const auto takeFile = [&] { copyBlock (plan.data, data); };
 
     // Presets in this model's format; when none of them is left the user learns why
     // nothing goes out.

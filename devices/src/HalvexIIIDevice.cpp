@@ -8,6 +8,7 @@
 #include <comm/protocol/SysExBuilders.h>
 #include <comm/syx/BlobUtils.h>
 #include <comm/syx/CabIrFiles.h>
+#include <comm/syx/CommonUtils.h>
 
 namespace dexlin
 {
@@ -348,8 +349,7 @@ bool HalvexIIIDevice::prepareTransmit (const juce::String& fileName, const juce:
     plan.firstMessageExpectsReply = false;
     const auto model = getModelName();
     const auto presetWarning = [&] { return overwriteWarning + juce::String (countOfFunction (0x77)) + " presets in your " + model + "."; };
-    // Not copy-assigned: the framework copies even an empty block with memcpy from null.
-    const auto takeFile = [&] { plan.data.replaceAll (data.getData(), data.getSize()); };
+    const auto takeFile = [&] { copyBlock (plan.data, data); };
 
     switch (fileKind)
     {

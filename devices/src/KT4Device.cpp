@@ -7,6 +7,7 @@
 #include <comm/protocol/SysExBuilders.h>
 #include <comm/syx/BlobUtils.h>
 #include <comm/syx/CabIrFiles.h>
+#include <comm/syx/CommonUtils.h>
 
 namespace dexlin
 {
@@ -184,8 +185,7 @@ bool KT4Device::prepareTransmit (const juce::String& fileName, const juce::Memor
     buildTransferModeMessage (true, plan.preMessage);
 
     const auto model = getModelName();
-    // Not copy-assigned: the framework copies even an empty block with memcpy from null.
-    const auto takeFile = [&] { plan.data.replaceAll (data.getData(), data.getSize()); };
+    const auto takeFile = [&] { copyBlock (plan.data, data); };
     int chosen = -1;
 
     switch (fileKind)

@@ -25,6 +25,17 @@ bool redirectFirstPresetToEditBuffer (juce::MemoryBlock& data)
             const int sealed = bytes[at + 4] < 0x10 ? 10 : 11;
             if (at + sealed + 2 > size)
                 return false;
+            // Whatever follows must not name a stored preset: a device starts a message at
+            // every F0, so a second header would be stored where the user never chose.
+            for (auto next = at + 6; next + 6 <= size;)
+            {
+                const auto again = findPattern (bytes + next, size - next, maker, 4);
+                if (again < 0 || next + again + 6 > size)
+                    break;
+                if (bytes[next + again + 5] == 0x77)
+                    return false;
+                next += again + 4;
+            }
             juce::MemoryBlock header (bytes + at, (size_t) sealed + 2);
             if (! redirectPresetToEditBuffer (header))
                 return false;

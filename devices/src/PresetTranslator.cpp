@@ -2,6 +2,7 @@
 
 #include <comm/protocol/SysExBuilders.h>
 #include <comm/protocol/SysExParsers.h>
+#include <comm/syx/CommonUtils.h>
 
 #include <array>
 #include <cstring>
@@ -19,6 +20,12 @@ uint16_t wordAt (const juce::MemoryBlock& block, size_t byteIndex)
     const auto* b = static_cast<const uint8_t*> (block.getData());
     return (uint16_t) (b[byteIndex] | (b[byteIndex + 1] << 8));
 }
+
+/** The most words one data message, and one whole preset, of the generation can hold:
+    64 and 4096 below model 0x10 (an XL or KT4 preset is 8192 bytes), 1024 and 16384
+    from 0x10 on (16 data messages of 1024 words). */
+int maxWordsPerMessage (int model) { return model < 0x10 ? 64 : 1024; }
+int maxWordsPerPreset (int model) { return model < 0x10 ? 4096 : 16384; }
 
 uint16_t xorOfWords (const juce::MemoryBlock& block)
 {
@@ -187,9 +194,7 @@ bool PresetTranslator::fail (int code, int stage)
 void PresetTranslator::setSource (const juce::MemoryBlock& preset, int type)
 {
     reset();
-    // Blocks are never copy-assigned here: the framework copies even an empty one with
-    // memcpy from a null pointer.
-    source.replaceAll (preset.getData(), preset.getSize());
+    copyBlock (source, preset);
     sourceType = type;
 }
 
@@ -236,8 +241,16 @@ bool PresetTranslator::loadFromSysEx (const juce::MemoryBlock& blob, uint8_t mod
             {
                 PresetDataBlock data;
                 ++dataMessageCount;
+                // Words belong to a preset only after its header.
+                if (! headerSeen)
+                    return fail (errorIncomplete, 1);
                 if (! parsePresetData (message, data))
                     return fail (5, 2);
+                // The count is the message's own claim: never size anything beyond what a
+                // message, and a preset, of the generation can hold.
+                if (data.count > maxWordsPerMessage (model)
+                    || source.getSize() / 2 + data.count > (size_t) maxWordsPerPreset (model))
+                    return fail (errorTooLarge, 2);
                 // Words are stored little-endian, whatever the host.
                 const auto* words = static_cast<const uint16_t*> (data.words.getData());
                 for (size_t i = 0; i < data.words.getSize() / 2; ++i)
@@ -270,6 +283,10 @@ bool PresetTranslator::loadFromSysEx (const juce::MemoryBlock& blob, uint8_t mod
         }
     }
 
+    // A preset cut before its footer is not whole: written back, it would get a fresh,
+    // valid footer over whatever was lost.
+    if (headerSeen && ! footerSeen)
+        return fail (errorIncomplete, 3);
     if (source.isEmpty())
         return fail (4, 0);
     return true;
@@ -387,6 +404,9 @@ bool PresetTranslator::writeSysEx (juce::MemoryBlock& out)
 
     const ScopedModelId scoped (resultType);
     const auto wordCount = (int) (result.getSize() / 2);
+    // The header's word count is 14 bits: a larger preset cannot be announced truly.
+    if (wordCount > 0x3FFF)
+        return fail (5, 1);
 
     juce::MidiMessage message;
     PresetHeader header;
@@ -434,7 +454,7 @@ void PresetTranslator::getPresetName (juce::String& out) const
             size_t end = 8;
             while (end < 39 && src[end] != 0)
                 ++end;
-            name = juce::String::fromUTF8 (reinterpret_cast<const char*> (src + 8), (int) (end - 8));
+            name = textFromUtf8Bytes (src + 8, end - 8);
         }
     }
     else if (size >= 34)
@@ -448,6 +468,8 @@ void PresetTranslator::getPresetName (juce::String& out) const
         }
     }
 
+    // The name becomes part of a backup file's name: no control character gets there.
+    name = withoutControlCharacters (name);
     out = name.isEmpty() ? juce::String ("EMPTY") : name.trim();
 }
 

@@ -8,6 +8,7 @@
 #include <comm/protocol/SysExBuilders.h>
 #include <comm/syx/BlobUtils.h>
 #include <comm/syx/CabIrFiles.h>
+#include <comm/syx/CommonUtils.h>
 
 namespace dexlin
 {
@@ -226,8 +227,7 @@ bool RVDevice::prepareTransmit (const juce::String& fileName, const juce::Memory
     plan = TransmitPlan();
     plan.firstMessageExpectsReply = false;
     const auto model = getModelName();
-    // Not copy-assigned: the framework copies even an empty block with memcpy from null.
-    const auto takeFile = [&] { plan.data.replaceAll (data.getData(), data.getSize()); };
+    const auto takeFile = [&] { copyBlock (plan.data, data); };
     const auto timeout = [&] (uint8_t function, int ms) { plan.replyTimeouts.push_back ({ function, ms }); };
     const auto warning = [&] (int count, const char* noun) {
         return overwriteWarning + juce::String (count) + " " + noun + " in your " + model + ".";

@@ -1,5 +1,7 @@
 #include <devices/UtilityDevice.h>
 
+#include <comm/syx/CommonUtils.h>
+
 namespace dexlin
 {
 UtilityDevice::UtilityDevice()
@@ -31,8 +33,7 @@ bool UtilityDevice::prepareTransmit (const juce::String&, const juce::MemoryBloc
 {
     plan.firstMessage = noMessage();
     plan.preMessage = noMessage();
-    // Not copy-assigned: the framework copies even an empty block with memcpy from null.
-    plan.data.replaceAll (data.getData(), data.getSize());
+    copyBlock (plan.data, data);
     return true;
 }
 } // namespace dexlin

@@ -3,6 +3,7 @@
 #include <devices/DeviceAlerts.h>
 
 #include <comm/protocol/ModelNames.h>
+#include <comm/syx/CommonUtils.h>
 
 namespace dexlin
 {
@@ -118,7 +119,7 @@ bool WFK202Device::prepareTransmit (const juce::String& fileName, const juce::Me
         return false;
 
     // Sent as it stands, paced by the model's buffer delay: the controller never answers.
-    plan.data = data;
+    copyBlock (plan.data, data);
     plan.waitForReplies = false;
     return true;
 }

@@ -3,7 +3,6 @@
 #include <devices/DeviceAlerts.h>
 
 #include <comm/protocol/ModelNames.h>
-#include <comm/syx/SysExMessageList.h>
 
 namespace dexlin
 {
@@ -169,15 +168,18 @@ void dxDevice::splitAndCount (const juce::MemoryBlock& data)
 {
     resetFunctionCounts();
 
-    SysExMessageList list;
-    if (data.isEmpty() || ! list.load (data.getData(), data.getSize(), 254))
-        return;
-
-    for (juce::MemoryBlock message; list.next (message);)
+    // Messages as the device sees them: each F0 starts one, whatever came before it (an
+    // F7 followed by a stray byte included), so a header hidden behind junk is counted
+    // and the file's kind is the kind the device would receive.
+    const auto size = data.getSize();
+    const auto* b = static_cast<const uint8_t*> (data.getData());
+    for (size_t at = 0; at + 5 < size; ++at)
     {
-        if (message.getSize() <= 5)
+        if (b[at] != 0xF0 || b[at + 1] != 0x00 || b[at + 2] != 0x5E || b[at + 3] != 0x2A)
             continue;
-        const auto function = (uint8_t) message[5];
+        if (b[at + 4] == 0xF0 || b[at + 5] == 0xF0)
+            continue; // the message ends before its function id: 5 bytes or fewer
+        const auto function = b[at + 5];
         for (auto& c : functionCounts)
             if (c.functionId == function)
             {

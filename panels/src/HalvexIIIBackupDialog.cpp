@@ -1,5 +1,7 @@
 #include <panels/HalvexIIIBackupDialog.h>
 
+#include <devices/DisplayOffsetReply.h>
+
 #include <skin/SkinValues.h>
 #include <widgets/Alerts.h>
 
@@ -330,6 +332,9 @@ void HalvexIIIBackupDialog::deviceInfoChanged()
 
 void HalvexIIIBackupDialog::setOffset (int newOffset)
 {
+    // Labels and ranges add preset counts to it: only a real numbering is taken.
+    if (! isDisplayOffset (newOffset))
+        return;
     offset = newOffset;
     updateBankLabels();
 }

@@ -1,5 +1,7 @@
 #include <panels/RVBackupDialog.h>
 
+#include <devices/DisplayOffsetReply.h>
+
 #include <skin/SkinValues.h>
 #include <widgets/Alerts.h>
 
@@ -272,6 +274,9 @@ void RVBackupDialog::relabelBanks (int n)
 
 void RVBackupDialog::applyDisplayOffset (int offset)
 {
+    // Labels add preset counts to it: only a real numbering is taken.
+    if (! isDisplayOffset (offset))
+        return;
     relabelBanks (offset);
     if (presetSpin == nullptr)
         return;

@@ -1,5 +1,6 @@
 #include <skin/SkinManager.h>
 #include <skin/SkinValues.h>
+#include <skin/XmlReading.h>
 
 #include <cstdio>
 
@@ -90,8 +91,7 @@ juce::Result SkinManager::loadFromMemory (const juce::MemoryBlock& data, double 
     clearSkin();
     expectedVersion = expectedEngineVersion;
 
-    const auto text = data.isEmpty() ? juce::String() : data.toString();
-    skinXml = juce::XmlDocument::parse (text);
+    skinXml = parseXmlDocument (data.getData(), data.getSize());
 
     const auto result = checkRoot();
     loaded = result.wasOk();
@@ -255,7 +255,8 @@ juce::String SkinManager::getDocumentTitle()
 
 juce::Result SkinManager::loadDocument (const juce::File& file)
 {
-    skinXml = juce::XmlDocument (file).getDocumentElement();
+    juce::MemoryBlock data;
+    skinXml = file.loadFileAsData (data) ? parseXmlDocument (data.getData(), data.getSize()) : nullptr;
 
     const auto result = checkRoot();
 

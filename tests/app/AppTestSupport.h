@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <skin/SkinManager.h>
 
+#include "support/Waits.h"
 #include "support/ui/DisplayTurn.h"
 #include "support/ui/ModalDriver.h"
 #include "support/ui/Snapshot.h"
@@ -13,11 +14,12 @@
 
 namespace dexlin::test
 {
-/** Pumps messages until `done` holds or the time-out passes. */
+/** Pumps messages until `done` holds or the time-out passes (with the allowance of
+    support/Waits.h). */
 template <typename Predicate>
 bool pumpUntil (Predicate done, int timeoutMs = 5000)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) generousLimitMs (timeoutMs);
     while (! done() && juce::Time::getMillisecondCounter() < end)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
     return done();
@@ -26,6 +28,20 @@ bool pumpUntil (Predicate done, int timeoutMs = 5000)
 inline void pumpFor (int ms)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+}
+
+/** Pumps messages for exactly `ms` (a span the test sets, not a limit), calling `watch`
+    between them. */
+template <typename Watch>
+void pumpWatching (Watch watch, int ms)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
+    while (juce::Time::getMillisecondCounter() < end)
+    {
+        watch();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    }
+    watch();
 }
 
 inline juce::MemoryBlock pictureOf (int width, int height, juce::Colour fill, juce::Colour edge)

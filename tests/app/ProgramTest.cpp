@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "support/Waits.h"
 #include "support/ui/TestHome.h"
 #include "support/ui/WindowManager.h"
 
@@ -29,13 +30,13 @@ bool screenshot (const char* file, const juce::String& title)
     picturesFolder.createDirectory();
     juce::ChildProcess shot;
     return shot.start (juce::StringArray (DEXLIN_XSHOT, picturesFolder.getChildFile (file).getFullPathName(), title), 0)
-           && shot.waitForProcessToFinish (10000) && shot.getExitCode() == 0;
+           && shot.waitForProcessToFinish (generousLimitMs (10000)) && shot.getExitCode() == 0;
 }
 
 template <typename Predicate>
 bool waitUntil (Predicate done, int timeoutMs)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) generousLimitMs (timeoutMs);
     while (! done() && juce::Time::getMillisecondCounter() < end)
         juce::Thread::sleep (20);
     return done();
@@ -66,7 +67,7 @@ TEST (Program, StartsStoresItsWindowStateAtCloseAndRestoresIt)
     EXPECT_TRUE (screenshot ("program-main-window.png", "DEXLIN")); // painted by now
 
     requestClose (window);
-    ASSERT_TRUE (first.process.waitForProcessToFinish (10000)) << "the close button did not quit";
+    ASSERT_TRUE (first.process.waitForProcessToFinish (generousLimitMs (10000))) << "the close button did not quit";
     EXPECT_EQ (first.process.getExitCode(), 0u);
     EXPECT_TRUE (setting (home, "MAIN_WINDOW_STATE3").isNotEmpty());
 
@@ -79,7 +80,7 @@ TEST (Program, StartsStoresItsWindowStateAtCloseAndRestoresIt)
     EXPECT_TRUE (waitUntil ([&] { return windowArea (reopened) == area; }, 10000))
         << windowArea (reopened).toString() << " != " << area.toString();
     requestClose (reopened);
-    EXPECT_TRUE (again.process.waitForProcessToFinish (10000));
+    EXPECT_TRUE (again.process.waitForProcessToFinish (generousLimitMs (10000)));
 }
 
 TEST (Program, ASecondStartShowsTheNoticeInTheFirstAndEnds)
@@ -92,7 +93,7 @@ TEST (Program, ASecondStartShowsTheNoticeInTheFirstAndEnds)
 
     Program second;
     ASSERT_TRUE (second.start());
-    ASSERT_TRUE (second.process.waitForProcessToFinish (10000)) << "the second start kept running";
+    ASSERT_TRUE (second.process.waitForProcessToFinish (generousLimitMs (10000))) << "the second start kept running";
     EXPECT_EQ (second.process.getExitCode(), 0u);
 
     const auto notice = waitForWindow ("Dexlin");
@@ -103,6 +104,6 @@ TEST (Program, ASecondStartShowsTheNoticeInTheFirstAndEnds)
     requestClose (notice);
     EXPECT_TRUE (waitUntil ([] { return findWindow ("Dexlin") == 0; }, 5000));
     requestClose (window);
-    EXPECT_TRUE (first.process.waitForProcessToFinish (10000));
+    EXPECT_TRUE (first.process.waitForProcessToFinish (generousLimitMs (10000)));
 }
 } // namespace

@@ -200,7 +200,7 @@ TEST_F (SimulatedWindow, UtilitySendsADroppedFileOverASerialLineAndSurvivesAQuic
         return false;
     };
     setup->unplug();
-    pumpUntil (watchAbsent, 150);
+    pumpWatching (watchAbsent, 150);
     setup->plugIn();
     ASSERT_TRUE (pumpUntil ([&] { return watchAbsent() || absentSeen; }, 5000));
     ASSERT_TRUE (pumpUntil ([this] { return comm->isOutputPresent(); }, 8000));
@@ -268,7 +268,7 @@ TEST_F (SimulatedWindow, MidiDeviceReplugged150MsLaterIsReopenedAndAskedAgain)
         return dropped;
     };
     setup->unplug();
-    pumpUntil ([&] { watchDrop(); return false; }, 150);
+    pumpWatching (watchDrop, 150);
     setup->plugIn();
     ASSERT_TRUE (pumpUntil (watchDrop, 3000));
     ASSERT_TRUE (pumpUntil ([&] { return d.isConnected(); }, 10000));

@@ -160,6 +160,27 @@ protected:
         writeSnapshot (*window, pictureFile (name));
     }
 
+    /** A dump file of six messages for the original model, dropped on the send tab and
+        loaded once Begin is enabled; its messages. */
+    std::vector<Frame> loadDumpFile (DexlinDialog& d)
+    {
+        std::vector<Frame> frames;
+        juce::MemoryBlock file;
+        for (int i = 0; i < 6; ++i)
+        {
+            Frame payload;
+            for (int k = 0; k < 20 + i * 9; ++k)
+                payload.push_back ((uint8_t) ((i * 13 + k) & 0x7F));
+            frames.push_back (sim::makeFrame (WFK202Profile::originalModelId, WFK202Profile::dumpFunction, payload));
+            file.append (frames.back().data(), frames.back().size());
+        }
+        const auto path = folder.getChildFile ("wfk-backup.syx");
+        EXPECT_TRUE (path.replaceWithData (file.getData(), file.getSize()));
+        d.filesDropped ({ path.getFullPathName() }, 10, 10);
+        EXPECT_TRUE (pumpUntil ([&] { return widget ("btnBegin")->isEnabled(); }, 3000));
+        return frames;
+    }
+
     /** Begin, READY, the controller's dump, and the count shown until it holds all of it. */
     void recordDump (const std::vector<WFK202Profile::Event>& dump)
     {
@@ -187,20 +208,7 @@ TEST_F (WFK202Window, ADumpFileGoesOutAfterTheInstructionsPacedByTheBufferDelay)
     EXPECT_TRUE (slider->isVisible());
     EXPECT_EQ ((int) slider->getValue(), WFK202Device::originalBufferDelayMs);
 
-    std::vector<Frame> frames;
-    juce::MemoryBlock file;
-    for (int i = 0; i < 6; ++i)
-    {
-        Frame payload;
-        for (int k = 0; k < 20 + i * 9; ++k)
-            payload.push_back ((uint8_t) ((i * 13 + k) & 0x7F));
-        frames.push_back (sim::makeFrame (WFK202Profile::originalModelId, WFK202Profile::dumpFunction, payload));
-        file.append (frames.back().data(), frames.back().size());
-    }
-    const auto path = folder.getChildFile ("wfk-backup.syx");
-    ASSERT_TRUE (path.replaceWithData (file.getData(), file.getSize()));
-    d.filesDropped ({ path.getFullPathName() }, 10, 10);
-    ASSERT_TRUE (pumpUntil ([&] { return widget ("btnBegin")->isEnabled(); }, 3000));
+    const auto frames = loadDumpFile (d);
 
     setup->core.clearReceived();
     {
@@ -236,7 +244,33 @@ TEST_F (WFK202Window, ADumpFileGoesOutAfterTheInstructionsPacedByTheBufferDelay)
     std::sort (gaps.begin(), gaps.end());
     const auto median = gaps[gaps.size() / 2];
     EXPECT_GE (median, (int) delay * 9 / 10);
-    EXPECT_LE (median, (int) delay * 2);
+    // Ticks come late on a loaded machine; far behind means paced by something else, such
+    // as a reply time-out (3 s) the controller never answers.
+    EXPECT_LE (median, generousLimitMs ((int) delay * 2));
+}
+
+TEST_F (WFK202Window, BeginPressedAfterTheConnectionDroppedTheFileSendsNothing)
+{
+    // A reset connection (a port lost or chosen again) forgets the loaded file, and Begin
+    // can be pressed before the dialog's next tick disables it: the device, which still
+    // knows the file's kind, shows its instructions and is handed an empty block.
+    auto& d = open ("wfk", "WFK-202 Original/MK II", DexlinDialog::Tab::send);
+    loadDumpFile (d);
+    ASSERT_TRUE (widget ("btnBegin")->isEnabled());
+    setup->core.clearReceived();
+    d.resetConnectionState();
+    {
+        ModalDriver driver;
+        driver.click ("btnSend");
+        d.beginClicked();
+        EXPECT_TRUE (driver.runUntilDone (10000));
+        EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+        EXPECT_TRUE (driver.getAlerts().empty());
+    }
+    EXPECT_FALSE (d.isBusy());
+    pumpFor (300);
+    EXPECT_EQ (setup->core.getReceivedCount(), 0u);
+    EXPECT_FALSE (widget ("btnBegin")->isEnabled());
 }
 
 TEST_F (WFK202Window, ADumpIsRecordedWithItsByteCountAndWrittenAsTheControllerSentIt)

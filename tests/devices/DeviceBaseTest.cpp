@@ -54,8 +54,10 @@ TEST (DeviceBase, SplitAndCountFollowsTheDelimiterRules)
         { "any model counts", cat ({ frame (16, 0x77), frame (6, 0x78) }), 1, 1, 0 },
         { "bytes before the first delimiter skipped", cat ({ { 0x77, 0x78, 0xF7 }, d }), 0, 1, 0 },
         { "junk ending in F7 stays with the message before", cat ({ h, { 0x11, 0xF7 }, d }), 1, 1, 0 },
-        { "junk without F7 joins the next message to the one before", cat ({ h, { 0x11, 0x22 }, d, f }), 1, 0, 1 },
-        { "F7 not followed by a delimiter does not end a message", cat ({ { 0xF0, 0x00, 0x5E, 0x2A, 3, 0x77, 0xF7, 0x78 }, d, f }), 1, 0, 1 },
+        // A device starts a message at every F0, junk or no F7 before it.
+        { "junk without F7 does not hide the next message", cat ({ h, { 0x11, 0x22 }, d, f }), 1, 1, 1 },
+        { "a message after F7 and a stray byte still counts", cat ({ { 0xF0, 0x00, 0x5E, 0x2A, 3, 0x77, 0xF7, 0x78 }, d, f }), 1, 1, 1 },
+        { "an F0 inside a message ends it", cat ({ { 0xF0, 0x00, 0x5E, 0x2A, 3, 0xF0 }, d }), 0, 1, 0 },
         { "trailing bare delimiter forms no message", cat ({ h, d, delimiter }), 1, 1, 0 },
         { "delimiter plus model only: 5 bytes, not counted", cat ({ h, { 0xF0, 0x00, 0x5E, 0x2A, 3 } }), 1, 0, 0 },
         { "delimiter cut short at the end", cat ({ d, { 0xF0, 0x00, 0x5E } }), 0, 1, 0 },
@@ -306,6 +308,16 @@ TEST (PresetRewrites, EditBufferRedirectHitsTheFirstPresetHeaderOnly)
     const auto cutKept = cut;
     EXPECT_FALSE (redirectFirstPresetToEditBuffer (cut));
     EXPECT_EQ (cut, cutKept);
+
+    // A second header, behind a stray byte or not, would be stored where it names: the
+    // file is not one preset to redirect.
+    for (const auto& between : { Bytes {}, Bytes { 0x11 } })
+    {
+        auto two = block (cat ({ presetMessages (3, pattern (8, 1)), between, presetHeader (3, 2, 9, 0) }));
+        const auto twoKept = two;
+        EXPECT_FALSE (redirectFirstPresetToEditBuffer (two));
+        EXPECT_EQ (two, twoKept);
+    }
 }
 
 TEST (PresetRewrites, RenumberingSkipsAHeaderTooNearTheEnd)

@@ -455,6 +455,24 @@ TEST (HalvexIIDevice, PresetsThatFailTheirChecksAreNotConverted)
     EXPECT_FALSE (accepted);
 }
 
+TEST (HalvexIIDevice, ACraftedPresetOfInflatedDataMessagesIsRefusedAtOnce)
+{
+    // 300 KB: a compact preset's header, then data messages that each announce 16383
+    // words and carry none, and no footer. Read at their word, the messages would ask for
+    // gigabytes and minutes on the message thread; none of it is a preset to send.
+    Bytes crafted = presetHeader (II, 0, 0, 2048);
+    const auto inflated = frame (II, 0x78, { 0x7F, 0x7F });
+    while (crafted.size() < 300 * 1024)
+        append (crafted, inflated);
+
+    Subject s;
+    s.connect (XL, 31);
+    ASSERT_EQ (s.identify (crafted), (int) FileKind::Preset);
+    bool accepted = true;
+    EXPECT_TRUE (s.send (crafted, nullptr, &accepted).empty());
+    EXPECT_FALSE (accepted);
+}
+
 TEST (HalvexIIDevice, BanksAreRenumberedForEveryDestination)
 {
     for (const auto model : { II, XL, XLP })

@@ -254,10 +254,68 @@ TEST (PresetTranslator, LoadingFailures)
         EXPECT_EQ (t.getErrorStage(), c.stage);
     }
 
-    // A missing header and footer are no error.
-    PresetTranslator t;
-    EXPECT_TRUE (t.loadFromSysEx (block (cat ({ d1, d2 })), 3));
-    EXPECT_EQ (bytesOf (t.getSource()), preset);
+    // Words only count inside a preset: data before any header are not kept, and a
+    // preset cut before its footer is refused, so nobody writes it back with a fresh,
+    // valid footer over what was lost.
+    const Case incomplete[] = {
+        { "no header", cat ({ d1, d2, footer }), 3, PresetTranslator::errorIncomplete, 1 },
+        { "data only", cat ({ d1, d2 }), 3, PresetTranslator::errorIncomplete, 1 },
+        { "cut before the footer", cat ({ header, d1, d2 }), 3, PresetTranslator::errorIncomplete, 3 },
+        { "cut after the header", header, 3, PresetTranslator::errorIncomplete, 3 },
+    };
+    for (const auto& c : incomplete)
+    {
+        SCOPED_TRACE (c.what);
+        PresetTranslator t;
+        EXPECT_FALSE (t.loadFromSysEx (block (c.blob), c.model));
+        EXPECT_EQ (t.getErrorCode(), c.code);
+        EXPECT_EQ (t.getErrorStage(), c.stage);
+    }
+    PresetTranslator none;
+    EXPECT_FALSE (none.loadFromSysEx (block (cat ({ d1, d2 })), 3));
+    EXPECT_TRUE (none.getSource().isEmpty());
+}
+
+TEST (PresetTranslator, NothingGrowsBeyondWhatAPresetHolds)
+{
+    // A data message announces its word count in 14 bits, whatever it carries: one that
+    // claims more words than a message of its generation holds is refused, and so are
+    // more words than the largest preset of the generation.
+    const auto inflated = [] (uint8_t model) { return frame (model, 0x78, { 0x7F, 0x7F }); };
+    struct Case
+    {
+        const char* what;
+        Bytes blob;
+        uint8_t model;
+    };
+    Bytes tooManyWords = presetHeader (3, 0, 0, 64 * 65);
+    for (int i = 0; i < 65; ++i)
+        append (tooManyWords, presetData (3, std::vector<uint16_t> (64, 1)));
+    append (tooManyWords, presetFooter (3, 0));
+    const Case cases[] = {
+        { "inflated legacy data message", cat ({ presetHeader (3, 0, 0, 16383), inflated (3), presetFooter (3, 0) }), 3 },
+        { "inflated newer data message", cat ({ presetHeader (16, 0, 0, 16383), inflated (16), presetFooter (16, 0) }), 16 },
+        { "more words than the largest preset", tooManyWords, 3 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        PresetTranslator t;
+        EXPECT_FALSE (t.loadFromSysEx (block (c.blob), c.model));
+        EXPECT_EQ (t.getErrorCode(), PresetTranslator::errorTooLarge);
+        EXPECT_EQ (t.getErrorStage(), 2);
+        EXPECT_LE (t.getSource().getSize(), (size_t) PresetTranslator::largeSize);
+    }
+
+    // Whatever a caller puts in, no header goes out with a word count cut to 14 bits.
+    PresetTranslator big;
+    big.setSource (block (Bytes (2 * 16384, 1)), 8);
+    ASSERT_TRUE (big.convertTo (8));
+    juce::MemoryBlock out;
+    EXPECT_FALSE (big.writeSysEx (out));
+    EXPECT_TRUE (out.isEmpty());
+    EXPECT_EQ (big.getErrorCode(), 5);
+    EXPECT_EQ (big.getErrorStage(), 1);
 }
 
 TEST (PresetTranslator, Names)
@@ -276,6 +334,13 @@ TEST (PresetTranslator, Names)
     std::copy (text.begin(), text.end(), newer.begin() + 8);
     auto unnamedNewer = newer;
     unnamedNewer[3] = 0;
+    const auto named = [] (const std::string& name) {
+        Bytes p (64, 0);
+        p[2] = 0x55;
+        p[3] = 0xAA;
+        std::copy (name.begin(), name.end(), p.begin() + 8);
+        return p;
+    };
     Bytes fullNewer (40, 'x');
     fullNewer[2] = 0x55;
     fullNewer[3] = 0xAA;
@@ -290,6 +355,11 @@ TEST (PresetTranslator, Names)
         { "newer without mark", unnamedNewer, 17, "EMPTY" },
         { "newer, the 32nd byte does not count", fullNewer, 18, "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx" },
         { "newer, cut short", Bytes (20, 'x'), 16, "EMPTY" },
+        { "newer, control characters", named ("Lead\x01\x1b[2J\x7f\tTone"), 16, "Lead[2JTone" },
+        { "newer, invalid UTF-8 dropped", named ("Caf\xc3\xa9 \xff\xc3 Noir\xed\xa0\x80"), 16, "Caf\xc3\xa9  Noir" },
+        { "newer, a path stays text", named ("../../x"), 16, "../../x" },
+        { "compact, control characters", compactPreset ("Clean\n\r\x07" "Amp", {}, {}), 3, "CleanAmp" },
+        { "compact, Latin-1 kept", compactPreset ("Bl\xe4ser", {}, {}), 3, "Bl\xc3\xa4ser" },
     };
     for (const auto& c : cases)
     {
@@ -298,7 +368,7 @@ TEST (PresetTranslator, Names)
         t.setSource (block (c.preset), c.type);
         juce::String name ("untouched");
         t.getPresetName (name);
-        EXPECT_EQ (name, c.name);
+        EXPECT_EQ (name, juce::String::fromUTF8 (c.name));
     }
 }
 

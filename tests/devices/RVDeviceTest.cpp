@@ -405,6 +405,8 @@ TEST (RVDevice, RV7DisplayOffsetQueryAndReply)
     };
     const Row rows[] = {
         { "offset 1", reply (27, 1, 83, 1, 0), 1 },
+        { "a value near 2^31 is no preset number", reply (27, 1, 83, 0x7FFFFFF0u, 0), 1 },
+        { "nor is one that reads negative", reply (27, 1, 83, 0xFFFFFFFFu, 0), 1 },
         { "non-zero status", reply (27, 1, 83, 0, 3), 1 },
         { "another block", reply (26, 1, 83, 0, 0), 1 },
         { "the Halvex III's parameter", reply (27, 1, 72, 0, 0), 1 },

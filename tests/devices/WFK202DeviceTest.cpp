@@ -197,6 +197,16 @@ TEST (WFK202Device, DumpsAndFirmwareGoOutUnchangedAfterTheInstructionsWithoutRep
         EXPECT_TRUE (plan.replyTimeouts.empty()) << i;
     }
 
+    // The main dialog forgets its file when the connection drops, and its Begin button
+    // may be pressed before it shows that: the file identified before, then an empty block.
+    {
+        Subject s;
+        ASSERT_EQ (s.identify (dump (original, 5)), (int) FileKind::SystemBackup);
+        TransmitPlan plan;
+        EXPECT_TRUE (s.device.prepareTransmit ("backup.syx", juce::MemoryBlock(), plan));
+        EXPECT_TRUE (plan.data.isEmpty());
+    }
+
     // Nothing the controller takes: no dialog, nothing sent.
     Subject s;
     s.identify (presetMessages (original, pattern (64, 1)));

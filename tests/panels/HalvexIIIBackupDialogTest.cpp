@@ -5,6 +5,8 @@
 
 #include "BackupPanelFixture.h"
 
+#include <limits>
+
 using namespace dexlin;
 using namespace dexlin::test;
 
@@ -116,6 +118,15 @@ TEST_F (HalvexIIIBackup, OffersWhatTheDeviceHas)
     panel = std::make_unique<HalvexIIIBackupDialog> (*shipped);
     show (19, 512);
     panel->setOffset (1);
+    // Only 0 and 1 are preset numberings: anything else leaves labels and range alone
+    // (a value near 2^31 would overflow the label arithmetic).
+    for (int wild : { std::numeric_limits<int>::max(), std::numeric_limits<int>::min(), 2, -1 })
+    {
+        panel->setOffset (wild);
+        EXPECT_EQ (panel->getOffset(), 1) << wild;
+        EXPECT_EQ (panel->getBankToggle (7)->getButtonText(), "Preset Bank H (897-1024)") << wild;
+        EXPECT_EQ (panel->getPresetEntry()->getMaximum(), 512) << wild;
+    }
     writeSnapshot (*window, pictureFile ("halvex3-backup-mark1.png"));
 }
 

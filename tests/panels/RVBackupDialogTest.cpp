@@ -5,6 +5,8 @@
 
 #include "BackupPanelFixture.h"
 
+#include <limits>
+
 using namespace dexlin;
 using namespace dexlin::test;
 
@@ -205,6 +207,14 @@ TEST_F (RVBackup, TheRV7DeviceRelabelsItsDialogAfterTheDevicesNumbering)
     EXPECT_EQ (dialog->getPresetEntry()->getMinimum(), 1);
     EXPECT_EQ (dialog->getPresetEntry()->getMaximum(), 512);
     EXPECT_EQ (dialog->getPresetEntry()->getValue(), 1); // 0 lay outside the new range
+
+    // Only 0 and 1 are preset numberings: other values leave the dialog as it was.
+    for (int wild : { std::numeric_limits<int>::max(), std::numeric_limits<int>::min(), 2 })
+    {
+        dialog->applyDisplayOffset (wild);
+        EXPECT_EQ (dialog->getBankToggle (3)->getButtonText(), "Preset Bank D (385-512)") << wild;
+        EXPECT_EQ (dialog->getPresetEntry()->getMinimum(), 1) << wild;
+    }
 
     answer (0);
     EXPECT_EQ (dialog->getBankToggle (3)->getButtonText(), "Preset Bank D (384-511)");

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 #include <skin/SkinManager.h>
+#include <skin/XmlReading.h>
+
+#include <cstring>
+#include <string>
 
 using namespace dexlin;
 
@@ -265,4 +269,62 @@ TEST (SkinManager, DocumentFromFileWithArchiveBeside)
     EXPECT_EQ (skin.saveDocument (doc).getErrorMessage(), "Couldn't create Skin file.");
     EXPECT_EQ (skin.getDocumentTitle(), "Unnamed");
     folder.deleteRecursively();
+}
+
+TEST (XmlReading, WellFormedDocumentsReadAsTheFrameworkReadsThem)
+{
+    const char* const documents[] = {
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- c --><SKIN version=\"2.0\">\n  <a x=\"1 &amp; 2\" y='&#x41;'/>\n"
+        "  <b>text &lt;here&gt; more</b>\n  <c>  </c>\n</SKIN>",
+        "<UPDATE><VERSION major=\"3\" minor=\"1\"><URL win=\"https://a/b\"/></VERSION><RELEASENOTES url=\"\"/></UPDATE>",
+        "<r>Gr\xc3\xbc\xc3\x9f<!-- between -->e</r>",
+    };
+    for (auto text : documents)
+    {
+        const auto expected = juce::XmlDocument::parse (juce::String (juce::CharPointer_UTF8 (text)));
+        const auto read = parseXmlDocument (text, std::strlen (text));
+        ASSERT_NE (expected, nullptr) << text;
+        ASSERT_NE (read, nullptr) << text;
+        EXPECT_EQ (read->toString(), expected->toString()) << text;
+    }
+}
+
+TEST (XmlReading, RefusesWhatIsNotOneSafeDocument)
+{
+    // "<a><??>b" made the framework's parser loop for ever; "<D>" and a byte 0xFF read past
+    // the end of its buffer.
+    const auto nested = [] (int depth) {
+        return juce::String::repeatedString ("<a>", depth) + juce::String::repeatedString ("</a>", depth);
+    };
+    const std::string refused[] = {
+        "<a><?\?>b", "<D>\xff", "<a>\xff</a>", "<a x=\"\xc0\xaf\"/>", "<a>\xed\xa0\x80</a>", std::string ("<a>\0</a>", 8),
+        "", "text", "<a>", "<a></b>", "<a/><b/>", "<a x=\"1\" x=\"2\"/>",
+        "<!DOCTYPE a [<!ENTITY x \"y\">]><a>&x;</a>", "<a>&unknown;</a>", nested (maxXmlDepth + 1).toStdString(),
+    };
+    for (const auto& bytes : refused)
+        EXPECT_EQ (parseXmlDocument (bytes.data(), bytes.size()), nullptr) << bytes.substr (0, 40);
+
+    EXPECT_NE (parseXmlDocument (nested (maxXmlDepth)), nullptr);
+}
+
+TEST (XmlReading, OnlyValidUtf8BecomesText)
+{
+    const std::pair<std::string, bool> cases[] = {
+        { "", true }, { "plain", true }, { "\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xb8", true },
+        { "\xff", false }, { "\xc3", false }, { "\xc0\x80", false }, { "\xe0\x80\xaf", false },
+        { "\xed\xbf\xbf", false }, { "\xf4\x90\x80\x80", false }, { std::string ("a\0b", 3), false },
+    };
+    for (const auto& [bytes, valid] : cases)
+    {
+        juce::String text = "stale";
+        EXPECT_EQ (utf8BytesToText (bytes.data(), bytes.size(), text), valid) << bytes;
+        EXPECT_EQ (text, valid ? juce::String (juce::CharPointer_UTF8 (bytes.c_str())) : juce::String()) << bytes;
+    }
+}
+
+TEST (SkinManager, ADocumentThatIsNotOneSafeDocumentIsNoSkin)
+{
+    SkinManager skin;
+    for (const std::string bytes : { "<a><?\?>b", "<D>\xff" })
+        EXPECT_TRUE (skin.loadFromMemory (juce::MemoryBlock (bytes.data(), bytes.size()), 2.0).failed()) << bytes;
 }

@@ -123,6 +123,10 @@ TEST (UpdateFeed, InstallerFileNameIsOneLegalName)
         { "https://site.example/files/Installer", "exe", "" },
         { "http://site.example/files/Installer", ".exe", "" },
         { "file:///etc/passwd", "", "" },
+        // The framework would read these as paths, not as names inside the folder.
+        { "https://site.example/files/~", "", "" },
+        { "https://site.example/files/~root", ".exe", "" },
+        { "https://site.example/files/a%2F..%2Fb", "", "" },
     };
     for (const auto& c : cases)
         EXPECT_EQ (installerFileName (c.address, c.extension), juce::String (c.name)) << c.address << " " << c.extension;
@@ -231,6 +235,26 @@ TEST (FirmwareFeed, ReadsTheModelsEntryTheLaterOneWinning)
     EXPECT_EQ (untouched.name, "kept");
 }
 
+TEST (FeedReaders, MalformedFeedsAreRefusedAtOnce)
+{
+    // "<a><??>b" made the framework's parser loop for ever; the others are no documents
+    // either (one whole document, well-formed, without a document type declaration).
+    const NotesFetcher none;
+    for (auto text : { "<a><?\?>b", "<a><?\?>", "<D>", "<a></b>", "<a/><b/>", "<!DOCTYPE a [<!ENTITY x \"y\">]><a>&x;</a>",
+                       "<VERSION major=\"1\" major=\"2\"/>" })
+    {
+        UpdateFeedInfo info;
+        FirmwareFeedInfo firmware;
+        EXPECT_FALSE (readUpdateFeed (text, {}, true, info, none)) << text;
+        EXPECT_FALSE (readFirmwareFeed (text, 16, firmware, none)) << text;
+    }
+
+    // Nesting beyond any real feed is refused, not parsed into a tree freed by recursion.
+    const auto deep = juce::String::repeatedString ("<a>", 100000) + juce::String::repeatedString ("</a>", 100000);
+    UpdateFeedInfo info;
+    EXPECT_FALSE (readUpdateFeed (deep, {}, true, info, none));
+}
+
 class Fetching : public ::testing::Test
 {
 protected:
@@ -277,6 +301,43 @@ TEST_F (Fetching, OnlyAllowedAddressesAndCheckedAnswers)
             EXPECT_EQ ((juce::int64) body.getSize(), c.bodySize) << c.address;
         }
     }
+}
+
+TEST_F (Fetching, TextThatIsNotUtf8IsRefusedBeforeItBecomesAString)
+{
+    // A feed cut after "<D>" by a byte 0xFF read past the end of a buffer in the
+    // framework's XML code; 0xFF inside an installer address did so in the name's search.
+    const char cut[] = "<D>\xff";
+    const char address[] = "<UPDATE><VERSION major=\"9\"><URL win=\"https://a/\xff\xff/x\"/></VERSION></UPDATE>";
+    const char zero[] = "<UPDATE>\0</UPDATE>";
+    server.put ("files/cut.xml", juce::MemoryBlock (cut, sizeof (cut) - 1));
+    server.put ("files/address.xml", juce::MemoryBlock (address, sizeof (address) - 1));
+    server.put ("files/zero.xml", juce::MemoryBlock (zero, sizeof (zero) - 1));
+    server.put ("files/good.xml", juce::CharPointer_UTF8 ("<UPDATE name=\"Gr\xc3\xbc\xc3\x9f\"/>"));
+    for (auto path : { "files/cut.xml", "files/address.xml", "files/zero.xml" })
+    {
+        juce::String text = "stale";
+        EXPECT_FALSE (fetchText (server.address (path), fetchCaps::feed, text)) << path;
+        EXPECT_TRUE (text.isEmpty()) << path;
+    }
+    juce::String text;
+    ASSERT_TRUE (fetchText (server.address ("files/good.xml"), fetchCaps::feed, text));
+    EXPECT_EQ (text, juce::String (juce::CharPointer_UTF8 ("<UPDATE name=\"Gr\xc3\xbc\xc3\x9f\"/>")));
+}
+
+TEST_F (Fetching, AnEmptyUnencryptedInstallerIsWrittenAsAnEmptyFile)
+{
+    // Its data has no pointer; the file stream's write must not be handed one.
+    ASSERT_TRUE (server.put ("files/Empty", juce::MemoryBlock()).create()); // writing no data deletes the file
+    const juce::TemporaryFile target ("Empty");
+    double progress = 0.0;
+    TVXAutoUpdateDownloadThread thread (juce::URL (server.address ("files/Empty")), target.getFile().getFullPathName(),
+                                        &progress, 0, {});
+    thread.startThread();
+    ASSERT_TRUE (thread.waitForThreadToExit (60000));
+    EXPECT_EQ (thread.getResult(), 1);
+    EXPECT_TRUE (target.getFile().existsAsFile());
+    EXPECT_EQ (target.getFile().getSize(), 0);
 }
 
 TEST_F (Fetching, CapsTimeOutsAndStops)

@@ -1,8 +1,11 @@
 #include <update/HttpFetch.h>
 #include <update/SiteOrigin.h>
 
+#include <skin/XmlReading.h>
+
 #include <curl/curl.h>
 
+#include <cstring>
 #include <mutex>
 
 namespace dexlin
@@ -150,7 +153,12 @@ FetchResult fetch (const juce::String& firstAddress, const FetchOptions& options
                 result.status = FetchStatus::httpError;
                 return result;
             }
-            address = juce::String::fromUTF8 (next);
+            // A redirect that is not valid UTF-8 is refused before it becomes text.
+            if (! utf8BytesToText (next, std::strlen (next), address))
+            {
+                result.status = FetchStatus::refused;
+                return result;
+            }
             continue;
         }
         else if (status < 200 || status > 299)
@@ -177,8 +185,8 @@ bool fetchText (const juce::String& address, juce::int64 maxBytes, juce::String&
     juce::MemoryBlock body;
     if (! fetch (address, options, &body).ok())
         return false;
-    text = body.toString();
-    return true;
+    // Only valid UTF-8 becomes text: the framework's string and XML code assume it.
+    return utf8BytesToText (body.getData(), body.getSize(), text);
 }
 
 FetchResult fetchWithProgress (const juce::String& address, FetchOptions options, juce::MemoryBlock& data,

@@ -100,7 +100,9 @@ juce::String installerFileName (const juce::String& address, const juce::String&
     const auto name = path.fromLastOccurrenceOf ("/", false, false);
 
     const auto legalName = [] (const juce::String& n) {
-        if (n.isEmpty() || n.startsWithChar ('.') || n.startsWithChar ('-') || n.contains ("..") || n.length() > 200)
+        // '~' first would make the framework read the name as a path in the home folder.
+        if (n.isEmpty() || n.startsWithChar ('.') || n.startsWithChar ('-') || n.startsWithChar ('~')
+            || n.contains ("..") || n.length() > 200)
             return false;
         for (auto c : n)
             if (c < 0x20 || c == 0x7f || juce::String ("\\/:*?\"<>|%").containsChar (c))
@@ -181,7 +183,8 @@ bool TVXAutoUpdateDownloadThread::writeInstaller()
         juce::FileOutputStream out (temp.getFile(), 16384);
         if (! out.openedOk())
             return false;
-        if (! out.write (data.getData(), data.getSize()))
+        // An empty installer has no data pointer; there is nothing to write then.
+        if (data.getSize() > 0 && ! out.write (data.getData(), data.getSize()))
             return false;
         out.flush();
         if (out.getStatus().failed())

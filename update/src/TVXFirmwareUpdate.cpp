@@ -5,6 +5,7 @@
 
 #include <comm/syx/ModelRules.h>
 #include <skin/SkinValues.h>
+#include <skin/XmlReading.h>
 #include <widgets/LabelStyle.h>
 #include <widgets/TVXMultiLineLabelComponent.h>
 
@@ -26,7 +27,7 @@ juce::String supportPageAddress() { return siteOrigin() + "/support"; }
 
 bool readFirmwareFeed (const juce::String& xmlText, int modelId, FirmwareFeedInfo& info, const NotesFetcher& fetchNotes)
 {
-    auto root = juce::XmlDocument::parse (xmlText);
+    auto root = parseXmlDocument (xmlText);
     if (root == nullptr)
         return false;
 

@@ -1,5 +1,7 @@
 #include <update/UpdateFeed.h>
 
+#include <skin/XmlReading.h>
+
 namespace dexlin
 {
 bool productFeedNames (ProductKind kind, juce::String& folder, juce::String& file)
@@ -41,7 +43,7 @@ juce::String readNotes (const juce::XmlElement& element, const juce::String& def
 bool readUpdateFeed (const juce::String& xmlText, const juce::String& urlAttributeName, bool windows,
                      UpdateFeedInfo& info, const NotesFetcher& fetchNotes)
 {
-    auto root = juce::XmlDocument::parse (xmlText);
+    auto root = parseXmlDocument (xmlText);
     if (root == nullptr)
         return false;
 

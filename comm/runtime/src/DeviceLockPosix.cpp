@@ -93,15 +93,17 @@ DeviceInUseLock::Result enterSystemLock (const juce::String& lockName, std::uniq
 
     // Open an existing lock file read-only first: flock needs no write access, and a
     // file that another user made stays usable. Create it only when it is missing.
-    // O_NOFOLLOW: a planted link is refused, never followed.
+    // O_NOFOLLOW: a planted link is refused, never followed. O_NONBLOCK: a FIFO or device
+    // planted under the lock's name cannot hold the open; anything but a regular file is
+    // refused below.
     int fd = -1;
     for (int attempt = 0; attempt < 3 && fd < 0; ++attempt)
     {
-        fd = ::open (path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        fd = ::open (path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd >= 0 || errno != ENOENT)
             break;
 
-        fd = ::open (path, O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        fd = ::open (path, O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
         if (fd < 0 && errno != EEXIST)
             break;
     }

@@ -1,5 +1,7 @@
 #include <comm/syx/CabIrFiles.h>
 
+#include <comm/syx/CommonUtils.h>
+
 #include <comm/syx/BlobUtils.h>
 #include <comm/syx/ModelRules.h>
 #include <comm/syx/SysExMessageList.h>
@@ -320,7 +322,7 @@ bool cabNameFromWords (const juce::MemoryBlock& words, juce::String& name)
             break; // no printable first character: no name
         text += juce::String::charToString ((juce::juce_wchar) c);
     }
-    name = text.trim();
+    name = withoutControlCharacters (text).trim();
     return true;
 }
 

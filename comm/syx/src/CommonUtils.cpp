@@ -95,6 +95,12 @@ int compareNatural (const juce::String* a, const juce::String* b)
     return a->compareNatural (*b);
 }
 
+void copyBlock (juce::MemoryBlock& to, const juce::MemoryBlock& from)
+{
+    if (&to != &from)
+        to.replaceAll (from.getData(), from.getSize()); // an empty source empties `to`
+}
+
 void copySevenBitText (const char* source, int length, char* target)
 {
     if (source == nullptr || target == nullptr)
@@ -119,5 +125,57 @@ int unitCodeForSuffix (const juce::String& suffix)
         if (suffix == unitSuffixes[code])
             return code;
     return -1;
+}
+juce::String textFromUtf8Bytes (const void* bytes, size_t count)
+{
+    juce::String out;
+    if (bytes == nullptr)
+        return out;
+    const auto* b = static_cast<const uint8_t*> (bytes);
+    for (size_t i = 0; i < count;)
+    {
+        const auto lead = b[i];
+        int extra = 0;
+        uint32_t c = lead, least = 0;
+        if (lead >= 0xF0 && lead <= 0xF4)
+            extra = 3, c = lead & 0x07u, least = 0x10000;
+        else if (lead >= 0xE0 && lead <= 0xEF)
+            extra = 2, c = lead & 0x0Fu, least = 0x800;
+        else if (lead >= 0xC2 && lead <= 0xDF)
+            extra = 1, c = lead & 0x1Fu, least = 0x80;
+        else if (lead >= 0x80)
+        {
+            ++i; // a continuation byte or a lead no character begins with
+            continue;
+        }
+
+        int taken = 0;
+        while (taken < extra && i + 1 + (size_t) taken < count && (b[i + 1 + (size_t) taken] & 0xC0) == 0x80)
+        {
+            c = (c << 6) | (b[i + 1 + (size_t) taken] & 0x3Fu);
+            ++taken;
+        }
+        if (taken < extra || c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+        {
+            ++i; // cut short or not a character: drop the lead, read on from the next byte
+            continue;
+        }
+        out += juce::String::charToString ((juce::juce_wchar) c);
+        i += 1 + (size_t) extra;
+    }
+    return out;
+}
+
+juce::String withoutControlCharacters (const juce::String& text)
+{
+    juce::String out;
+    out.preallocateBytes (text.getNumBytesAsUTF8());
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+        if (c >= 0x20 && ! (c >= 0x7F && c <= 0x9F))
+            out += juce::String::charToString (c);
+    }
+    return out;
 }
 } // namespace dexlin

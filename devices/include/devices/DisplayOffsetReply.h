@@ -6,8 +6,12 @@
 
 namespace dexlin
 {
+/** A device numbers its presets from 0 or from 1; no other first number exists. */
+inline bool isDisplayOffset (int value) noexcept { return value == 0 || value == 1; }
+
 /** True, with `offset` set, when `request` was a block query answered by a good
-    block-27, mode-1 record for `parameter`; anything else leaves `offset` alone. */
+    block-27, mode-1 record for `parameter` whose value is 0 or 1; anything else leaves
+    `offset` alone. */
 inline bool readDisplayOffsetReply (SysExRequest* request, SysExBlockTransfer& transfer, int parameter, int& offset)
 {
     if (request == nullptr)
@@ -31,6 +35,10 @@ inline bool readDisplayOffsetReply (SysExRequest* request, SysExBlockTransfer& t
     if (record->status != 0 || record->mode != 1 || (int) record->parameter != parameter)
         return false;
 
+    // The value is the device's 32 bits: checked before it becomes an int, and before
+    // anyone adds preset counts to it.
+    if (record->value > 1)
+        return false;
     offset = (int) record->value;
     return true;
 }

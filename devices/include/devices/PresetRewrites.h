@@ -10,8 +10,9 @@ namespace dexlin
 /** Points the file's first preset header (F0 00 5E 2A, any model, 0x77) at the edit
     buffer: its bank byte becomes 0x7F and its checksum and F7 are written anew over its
     first 10 bytes (11 from model 0x10). Bytes outside that header stay as they are.
-    False, data unchanged, when the file holds no preset header or the header found
-    is too short for its generation's layout. */
+    False, data unchanged, when the file holds no preset header, the header found is too
+    short for its generation's layout, or another preset header follows it (sent as it
+    stands it would overwrite a stored preset). */
 bool redirectFirstPresetToEditBuffer (juce::MemoryBlock& data);
 
 /** Overwrites every preset header of `model` (F0 00 5E 2A model 0x77) with one built for

@@ -36,6 +36,11 @@ public:
     // Error codes / stages beyond the table of the format: a code tree of more nodes
     // than the pool holds, or a stream that runs out of the decoder's buffer.
     static constexpr int errorBadStream = 9;
+    // A preset that is not whole: data before any header (stage 1) or messages that end
+    // before the footer (stage 3).
+    static constexpr int errorIncomplete = 10;
+    // More words than a data message (or a preset) of the generation can hold (stage 2).
+    static constexpr int errorTooLarge = 11;
 
     PresetTranslator();
     virtual ~PresetTranslator();

@@ -466,7 +466,8 @@ bool copyValue (const std::string& value, BYTE* buffer, DWORD size, DWORD& repor
     reported = (DWORD) value.size();
     if (value.size() > size)
         return false;
-    std::memcpy (buffer, value.data(), value.size());
+    if (! value.empty()) // a size query may hand no buffer at all
+        std::memcpy (buffer, value.data(), value.size());
     return true;
 }
 } // namespace

@@ -4,6 +4,8 @@
 #include <comm/runtime/MidiProcessing.h>
 #include <simulator/DeviceSimulator.h>
 
+#include "support/Waits.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -23,13 +25,14 @@ inline const char* transportName (Transport t)
     return t == Transport::midi ? "Midi" : "Serial";
 }
 
-// Runs the message loop until `done` holds or the (generous) time is up.
+// Runs the message loop until `done` holds or the time is up (with the allowance of
+// support/Waits.h).
 inline bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 10000)
 {
     const auto start = juce::Time::getMillisecondCounter();
     while (! done())
     {
-        if (juce::Time::getMillisecondCounter() - start > (juce::uint32) timeoutMs)
+        if (juce::Time::getMillisecondCounter() - start > (juce::uint32) generousLimitMs (timeoutMs))
             return done();
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
     }
@@ -38,7 +41,9 @@ inline bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 10000)
 
 inline void pumpFor (int ms)
 {
-    pumpUntil ([] { return false; }, ms);
+    const auto start = juce::Time::getMillisecondCounter();
+    while (juce::Time::getMillisecondCounter() - start < (juce::uint32) ms)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
 }
 
 class CommRig

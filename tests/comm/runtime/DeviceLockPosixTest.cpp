@@ -2,6 +2,7 @@
 // lock that cannot be made is a failure, never "held".
 #include "comm/runtime/DeviceLockTestSupport.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace dexlin;
@@ -61,4 +62,11 @@ TEST_F (DeviceLockTest, ALockThatCannotBeCreatedIsAFailureNotHeld)
     const auto linkPath = blocker.getChildFile (lockFileNameFor (makeLockName (0x10, "In", "Out")));
     ASSERT_EQ (::symlink (target.getFullPathName().toRawUTF8(), linkPath.getFullPathName().toRawUTF8()), 0);
     EXPECT_EQ (lock.tryEnter(), DeviceInUseLock::Result::failed);
+
+    // A FIFO planted under the lock's name would block a plain open until a writer came:
+    // it is refused at once, like any other file that is not a regular one.
+    ASSERT_TRUE (linkPath.deleteFile());
+    ASSERT_EQ (::mkfifo (linkPath.getFullPathName().toRawUTF8(), 0666), 0);
+    EXPECT_EQ (lock.tryEnter(), DeviceInUseLock::Result::failed);
+    EXPECT_TRUE (lock.getLastError().contains ("not a regular file")) << lock.getLastError();
 }

@@ -353,6 +353,8 @@ TEST (CabIrFiles, Names)
     EXPECT_EQ (name (std::string (40, 'x')), std::string (31, 'x')) << "the top byte of word 7 is not part of the name";
     EXPECT_EQ (name ("AB", 2), "AB") << "bytes beyond the words read as zero";
     EXPECT_EQ (name ("Open\0Back", 32), "Open");
+    // Names end up in backup file names: control characters never reach them.
+    EXPECT_EQ (name ("Mesa\x01\x1b[0m\x7f\t2x12\n"), "Mesa[0m2x12");
 
     juce::String n ("unset");
     EXPECT_FALSE (cabNameFromWords ({}, n));

@@ -78,6 +78,21 @@ TEST (CommonUtils, LookupsAndTextHelpers)
     copySevenBitText (source, 5, nullptr);
 }
 
+TEST (CommonUtils, CopyBlockTakesEmptyAndFullBlocks)
+{
+    const juce::MemoryBlock empty, three ("abc", 3);
+    juce::MemoryBlock to ("xyzw", 4);
+    copyBlock (to, three);
+    EXPECT_EQ (to.toString(), "abc");
+    copyBlock (to, empty); // the framework's copy would hand memcpy a null pointer here
+    EXPECT_TRUE (to.isEmpty());
+    copyBlock (to, empty);
+    EXPECT_TRUE (to.isEmpty());
+    copyBlock (to, three);
+    copyBlock (to, to);
+    EXPECT_EQ (to.toString(), "abc");
+}
+
 class WriteBlockToFile : public ::testing::Test
 {
 protected:

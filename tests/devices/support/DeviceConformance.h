@@ -231,7 +231,34 @@ TYPED_TEST_P (DeviceConformance, SweepOfDamagedFilesStaysInsideTheData)
     }
 }
 
+TYPED_TEST_P (DeviceConformance, APresetHeaderBehindAStrayByteIsNeverSentAsPartOfOnePreset)
+{
+    // A device starts a message at every F0: a second preset header hidden behind a stray
+    // byte after the first preset's last F7 would store a preset where the user never
+    // chose, if the file went out as one preset redirected to the edit buffer.
+    for (auto model : TypeParam::models())
+    {
+        this->subject.select (model);
+        for (const auto& sample : TypeParam::samples (model))
+        {
+            if (sample.kind != FileKind::Preset)
+                continue;
+            SCOPED_TRACE (sample.what);
+            const auto crafted = fixture::cat ({ sample.data, { 0x11 }, fixture::presetHeader (model, 2, 9, 0) });
+            juce::String error;
+            EXPECT_NE (this->device.identifyFile (fixture::block (crafted), error), (int) FileKind::Preset);
+
+            TransmitPlan plan;
+            if (! this->device.prepareTransmit ("crafted.syx", fixture::block (crafted), plan))
+                continue;
+            for (const auto& f : fixture::framesIn (fixture::bytesOf (plan.data)))
+                EXPECT_FALSE (f.size() > 7 && f[5] == 0x77 && f[6] == 2 && f[7] == 9) << "bank 2, preset 9 is still named";
+        }
+    }
+}
+
 REGISTER_TYPED_TEST_SUITE_P (DeviceConformance, ShortOrHeaderlessFilesAreNone, Function46FileIsUnsupported,
                              AnotherFamilysPresetIsWrongModel, EveryPlanMessageIsAWholeFrame,
-                             TextsExistForEveryAcceptedKind, SweepOfDamagedFilesStaysInsideTheData);
+                             TextsExistForEveryAcceptedKind, SweepOfDamagedFilesStaysInsideTheData,
+                             APresetHeaderBehindAStrayByteIsNeverSentAsPartOfOnePreset);
 } // namespace dexlin::test

@@ -1,5 +1,7 @@
 #include "ModalDriver.h"
 
+#include "support/Waits.h"
+
 #include <widgets/TVXPaintedButton.h>
 
 namespace dexlin::test
@@ -161,7 +163,7 @@ void ModalDriver::timerCallback()
 
 bool ModalDriver::runUntilDone (int timeoutMs)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) generousLimitMs (timeoutMs);
     while (! steps.empty() && juce::Time::getMillisecondCounter() < end)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
     return steps.empty();

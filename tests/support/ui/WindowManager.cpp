@@ -1,5 +1,7 @@
 #include "WindowManager.h"
 
+#include "support/Waits.h"
+
 #include <xwindows/FindWindow.h>
 
 #include <X11/Xatom.h>
@@ -95,7 +97,7 @@ unsigned long findWindow (const juce::String& title)
 
 unsigned long waitForWindow (const juce::String& title, int timeoutMs)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) generousLimitMs (timeoutMs);
     for (;;)
     {
         if (auto w = findWindow (title))

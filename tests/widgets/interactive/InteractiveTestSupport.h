@@ -3,6 +3,7 @@
 #include <skin/SkinManager.h>
 #include <widgets/TVXEffectParam.h>
 
+#include "support/Waits.h"
 #include "../core/ActionRecorder.h"
 #include "../core/WidgetTestSupport.h"
 
@@ -70,11 +71,11 @@ inline juce::MouseEvent rightPress (juce::Component& c, juce::Point<float> posit
 
 inline juce::int64 hashOf (const char* name) { return juce::String (name).hashCode64(); }
 
-/** Pumps messages until `done` holds or a generous deadline passes. */
+/** Pumps messages until `done` holds or a generous deadline passes (support/Waits.h). */
 template <typename Predicate>
 bool pumpUntil (Predicate done, int timeoutMs = 5000)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) generousLimitMs (timeoutMs);
     while (! done() && juce::Time::getMillisecondCounter() < end)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
     return done();

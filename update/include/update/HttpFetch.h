@@ -55,7 +55,8 @@ FetchResult fetch (const juce::String& address, const FetchOptions& options, juc
 FetchResult fetchWithProgress (const juce::String& address, FetchOptions options, juce::MemoryBlock& data,
                                double* progress);
 
-/** A small text document (feed, notes): empty and false on any failure. */
+/** A small text document (feed, notes): empty and false on any failure, a body that is
+    not valid UTF-8 (or holds a zero byte) included. */
 bool fetchText (const juce::String& address, juce::int64 maxBytes, juce::String& text);
 
 /** Size caps of what the services fetch. */

@@ -1,0 +1,152 @@
+#pragma once
+// A family's classification and send preparation of a .syx file, on the model, firmware
+// and choices the first bytes of the input pick: identifyFile, then prepareTransmit with
+// every confirmation dialog answered Send (the bank entry, and the cab box to tick, also
+// taken from the input). The dialogs are built from the device tests' skin fragment and
+// the built-in archive's pictures, and run by a host that drives their widgets without
+// a window.
+#include "FuzzSupport.h"
+
+#include <devices/DeviceAlerts.h>
+#include <devices/ModalHost.h>
+#include <devices/dxDevice.h>
+
+#include <DexlinResources.h>
+#include <skin/SkinManager.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#ifndef DEXLIN_FUZZ_DIALOG_SKIN
+#error "DEXLIN_FUZZ_DIALOG_SKIN must name the confirmation dialogs' skin document"
+#endif
+
+namespace dexlin::fuzz
+{
+struct Choices
+{
+    int bankEntry = 1;
+    juce::String cabBox;
+};
+
+struct AnsweringHost : ModalHost
+{
+    dxDevice* device = nullptr;
+    Choices choices;
+    bool closed = false;
+    int result = 0;
+
+    static juce::Component* child (juce::Component& content, const juce::String& name)
+    {
+        for (auto* c : content.getChildren())
+            if (c->getName() == name)
+                return c;
+        return nullptr;
+    }
+
+    int run (juce::Component& content, const juce::String&, juce::DialogWindow::LaunchOptions&) override
+    {
+        closed = false;
+        result = 0;
+        if (content.getName() == "Bank Dialog")
+            device->chooseBankEntry (choices.bankEntry);
+        if (auto* box = dynamic_cast<juce::Button*> (child (content, choices.cabBox)))
+        {
+            box->setToggleState (true, juce::sendNotificationSync);
+            device->updateCabDialogControls();
+        }
+        if (auto* send = dynamic_cast<juce::Button*> (child (content, "btnSend")))
+            device->buttonClicked (send);
+        return closed ? result : 0;
+    }
+
+    void close (juce::Component&, int r) override
+    {
+        if (! closed)
+        {
+            closed = true;
+            result = r;
+        }
+    }
+};
+
+inline SkinManager& dialogSkin()
+{
+    static SkinManager* skin = nullptr; // lives to the end, like the framework
+    if (skin == nullptr)
+    {
+        skin = new SkinManager();
+        juce::MemoryBlock document;
+        juce::File (DEXLIN_FUZZ_DIALOG_SKIN).loadFileAsData (document);
+        juce::ZipFile archive (new juce::MemoryInputStream (DexlinResources::resources_zip,
+                                                            (size_t) DexlinResources::resources_zipSize, false),
+                               true);
+        if (! skin->loadFromMemory (document, 2.0).wasOk() || ! skin->loadResources (archive).wasOk())
+        {
+            std::fprintf (stderr, "the dialog skin %s did not load\n", DEXLIN_FUZZ_DIALOG_SKIN);
+            std::abort();
+        }
+    }
+    return *skin;
+}
+
+/** One device of the family, made once with its dialogs (the framework is started first). */
+template <typename Device>
+struct Rig
+{
+    Rig()
+    {
+        setDeviceAlertFunction ([] (const DeviceAlert&) {});
+        device.createDialogs (dialogSkin());
+        host = std::make_shared<AnsweringHost>();
+        host->device = &device;
+        device.setModalHost (host);
+    }
+
+    void run (Input in)
+    {
+        const auto& models = device.getModels();
+        const auto model = models.empty() ? (uint8_t) 254 : models[in.byte() % models.size()].modelId;
+        FirmwareVersionReply firmware;
+        firmware.modelId = model;
+        firmware.major = in.byte() % 64;
+        firmware.minor = in.byte() % 100;
+        firmware.version = (float) firmware.major + (float) firmware.minor / 100.0f;
+        StatusQueryReply status;
+        status.userCabCount = (uint16_t) ((in.byte() % 8) * 128);
+        status.presetCount = (in.byte() & 1) != 0 ? 1024 : 0;
+        const auto choice = in.byte();
+        host->choices.bankEntry = choice % 8;
+        host->choices.cabBox = (choice & 0x80) != 0 ? "checkUser" : (choice & 0x40) != 0 ? "checkScratchpad" : "";
+
+        device.setStatusReplyKnown ((choice & 0x20) == 0);
+        device.setDeviceInfo (model, firmware, status);
+
+        const auto file = in.rest();
+        juce::String error;
+        device.identifyFile (file, error);
+        TransmitPlan plan;
+        device.prepareTransmit ("fuzz.syx", file, plan);
+    }
+
+    Device device;
+    std::shared_ptr<AnsweringHost> host;
+};
+} // namespace dexlin::fuzz
+
+/** The target's entry points for a device class. */
+#define DEXLIN_FUZZ_DEVICE_TARGET(DeviceClass)                                         \
+    extern "C" int LLVMFuzzerInitialize (int*, char***)                                \
+    {                                                                                  \
+        /* never ended: its shut-down must not race the statics at exit */             \
+        static auto* framework = new juce::ScopedJuceInitialiser_GUI();                \
+        juce::ignoreUnused (framework);                                                \
+        return 0;                                                                      \
+    }                                                                                  \
+    extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)           \
+    {                                                                                  \
+        static auto* rig = new dexlin::fuzz::Rig<DeviceClass>(); /* lives to the end */ \
+        rig->run (dexlin::fuzz::Input { data, size });                                 \
+        return 0;                                                                      \
+    }

@@ -1,0 +1,6 @@
+// HalvexII: identifyFile and prepareTransmit on every model of the family.
+#include "DeviceFiles.h"
+
+#include <devices/HalvexIIDevice.h>
+
+DEXLIN_FUZZ_DEVICE_TARGET (dexlin::HalvexIIDevice)

@@ -1,0 +1,6 @@
+// RV7: identifyFile and prepareTransmit on every model of the family.
+#include "DeviceFiles.h"
+
+#include <devices/RVDevice.h>
+
+DEXLIN_FUZZ_DEVICE_TARGET (dexlin::RV7Device)

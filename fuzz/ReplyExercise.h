@@ -1,0 +1,76 @@
+#pragma once
+// One received message through every reply parser and the reply matching, as the
+// communication layer and the families meet it.
+#include "FuzzSupport.h"
+
+#include <comm/protocol/ReplyMatching.h>
+#include <comm/protocol/SysExParsers.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace dexlin::fuzz
+{
+inline void parseEveryWay (const juce::MidiMessage& m)
+{
+    FirmwareVersionReply firmware;
+    parseFirmwareVersionReply (m, firmware);
+    StatusQueryReply status;
+    FunctionResult result;
+    parseStatusQueryReply (m, status, result);
+    parseFunctionResult (m, result);
+    uint8_t model = 0, value = 0;
+    getSuccessResultModel (m, model);
+    isSuccessResult (m);
+    Function0DReply r0d;
+    parseFunction0DReply (m, r0d);
+    Function14Reply r14;
+    parseFunction14Reply (m, r14);
+    Function23Reply r23;
+    parseFunction23Reply (m, r23);
+    Function32Header r32;
+    parseFunction32Header (m, r32);
+    LegacyParameterReply legacy;
+    parseLegacyParameterReply (m, legacy);
+    parseLegacyParameterValue (m, legacy);
+    Function38List list;
+    if (parseFunction38List (m, list))
+        DEXLIN_FUZZ_CHECK (list.count <= Function38List::maxEntries);
+    parseFunction39Reply (m, value);
+    Function46Header r46;
+    parseFunction46Header (m, r46);
+    uint32_t size = 0;
+    parseSystemDumpHeader (m, size);
+    HiResCabHeader hiRes;
+    parseHiResCabHeader (m, hiRes);
+    juce::MemoryBlock words;
+    parseHiResCabData (m, words);
+    parseHiResCabFooter (m, size);
+    Function67Header r67;
+    parseFunction67Header (m, r67);
+    Function74Header r74;
+    parseFunction74Header (m, r74);
+    PresetHeader preset;
+    parsePresetHeader (m, preset);
+    PresetDataBlock presetData;
+    parsePresetData (m, presetData);
+    parsePresetFooter (m, size);
+    CabIrHeader cab;
+    parseCabIrHeader (m, cab);
+    CabIrDataBlock cabData;
+    parseCabIrData (m, cabData);
+    parseCabIrFooter (m, size);
+    hasValidChecksum (m);
+    isNewGenerationFrame (m);
+}
+
+/** Parses the message every way, then offers it to the request as the communication
+    thread does: a matched reply is stored. */
+inline void receive (SysExRequest& request, const juce::MidiMessage& m)
+{
+    parseEveryWay (m);
+    if (matchIncomingReply (&request, m))
+        request.addReply (m);
+    DEXLIN_FUZZ_CHECK (request.getExpectedReplies() >= 0);
+}
+} // namespace dexlin::fuzz
