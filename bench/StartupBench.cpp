@@ -1,12 +1,18 @@
 // The real program started as a user starts it, in a fresh home each time, under a
 // window manager on $DISPLAY: the time from starting the process to its main window
-// being on the screen, its peak resident memory, and the CPU the whole program uses
-// while the window is open and nothing happens.
+// being on the screen, its peak resident memory, the CPU the whole program uses while
+// the window is open and nothing happens, measured beside a bare framework window of the
+// same size over the same seconds, and the time the process takes to end once its
+// window is closed.
 #include <benchmark/benchmark.h>
 
 #include <csignal>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
 
 #include "support/ui/DisplayTurn.h"
 #include "support/ui/TestHome.h"
@@ -18,42 +24,84 @@ namespace
 {
 using namespace dexlin::test;
 
+constexpr const char* programTitle = "DEXLIN";
+constexpr const char* bareTitle = "BARE";
+
+// The program measured: the one built beside this benchmark, or another build of it named
+// by DEXLIN_BENCH_PROGRAM (to measure an earlier version in the same conditions).
+const char* programPath()
+{
+    const char* other = std::getenv ("DEXLIN_BENCH_PROGRAM");
+    return other != nullptr && *other != 0 ? other : DEXLIN_PROGRAM;
+}
+
 struct Running
 {
     pid_t pid = -1;
+    bool ended = false;
 
-    bool start()
+    bool start (const char* path = nullptr)
     {
-        char program[] = DEXLIN_PROGRAM;
-        char* argv[] = { program, nullptr };
-        return posix_spawn (&pid, program, nullptr, nullptr, argv, environ) == 0;
+        std::string program (path != nullptr ? path : programPath());
+        char* argv[] = { program.data(), nullptr };
+        return posix_spawn (&pid, program.c_str(), nullptr, nullptr, argv, environ) == 0;
     }
 
-    /** Closes the window as the user would and waits for the process to end. */
-    void close (unsigned long window)
+    /** Waits up to `ms` for the process to end; true when it has. */
+    bool waitForEnd (int ms)
     {
-        if (window != 0)
-            requestClose (window);
-        for (int i = 0; i < 500; ++i)
+        const auto until = juce::Time::getMillisecondCounterHiRes() + ms;
+        while (! ended)
         {
             int status = 0;
             if (waitpid (pid, &status, WNOHANG) == pid)
-                return;
-            juce::Thread::sleep (10);
+                ended = true;
+            else if (juce::Time::getMillisecondCounterHiRes() > until)
+                break;
+            else
+                usleep (500);
         }
-        ::kill (pid, SIGKILL);
-        waitpid (pid, nullptr, 0);
+        return ended;
     }
 
-    /** User plus system CPU seconds of all the process's threads so far. */
+    /** Closes the window as the user would and waits for the process to end; answers the
+        milliseconds from the close request to the end, or a negative value when it had
+        to be killed after 5 s. */
+    double close (unsigned long window)
+    {
+        if (pid < 0 || ended)
+            return 0.0;
+        const auto asked = juce::Time::getMillisecondCounterHiRes();
+        if (window != 0)
+            requestClose (window);
+        if (waitForEnd (5000))
+            return juce::Time::getMillisecondCounterHiRes() - asked;
+        ::kill (pid, SIGKILL);
+        waitpid (pid, nullptr, 0);
+        ended = true;
+        return -1.0;
+    }
+
+    ~Running()
+    {
+        if (pid > 0 && ! ended)
+        {
+            ::kill (pid, SIGKILL);
+            waitpid (pid, nullptr, 0);
+        }
+    }
+
+    /** CPU seconds (user plus system) of all the process's threads so far, from the
+        scheduler's nanosecond run times; the clock-tick counters are too coarse for
+        a process that idles at 1 % of a core. */
     double cpuSeconds() const
     {
-        const auto stat = juce::File ("/proc/" + juce::String (pid) + "/stat").loadFileAsString();
-        // Fields after the command name, which is in parentheses.
-        auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false), " ", "");
-        fields.removeEmptyStrings();
-        const auto ticks = fields[11].getLargeIntValue() + fields[12].getLargeIntValue(); // utime, stime
-        return (double) ticks / (double) sysconf (_SC_CLK_TCK);
+        double total = 0.0;
+        for (const auto& task : juce::File ("/proc/" + juce::String (pid) + "/task")
+                                    .findChildFiles (juce::File::findDirectories, false))
+            total += task.getChildFile ("schedstat").loadFileAsString().upToFirstOccurrenceOf (" ", false, false)
+                         .getLargeIntValue() / 1.0e9;
+        return total;
     }
 
     double peakResidentMB() const
@@ -67,11 +115,11 @@ struct Running
     }
 };
 
-unsigned long waitForMainWindow()
+unsigned long waitForMainWindow (const char* title = programTitle)
 {
     for (int i = 0; i < 10000; ++i)
     {
-        if (auto w = findWindow ("DEXLIN"))
+        if (auto w = findWindow (title))
             return w;
         juce::Thread::sleep (1);
     }
@@ -103,28 +151,84 @@ void BM_StartToMainWindow (benchmark::State& state)
 }
 BENCHMARK (BM_StartToMainWindow)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (10);
 
-void BM_PeakMemoryAndIdleCpu (benchmark::State& state)
+// The program and the bare window idle side by side over the same seconds, so that the
+// machine's load weighs on both alike; the ratio is the program's cost over the floor.
+void BM_IdleBesideBareWindow (benchmark::State& state)
 {
     for (auto _ : state)
     {
         TestHome home;
-        Running program;
-        program.start();
+        Running program, bare;
+        if (! program.start() || ! bare.start (DEXLIN_BARE_WINDOW))
+        {
+            state.SkipWithError ("a program did not start");
+            return;
+        }
         const auto window = waitForMainWindow();
-        juce::Thread::sleep (4000); // past the first settings save and the first port scans
+        const auto bareWindow = waitForMainWindow (bareTitle);
+        if (window == 0 || bareWindow == 0)
+        {
+            state.SkipWithError ("no window");
+            return;
+        }
+        juce::Thread::sleep (5000); // past the first settings save, update check and port scans
 
         const auto cpuBefore = program.cpuSeconds();
+        const auto bareBefore = bare.cpuSeconds();
         const auto wallBefore = juce::Time::getMillisecondCounterHiRes();
         juce::Thread::sleep (20000);
         const auto cpu = program.cpuSeconds() - cpuBefore;
+        const auto bareCpu = bare.cpuSeconds() - bareBefore;
         const auto wall = (juce::Time::getMillisecondCounterHiRes() - wallBefore) / 1000.0;
 
         state.counters["peak_resident_MB"] = program.peakResidentMB();
         state.counters["idle_cpu_percent_of_a_core"] = 100.0 * cpu / wall;
+        state.counters["bare_window_cpu_percent_of_a_core"] = 100.0 * bareCpu / wall;
+        state.counters["idle_ratio_to_bare_window"] = bareCpu > 0.0 ? cpu / bareCpu : 0.0;
         program.close (window);
+        bare.close (bareWindow);
     }
 }
-BENCHMARK (BM_PeakMemoryAndIdleCpu)->Unit (benchmark::kSecond)->Iterations (1);
+BENCHMARK (BM_IdleBesideBareWindow)->Unit (benchmark::kSecond)->Iterations (1);
+
+// From the window manager's close request to the process having ended, after a short
+// idle time with the window open (the program beside the bare window's figure).
+void exitAfterWindowClose (benchmark::State& state, const char* path, const char* title)
+{
+    double worst = 0.0;
+    for (auto _ : state)
+    {
+        TestHome home;
+        Running running;
+        if (! running.start (path))
+        {
+            state.SkipWithError ("the program did not start");
+            return;
+        }
+        const auto window = waitForMainWindow (title);
+        if (window == 0)
+        {
+            state.SkipWithError ("no window");
+            return;
+        }
+        juce::Thread::sleep (2000);
+        const auto ms = running.close (window);
+        if (ms < 0.0)
+        {
+            state.SkipWithError ("the process did not end within 5 s of its window closing");
+            return;
+        }
+        worst = juce::jmax (worst, ms);
+        state.SetIterationTime (ms / 1000.0);
+    }
+    state.counters["worst_ms"] = worst;
+}
+
+void BM_ExitAfterWindowClose (benchmark::State& state) { exitAfterWindowClose (state, programPath(), programTitle); }
+BENCHMARK (BM_ExitAfterWindowClose)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (5);
+
+void BM_BareWindowExitAfterClose (benchmark::State& state) { exitAfterWindowClose (state, DEXLIN_BARE_WINDOW, bareTitle); }
+BENCHMARK (BM_BareWindowExitAfterClose)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (5);
 } // namespace
 
 int main (int argc, char** argv)

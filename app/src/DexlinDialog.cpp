@@ -77,7 +77,7 @@ DexlinDialog::DexlinDialog (MidiProcessing* midiProcessing, SkinManager* skinMan
     loadSkin (skin);
     setSize (width, height);
     updateStepLabels(); // the first tick would do it 100 ms later; the window shows before
-    startTimer (100);
+    startTimer (tickMs);
     startUpdateCheckThread();
     deviceLock = std::make_unique<DeviceLockSlot>();
     if (midi != nullptr)
@@ -157,6 +157,7 @@ juce::String DexlinDialog::getDirectory (Tab which)
 
 void DexlinDialog::setDirectory (Tab which, const juce::String& path)
 {
+    wakeTick();
     if (auto* settings = getUserSettings())
         settings->setValue (which == Tab::send ? "SEND_DIR" : "RCV_DIR", path);
 }
@@ -564,6 +565,7 @@ void DexlinDialog::showHeldNotices (bool modal)
 //==============================================================================
 void DexlinDialog::showTab (Tab newTab)
 {
+    wakeTick();
     tab = newTab;
     updateStepLabels();
     repaint();
@@ -571,6 +573,7 @@ void DexlinDialog::showTab (Tab newTab)
 
 void DexlinDialog::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
+    wakeTick();
     const auto codeOf = [source] {
         auto* param = dynamic_cast<TVXEffectParam*> (source);
         return param != nullptr ? (int) param->getStoredValue() : -1;
@@ -615,6 +618,7 @@ void DexlinDialog::changeListenerCallback (juce::ChangeBroadcaster* source)
 
 void DexlinDialog::buttonClicked (juce::Button* button)
 {
+    wakeTick();
     if (button == nullptr)
         return;
 

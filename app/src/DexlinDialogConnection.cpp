@@ -99,6 +99,25 @@ void DexlinDialog::timerCallback()
     }
 
     processQueue();
+
+    const int period = isResting() ? restingTickMs : tickMs;
+    if (getTimerInterval() != period)
+        startTimer (period);
+}
+
+bool DexlinDialog::isResting() const
+{
+    return selectedDevice == nullptr && selectedModelId == 254 && (midi == nullptr || ! midi->isRunning())
+           && ! running && ! postTransferWait && ! transferEndOwed && updateCheckThread == nullptr
+           && softwareUpdater == nullptr && firmwareUpdater == nullptr && ! isPanelShown()
+           && getQueuedCount() == 0 && (svgBotEyes == nullptr || ! svgBotEyes->isVisible());
+}
+
+void DexlinDialog::wakeTick()
+{
+    // Not before the constructor starts the tick, nor once the destructor has stopped it.
+    if (isTimerRunning() && getTimerInterval() != tickMs)
+        startTimer (tickMs);
 }
 
 void DexlinDialog::advanceConnection (juce::uint32 now)
@@ -417,6 +436,7 @@ void DexlinDialog::showOutputPortMenu()
 
 bool DexlinDialog::selectDevice (int modelId)
 {
+    wakeTick();
     closePorts (true);
     transferEndOwed = false; // owed to the device chosen before
     const auto index = findModelEntry (modelId);

@@ -37,6 +37,7 @@ bool holdsSysExMessage (const juce::MemoryBlock& data)
 void DexlinDialog::loadFileForSending (const juce::MemoryBlock& data, const juce::String& path,
                                        bool isDownloadedFirmware)
 {
+    wakeTick();
     if (tab != Tab::send || selectedDevice == nullptr)
         return;
 
@@ -86,7 +87,7 @@ void DexlinDialog::loadFileForSending (const juce::MemoryBlock& data, const juce
         loadedName = sep >= 0 ? path.substring (sep + 1) : path;
     }
     if (progressBar != nullptr)
-        progressBar->progress = 0.0;
+        progressBar->setProgress (0.0);
 }
 
 void DexlinDialog::browseClicked()
@@ -305,9 +306,10 @@ void DexlinDialog::updateProgress()
             value = (double) backupRequest->getReplyCount() / (double) backupRequest->getExpectedReplies();
     }
 
-    progressBar->progress = value;
+    // The bar repaints itself when what it shows changes; an unchanged bar is left alone,
+    // so that an idle tick draws nothing.
     progressBar->setPercentageDisplay (percentage);
-    progressBar->repaint();
+    progressBar->setProgress (value);
     if (labelProgress != nullptr && labelProgress->getText() != label)
         labelProgress->setText (label, juce::dontSendNotification);
 }
@@ -350,6 +352,7 @@ void DexlinDialog::fileDragExit (const juce::StringArray&)
 
 void DexlinDialog::filesDropped (const juce::StringArray& files, int, int)
 {
+    wakeTick();
     const auto path = files.isEmpty() ? juce::String() : files[0];
     if (tab == Tab::receive)
     {

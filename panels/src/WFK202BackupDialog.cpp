@@ -108,7 +108,7 @@ void WFK202BackupDialog::buttonClicked (juce::Button* button)
         recordingRuns = true;
         if (progressBar != nullptr)
         {
-            progressBar->progress = 1.0;
+            progressBar->setProgress (1.0);
             progressBar->setText ("0 bytes received");
         }
         btnReady->setAlpha (dimmedAlpha);
@@ -133,7 +133,7 @@ void WFK202BackupDialog::endCapture()
     recordingRuns = false;
     if (progressBar != nullptr)
     {
-        progressBar->progress = 0.0;
+        progressBar->setProgress (0.0);
         progressBar->setText ({});
     }
     if (btnReady != nullptr)

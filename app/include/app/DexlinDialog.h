@@ -231,6 +231,15 @@ private:
     void showInfo (const juce::String& text, bool modal = false);
     void showHeldNotices (bool modal);
 
+    // The tick runs every tickMs while anything can change without the user. At rest (no
+    // device chosen, no communication thread, no transfer, no update check, update window
+    // or panel, nothing queued, the activity light dark) a tick finds nothing to do, and it
+    // runs only every restingTickMs; whatever the user does wakes it again at once.
+    static constexpr int tickMs = 100;
+    static constexpr int restingTickMs = 1000;
+    bool isResting() const;
+    void wakeTick();
+
     SkinManager* skin = nullptr;
     MidiProcessing* midi = nullptr;
 

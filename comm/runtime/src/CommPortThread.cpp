@@ -109,8 +109,8 @@ void CommPortThread::run()
             else
             {
                 // Queued output and a stop request end the wait early.
-                const bool recent = trafficSeen && now - lastTraffic <= recentTrafficMs;
-                wait (recent ? busyPollMs : idlePollMs);
+                const auto quietFor = trafficSeen ? now - lastTraffic : quietAfterMs + 1;
+                wait (quietFor <= recentTrafficMs ? busyPollMs : quietFor <= quietAfterMs ? idlePollMs : quietPollMs);
             }
         }
         // The port closes as `port` goes out of scope; output still queued is dropped

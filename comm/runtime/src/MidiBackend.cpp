@@ -1,9 +1,59 @@
 #include <comm/runtime/MidiBackend.h>
 
+#if JUCE_ALSA
+ #include <alsa/asoundlib.h>
+
+ #include <cstdarg>
+ #include <cstdio>
+ #include <mutex>
+ #include <set>
+ #include <string>
+#endif
+
 namespace dexlin
 {
 namespace
 {
+#if JUCE_ALSA
+// The framework asks the ALSA sequencer afresh each time the port lists are rebuilt
+// (every 2 s, once per direction). On a machine without sound devices every attempt fails
+// the same way, and the library's own handler printed the same line each time. Each
+// distinct error (where it arose, and its code) is printed once; a different failure still
+// shows when it first happens.
+std::mutex alsaErrorsLock;
+std::set<std::string>* alsaErrorsSeen = nullptr; // never freed: the library may call late in exit
+
+void printAlsaErrorOnce (const char* file, int line, const char* function, int err, const char* format, ...)
+{
+    char text[512] = {};
+    va_list args;
+    va_start (args, format);
+    std::vsnprintf (text, sizeof (text), format != nullptr ? format : "", args);
+    va_end (args);
+
+    const auto key = std::string (file != nullptr ? file : "") + ":" + std::to_string (line) + ":"
+                   + (function != nullptr ? function : "") + ":" + std::to_string (err) + ":" + text;
+    {
+        const std::lock_guard<std::mutex> g (alsaErrorsLock);
+        if (alsaErrorsSeen == nullptr)
+            alsaErrorsSeen = new std::set<std::string>();
+        if (! alsaErrorsSeen->insert (key).second)
+            return;
+    }
+
+    std::fprintf (stderr, "ALSA lib %s:%d:(%s) %s%s%s (shown once)\n", file != nullptr ? file : "?", line,
+                  function != nullptr ? function : "?", text, err != 0 ? ": " : "", err != 0 ? snd_strerror (err) : "");
+}
+
+void filterAlsaErrors()
+{
+    static std::once_flag installed;
+    std::call_once (installed, [] { snd_lib_error_set_handler (&printAlsaErrorOnce); });
+}
+#else
+void filterAlsaErrors() {}
+#endif
+
 class JuceInput final : public MidiBackendInput
 {
 public:
@@ -28,6 +78,11 @@ private:
     std::unique_ptr<juce::MidiOutput> output;
 };
 } // namespace
+
+JuceMidiBackend::JuceMidiBackend()
+{
+    filterAlsaErrors();
+}
 
 juce::Array<juce::MidiDeviceInfo> JuceMidiBackend::getInputDevices()
 {

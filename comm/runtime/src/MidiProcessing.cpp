@@ -9,14 +9,16 @@ namespace dexlin
 {
 namespace
 {
+// A change of the serial listing is taken up within one tick; otherwise the timer wakes
+// only when the next refresh is due.
 constexpr int tickPeriodMs = 100;
 constexpr juce::uint32 refreshIntervalMs = 2000;
 constexpr juce::uint32 portCheckIntervalMs = 1000;
 constexpr int threadStopWaitMs = 5000;
 // Pass spacing of the communication thread: every millisecond while busy or shortly after
-// traffic, up to idleWaitMs otherwise (a queued request or an arrival wakes it at once).
+// traffic; otherwise it sleeps until the next port check, since a queued request, an
+// arrival, a port change and a stop each wake it at once.
 constexpr int busyWaitMs = 1;
-constexpr int idleWaitMs = 20;
 constexpr juce::uint32 recentTrafficMs = 50;
 
 CommEnvironment withDefaults (CommEnvironment e)
@@ -152,6 +154,8 @@ void MidiProcessing::setIncludeSerialPorts (bool include)
     {
         includeSerialPorts = include;
         refreshDue = true;
+        if (juce::MessageManager::existsAndIsCurrentThread())
+            startTimer (tickPeriodMs);
     }
 }
 
@@ -174,12 +178,17 @@ void MidiProcessing::timerCallback()
     const auto now = nowMs();
     const juce::ScopedLock sl (serialListingLock);
 
-    if (refreshDue || elapsedMs (lastRefresh, now) > refreshIntervalMs)
+    auto sinceRefresh = elapsedMs (lastRefresh, now);
+    if (refreshDue || sinceRefresh > refreshIntervalMs)
     {
         refreshDue = false;
         lastRefresh = now;
+        sinceRefresh = 0;
         refreshPortLists (includeSerialPorts);
     }
+
+    // Nothing else is due before the next refresh: sleep until just past it.
+    startTimer ((int) (refreshIntervalMs + 1 - sinceRefresh));
 }
 
 //==============================================================================
@@ -344,7 +353,7 @@ int MidiProcessing::nextWaitMs (bool busy) const
     // The port check runs once more than portCheckIntervalMs have passed: be awake for it.
     const auto sinceCheck = elapsedMs (lastPortCheck, now);
     const auto untilCheck = sinceCheck > portCheckIntervalMs ? 0u : portCheckIntervalMs + 1 - sinceCheck;
-    return (int) juce::jlimit<juce::uint32> ((juce::uint32) busyWaitMs, (juce::uint32) idleWaitMs, untilCheck);
+    return (int) juce::jmax<juce::uint32> ((juce::uint32) busyWaitMs, untilCheck);
 }
 
 bool MidiProcessing::processIncoming()

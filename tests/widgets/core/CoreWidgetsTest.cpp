@@ -4,6 +4,7 @@
 #include <widgets/TVXProgressBar.h>
 
 #include <cstring>
+#include <functional>
 #include <new>
 
 #include "WidgetTestSupport.h"
@@ -127,6 +128,49 @@ TEST (ProgressBar, PercentageUntilTheFirstText)
     bar.setText ("");
     render (bar);
     EXPECT_EQ (spy.shown, "");
+    bar.setLookAndFeel (nullptr);
+}
+
+namespace
+{
+bool pumpUntil (std::function<bool()> done, int limitMs = 5000)
+{
+    const auto until = juce::Time::getMillisecondCounter() + (juce::uint32) limitMs;
+    while (! done() && juce::Time::getMillisecondCounter() < until)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    return done();
+}
+} // namespace
+
+// The bar wakes only while it has something to show: an idle program keeps it still.
+TEST (ProgressBar, GlidesToANewValueAndThenRests)
+{
+    TextSpy spy;
+    TVXProgressBar bar;
+    bar.setLookAndFeel (&spy);
+    bar.setBounds (0, 0, 100, 10);
+    bar.setVisible (true);
+    EXPECT_FALSE (bar.isGliding());
+
+    bar.setProgress (0.5);
+    EXPECT_TRUE (bar.isGliding());
+    ASSERT_TRUE (pumpUntil ([&] { return ! bar.isGliding(); }));
+    EXPECT_EQ (bar.getShownValue(), 0.5);
+    render (bar);
+    EXPECT_EQ (spy.shown, "50%");
+
+    // Written directly and repainted, as an owner may: taken up all the same (a lower
+    // value at once).
+    bar.progress = 0.25;
+    render (bar);
+    ASSERT_TRUE (pumpUntil ([&] { return ! bar.isGliding() && bar.getShownValue() == 0.25; }));
+
+    // An indeterminate value keeps the bar moving; a hidden bar stops.
+    bar.setProgress (-1.0);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    EXPECT_TRUE (bar.isGliding());
+    bar.setVisible (false);
+    EXPECT_FALSE (bar.isGliding());
     bar.setLookAndFeel (nullptr);
 }
 

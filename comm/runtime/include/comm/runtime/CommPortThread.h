@@ -58,12 +58,16 @@ public:
     // has to wait for a long message to drain.
     static constexpr size_t writeSliceBytes = 64;
     // Port polling: replyPollMicros within replyWatchMs of a write, busyPollMs while bytes
-    // moved within the last recentTrafficMs, else idlePollMs.
+    // moved within the last recentTrafficMs, idlePollMs until quietAfterMs have passed
+    // without traffic, then quietPollMs. Queued output and a stop end any wait at once; what
+    // arrives on a quiet line waits in the terminal's buffer (seconds of it at this rate).
     static constexpr int replyPollMicros = 200;
     static constexpr juce::uint32 replyWatchMs = 20;
     static constexpr int busyPollMs = 1;
     static constexpr juce::uint32 recentTrafficMs = 50;
     static constexpr int idlePollMs = 10;
+    static constexpr juce::uint32 quietAfterMs = 1000;
+    static constexpr int quietPollMs = 50;
 
     // Complete messages go to `receiver` (on this thread, without a source).
     CommPortThread (juce::MidiInputCallback& receiver, const juce::String& portName);

@@ -46,10 +46,12 @@ public:
     virtual std::unique_ptr<MidiBackendOutput> openOutput (const juce::String& identifier) = 0;
 };
 
-// The framework's MIDI devices.
+// The framework's MIDI devices. Creating one makes the sound library print each distinct
+// error once, instead of every time the devices are listed.
 class JuceMidiBackend final : public MidiBackend
 {
 public:
+    JuceMidiBackend();
     juce::Array<juce::MidiDeviceInfo> getInputDevices() override;
     juce::Array<juce::MidiDeviceInfo> getOutputDevices() override;
     std::unique_ptr<MidiBackendInput> openInput (const juce::String& identifier,

@@ -6,13 +6,14 @@
 //     complete or timed out, writes the next queued one while the output is present (and
 //     otherwise ends it unwritten), and once a second checks that the open ports are
 //     still listed, reopening by name one that is not; and
-//   - a 100 ms timer on the message thread that rebuilds the port lists every 2 s.
+//   - a timer on the message thread that rebuilds the port lists every 2 s, and within
+//     100 ms of a change to whether serial ports are listed; in between it does not wake.
 //
 // The thread sleeps on its own wake-up event, signalled when a request is queued, when a
-// message arrives (MIDI input or serial-port thread) and when a port is opened or closed.
-// While a request is queued or in flight, or messages moved in the last few tens of ms, a
-// pass runs at least every millisecond, so time-outs keep their resolution; when idle it
-// waits up to 20 ms, and never past the next port check.
+// message arrives (MIDI input or serial-port thread), when a port is opened or closed and
+// when it is asked to stop. While a request is queued or in flight, or messages moved in
+// the last few tens of ms, a pass runs at least every millisecond, so time-outs keep their
+// resolution; when idle it sleeps until the next port check, once a second.
 //
 // Locks (each held for a single read or write unless said otherwise), in the only
 // orders they nest:
