@@ -1,6 +1,6 @@
 // The simulated Halvex II over a virtual MIDI cable, driven by the real communication
 // object and read with the program's builders, parsers and legacy reply matching.
-#include "comm/runtime/CommRig.h"
+#include "ProfileRig.h"
 
 #include <simulator/HalvexIIProfile.h>
 
@@ -15,43 +15,11 @@ using test::CommRig;
 using test::pumpUntil;
 using test::Transport;
 
-struct Rig
+struct Rig : ProfileRig<HalvexIIProfile>
 {
-    explicit Rig (HalvexIIProfile::Settings s = {}) : rig (Transport::midi, s.model), profile (s), model (s.model)
-    {
-        profile.attach (rig.core);
-        connected = rig.connect();
-    }
-    ~Rig() { rig.comm->stopProcessingThread(); }
+    explicit Rig (HalvexIIProfile::Settings s = {}) : ProfileRig (s, Transport::midi, s.model, 20000), model (s.model) {}
 
-    /** Sends the request and waits until it has ended. */
-    std::unique_ptr<SysExRequest> exchange (std::unique_ptr<SysExRequest> r, uint32_t timeoutMs = 1000)
-    {
-        r->setTimeout (timeoutMs);
-        rig.comm->enqueueRequest (r.get());
-        pumpUntil ([&] { return CommRig::ended (*r); }, (int) timeoutMs + 20000);
-        return r;
-    }
-
-    std::unique_ptr<SysExRequest> exchange (const Frame& frame, uint32_t timeoutMs = 1000, int expected = 1)
-    {
-        auto r = std::make_unique<SysExRequest> (timeoutMs);
-        r->setMessage (juce::MidiMessage (frame.data(), (int) frame.size()));
-        r->setExpectedReplies (expected);
-        return exchange (std::move (r), timeoutMs);
-    }
-
-    juce::MidiMessage reply (const SysExRequest& r, size_t i = 0) const
-    {
-        juce::MidiMessage m;
-        r.getReply (m, i);
-        return m;
-    }
-
-    CommRig rig;
-    HalvexIIProfile profile;
     std::uint8_t model;
-    bool connected = false;
 };
 
 void reseal (Frame& f)
