@@ -44,53 +44,47 @@ std::uint32_t xorOf (const std::vector<std::uint32_t>& words)
     return x;
 }
 
-/** A user cab place read with a request of the standard form (0x19): header with the cab
-    number and the word count, data messages of 256 words (the last one padded), footer. */
-std::vector<Frame> standardCab (int number, const std::vector<std::uint32_t>& words)
+/** A stored cab as the unit sends it: the header under `headerFunction`, data messages of
+    up to 256 words under the next function (zero words pad the last to 256 where `padded`),
+    and a footer with the words' XOR under the one after. */
+std::vector<Frame> cabFrames (std::uint8_t headerFunction, const Frame& header, const std::vector<std::uint32_t>& words,
+                              bool padded)
 {
     std::vector<Frame> frames;
-    Frame header;
-    appendSeptets (header, (std::uint32_t) number, 2);
-    appendSeptets (header, (std::uint32_t) words.size(), 2);
-    frames.push_back (makeFrame (HalvexIIIProfile::modelId, 0x7A, header));
+    frames.push_back (makeFrame (HalvexIIIProfile::modelId, headerFunction, header));
     for (size_t first = 0; first < words.size(); first += 256)
     {
         const auto n = std::min<size_t> (256, words.size() - first);
         Frame data;
         appendSeptets (data, (std::uint32_t) n, 2);
-        for (size_t i = 0; i < 256; ++i)
+        for (size_t i = 0; i < (padded ? 256 : n); ++i)
             appendSeptets (data, i < n ? words[first + i] : 0u, 5);
-        frames.push_back (makeFrame (HalvexIIIProfile::modelId, 0x7B, data));
+        frames.push_back (makeFrame (HalvexIIIProfile::modelId, (std::uint8_t) (headerFunction + 1), data));
     }
     Frame footer;
     appendSeptets (footer, xorOf (words), 5);
-    frames.push_back (makeFrame (HalvexIIIProfile::modelId, 0x7C, footer));
+    frames.push_back (makeFrame (HalvexIIIProfile::modelId, (std::uint8_t) (headerFunction + 2), footer));
     return frames;
+}
+
+/** A user cab place read with a request of the standard form (0x19): header with the cab
+    number and the word count, data messages of 256 words (the last one padded), footer. */
+std::vector<Frame> standardCab (int number, const std::vector<std::uint32_t>& words)
+{
+    Frame header;
+    appendSeptets (header, (std::uint32_t) number, 2);
+    appendSeptets (header, (std::uint32_t) words.size(), 2);
+    return cabFrames (0x7A, header, words, true);
 }
 
 /** The same place read with a request of the high-resolution form (0x1A). */
 std::vector<Frame> highResolutionCab (int bank, int slot, const std::vector<std::uint32_t>& words)
 {
-    std::vector<Frame> frames;
     Frame header { (std::uint8_t) (bank & 0x7F) };
     appendSeptets (header, (std::uint32_t) slot, 2);
     appendSeptets (header, (std::uint32_t) words.size(), 3);
-    frames.push_back (makeFrame (HalvexIIIProfile::modelId, 0x5A, header));
-    for (size_t first = 0; first < words.size(); first += 256)
-    {
-        const auto n = std::min<size_t> (256, words.size() - first);
-        Frame data;
-        appendSeptets (data, (std::uint32_t) n, 2);
-        for (size_t i = 0; i < n; ++i)
-            appendSeptets (data, words[first + i], 5);
-        frames.push_back (makeFrame (HalvexIIIProfile::modelId, 0x5B, data));
-    }
-    Frame footer;
-    appendSeptets (footer, xorOf (words), 5);
-    frames.push_back (makeFrame (HalvexIIIProfile::modelId, 0x5C, footer));
-    return frames;
+    return cabFrames (0x5A, header, words, false);
 }
-
 } // namespace
 
 HalvexIIIProfile::HalvexIIIProfile() : HalvexIIIProfile (Settings()) {}
