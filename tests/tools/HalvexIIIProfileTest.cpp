@@ -49,17 +49,12 @@ TEST (HalvexIIIProfile, FirmwareProfilesAndSizes)
         Rig rig (s);
         ASSERT_TRUE (rig.connected);
 
-        const auto version = rig.exchange (makeFrame (0x10, 0x08, {}));
         FirmwareVersionReply v;
-        ASSERT_TRUE (parseFirmwareVersionReply (rig.reply (*version), v));
+        StatusQueryReply st;
+        ASSERT_NO_FATAL_FAILURE (rig.askIdentity (0x10, v, st));
         EXPECT_EQ (v.major, r.major);
         EXPECT_EQ (v.minor, r.minor);
         EXPECT_EQ (v.modelId, 0x10);
-
-        const auto status = rig.exchange (makeFrame (0x10, 0x47, {}));
-        StatusQueryReply st;
-        FunctionResult none;
-        ASSERT_TRUE (parseStatusQueryReply (rig.reply (*status), st, none));
         EXPECT_EQ (st.presetCount, r.presets);
         EXPECT_EQ (st.userCabCount, 2048);
 

@@ -65,17 +65,12 @@ TEST (HalvexIIProfile, FirmwareThresholds)
         ASSERT_TRUE (rig.connected);
         const ScopedModelId scoped (0x06);
 
-        const auto version = rig.exchange (makeFrame (0x06, 0x08, {}));
         FirmwareVersionReply v;
-        ASSERT_TRUE (parseFirmwareVersionReply (rig.reply (*version), v));
+        StatusQueryReply st;
+        ASSERT_NO_FATAL_FAILURE (rig.askIdentity (0x06, v, st));
         EXPECT_EQ (v.major, r.major);
         EXPECT_EQ (v.minor, r.minor);
         EXPECT_EQ (v.modelId, 0x06);
-
-        const auto status = rig.exchange (makeFrame (0x06, 0x47, {}));
-        StatusQueryReply st;
-        FunctionResult none;
-        ASSERT_TRUE (parseStatusQueryReply (rig.reply (*status), st, none));
         EXPECT_EQ (st.userCabCount, r.userCabs);
 
         // The display offset, from 10.09 on; before that the unit stays silent.

@@ -5,6 +5,10 @@
 
 #include <simulator/DeviceSimulator.h>
 
+#include <comm/protocol/SysExParsers.h>
+
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <memory>
 
@@ -42,6 +46,16 @@ struct ProfileRig
     std::unique_ptr<SysExRequest> exchange (const Frame& frame, uint32_t timeoutMs = 1000, int expected = 1)
     {
         return exchange (juce::MidiMessage (frame.data(), (int) frame.size()), timeoutMs, expected);
+    }
+
+    /** Asks for the firmware version and the status as the program does; both replies must parse. */
+    void askIdentity (std::uint8_t model, FirmwareVersionReply& version, StatusQueryReply& status)
+    {
+        const auto v = exchange (makeFrame (model, 0x08, {}));
+        ASSERT_TRUE (parseFirmwareVersionReply (reply (*v), version));
+        const auto s = exchange (makeFrame (model, 0x47, {}));
+        FunctionResult none;
+        ASSERT_TRUE (parseStatusQueryReply (reply (*s), status, none));
     }
 
     juce::MidiMessage reply (const SysExRequest& r, size_t i = 0) const
