@@ -141,15 +141,7 @@ struct Subject
         host = std::make_shared<ScriptedHost>();
         host->script = [this, chosenBank] (juce::Component& content, ScriptedHost&) {
             dialogs.add (content.getName());
-            if (content.getName() == "Bank Dialog")
-                device.chooseBankEntry (chosenBank);
-            if (auto* box = dynamic_cast<juce::Button*> (childNamed (content, cabCheckBox)))
-            {
-                box->setToggleState (true, juce::sendNotificationSync);
-                device.updateCabDialogControls();
-            }
-            if (auto* send = dynamic_cast<juce::Button*> (childNamed (content, "btnSend")))
-                device.buttonClicked (send);
+            answerWithSend (device, content, chosenBank, &cabCheckBox);
         };
         device.setModalHost (host);
     }
@@ -162,11 +154,7 @@ struct Subject
 
     int identify (const Bytes& file, juce::String* error = nullptr)
     {
-        juce::String e;
-        const auto kind = device.identifyFile (block (file), e);
-        if (error != nullptr)
-            *error = e;
-        return kind;
+        return identifyKind (device, block (file), error);
     }
 
     /** identify, then prepare; the plan's data as bytes (empty when refused). */

@@ -1,6 +1,8 @@
 // The Halvex III family: file kinds by content and firmware, send plans, cab numbering,
 // the display offset and the backup steps, each as a table; joined to the shared suite.
 #include "support/DeviceConformance.h"
+#include "support/ScriptedFamily.h"
+#include "support/NewerGeneration.h"
 
 #include <devices/HalvexIIIDevice.h>
 
@@ -59,54 +61,15 @@ struct FixedChooser : HalvexIIIBackupChooser
     int offset = 0, labelUpdates = 0;
 };
 
-struct Subject
+struct Subject : ScriptedFamily<HalvexIIIDevice, FixedChooser>
 {
-    explicit Subject (int chosenBank = 1)
-    {
-        device.setBackupDialogFactory ([this] (SkinManager&) {
-            auto c = std::make_unique<FixedChooser>();
-            chooser = c.get();
-            return c;
-        });
-        device.createDialogs (fragmentSkin());
-        device.setClock ([] { return juce::Time (2026, 11, 12, 17, 4, 9); }); // 12 Dec 2026, 17:04:09
-        host = std::make_shared<ScriptedHost>();
-        host->script = [this, chosenBank] (juce::Component& content, ScriptedHost&) {
-            dialogs.add (content.getName());
-            if (content.getName() == "Bank Dialog")
-                device.chooseBankEntry (chosenBank);
-            if (auto* box = dynamic_cast<juce::Button*> (childNamed (content, cabCheckBox)))
-            {
-                box->setToggleState (true, juce::sendNotificationSync);
-                device.updateCabDialogControls();
-            }
-            if (auto* send = dynamic_cast<juce::Button*> (childNamed (content, "btnSend")))
-                device.buttonClicked (send);
-        };
-        device.setModalHost (host);
-    }
+    explicit Subject (int chosenBank = 1) : ScriptedFamily (chosenBank, true) {}
 
     void connect (int major, uint16_t presets, bool statusKnown = true, int minor = 0)
     {
         device.setStatusReplyKnown (statusKnown);
         device.setDeviceInfo (H3, firmware (major, minor), status (presets));
     }
-
-    int identify (const Bytes& file, juce::String* error = nullptr)
-    {
-        juce::String e;
-        const auto kind = device.identifyFile (block (file), e);
-        if (error != nullptr)
-            *error = e;
-        return kind;
-    }
-
-    HalvexIIIDevice device;
-    FixedChooser* chooser = nullptr;
-    std::shared_ptr<ScriptedHost> host;
-    juce::StringArray dialogs;
-    juce::String cabCheckBox; // ticked in the cab dialog before Send
-    AlertRecorder alerts;
 };
 } // namespace
 
@@ -468,17 +431,9 @@ TEST (HalvexIIIDevice, DisplayOffsetQueryAndReply)
     EXPECT_EQ (q, frame (H3, 0x01, { 0x1B, 0, 1, 0, 0x48, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 }));
 
     const auto reply = [] (int block, int mode, int parameter, uint32_t value, int st) {
-        return cat ({ frame (H3, 0x01,
-                             cat ({ septets ((uint32_t) block, 2), septets ((uint32_t) mode, 2), septets ((uint32_t) parameter, 2),
-                                    septets (value, 5), septets ((uint32_t) st, 2), septets (0, 2) })) });
+        return displayOffsetReply (H3, block, mode, parameter, value, st);
     };
-    struct Row
-    {
-        const char* what;
-        Bytes answer;
-        int offset;
-    };
-    const Row rows[] = {
+    expectOffsetsAfterReplies (s, query, {
         { "offset 1", reply (27, 1, 72, 1, 0), 1 },
         { "a value near 2^31 is no preset number", reply (27, 1, 72, 0x7FFFFFF0u, 0), 1 },
         { "nor is one that reads negative", reply (27, 1, 72, 0xFFFFFFFFu, 0), 1 },
@@ -487,16 +442,7 @@ TEST (HalvexIIIDevice, DisplayOffsetQueryAndReply)
         { "another block", reply (26, 1, 72, 0, 0), 1 },
         { "another parameter", reply (27, 1, 71, 0, 0), 1 },
         { "offset 0", reply (27, 1, 72, 0, 0), 0 },
-    };
-    for (const auto& r : rows)
-    {
-        SCOPED_TRACE (r.what);
-        SysExRequest request (query);
-        request.addReply (juce::MidiMessage (r.answer.data(), (int) r.answer.size()));
-        s.device.handleReply (&request);
-        EXPECT_EQ (s.device.getPresetNumberOffset(), r.offset);
-        EXPECT_EQ (s.chooser->offset, r.offset);
-    }
+    });
 
     // Not the query, or no reply: ignored.
     s.device.setPresetNumberOffset (0);
@@ -509,37 +455,6 @@ TEST (HalvexIIIDevice, DisplayOffsetQueryAndReply)
     s.device.handleReply (nullptr);
     EXPECT_EQ (s.device.getPresetNumberOffset(), 0);
 }
-
-namespace
-{
-struct Produced
-{
-    Bytes message;
-    int expected;
-    juce::String prefix, file, description;
-    double progress;
-    bool done;
-};
-
-std::vector<Produced> runBackup (Subject& s, const HalvexIIIBackupOptions& options, size_t limit = 100000)
-{
-    s.chooser->options = options;
-    s.device.beginBackup();
-    std::vector<Produced> out;
-    for (;;)
-    {
-        Produced p;
-        auto r = s.device.nextBackupRequest (p.prefix, p.file, p.description, p.progress, p.done);
-        if (r == nullptr || out.size() >= limit)
-            break;
-        const auto& m = r->getMessage();
-        p.message.assign (m.getRawData(), m.getRawData() + m.getRawDataSize());
-        p.expected = r->getExpectedReplies();
-        out.push_back (p);
-    }
-    return out;
-}
-} // namespace
 
 TEST (HalvexIIIDevice, BackupStepsInOrderUnderAFixedClock)
 {

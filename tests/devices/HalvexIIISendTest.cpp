@@ -45,10 +45,7 @@ struct EndToEnd
         device.createDialogs (fragmentSkin());
         auto host = std::make_shared<ScriptedHost>();
         host->script = [this] (juce::Component& content, ScriptedHost&) {
-            if (content.getName() == "Bank Dialog")
-                device.chooseBankEntry (bankEntry);
-            if (auto* send = dynamic_cast<juce::Button*> (childNamed (content, "btnSend")))
-                device.buttonClicked (send);
+            answerWithSend (device, content, bankEntry);
         };
         device.setModalHost (host);
 

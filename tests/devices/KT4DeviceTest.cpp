@@ -1,6 +1,7 @@
 // The KT4 family: file kinds, send plans with the transfer-mode message, cab numbering,
 // and the backup steps under a fixed clock, each as a table; joined to the shared suite.
 #include "support/DeviceConformance.h"
+#include "support/ScriptedFamily.h"
 
 #include <devices/KT4Device.h>
 
@@ -44,47 +45,13 @@ struct FixedChooser : KT4BackupChooser
     KT4BackupOptions options;
 };
 
-struct Subject
+struct Subject : ScriptedFamily<KT4Device, FixedChooser>
 {
-    explicit Subject (int chosenBank = 1)
+    explicit Subject (int chosenBank = 1) : ScriptedFamily (chosenBank, false)
     {
-        device.setBackupDialogFactory ([this] (SkinManager&) {
-            auto c = std::make_unique<FixedChooser>();
-            chooser = c.get();
-            return c;
-        });
-        device.createDialogs (fragmentSkin());
-        device.setClock ([] { return juce::Time (2026, 11, 12, 17, 4, 9); }); // 12 Dec 2026, 17:04:09
-        host = std::make_shared<ScriptedHost>();
-        host->script = [this, chosenBank] (juce::Component& content, ScriptedHost&) {
-            dialogs.add (content.getName());
-            if (cancel)
-                return;
-            if (content.getName() == "Bank Dialog")
-                device.chooseBankEntry (chosenBank);
-            if (auto* send = dynamic_cast<juce::Button*> (childNamed (content, "btnSend")))
-                device.buttonClicked (send);
-        };
-        device.setModalHost (host);
         device.setStatusReplyKnown (true);
         device.setDeviceInfo (KT4, firmware(), StatusQueryReply());
     }
-
-    int identify (const Bytes& file, juce::String* error = nullptr)
-    {
-        juce::String e;
-        const auto kind = device.identifyFile (block (file), e);
-        if (error != nullptr)
-            *error = e;
-        return kind;
-    }
-
-    KT4Device device;
-    FixedChooser* chooser = nullptr;
-    std::shared_ptr<ScriptedHost> host;
-    juce::StringArray dialogs;
-    bool cancel = false;
-    AlertRecorder alerts;
 };
 } // namespace
 

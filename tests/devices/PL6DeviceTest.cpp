@@ -2,6 +2,7 @@
 // for the connected model, and the backup steps under a fixed clock, each as a table;
 // joined to the shared suite.
 #include "support/DeviceConformance.h"
+#include "support/ScriptedFamily.h"
 
 #include <devices/PL6Device.h>
 
@@ -27,46 +28,15 @@ struct FixedChooser : PL6BackupChooser
     PL6BackupOptions options;
 };
 
-struct Subject
+struct Subject : ScriptedFamily<PL6Device, FixedChooser>
 {
-    explicit Subject (uint8_t model, int chosenBank = 1)
+    explicit Subject (uint8_t model, int chosenBank = 1) : ScriptedFamily (chosenBank, false)
     {
-        device.setBackupDialogFactory ([this] (SkinManager&) {
-            auto c = std::make_unique<FixedChooser>();
-            chooser = c.get();
-            return c;
-        });
-        device.createDialogs (fragmentSkin());
-        device.setClock ([] { return juce::Time (2026, 11, 12, 17, 4, 9); });
-        host = std::make_shared<ScriptedHost>();
-        host->script = [this, chosenBank] (juce::Component& content, ScriptedHost&) {
-            dialogs.add (content.getName());
-            if (content.getName() == "Bank Dialog")
-                device.chooseBankEntry (chosenBank);
-            if (auto* send = dynamic_cast<juce::Button*> (childNamed (content, "btnSend")))
-                device.buttonClicked (send);
-        };
-        device.setModalHost (host);
         FirmwareVersionReply f;
         f.major = 4;
         f.modelId = model;
         device.setDeviceInfo (model, f, StatusQueryReply());
     }
-
-    int identify (const Bytes& file, juce::String* error = nullptr)
-    {
-        juce::String e;
-        const auto kind = device.identifyFile (block (file), e);
-        if (error != nullptr)
-            *error = e;
-        return kind;
-    }
-
-    PL6Device device;
-    FixedChooser* chooser = nullptr;
-    std::shared_ptr<ScriptedHost> host;
-    juce::StringArray dialogs;
-    AlertRecorder alerts;
 };
 } // namespace
 

@@ -1,6 +1,8 @@
 // The RV2 and RV7 families: file kinds, send plans, cab numbering, the RV7's display
 // offset and the backup steps, each as a table; both joined to the shared suite.
 #include "support/DeviceConformance.h"
+#include "support/ScriptedFamily.h"
+#include "support/NewerGeneration.h"
 
 #include <devices/RVDevice.h>
 
@@ -54,80 +56,15 @@ struct FixedChooser : RVBackupChooser
 };
 
 template <typename Device>
-struct Subject
+struct Subject : ScriptedFamily<Device, FixedChooser>
 {
-    explicit Subject (int chosenBank = 1)
+    explicit Subject (int chosenBank = 1) : ScriptedFamily<Device, FixedChooser> (chosenBank, true)
     {
-        device.setBackupDialogFactory ([this] (SkinManager&) {
-            auto c = std::make_unique<FixedChooser>();
-            chooser = c.get();
-            return c;
-        });
-        device.createDialogs (fragmentSkin());
-        device.setClock ([] { return juce::Time (2026, 11, 12, 17, 4, 9); });
-        host = std::make_shared<ScriptedHost>();
-        host->script = [this, chosenBank] (juce::Component& content, ScriptedHost&) {
-            dialogs.add (content.getName());
-            if (content.getName() == "Bank Dialog")
-                device.chooseBankEntry (chosenBank);
-            if (auto* box = dynamic_cast<juce::Button*> (childNamed (content, cabCheckBox)))
-            {
-                box->setToggleState (true, juce::sendNotificationSync);
-                device.updateCabDialogControls();
-            }
-            if (auto* send = dynamic_cast<juce::Button*> (childNamed (content, "btnSend")))
-                device.buttonClicked (send);
-        };
-        device.setModalHost (host);
+        auto& device = this->device;
         device.setStatusReplyKnown (true);
         device.setDeviceInfo (device.getFamilyModelId(), firmware (device.getFamilyModelId()), status());
     }
-
-    int identify (const Bytes& file, juce::String* error = nullptr)
-    {
-        juce::String e;
-        const auto kind = device.identifyFile (block (file), e);
-        if (error != nullptr)
-            *error = e;
-        return kind;
-    }
-
-    Device device;
-    FixedChooser* chooser = nullptr;
-    std::shared_ptr<ScriptedHost> host;
-    juce::StringArray dialogs;
-    juce::String cabCheckBox;
-    AlertRecorder alerts;
 };
-
-struct Produced
-{
-    Bytes message;
-    int expected;
-    juce::String prefix, file, description;
-    double progress;
-    bool done;
-};
-
-template <typename Device>
-std::vector<Produced> runBackup (Subject<Device>& s, const RVBackupOptions& options)
-{
-    s.chooser->options = options;
-    s.device.beginBackup();
-    std::vector<Produced> out;
-    for (;;)
-    {
-        Produced p;
-        auto r = s.device.nextBackupRequest (p.prefix, p.file, p.description, p.progress, p.done);
-        if (r == nullptr)
-            break;
-        const auto& m = r->getMessage();
-        p.message.assign (m.getRawData(), m.getRawData() + m.getRawDataSize());
-        p.expected = r->getExpectedReplies();
-        out.push_back (p);
-    }
-    return out;
-}
 
 std::vector<int> cabNumbersIn (const juce::MemoryBlock& data)
 {
@@ -393,17 +330,9 @@ TEST (RVDevice, RV7DisplayOffsetQueryAndReply)
                frame (0x10, 0x01, { 0x1B, 0, 1, 0, 0x53, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 }));
 
     const auto reply = [] (int block, int mode, int parameter, uint32_t value, int st) {
-        return frame (0x10, 0x01,
-                      cat ({ septets ((uint32_t) block, 2), septets ((uint32_t) mode, 2), septets ((uint32_t) parameter, 2),
-                             septets (value, 5), septets ((uint32_t) st, 2), septets (0, 2) }));
+        return displayOffsetReply (0x10, block, mode, parameter, value, st);
     };
-    struct Row
-    {
-        const char* what;
-        Bytes answer;
-        int offset;
-    };
-    const Row rows[] = {
+    expectOffsetsAfterReplies (s, query, {
         { "offset 1", reply (27, 1, 83, 1, 0), 1 },
         { "a value near 2^31 is no preset number", reply (27, 1, 83, 0x7FFFFFF0u, 0), 1 },
         { "nor is one that reads negative", reply (27, 1, 83, 0xFFFFFFFFu, 0), 1 },
@@ -412,16 +341,7 @@ TEST (RVDevice, RV7DisplayOffsetQueryAndReply)
         { "the Halvex III's parameter", reply (27, 1, 72, 0, 0), 1 },
         { "another mode", reply (27, 2, 83, 0, 0), 1 },
         { "offset 0", reply (27, 1, 83, 0, 0), 0 },
-    };
-    for (const auto& r : rows)
-    {
-        SCOPED_TRACE (r.what);
-        SysExRequest request (query);
-        request.addReply (juce::MidiMessage (r.answer.data(), (int) r.answer.size()));
-        s.device.handleReply (&request);
-        EXPECT_EQ (s.device.getPresetNumberOffset(), r.offset);
-        EXPECT_EQ (s.chooser->offset, r.offset);
-    }
+    });
     SysExRequest unanswered (query);
     s.device.handleReply (&unanswered);
     s.device.handleReply (nullptr);

@@ -73,11 +73,7 @@ struct Subject
 
     int identify (const Bytes& file, juce::String* error = nullptr)
     {
-        juce::String e;
-        const auto kind = device.identifyFile (block (file), e);
-        if (error != nullptr)
-            *error = e;
-        return kind;
+        return identifyKind (device, block (file), error);
     }
 
     WFK202Device device;

@@ -1,6 +1,6 @@
 // The simulated Halvex III over a virtual MIDI cable, driven by the real communication
 // object and read with the program's parsers and reply matchers.
-#include "comm/runtime/CommRig.h"
+#include "ProfileRig.h"
 
 #include <simulator/HalvexIIIProfile.h>
 
@@ -17,36 +17,9 @@ using test::CommRig;
 using test::pumpUntil;
 using test::Transport;
 
-struct Rig
+struct Rig : ProfileRig<HalvexIIIProfile>
 {
-    explicit Rig (HalvexIIIProfile::Settings s = {}) : profile (s)
-    {
-        profile.attach (rig.core);
-        connected = rig.connect();
-    }
-    ~Rig() { rig.comm->stopProcessingThread(); }
-
-    /** Sends the frame as a request and waits until it has ended. */
-    std::unique_ptr<SysExRequest> exchange (const Frame& frame, uint32_t timeoutMs = 1000, int expected = 1)
-    {
-        auto r = std::make_unique<SysExRequest> (timeoutMs);
-        r->setMessage (juce::MidiMessage (frame.data(), (int) frame.size()));
-        r->setExpectedReplies (expected);
-        rig.comm->enqueueRequest (r.get());
-        pumpUntil ([&] { return CommRig::ended (*r); }, (int) timeoutMs + 5000);
-        return r;
-    }
-
-    juce::MidiMessage reply (const SysExRequest& r, size_t i = 0) const
-    {
-        juce::MidiMessage m;
-        r.getReply (m, i);
-        return m;
-    }
-
-    CommRig rig { Transport::midi, 0x10 };
-    HalvexIIIProfile profile;
-    bool connected = false;
+    explicit Rig (HalvexIIIProfile::Settings s = {}) : ProfileRig (s, Transport::midi, 0x10) {}
 };
 } // namespace
 
@@ -76,17 +49,12 @@ TEST (HalvexIIIProfile, FirmwareProfilesAndSizes)
         Rig rig (s);
         ASSERT_TRUE (rig.connected);
 
-        const auto version = rig.exchange (makeFrame (0x10, 0x08, {}));
         FirmwareVersionReply v;
-        ASSERT_TRUE (parseFirmwareVersionReply (rig.reply (*version), v));
+        StatusQueryReply st;
+        ASSERT_NO_FATAL_FAILURE (rig.askIdentity (0x10, v, st));
         EXPECT_EQ (v.major, r.major);
         EXPECT_EQ (v.minor, r.minor);
         EXPECT_EQ (v.modelId, 0x10);
-
-        const auto status = rig.exchange (makeFrame (0x10, 0x47, {}));
-        StatusQueryReply st;
-        FunctionResult none;
-        ASSERT_TRUE (parseStatusQueryReply (rig.reply (*status), st, none));
         EXPECT_EQ (st.presetCount, r.presets);
         EXPECT_EQ (st.userCabCount, 2048);
 

@@ -1,6 +1,6 @@
 // The simulated Halvex II over a virtual MIDI cable, driven by the real communication
 // object and read with the program's builders, parsers and legacy reply matching.
-#include "comm/runtime/CommRig.h"
+#include "ProfileRig.h"
 
 #include <simulator/HalvexIIProfile.h>
 
@@ -15,43 +15,11 @@ using test::CommRig;
 using test::pumpUntil;
 using test::Transport;
 
-struct Rig
+struct Rig : ProfileRig<HalvexIIProfile>
 {
-    explicit Rig (HalvexIIProfile::Settings s = {}) : rig (Transport::midi, s.model), profile (s), model (s.model)
-    {
-        profile.attach (rig.core);
-        connected = rig.connect();
-    }
-    ~Rig() { rig.comm->stopProcessingThread(); }
+    explicit Rig (HalvexIIProfile::Settings s = {}) : ProfileRig (s, Transport::midi, s.model, 20000), model (s.model) {}
 
-    /** Sends the request and waits until it has ended. */
-    std::unique_ptr<SysExRequest> exchange (std::unique_ptr<SysExRequest> r, uint32_t timeoutMs = 1000)
-    {
-        r->setTimeout (timeoutMs);
-        rig.comm->enqueueRequest (r.get());
-        pumpUntil ([&] { return CommRig::ended (*r); }, (int) timeoutMs + 20000);
-        return r;
-    }
-
-    std::unique_ptr<SysExRequest> exchange (const Frame& frame, uint32_t timeoutMs = 1000, int expected = 1)
-    {
-        auto r = std::make_unique<SysExRequest> (timeoutMs);
-        r->setMessage (juce::MidiMessage (frame.data(), (int) frame.size()));
-        r->setExpectedReplies (expected);
-        return exchange (std::move (r), timeoutMs);
-    }
-
-    juce::MidiMessage reply (const SysExRequest& r, size_t i = 0) const
-    {
-        juce::MidiMessage m;
-        r.getReply (m, i);
-        return m;
-    }
-
-    CommRig rig;
-    HalvexIIProfile profile;
     std::uint8_t model;
-    bool connected = false;
 };
 
 void reseal (Frame& f)
@@ -97,17 +65,12 @@ TEST (HalvexIIProfile, FirmwareThresholds)
         ASSERT_TRUE (rig.connected);
         const ScopedModelId scoped (0x06);
 
-        const auto version = rig.exchange (makeFrame (0x06, 0x08, {}));
         FirmwareVersionReply v;
-        ASSERT_TRUE (parseFirmwareVersionReply (rig.reply (*version), v));
+        StatusQueryReply st;
+        ASSERT_NO_FATAL_FAILURE (rig.askIdentity (0x06, v, st));
         EXPECT_EQ (v.major, r.major);
         EXPECT_EQ (v.minor, r.minor);
         EXPECT_EQ (v.modelId, 0x06);
-
-        const auto status = rig.exchange (makeFrame (0x06, 0x47, {}));
-        StatusQueryReply st;
-        FunctionResult none;
-        ASSERT_TRUE (parseStatusQueryReply (rig.reply (*status), st, none));
         EXPECT_EQ (st.userCabCount, r.userCabs);
 
         // The display offset, from 10.09 on; before that the unit stays silent.

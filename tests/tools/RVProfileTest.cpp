@@ -1,6 +1,6 @@
 // The simulated RV2 and RV7, driven by the real communication object over a virtual MIDI
 // cable and over a pseudo-terminal, and read with the program's parsers and matchers.
-#include "comm/runtime/CommRig.h"
+#include "ProfileRig.h"
 
 #include <simulator/RVProfile.h>
 
@@ -16,32 +16,9 @@ using test::CommRig;
 using test::pumpUntil;
 using test::Transport;
 
-struct Rig
+struct Rig : ProfileRig<RVProfile>
 {
-    explicit Rig (RVProfile::Settings s, Transport t = Transport::midi) : rig (t, s.model), profile (s)
-    {
-        profile.attach (rig.core);
-        connected = rig.connect();
-    }
-    ~Rig() { rig.comm->stopProcessingThread(); }
-
-    std::unique_ptr<SysExRequest> exchange (const juce::MidiMessage& message, uint32_t timeoutMs = 1000, int expected = 1)
-    {
-        auto r = std::make_unique<SysExRequest> (timeoutMs);
-        r->setMessage (message);
-        r->setExpectedReplies (expected);
-        rig.comm->enqueueRequest (r.get());
-        pumpUntil ([&] { return CommRig::ended (*r); }, (int) timeoutMs + 5000);
-        return r;
-    }
-    std::unique_ptr<SysExRequest> exchange (const Frame& frame, uint32_t timeoutMs = 1000, int expected = 1)
-    {
-        return exchange (juce::MidiMessage (frame.data(), (int) frame.size()), timeoutMs, expected);
-    }
-
-    CommRig rig;
-    RVProfile profile;
-    bool connected = false;
+    explicit Rig (RVProfile::Settings s, Transport t = Transport::midi) : ProfileRig (s, t, s.model) {}
 };
 
 RVProfile::Settings settingsFor (std::uint8_t model, int offset = 0)

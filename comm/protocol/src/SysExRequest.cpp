@@ -30,38 +30,32 @@ SysExRequestState SysExRequest::getState() const
 
 SysExRequestState SysExRequest::getStoredState() const
 {
-    const juce::ScopedLock sl (stateLock);
-    return state;
+    return state.get();
 }
 
 void SysExRequest::setState (SysExRequestState newState)
 {
-    const juce::ScopedLock sl (stateLock);
-    state = newState;
+    state.set (newState);
 }
 
 bool SysExRequest::isInFlight() const
 {
-    const juce::ScopedLock sl (inFlightLock);
-    return inFlight;
+    return inFlight.get();
 }
 
 void SysExRequest::setInFlight (bool f)
 {
-    const juce::ScopedLock sl (inFlightLock);
-    inFlight = f;
+    inFlight.set (f);
 }
 
 int32_t SysExRequest::getExpectedReplies() const
 {
-    const juce::ScopedLock sl (expectedLock);
-    return expectedReplies;
+    return expectedReplies.get();
 }
 
 void SysExRequest::setExpectedReplies (int32_t count)
 {
-    const juce::ScopedLock sl (expectedLock);
-    expectedReplies = count;
+    expectedReplies.set (count);
 }
 
 size_t SysExRequest::getReplyCount() const
@@ -127,23 +121,23 @@ bool SysExRequest::hasTimedOut()
     if (! written || elapsedMs (lastActivity, now) <= timeoutMs)
         return false;
 
-    const juce::ScopedLock sl (stateLock);
-    if (state == SysExRequestState::complete) // a reply completed it meanwhile
-        return false;
-    state = SysExRequestState::timedOut;
-    return true;
+    return state.update ([] (SysExRequestState& s)
+    {
+        if (s == SysExRequestState::complete) // a reply completed it meanwhile
+            return false;
+        s = SysExRequestState::timedOut;
+        return true;
+    });
 }
 
 void SysExRequest::setUserFlags (bool flag)
 {
-    const juce::ScopedLock sl (userFlagLock);
-    userFlag = flag;
+    userFlag.set (flag);
 }
 
 bool SysExRequest::getUserFlag() const
 {
-    const juce::ScopedLock sl (userFlagLock);
-    return userFlag;
+    return userFlag.get();
 }
 
 void SysExRequest::setTimeout (uint32_t ms)

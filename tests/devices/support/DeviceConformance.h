@@ -43,10 +43,7 @@ struct ConformingDevice
         device.createDialogs (fragmentSkin());
         auto host = std::make_shared<ScriptedHost>();
         host->script = [this] (juce::Component& content, ScriptedHost&) {
-            if (content.getName() == "Bank Dialog")
-                device.chooseBankEntry (1);
-            if (auto* send = dynamic_cast<juce::Button*> (childNamed (content, "btnSend")))
-                device.buttonClicked (send);
+            answerWithSend (device, content, 1);
         };
         device.setModalHost (host);
     }

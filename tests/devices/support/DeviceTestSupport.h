@@ -182,6 +182,33 @@ struct ScriptedHost : ModalHost
     bool closed = false;
 };
 
+/** What a user does in each dialog a device shows: picks bank entry `bankEntry` in the bank
+    dialog, ticks the box named `*tick` (read now; none when null) in the cab dialog, then
+    presses Send. */
+inline void answerWithSend (dxDevice& device, juce::Component& content, int bankEntry, const juce::String* tick = nullptr)
+{
+    if (content.getName() == "Bank Dialog")
+        device.chooseBankEntry (bankEntry);
+    if (tick != nullptr)
+        if (auto* box = dynamic_cast<juce::Button*> (childNamed (content, *tick)))
+        {
+            box->setToggleState (true, juce::sendNotificationSync);
+            device.updateCabDialogControls();
+        }
+    if (auto* send = dynamic_cast<juce::Button*> (childNamed (content, "btnSend")))
+        device.buttonClicked (send);
+}
+
+/** identifyFile's answer, its text copied to `*error` when asked for. */
+inline int identifyKind (dxDevice& device, const juce::MemoryBlock& file, juce::String* error)
+{
+    juce::String e;
+    const auto kind = device.identifyFile (file, e);
+    if (error != nullptr)
+        *error = e;
+    return kind;
+}
+
 /** Records every box the devices show while it lives. */
 struct AlertRecorder
 {

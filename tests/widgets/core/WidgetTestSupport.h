@@ -8,6 +8,15 @@
 
 namespace dexlin::test
 {
+/** Replaces `file` with the picture as PNG. */
+inline void savePng (const juce::Image& image, const juce::File& file)
+{
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    ASSERT_TRUE (out.openedOk());
+    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
+}
+
 /** Runs `release` when the tests have run, while the framework is still up. A skin kept
     in a static until the program exits would outlive the framework's shutdown and be
     reported as leaked pictures and drawings. */

@@ -508,12 +508,7 @@ TEST (DisplayGallery, RendersEveryDisplayWidgetInItsStates)
     }
 
     const juce::File file (DEXLIN_DISPLAY_GALLERY_PATH);
-    file.deleteFile();
-    {
-        juce::FileOutputStream out (file);
-        ASSERT_TRUE (out.openedOk());
-        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (gallery.image, out));
-    }
+    ASSERT_NO_FATAL_FAILURE (savePng (gallery.image, file));
 
     auto back = juce::ImageFileFormat::loadFrom (file);
     ASSERT_TRUE (back.isValid());

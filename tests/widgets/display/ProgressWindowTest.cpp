@@ -52,12 +52,7 @@ TEST (ProgressWindow, ShowsTheWorkersValueAndStopsOnCancel)
     EXPECT_NE (left, right);
 
     const juce::File file (DEXLIN_PROGRESS_WINDOW_PATH);
-    file.deleteFile();
-    {
-        juce::FileOutputStream out (file);
-        ASSERT_TRUE (out.openedOk());
-        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (snapshot, out));
-    }
+    ASSERT_NO_FATAL_FAILURE (savePng (snapshot, file));
 
     auto* cancel = findChild<juce::TextButton> (*window);
     ASSERT_NE (cancel, nullptr);

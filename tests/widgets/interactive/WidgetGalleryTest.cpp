@@ -179,12 +179,7 @@ TEST (WidgetGallery, RendersEveryWidgetInItsStates)
     }
 
     const juce::File file (DEXLIN_GALLERY_PATH);
-    file.deleteFile();
-    {
-        juce::FileOutputStream out (file);
-        ASSERT_TRUE (out.openedOk());
-        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (gallery.image, out));
-    }
+    ASSERT_NO_FATAL_FAILURE (savePng (gallery.image, file));
 
     auto back = juce::ImageFileFormat::loadFrom (file);
     ASSERT_TRUE (back.isValid());

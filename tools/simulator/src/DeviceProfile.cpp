@@ -1,9 +1,13 @@
 #include <simulator/DeviceProfile.h>
 
+#include "FrameFields.h"
+
 #include <algorithm>
 
 namespace dexlin::sim
 {
+using namespace frames;
+
 const FamilyInfo simulatedFamilies[] = {
     { "halvex2", 0x03, false, 31, 2 },  { "halvex2xl", 0x06, false, 31, 2 }, { "halvex2xlplus", 0x07, false, 31, 2 },
     { "halvex3", 0x10, false, 22, 5 },  { "rv2", 0x11, false, 3, 1 },        { "rv7", 0x12, false, 3, 1 },
@@ -22,9 +26,7 @@ const FamilyInfo* findFamily (const std::string& name)
 
 namespace
 {
-std::uint8_t functionOf (const Frame& f) { return f.size() > 5 ? f[5] : 0; }
 std::uint8_t modelOf (const Frame& f) { return f.size() > 4 ? f[4] : 0; }
-int byteAt (const Frame& f, size_t i) { return i < f.size() ? f[i] : 0; }
 
 bool isMakerFrame (const Frame& f)
 {
@@ -71,15 +73,7 @@ int DeviceProfile::cabNumber (const Frame& f, std::uint8_t model)
 
 std::vector<Frame> DeviceProfile::split (const Frame& joined)
 {
-    std::vector<Frame> frames;
-    for (auto b : joined)
-    {
-        if (b == 0xF0)
-            frames.emplace_back();
-        if (! frames.empty())
-            frames.back().push_back (b);
-    }
-    return frames;
+    return splitFrames (joined);
 }
 
 void DeviceProfile::attach (DeviceCore& core)

@@ -1,20 +1,15 @@
 #include <simulator/HalvexIIIProfile.h>
 
+#include "FrameFields.h"
+
 #include <algorithm>
 
 namespace dexlin::sim
 {
+using namespace frames;
+
 namespace
 {
-std::uint8_t functionOf (const Frame& f) { return f.size() > 5 ? f[5] : 0; }
-int byteAt (const Frame& f, size_t i) { return i < f.size() ? f[i] : 0; }
-
-void appendSeptets (Frame& out, std::uint32_t value, int count)
-{
-    for (int i = 0; i < count; ++i, value >>= 7)
-        out.push_back ((std::uint8_t) (value & 0x7F));
-}
-
 bool isFinalMessage (std::uint8_t function) { return function == 0x7F || function == 0x6F || function == 0x5F; }
 
 std::uint32_t septetsAt (const Frame& f, size_t at, int count)
@@ -25,25 +20,12 @@ std::uint32_t septetsAt (const Frame& f, size_t at, int count)
     return value;
 }
 
-std::vector<Frame> framesOf (const Frame& joined)
-{
-    std::vector<Frame> frames;
-    for (auto b : joined)
-    {
-        if (b == 0xF0)
-            frames.emplace_back();
-        if (! frames.empty())
-            frames.back().push_back (b);
-    }
-    return frames;
-}
-
 /** The IR words of a stored cab of either form: the data messages (0x7B or 0x5B) carry a
     count and then five septets per word. */
 std::vector<std::uint32_t> cabWords (const Frame& joined)
 {
     std::vector<std::uint32_t> words;
-    for (const auto& f : framesOf (joined))
+    for (const auto& f : splitFrames (joined))
     {
         if (functionOf (f) != 0x7B && functionOf (f) != 0x5B)
             continue;
@@ -62,73 +44,46 @@ std::uint32_t xorOf (const std::vector<std::uint32_t>& words)
     return x;
 }
 
-/** A user cab place read with a request of the standard form (0x19): header with the cab
-    number and the word count, data messages of 256 words (the last one padded), footer. */
-std::vector<Frame> standardCab (int number, const std::vector<std::uint32_t>& words)
+/** A stored cab as the unit sends it: the header under `headerFunction`, data messages of
+    up to 256 words under the next function (zero words pad the last to 256 where `padded`),
+    and a footer with the words' XOR under the one after. */
+std::vector<Frame> cabFrames (std::uint8_t headerFunction, const Frame& header, const std::vector<std::uint32_t>& words,
+                              bool padded)
 {
     std::vector<Frame> frames;
-    Frame header;
-    appendSeptets (header, (std::uint32_t) number, 2);
-    appendSeptets (header, (std::uint32_t) words.size(), 2);
-    frames.push_back (makeFrame (HalvexIIIProfile::modelId, 0x7A, header));
+    frames.push_back (makeFrame (HalvexIIIProfile::modelId, headerFunction, header));
     for (size_t first = 0; first < words.size(); first += 256)
     {
         const auto n = std::min<size_t> (256, words.size() - first);
         Frame data;
         appendSeptets (data, (std::uint32_t) n, 2);
-        for (size_t i = 0; i < 256; ++i)
+        for (size_t i = 0; i < (padded ? 256 : n); ++i)
             appendSeptets (data, i < n ? words[first + i] : 0u, 5);
-        frames.push_back (makeFrame (HalvexIIIProfile::modelId, 0x7B, data));
+        frames.push_back (makeFrame (HalvexIIIProfile::modelId, (std::uint8_t) (headerFunction + 1), data));
     }
     Frame footer;
     appendSeptets (footer, xorOf (words), 5);
-    frames.push_back (makeFrame (HalvexIIIProfile::modelId, 0x7C, footer));
+    frames.push_back (makeFrame (HalvexIIIProfile::modelId, (std::uint8_t) (headerFunction + 2), footer));
     return frames;
+}
+
+/** A user cab place read with a request of the standard form (0x19): header with the cab
+    number and the word count, data messages of 256 words (the last one padded), footer. */
+std::vector<Frame> standardCab (int number, const std::vector<std::uint32_t>& words)
+{
+    Frame header;
+    appendSeptets (header, (std::uint32_t) number, 2);
+    appendSeptets (header, (std::uint32_t) words.size(), 2);
+    return cabFrames (0x7A, header, words, true);
 }
 
 /** The same place read with a request of the high-resolution form (0x1A). */
 std::vector<Frame> highResolutionCab (int bank, int slot, const std::vector<std::uint32_t>& words)
 {
-    std::vector<Frame> frames;
     Frame header { (std::uint8_t) (bank & 0x7F) };
     appendSeptets (header, (std::uint32_t) slot, 2);
     appendSeptets (header, (std::uint32_t) words.size(), 3);
-    frames.push_back (makeFrame (HalvexIIIProfile::modelId, 0x5A, header));
-    for (size_t first = 0; first < words.size(); first += 256)
-    {
-        const auto n = std::min<size_t> (256, words.size() - first);
-        Frame data;
-        appendSeptets (data, (std::uint32_t) n, 2);
-        for (size_t i = 0; i < n; ++i)
-            appendSeptets (data, words[first + i], 5);
-        frames.push_back (makeFrame (HalvexIIIProfile::modelId, 0x5B, data));
-    }
-    Frame footer;
-    appendSeptets (footer, xorOf (words), 5);
-    frames.push_back (makeFrame (HalvexIIIProfile::modelId, 0x5C, footer));
-    return frames;
-}
-
-/** The device writes its own preset headers: the third field of each says how many words
-    the preset's data messages carry, whatever the header that was sent held there. */
-void stampWordCounts (std::vector<Frame>& frames)
-{
-    for (size_t i = 0; i < frames.size(); ++i)
-    {
-        auto& header = frames[i];
-        if (functionOf (header) != 0x77 || header.size() != 13)
-            continue;
-        std::uint32_t words = 0;
-        for (size_t j = i + 1; j < frames.size() && functionOf (frames[j]) != 0x77; ++j)
-            if (functionOf (frames[j]) == 0x78)
-                words += (std::uint32_t) (byteAt (frames[j], 6) | (byteAt (frames[j], 7) << 7));
-        for (int k = 0; k < 3; ++k)
-            header[(size_t) (8 + k)] = (std::uint8_t) ((words >> (7 * k)) & 0x7F);
-        std::uint8_t x = 0;
-        for (size_t k = 0; k + 2 < header.size(); ++k)
-            x ^= header[k];
-        header[header.size() - 2] = (std::uint8_t) (x & 0x7F);
-    }
+    return cabFrames (0x5A, header, words, false);
 }
 } // namespace
 

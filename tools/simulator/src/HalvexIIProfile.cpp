@@ -1,18 +1,10 @@
 #include <simulator/HalvexIIProfile.h>
 
+#include "FrameFields.h"
+
 namespace dexlin::sim
 {
-namespace
-{
-std::uint8_t functionOf (const Frame& f) { return f.size() > 5 ? f[5] : 0; }
-int byteAt (const Frame& f, size_t i) { return i < f.size() ? f[i] : 0; }
-
-void appendSeptets (Frame& out, std::uint32_t value, int count)
-{
-    for (int i = 0; i < count; ++i, value >>= 7)
-        out.push_back ((std::uint8_t) (value & 0x7F));
-}
-} // namespace
+using namespace frames;
 
 HalvexIIProfile::HalvexIIProfile() : HalvexIIProfile (Settings()) {}
 

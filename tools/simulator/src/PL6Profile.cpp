@@ -1,12 +1,13 @@
 #include <simulator/PL6Profile.h>
 
+#include "FrameFields.h"
+
 namespace dexlin::sim
 {
+using namespace frames;
+
 namespace
 {
-std::uint8_t functionOf (const Frame& f) { return f.size() > 5 ? f[5] : 0; }
-int byteAt (const Frame& f, size_t i) { return i < f.size() ? f[i] : 0; }
-
 constexpr int presetsPerBank = 8;
 constexpr int presetBanks = 16;
 } // namespace

@@ -1,18 +1,13 @@
 #include <simulator/RVProfile.h>
 
+#include "FrameFields.h"
+
 namespace dexlin::sim
 {
+using namespace frames;
+
 namespace
 {
-std::uint8_t functionOf (const Frame& f) { return f.size() > 5 ? f[5] : 0; }
-int byteAt (const Frame& f, size_t i) { return i < f.size() ? f[i] : 0; }
-
-void appendSeptets (Frame& out, std::uint32_t value, int count)
-{
-    for (int i = 0; i < count; ++i, value >>= 7)
-        out.push_back ((std::uint8_t) (value & 0x7F));
-}
-
 bool isFootControllerFirstMessage (const Frame& f)
 {
     return f.size() == 12 && functionOf (f) == 0x04 && f[6] == 0x04 && f[7] == 0x04 && f[8] == 0x00 && f[9] == 0x00;
@@ -23,27 +18,6 @@ bool isOffsetQuery (const Frame& f)
     return f.size() > 11 && f[4] == RVProfile::blockModelId && functionOf (f) == 0x01;
 }
 
-/** The device writes its own preset headers: the third field says how many words the
-    preset's data messages carry. */
-void stampWordCounts (std::vector<Frame>& frames)
-{
-    for (size_t i = 0; i < frames.size(); ++i)
-    {
-        auto& header = frames[i];
-        if (functionOf (header) != 0x77 || header.size() != 13)
-            continue;
-        std::uint32_t words = 0;
-        for (size_t j = i + 1; j < frames.size() && functionOf (frames[j]) != 0x77; ++j)
-            if (functionOf (frames[j]) == 0x78)
-                words += (std::uint32_t) (byteAt (frames[j], 6) | (byteAt (frames[j], 7) << 7));
-        for (int k = 0; k < 3; ++k)
-            header[(size_t) (8 + k)] = (std::uint8_t) ((words >> (7 * k)) & 0x7F);
-        std::uint8_t x = 0;
-        for (size_t k = 0; k + 2 < header.size(); ++k)
-            x ^= header[k];
-        header[header.size() - 2] = (std::uint8_t) (x & 0x7F);
-    }
-}
 } // namespace
 
 RVProfile::RVProfile (Settings s) : settings (s)

@@ -34,6 +34,38 @@ inline uint32_t elapsedMs (uint32_t from, uint32_t to) noexcept
     return forward <= 0x80000000u ? forward : from - to;
 }
 
+/** A value with its own lock, held for one read or write (or one `update`). */
+template <typename T>
+class LockedValue
+{
+public:
+    explicit LockedValue (T initial) : value (initial) {}
+
+    T get() const
+    {
+        const juce::ScopedLock sl (lock);
+        return value;
+    }
+
+    void set (T newValue)
+    {
+        const juce::ScopedLock sl (lock);
+        value = newValue;
+    }
+
+    /** Calls `f (value&)` under the lock, for a read-and-write that must not be split. */
+    template <typename F>
+    auto update (F&& f)
+    {
+        const juce::ScopedLock sl (lock);
+        return f (value);
+    }
+
+private:
+    juce::CriticalSection lock;
+    T value;
+};
+
 class SysExRequest
 {
 public:
@@ -125,17 +157,10 @@ private:
     bool written = false; // its own flag: a write when the counter reads 0 still counts
     uint32_t timeoutMs = defaultTimeoutMs;
 
-    juce::CriticalSection userFlagLock;
-    bool userFlag = false;
-
-    juce::CriticalSection stateLock;
-    SysExRequestState state = SysExRequestState::pending;
-
-    juce::CriticalSection inFlightLock;
-    bool inFlight = false;
-
-    juce::CriticalSection expectedLock;
-    int32_t expectedReplies = 1;
+    LockedValue<bool> userFlag { false };
+    LockedValue<SysExRequestState> state { SysExRequestState::pending };
+    LockedValue<bool> inFlight { false };
+    LockedValue<int32_t> expectedReplies { 1 };
 
     Clock clock;
 };
