@@ -12,17 +12,34 @@ std::function<int (const juce::PopupMenu&, juce::Component*)> menuAnswerer;
     and only then take the position asked for, or not at all: the framework then learns
     the other place and keeps it. This asks again until the window has stood at its
     place for a few ticks, then deletes itself (also when the window goes). */
-class PlacementKeeper : private juce::Timer
+class PlacementKeeper : private juce::Timer,
+                        private juce::ComponentListener
 {
 public:
-    explicit PlacementKeeper (juce::Component& w) : window (&w), wanted (w.getBounds()) { startTimer (25); }
+    explicit PlacementKeeper (juce::Component& w) : window (&w), wanted (w.getBounds())
+    {
+        w.addComponentListener (this);
+        startTimer (25);
+    }
 
 private:
+    // The keeper lives no longer than its window: a window closed before it stood still
+    // (or at exit) takes the keeper with it instead of leaving it behind.
+    void componentBeingDeleted (juce::Component&) override { finish(); }
+
+    void finish()
+    {
+        stopTimer();
+        if (window != nullptr)
+            window->removeComponentListener (this);
+        delete this;
+    }
+
     void timerCallback() override
     {
         if (window == nullptr || ++ticks > 400)
         {
-            delete this;
+            finish();
             return;
         }
         if (! window->isShowing())
@@ -33,7 +50,7 @@ private:
             steady = 0;
         }
         else if (++steady >= 8) // a fifth of a second at its place
-            delete this;
+            finish();
     }
 
     juce::Component::SafePointer<juce::Component> window;
