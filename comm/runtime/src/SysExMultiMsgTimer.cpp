@@ -127,6 +127,7 @@ bool SysExMultiMsgTimer::start (int newIntervalMs)
     errorCode = 0;
     progress = 0.0;
     firstMessagePending = false;
+    firstMessageWritten = false;
 
     if (owner != nullptr && firstMessage != nullptr)
     {
@@ -293,6 +294,11 @@ void SysExMultiMsgTimer::timerCallback()
         currentState = currentRequest->getState();
         if (currentState == SysExRequestState::complete)
         {
+            if (firstMessagePending && currentRequest->wasWritten())
+            {
+                firstMessageWritten = true;
+                firstMessageSentAt = currentRequest->getSentAt();
+            }
             errorCode = findFailingResult (*currentRequest, functionId);
             if (errorCode == 0)
                 currentRequest.reset();
@@ -306,6 +312,17 @@ void SysExMultiMsgTimer::timerCallback()
     {
         if (firstMessagePending)
         {
+            // The device needs the whole delay after the first message reached it: counted
+            // from its writing rather than its queueing, a late write never shortens the gap.
+            if (firstMessageDelayMs != 0 && firstMessageWritten)
+            {
+                const auto since = nowMs() - firstMessageSentAt;
+                if (since < (uint32_t) firstMessageDelayMs)
+                {
+                    startTimer (juce::jmax (1, firstMessageDelayMs - (int) since));
+                    return;
+                }
+            }
             firstMessagePending = false;
             if (firstMessageDelayMs != 0)
                 startTimer (getInterval());

@@ -156,6 +156,8 @@ private:
     bool firstMessageExpectsReply = true;
     int firstMessageDelayMs = 0;
     bool firstMessagePending = false;
+    bool firstMessageWritten = false;  // and when, once its request has completed
+    uint32_t firstMessageSentAt = 0;
 
     mutable juce::CriticalSection sentCountLock;
     int sentCount = 0;
