@@ -19,9 +19,19 @@ using sim::Frame;
 
 inline juce::MemoryBlock blockOf (const std::vector<Frame>& frames)
 {
-    juce::MemoryBlock b;
+    // Sized once: grown frame by frame, tens of thousands of frames are copied over and
+    // over wherever the allocator cannot grow a block in place (the sanitizers' cannot).
+    size_t total = 0;
     for (auto& f : frames)
-        b.append (f.data(), f.size());
+        total += f.size();
+    juce::MemoryBlock b (total);
+    size_t at = 0;
+    for (auto& f : frames)
+    {
+        if (! f.empty())
+            b.copyFrom (f.data(), (int) at, f.size());
+        at += f.size();
+    }
     return b;
 }
 

@@ -1,5 +1,7 @@
 #include <comm/protocol/SysExRequest.h>
 
+#include <cstring>
+
 namespace dexlin
 {
 namespace
@@ -75,13 +77,23 @@ bool SysExRequest::getReply (juce::MidiMessage& out, size_t index) const
 
 void SysExRequest::appendRepliesTo (juce::MemoryBlock& block) const
 {
-    const size_t count = getReplyCount();
-    for (size_t i = 0; i < count; ++i)
+    // One read of the list under its lock, and the block grown once: grown reply by reply,
+    // an answer of thousands of messages is copied over and over wherever the allocator
+    // cannot grow a block in place.
+    const juce::ScopedLock sl (replyLock);
+    size_t total = 0;
+    for (const auto& reply : replies)
+        total += (size_t) reply.getRawDataSize();
+    if (total == 0)
+        return;
+    const auto start = block.getSize();
+    block.setSize (start + total);
+    auto* out = static_cast<char*> (block.getData()) + start;
+    for (const auto& reply : replies)
     {
-        juce::MidiMessage copy;
-        if (! getReply (copy, i))
-            continue; // cleared meanwhile
-        block.append (copy.getRawData(), (size_t) copy.getRawDataSize());
+        const auto size = (size_t) reply.getRawDataSize();
+        std::memcpy (out, reply.getRawData(), size);
+        out += size;
     }
 }
 
