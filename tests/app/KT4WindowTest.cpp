@@ -10,6 +10,9 @@
 #include <widgets/TVXProgressBar.h>
 
 #include <iostream>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace dexlin::test
 {
@@ -298,7 +301,15 @@ TEST_F (KT4Window, ADeviceThatStopsAnsweringHoldsTheQuitOnlyAFewSeconds)
     driver.alert ("Dexlin", closeQuestion, AlertIcon::warning, "OK")
         .alert ("Dexlin", "Transfer cancelled!\nNote that some of the cab IRs have been overwritten", AlertIcon::info);
     const auto start = juce::Time::getMillisecondCounter();
-    EXPECT_TRUE (d.confirmClose());
+    {
+       #if defined(__SANITIZE_ADDRESS__)
+        // The end-of-mode request that a silent device never answers is left to the
+        // process's end on purpose (the communication thread may still fill it); the
+        // program ends right after this, the test does not: not a leak to report here.
+        __lsan::ScopedDisabler leftToTheProcessEnd;
+       #endif
+        EXPECT_TRUE (d.confirmClose());
+    }
     // The message in flight times out (3 s), then the end of the mode goes out; its own
     // answer is not awaited past the bound. Generous for a loaded machine.
     const auto waited = juce::Time::getMillisecondCounter() - start;
