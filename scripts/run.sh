@@ -13,7 +13,8 @@ cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DDEXLIN_BUILD_T
 cmake --build build-release -j "$(nproc)"
 
 app="build-release/app/Dexlin"
-if [ -x "$app" ]; then
-  exec "$app"
+if [ ! -x "$app" ]; then
+  echo "The build ended without the program ($app); see the build output above." >&2
+  exit 1
 fi
-echo "Everything built, but the program itself is not yet runnable: the application shell is still to come."
+exec "$app"
