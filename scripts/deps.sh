@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkgconf ccache
   juce-modules-source libcurl4-gnutls-dev libexpat1-dev libfreetype-dev libasound2-dev
-  libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev
+  libx11-dev libxtst-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth fonts-dejavu-core fonts-dejavu-extra openbox
   # The fuzz build (scripts/fuzz.sh): clang with libFuzzer and the sanitizer runtimes.

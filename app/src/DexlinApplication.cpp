@@ -109,6 +109,7 @@ void DexlinApplication::initialise (const juce::String&)
     });
 
     mainWindow = std::make_unique<MainAppWindow> (midiProcessing, skinManager.get());
+    tooltips.watch (*mainWindow);
 }
 
 void DexlinApplication::shutdown()

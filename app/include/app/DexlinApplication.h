@@ -2,6 +2,7 @@
 // The application object: loads the built-in skin, installs the look-and-feel, opens
 // the main window, keeps to one running instance per user and runs the one quit path.
 #include <app/DexlinLookAndFeel.h>
+#include <app/HoverTooltips.h>
 #include <app/InstanceChannel.h>
 #include <app/MainAppWindow.h>
 
@@ -40,9 +41,9 @@ public:
     static juce::File userSettingsFolder();
 
 private:
+    HoverTooltips tooltips; // before the window, so that it outlives it
     std::unique_ptr<MainAppWindow> mainWindow;
     std::unique_ptr<DexlinLookAndFeel> lookAndFeel;
-    juce::SharedResourcePointer<juce::TooltipWindow> tooltipWindow;
     MidiProcessing* midiProcessing = nullptr;
     std::unique_ptr<MidiProcessing> ownCommunication; // set only when one was given
     std::unique_ptr<SkinManager> skinManager;

@@ -1,0 +1,21 @@
+// Moves the display's pointer as an input device would (the XTEST extension), so that the
+// program sees enter, move and exit as from a user's mouse. A warp of the pointer is not
+// enough: the framework does not turn it into mouse events.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+namespace dexlin::test
+{
+bool movePointerTo (int x, int y)
+{
+    Display* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return false;
+    int event = 0, error = 0, major = 0, minor = 0;
+    const bool ok = XTestQueryExtension (display, &event, &error, &major, &minor)
+                    && XTestFakeMotionEvent (display, -1, x, y, 0) != 0;
+    XSync (display, False);
+    XCloseDisplay (display);
+    return ok;
+}
+} // namespace dexlin::test
