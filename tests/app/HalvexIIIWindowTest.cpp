@@ -5,7 +5,6 @@
 #include "SimulatedWindowFixture.h"
 #include "devices/support/SyxFixtures.h"
 
-#include <app/DexlinApplication.h>
 #include <app/Launcher.h>
 #include <comm/syx/CabIrFiles.h>
 #include <panels/HalvexIIIBackupDialog.h>
@@ -102,13 +101,7 @@ juce::String labelText (juce::Component& root, const char* name)
 class HalvexIIIWindow : public SimulatedWindow
 {
 protected:
-    void loadSkinInto (SkinManager& s) override
-    {
-        juce::ZipFile archive (new juce::MemoryInputStream (DexlinResources::resources_zip,
-                                                           (size_t) DexlinResources::resources_zipSize, false),
-                               true);
-        ASSERT_TRUE (loadSkinFromArchive (s, archive));
-    }
+    void loadSkinInto (SkinManager& s) override { loadSkinAsTheProgramDoes (s); }
 
     void TearDown() override
     {
@@ -155,6 +148,24 @@ protected:
         EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
         EXPECT_TRUE (pumpUntil ([&] { return ! dialog().isBusy(); }, 3000));
         pumpFor (300); // one box for each end, whatever the ticks after it
+    }
+
+    /** A cab file sent to slot 1 of that user bank through the cab dialog (whose name is
+        checked when one is given), ended by the cab's completion box. */
+    void sendCabToUserSlot (const char* fileName, const juce::MemoryBlock& cab, const char* picture,
+                            const juce::String& type, const juce::String& bank, const juce::String& dialogName = {})
+    {
+        ModalDriver driver;
+        driver
+            .then ([&] (juce::Component& modal) {
+                if (dialogName.isNotEmpty())
+                {
+                    EXPECT_EQ (modal.getName(), dialogName);
+                }
+                sendToUserSlot (modal, picture, type, bank, 1);
+            })
+            .alert ("Dexlin", "Transfer complete!\nThe cab IR has been sent to the Halvex III.", AlertIcon::info);
+        send (writeFile (fileName, bytesOf (cab)), driver);
     }
 
     /** A cab dialog step: the user slot of this bank and slot is shown; Send. */
@@ -292,16 +303,8 @@ TEST_F (HalvexIIIWindow, SendsBankCabHighResolutionCabAndLateFirmwareThroughItsD
     fw19.modelId = H3;
     juce::MemoryBlock standardCab;
     ASSERT_TRUE (buildCabMessages (greenback, 1, 0, fw19, nullptr, standardCab));
-    {
-        ModalDriver driver;
-        driver
-            .then ([&] (juce::Component& modal) {
-                EXPECT_EQ (modal.getName(), "Transmit One Cab");
-                sendToUserSlot (modal, "halvex3-cab-dialog.png", "Halvex III Cab File", "User 1", 1);
-            })
-            .alert ("Dexlin", "Transfer complete!\nThe cab IR has been sent to the Halvex III.", AlertIcon::info);
-        send (writeFile ("greenback.syx", bytesOf (standardCab)), driver);
-    }
+    sendCabToUserSlot ("greenback.syx", standardCab, "halvex3-cab-dialog.png", "Halvex III Cab File", "User 1",
+                       "Transmit One Cab");
     {
         const auto hiRes = profile().store().hiResCabs();
         ASSERT_EQ (hiRes.count ({ 2, 0 }), 1u);
@@ -313,15 +316,8 @@ TEST_F (HalvexIIIWindow, SendsBankCabHighResolutionCabAndLateFirmwareThroughItsD
     const auto plenar = namedIr ("Plenar Room", 4, 1100);
     juce::MemoryBlock plenarCab;
     ASSERT_TRUE (buildHiResCabMessages (plenar, H3, 5, 0, plenarCab));
-    {
-        ModalDriver driver;
-        driver
-            .then ([&] (juce::Component& modal) {
-                sendToUserSlot (modal, "halvex3-plenar-cab-dialog.png", "Halvex III Plenar(tm) Cab File", "User 3 (PN)", 1);
-            })
-            .alert ("Dexlin", "Transfer complete!\nThe cab IR has been sent to the Halvex III.", AlertIcon::info);
-        send (writeFile ("plenar.syx", bytesOf (plenarCab)), driver);
-    }
+    sendCabToUserSlot ("plenar.syx", plenarCab, "halvex3-plenar-cab-dialog.png", "Halvex III Plenar(tm) Cab File",
+                       "User 3 (PN)");
     {
         const auto hiRes = profile().store().hiResCabs();
         ASSERT_EQ (hiRes.count ({ 6, 0 }), 1u);
@@ -512,12 +508,7 @@ TEST_F (HalvexIIIWindow, CloseAndOkDuringABankBackupWritesWhatArrivedAsThePartia
 TEST_F (HalvexIIIWindow, UnplugDuringATransferEndsItClosesThePanelsAndReplugReconnects)
 {
     auto& d = connect();
-    const auto versionQueries = [this] {
-        size_t n = 0;
-        for (auto& r : setup->core.getReceived())
-            n += r.bytes.size() > 5 && r.bytes[5] == 0x08 ? 1 : 0;
-        return n;
-    };
+    const auto versionQueries = [this] { return receivedOf (0x08); };
     ASSERT_EQ (versionQueries(), 1u);
 
     // A long firmware send, cut by the unplug.
@@ -528,8 +519,7 @@ TEST_F (HalvexIIIWindow, UnplugDuringATransferEndsItClosesThePanelsAndReplugReco
     const auto file = writeFile ("firmware.syx", firmware);
     setup->core.setReplyDelayMs (5);
     ModalDriver driver; // no box at all is expected
-    d.filesDropped ({ file.getFullPathName() }, 5, 5);
-    ASSERT_TRUE (pumpUntil ([&] { return widget ("btnBegin")->isEnabled(); }, 3000));
+    ASSERT_TRUE (dropFile (file, 3000));
     click ("btnBegin");
     ASSERT_TRUE (pumpUntil ([&] { return comm->sender.progress > 0.1; }, 10000));
     ASSERT_EQ (comm->sender.getState(), MultiMsgState::running);

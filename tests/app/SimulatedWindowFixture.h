@@ -5,6 +5,7 @@
 #include "AppTestSupport.h"
 
 #include <app/DeviceAlertRoute.h>
+#include <app/DexlinApplication.h>
 #include <app/DexlinLookAndFeel.h>
 #include <app/MainAppWindow.h>
 #include <comm/runtime/DeviceLock.h>
@@ -35,7 +36,10 @@ inline juce::MemoryBlock blockOf (const std::vector<Frame>& frames)
     return b;
 }
 
-class SimulatedWindow : public ::testing::Test
+/** The main window on a simulated device's ports, built from the skin the test chooses;
+    torn down in the order the window needs (the window before the communication object,
+    both before the skin and its look). */
+class WindowOnSimulator : public ::testing::Test
 {
 protected:
     TestHome home;
@@ -50,16 +54,18 @@ protected:
     /** The skin the window is built from: the test skin unless a test says otherwise. */
     virtual void loadSkinInto (SkinManager& s) { loadTestSkin (s); }
 
+    /** The skin the program ships, loaded by the program's own loader. */
+    static void loadSkinAsTheProgramDoes (SkinManager& s)
+    {
+        juce::ZipFile archive (new juce::MemoryInputStream (DexlinResources::resources_zip,
+                                                           (size_t) DexlinResources::resources_zipSize, false),
+                               true);
+        ASSERT_TRUE (loadSkinFromArchive (s, archive));
+    }
+
     void SetUp() override
     {
         folder.createDirectory();
-        // The device-in-use lock is machine-wide: tests running side by side, in this
-        // program or another, would hold each other's simulated device.
-        setDeviceLockFolder (folder.getChildFile ("locks"));
-        // The device objects' boxes are the program's own boxes, as the application routes them.
-        routeDeviceAlerts ([] (bool warning, const juce::String& title, const juce::String& text, bool blocking) {
-            showAlert (warning ? AlertBox::warning (title, text, blocking) : AlertBox::information (title, text, blocking));
-        });
         loadSkinInto (*skin);
         lookAndFeel = std::make_unique<DexlinLookAndFeel> (skin.get());
         lookAndFeel->readAllSkins();
@@ -76,15 +82,17 @@ protected:
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
         lookAndFeel.reset();
         skin.reset();
-        setDeviceLockFolder ({});
-        routeDeviceAlerts ({});
         folder.deleteRecursively();
     }
 
-    /** `pacedLine`: a serial family's line is as slow as a 9600-baud line. */
-    DexlinDialog& open (const std::string& family, bool pacedLine = false)
+    /** The window on the simulated device of that family, shown. `pacedLine`: a serial
+        family's line is as slow as a 9600-baud line; `prepare` sets the simulated device up
+        before the program sees it. */
+    DexlinDialog& open (const std::string& family, bool pacedLine = false, const std::function<void()>& prepare = {})
     {
         setup = sim::makeSimulatedSetup (family, folder, pacedLine);
+        if (prepare)
+            prepare();
         comm = std::make_unique<MidiProcessing> (setup->environment());
         window = std::make_unique<MainAppWindow> (comm.get(), skin.get());
         EXPECT_TRUE (pumpUntil ([this] { return window->isShowing() && window->getPeer() != nullptr; }));
@@ -102,16 +110,18 @@ protected:
 
     juce::String buttonLabel (const char* name) { return widget<TVXDrawableButton> (name)->getLabelText(); }
 
-    void click (const char* name)
+    void click (juce::Component* c, const char* name = "")
     {
-        auto* c = dialog().findWidget (name);
         ASSERT_NE (c, nullptr) << name;
         ASSERT_TRUE (clickComponent (*c)) << name;
         pumpFor (150);
     }
 
-    /** Clicks the button that opens a menu and chooses the item of this text there. */
-    void choose (const char* button, const juce::String& itemText)
+    void click (const char* name) { click (dialog().findWidget (name), name); }
+
+    /** Clicks the button that opens a menu and chooses the item of this text there; the
+        texts the menu showed. */
+    juce::StringArray choose (const char* button, const juce::String& itemText)
     {
         juce::StringArray shown;
         setMenuAnswerer ([&] (const juce::PopupMenu& menu, juce::Component*) {
@@ -121,9 +131,84 @@ protected:
         click (button);
         setMenuAnswerer ({});
         EXPECT_TRUE (shown.contains (itemText)) << button << ": " << shown.joinIntoString (" | ");
+        return shown;
+    }
+
+    /** A folder of the test's own, made the receive tab's folder. */
+    juce::File useReceiveFolder()
+    {
+        const auto received = folder.getChildFile ("received");
+        received.createDirectory();
+        dialog().setDirectory (DexlinDialog::Tab::receive, received.getFullPathName());
+        return received;
+    }
+
+    /** Drops the file on the dialog as a user would; whether Begin is enabled in time. */
+    bool dropFile (const juce::File& file, int timeoutMs = 2000)
+    {
+        dialog().filesDropped ({ file.getFullPathName() }, 5, 5);
+        return pumpUntil ([this] { return widget ("btnBegin")->isEnabled(); }, timeoutMs);
     }
 
     bool portsListed() { return setup->isListedBy (*comm); }
+
+    /** The window's device object of that family; null when there is none. */
+    template <typename Device>
+    Device* findDevice()
+    {
+        for (auto& device : window->getDevices())
+            if (auto* found = dynamic_cast<Device*> (device.get()))
+                return found;
+        return nullptr;
+    }
+
+    /** How many messages of this function the simulated device has received. */
+    size_t receivedOf (std::uint8_t function)
+    {
+        size_t n = 0;
+        for (auto& r : setup->core.getReceived())
+            n += r.bytes.size() > 5 && r.bytes[5] == function ? 1 : 0;
+        return n;
+    }
+
+    void snapshot (const char* name)
+    {
+        pumpFor (150);
+        writeSnapshot (*window, pictureFile (name));
+    }
+};
+
+/** The window on a simulated device as the application runs it: the device-in-use lock
+    in a folder of the test's own and the device objects' boxes shown as the program's. */
+class SimulatedWindow : public WindowOnSimulator
+{
+protected:
+    void SetUp() override
+    {
+        // The device-in-use lock is machine-wide: tests running side by side, in this
+        // program or another, would hold each other's simulated device.
+        setDeviceLockFolder (folder.getChildFile ("locks"));
+        routeDeviceAlertsAsTheProgram();
+        WindowOnSimulator::SetUp();
+    }
+
+    void TearDown() override
+    {
+        WindowOnSimulator::TearDown();
+        setDeviceLockFolder ({});
+        routeDeviceAlerts ({});
+    }
+
+    /** Keeps a family of the test's own until the window is gone and offers it in the
+        device menu. */
+    template <typename Family>
+    Family& addFamily (std::unique_ptr<Family> family)
+    {
+        auto& added = *family;
+        dialog().addDevice (&added);
+        extraFamilies.push_back (std::move (family));
+        return added;
+    }
 
     /** Once the ports are listed, chooses the family from the device menu as a user would,
         waits for the connection and returns the window's device object of that family. */
@@ -135,16 +220,7 @@ protected:
         choose ("btnDevice", deviceItem);
         EXPECT_TRUE (pumpUntil ([&] { return d.isConnected(); }, 10000));
         pumpFor (300);
-        for (auto& device : window->getDevices())
-            if (auto* found = dynamic_cast<Device*> (device.get()))
-                return found;
-        return nullptr;
-    }
-
-    void snapshot (const char* name)
-    {
-        pumpFor (150);
-        writeSnapshot (*window, pictureFile (name));
+        return findDevice<Device>();
     }
 };
 } // namespace dexlin::test
