@@ -1,6 +1,6 @@
 # The shell in real windows under a window manager, in a private home with stub helpers.
 dexlin_add_app_window_test(app_main_window_test
-  SOURCES MainWindowTest.cpp AppTestSupport.h
+  SOURCES MainWindowTest.cpp AppTestSupport.h ProgramWindowFixture.h
   SANITIZE asan)
 
 dexlin_add_test(app_instance_channel_test
@@ -33,7 +33,7 @@ dexlin_add_app_window_test(app_shipped_skin_test
 
 # The main dialog in a real window against the simulated device.
 dexlin_add_app_window_test(app_simulated_device_test
-  SOURCES SimulatedDeviceTest.cpp AppTestSupport.h SimulatedWindowFixture.h
+  SOURCES SimulatedDeviceTest.cpp AppTestSupport.h ProgramWindowFixture.h SimulatedWindowFixture.h
   LIBS dexlin_simulated_setup
   SANITIZE asan)
 

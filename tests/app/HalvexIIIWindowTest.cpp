@@ -55,6 +55,15 @@ juce::MemoryBlock namedIr (const std::string& name, uint32_t seed, int count)
 Bytes bytesOf (const juce::MemoryBlock& b) { return fixture::bytesOf (b); }
 Bytes bytesOf (const Frame& f) { return Bytes (f.begin(), f.end()); }
 
+/** The standard cab file of this IR for user bank 1, slot 1, as firmware 19 writes it. */
+bool buildStandardCab (const juce::MemoryBlock& ir, juce::MemoryBlock& cab)
+{
+    FirmwareVersionReply fw19;
+    fw19.major = 19;
+    fw19.modelId = H3;
+    return buildCabMessages (ir, 1, 0, fw19, nullptr, cab);
+}
+
 juce::MemoryBlock wordsOfCab (const Bytes& cab)
 {
     juce::MemoryBlock words;
@@ -202,9 +211,7 @@ protected:
     /** A new receive folder of this name chosen, and the receive tab shown. */
     juce::File receiveInto (const char* name)
     {
-        const auto receiveFolder = folder.getChildFile (name);
-        receiveFolder.createDirectory();
-        dialog().setDirectory (DexlinDialog::Tab::receive, receiveFolder.getFullPathName());
+        const auto receiveFolder = useReceiveFolder (name);
         click ("btnTabRecv");
         return receiveFolder;
     }
@@ -298,11 +305,8 @@ TEST_F (HalvexIIIWindow, SendsBankCabHighResolutionCabAndLateFirmwareThroughItsD
     // A standard cab to user bank 1, slot 1: firmware 22 takes it in the high-resolution
     // form at bank 2, slot 0.
     const auto greenback = namedIr ("Greenback 4x12", 3, 700);
-    FirmwareVersionReply fw19;
-    fw19.major = 19;
-    fw19.modelId = H3;
     juce::MemoryBlock standardCab;
-    ASSERT_TRUE (buildCabMessages (greenback, 1, 0, fw19, nullptr, standardCab));
+    ASSERT_TRUE (buildStandardCab (greenback, standardCab));
     sendCabToUserSlot ("greenback.syx", standardCab, "halvex3-cab-dialog.png", "Halvex III Cab File", "User 1",
                        "Transmit One Cab");
     {
@@ -384,17 +388,9 @@ TEST_P (HalvexIIIBackups, SystemBankAPresetAndCabLandInTheReceiveFolder)
     EXPECT_EQ (bytesOf (profile().store().systemData()), system);
 
     const auto greenback = namedIr ("Greenback 4x12", 3, 700);
-    FirmwareVersionReply fw19;
-    fw19.major = 19;
-    fw19.modelId = H3;
     juce::MemoryBlock standardCab;
-    ASSERT_TRUE (buildCabMessages (greenback, 1, 0, fw19, nullptr, standardCab));
-    {
-        ModalDriver driver;
-        driver.then ([&] (juce::Component& modal) { sendToUserSlot (modal, "halvex3-cab-dialog-again.png", "Halvex III Cab File", "User 1", 1); })
-            .alert ("Dexlin", "Transfer complete!\nThe cab IR has been sent to the Halvex III.", AlertIcon::info);
-        send (writeFile ("greenback.syx", bytesOf (standardCab)), driver);
-    }
+    ASSERT_TRUE (buildStandardCab (greenback, standardCab));
+    sendCabToUserSlot ("greenback.syx", standardCab, "halvex3-cab-dialog-again.png", "Halvex III Cab File", "User 1");
 
     const auto bankA = putBankA (50);
     const auto receiveFolder = receiveInto ("received");

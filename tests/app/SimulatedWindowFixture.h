@@ -1,18 +1,13 @@
 #pragma once
 // The main window against a simulated device of a chosen family: the real communication
-// object on the simulator's ports, menus answered through the program's menu seam as a
-// user would choose, and snapshots of the window for a person to look at.
-#include "AppTestSupport.h"
+// object on the simulator's ports, and what a test reads of the simulated device.
+#include "ProgramWindowFixture.h"
 
 #include <app/DeviceAlertRoute.h>
-#include <app/DexlinApplication.h>
-#include <app/DexlinLookAndFeel.h>
-#include <app/MainAppWindow.h>
 #include <comm/runtime/DeviceLock.h>
 #include <comm/runtime/MidiProcessing.h>
 #include <devices/dxDevice.h>
 #include <simapp/SimulatedSetup.h>
-#include <widgets/TVXDrawableButton.h>
 
 namespace dexlin::test
 {
@@ -36,40 +31,20 @@ inline juce::MemoryBlock blockOf (const std::vector<Frame>& frames)
     return b;
 }
 
-/** The main window on a simulated device's ports, built from the skin the test chooses;
-    torn down in the order the window needs (the window before the communication object,
-    both before the skin and its look). */
-class WindowOnSimulator : public ::testing::Test
+/** The main window on a simulated device's ports: the simulated setup and the real
+    communication object on it, both gone after the window and before the skin. */
+class WindowOnSimulator : public ProgramWindow
 {
 protected:
-    TestHome home;
     juce::File folder = juce::File::createTempFile ("simwin");
-    std::unique_ptr<SkinManager> skin = std::make_unique<SkinManager>();
-    std::unique_ptr<DexlinLookAndFeel> lookAndFeel;
     std::unique_ptr<sim::SimulatedSetup> setup;
     std::unique_ptr<MidiProcessing> comm;
-    std::unique_ptr<MainAppWindow> window;
     std::vector<std::unique_ptr<dxDevice>> extraFamilies;
-
-    /** The skin the window is built from: the test skin unless a test says otherwise. */
-    virtual void loadSkinInto (SkinManager& s) { loadTestSkin (s); }
-
-    /** The skin the program ships, loaded by the program's own loader. */
-    static void loadSkinAsTheProgramDoes (SkinManager& s)
-    {
-        juce::ZipFile archive (new juce::MemoryInputStream (DexlinResources::resources_zip,
-                                                           (size_t) DexlinResources::resources_zipSize, false),
-                               true);
-        ASSERT_TRUE (loadSkinFromArchive (s, archive));
-    }
 
     void SetUp() override
     {
         folder.createDirectory();
-        loadSkinInto (*skin);
-        lookAndFeel = std::make_unique<DexlinLookAndFeel> (skin.get());
-        lookAndFeel->readAllSkins();
-        juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel.get());
+        ProgramWindow::SetUp();
     }
 
     void TearDown() override
@@ -79,9 +54,7 @@ protected:
         comm.reset();
         setup.reset();
         extraFamilies.clear();
-        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
-        lookAndFeel.reset();
-        skin.reset();
+        ProgramWindow::TearDown();
         folder.deleteRecursively();
     }
 
@@ -94,60 +67,16 @@ protected:
         if (prepare)
             prepare();
         comm = std::make_unique<MidiProcessing> (setup->environment());
-        window = std::make_unique<MainAppWindow> (comm.get(), skin.get());
-        EXPECT_TRUE (pumpUntil ([this] { return window->isShowing() && window->getPeer() != nullptr; }));
-        pumpFor (200);
-        return *window->getDialog();
+        return showWindow (comm.get());
     }
 
-    DexlinDialog& dialog() { return *window->getDialog(); }
-
-    template <typename W = juce::Component>
-    W* widget (const char* name)
+    /** A new folder of the test's own, made the receive tab's folder. */
+    juce::File useReceiveFolder (const char* name = "received")
     {
-        return dynamic_cast<W*> (dialog().findWidget (name));
-    }
-
-    juce::String buttonLabel (const char* name) { return widget<TVXDrawableButton> (name)->getLabelText(); }
-
-    void click (juce::Component* c, const char* name = "")
-    {
-        ASSERT_NE (c, nullptr) << name;
-        ASSERT_TRUE (clickComponent (*c)) << name;
-        pumpFor (150);
-    }
-
-    void click (const char* name) { click (dialog().findWidget (name), name); }
-
-    /** Clicks the button that opens a menu and chooses the item of this text there; the
-        texts the menu showed. */
-    juce::StringArray choose (const char* button, const juce::String& itemText)
-    {
-        juce::StringArray shown;
-        setMenuAnswerer ([&] (const juce::PopupMenu& menu, juce::Component*) {
-            shown = itemTexts (menu);
-            return itemWithText (menu, itemText);
-        });
-        click (button);
-        setMenuAnswerer ({});
-        EXPECT_TRUE (shown.contains (itemText)) << button << ": " << shown.joinIntoString (" | ");
-        return shown;
-    }
-
-    /** A folder of the test's own, made the receive tab's folder. */
-    juce::File useReceiveFolder()
-    {
-        const auto received = folder.getChildFile ("received");
+        const auto received = folder.getChildFile (name);
         received.createDirectory();
         dialog().setDirectory (DexlinDialog::Tab::receive, received.getFullPathName());
         return received;
-    }
-
-    /** Drops the file on the dialog as a user would; whether Begin is enabled in time. */
-    bool dropFile (const juce::File& file, int timeoutMs = 2000)
-    {
-        dialog().filesDropped ({ file.getFullPathName() }, 5, 5);
-        return pumpUntil ([this] { return widget ("btnBegin")->isEnabled(); }, timeoutMs);
     }
 
     bool portsListed() { return setup->isListedBy (*comm); }
@@ -169,12 +98,6 @@ protected:
         for (auto& r : setup->core.getReceived())
             n += r.bytes.size() > 5 && r.bytes[5] == function ? 1 : 0;
         return n;
-    }
-
-    void snapshot (const char* name)
-    {
-        pumpFor (150);
-        writeSnapshot (*window, pictureFile (name));
     }
 };
 
