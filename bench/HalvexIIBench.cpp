@@ -144,10 +144,7 @@ void BM_XLBankThroughTheMainDialog (benchmark::State& state)
             state.SkipWithError (figures.failure.toRawUTF8());
             return;
         }
-        bench::reportDialogFigures (state, figures);
-        state.counters["device_s"] = deviceMs / 1000.0;
-        state.counters["device_ms_per_reply"] = deviceReplies > 0 ? deviceMs / deviceReplies : 0.0;
-        state.counters["dialog_to_device"] = deviceMs > 0 ? figures.wallMs / deviceMs : 0.0;
+        bench::reportBesideTheDevice (state, figures, deviceMs, deviceReplies);
     }
 }
 BENCHMARK (BM_XLBankThroughTheMainDialog)->Unit (benchmark::kSecond)->UseRealTime()->Iterations (1);

@@ -173,11 +173,8 @@ void BM_FullBackupThroughTheMainDialog (benchmark::State& state)
             state.SkipWithError (figures.failure.toRawUTF8());
             return;
         }
-        bench::reportDialogFigures (state, figures);
-        state.counters["device_s"] = deviceMs / 1000.0;
+        bench::reportBesideTheDevice (state, figures, deviceMs, deviceReplies);
         state.counters["device_requests"] = deviceRequests;
-        state.counters["device_ms_per_reply"] = deviceReplies > 0 ? deviceMs / deviceReplies : 0.0;
-        state.counters["dialog_to_device"] = deviceMs > 0 ? figures.wallMs / deviceMs : 0.0;
     }
 }
 BENCHMARK (BM_FullBackupThroughTheMainDialog)->Unit (benchmark::kSecond)->UseRealTime()->Iterations (1);

@@ -201,4 +201,14 @@ void reportDialogFigures (State& state, const DialogBackupFigures& f)
     state.counters["requests_per_s"] = f.wallMs > 0 ? 1000.0 * f.requests / f.wallMs : 0.0;
     state.counters["ms_per_reply"] = f.replies > 0 ? f.wallMs / f.replies : 0.0;
 }
+
+/** Those counters beside the device-level run of the same backup in the same process. */
+template <typename State>
+void reportBesideTheDevice (State& state, const DialogBackupFigures& f, double deviceMs, double deviceReplies)
+{
+    reportDialogFigures (state, f);
+    state.counters["device_s"] = deviceMs / 1000.0;
+    state.counters["device_ms_per_reply"] = deviceReplies > 0 ? deviceMs / deviceReplies : 0.0;
+    state.counters["dialog_to_device"] = deviceMs > 0 ? f.wallMs / deviceMs : 0.0;
+}
 } // namespace dexlin::bench
