@@ -3,7 +3,6 @@
 // to an XL prepares it; and one XL preset-bank backup request (128 x 66 messages)
 // against the simulated unit answering at once, with the time per message taken in; and
 // a crafted 300 KB file of inflated data messages, which must be refused at once.
-#include "comm/runtime/CommRig.h"
 #include "devices/support/SyxFixtures.h"
 
 #include <devices/HalvexIIDevice.h>
@@ -12,13 +11,12 @@
 #include <comm/protocol/SysExBuilders.h>
 
 #include "BenchSupport.h"
+#include "FamilyBench.h"
 #include "MainDialogBackup.h"
 
 #include <panels/HalvexIIBackupDialog.h>
 
 #include <benchmark/benchmark.h>
-
-#include <thread>
 
 namespace
 {
@@ -35,6 +33,22 @@ void connect (HalvexIIDevice& device, std::uint8_t model)
     device.setDeviceInfo (model, fw, {});
 }
 
+/** Converts the file for an XL at every iteration, as a send to the XL does; `then` takes
+    each result. */
+template <typename Then>
+void convertForTheXL (benchmark::State& state, const fixture::Bytes& file, Then then)
+{
+    const juce::MemoryBlock data (file.data(), file.size());
+    HalvexIIDevice device;
+    connect (device, 0x06);
+    for (auto _ : state)
+    {
+        juce::MemoryBlock converted;
+        device.convertPresets (data, converted);
+        then (device, converted);
+    }
+}
+
 void BM_ConvertCompactBankForTheXL (benchmark::State& state)
 {
     fixture::Bytes file;
@@ -44,17 +58,11 @@ void BM_ConvertCompactBankForTheXL (benchmark::State& state)
         const auto preset = fixture::compactPreset ("Preset", fixture::huffmanEncode (parameters), fixture::pattern (2048, (std::uint32_t) i));
         fixture::append (file, fixture::presetMessages (0x03, preset, 0, i));
     }
-    const juce::MemoryBlock data (file.data(), file.size());
-    HalvexIIDevice device;
-    connect (device, 0x06);
-    for (auto _ : state)
-    {
-        juce::MemoryBlock converted;
-        device.convertPresets (data, converted);
+    convertForTheXL (state, file, [] (HalvexIIDevice& device, const juce::MemoryBlock& converted) {
         TransmitPlan plan;
         device.renumberPresets (converted, 128, plan);
         benchmark::DoNotOptimize (plan.data.getData());
-    }
+    });
     state.counters["presets_per_s"] = benchmark::Counter (128.0 * (double) state.iterations(), benchmark::Counter::kIsRate);
 }
 BENCHMARK (BM_ConvertCompactBankForTheXL)->Unit (benchmark::kMillisecond)->UseRealTime();
@@ -68,15 +76,9 @@ void BM_PrepareCraftedInflatedPreset (benchmark::State& state)
     const auto inflated = fixture::frame (0x03, 0x78, { 0x7F, 0x7F });
     while (file.size() < 300 * 1024)
         fixture::append (file, inflated);
-    const juce::MemoryBlock data (file.data(), file.size());
-    HalvexIIDevice device;
-    connect (device, 0x06);
-    for (auto _ : state)
-    {
-        juce::MemoryBlock converted;
-        device.convertPresets (data, converted);
+    convertForTheXL (state, file, [] (HalvexIIDevice&, const juce::MemoryBlock& converted) {
         benchmark::DoNotOptimize (converted.getData());
-    }
+    });
 }
 BENCHMARK (BM_PrepareCraftedInflatedPreset)->Unit (benchmark::kMillisecond)->UseRealTime();
 
@@ -94,9 +96,7 @@ bool deviceLevelXLBank (double& elapsedMs, double& replies)
     buildPresetBankRequest (request, 1);
     const auto started = juce::Time::getMillisecondCounterHiRes();
     rig.comm->enqueueRequest (&request);
-    while (request.getState() == SysExRequestState::pending)
-        std::this_thread::yield();
-    if (request.getStoredState() != SysExRequestState::complete)
+    if (! bench::waitForRequest (request))
         return false;
     elapsedMs += juce::Time::getMillisecondCounterHiRes() - started;
     replies += (double) request.getReplyCount();
@@ -131,12 +131,7 @@ void BM_XLBankThroughTheMainDialog (benchmark::State& state)
             return;
         }
         bench::MainDialogRig rig ("halvex2xl");
-        if (! rig.connect (0x06))
-        {
-            state.SkipWithError ("the main dialog did not connect");
-            return;
-        }
-        const auto figures = rig.backUp ([] (dxBackupPanel& panel) {
+        const auto figures = rig.connectAndBackUp (0x06, [] (dxBackupPanel& panel) {
             if (auto* xl = dynamic_cast<HalvexIIXLBackupDialog*> (&panel))
             {
                 test::clickComponent (*xl->getGroupButton (1)); // Deselect All
@@ -149,10 +144,7 @@ void BM_XLBankThroughTheMainDialog (benchmark::State& state)
             state.SkipWithError (figures.failure.toRawUTF8());
             return;
         }
-        bench::reportDialogFigures (state, figures);
-        state.counters["device_s"] = deviceMs / 1000.0;
-        state.counters["device_ms_per_reply"] = deviceReplies > 0 ? deviceMs / deviceReplies : 0.0;
-        state.counters["dialog_to_device"] = deviceMs > 0 ? figures.wallMs / deviceMs : 0.0;
+        bench::reportBesideTheDevice (state, figures, deviceMs, deviceReplies);
     }
 }
 BENCHMARK (BM_XLBankThroughTheMainDialog)->Unit (benchmark::kSecond)->UseRealTime()->Iterations (1);

@@ -4,26 +4,22 @@
 // 1 MB firmware file through the paced sender. The counters give the time per message
 // taken in (backup) or sent and acknowledged (firmware), and the communication thread's
 // share of one core while it runs.
-#include "comm/runtime/CommRig.h"
-
 #include <devices/HalvexIIIDevice.h>
 #include <simulator/HalvexIIIProfile.h>
 
 #include "BenchSupport.h"
+#include "FamilyBench.h"
 #include "MainDialogBackup.h"
 
 #include <panels/HalvexIIIBackupDialog.h>
 
 #include <benchmark/benchmark.h>
 
-#include <thread>
-
 namespace
 {
 using dexlin::bench::threadCpuSeconds;
 using namespace dexlin;
 using dexlin::test::CommRig;
-using dexlin::test::pumpUntil;
 using dexlin::test::Transport;
 
 constexpr std::uint8_t model = 16;
@@ -49,14 +45,8 @@ bool deviceLevelFullBackup (double& elapsedMs, double& requests, double& replies
         return false;
     const ScopedModelId scoped (model);
     HalvexIIIDevice device;
-    Chooser* chooser = nullptr;
-    device.setBackupDialogFactory ([&chooser] (SkinManager&) {
-        auto c = std::make_unique<Chooser>();
-        chooser = c.get();
-        return c;
-    });
     SkinManager skin;
-    device.createDialogs (skin);
+    auto* chooser = bench::useOwnBackupDialog<Chooser> (device, skin);
     FirmwareVersionReply fw;
     fw.major = 22;
     fw.modelId = model;
@@ -71,27 +61,16 @@ bool deviceLevelFullBackup (double& elapsedMs, double& requests, double& replies
 
     const auto comm0 = threadCpuSeconds ("MidiProcessing");
     const auto started = juce::Time::getMillisecondCounterHiRes();
-    device.beginBackup();
     juce::MemoryBlock step;
-    for (;;)
-    {
-        juce::String prefix, name, description;
-        double progress;
-        bool done;
-        auto request = device.nextBackupRequest (prefix, name, description, progress, done);
-        if (request == nullptr)
-            break;
-        rig.comm->enqueueRequest (request.get());
-        while (request->getState() == SysExRequestState::pending)
-            std::this_thread::yield();
-        if (request->getStoredState() != SysExRequestState::complete)
-            return false;
-        request->appendRepliesTo (step);
-        replies += (double) request->getReplyCount();
+    const bool answered = bench::runBackupSteps (device, *rig.comm, 0, [&] (SysExRequest& request, bool done) {
+        request.appendRepliesTo (step);
+        replies += (double) request.getReplyCount();
         ++requests;
         if (done)
             step.reset();
-    }
+    });
+    if (! answered)
+        return false;
     elapsedMs += juce::Time::getMillisecondCounterHiRes() - started;
     commCpu += threadCpuSeconds ("MidiProcessing") - comm0;
     rig.comm->stopProcessingThread();
@@ -153,12 +132,7 @@ void BM_FirmwareSend (benchmark::State& state)
     for (auto _ : state)
     {
         const auto started = juce::Time::getMillisecondCounterHiRes();
-        sender.resetState();
-        applyReplyTimeouts (plan, sender);
-        sender.loadMessages (plan.data.getData(), plan.data.getSize(), model);
-        sender.start (1);
-        pumpUntil ([&] { return sender.getState() != MultiMsgState::running; }, 600000);
-        if (sender.getState() != MultiMsgState::finished)
+        if (! bench::sendPlan (sender, plan, model))
         {
             state.SkipWithError ("the transfer did not finish");
             return;
@@ -190,12 +164,7 @@ void BM_FullBackupThroughTheMainDialog (benchmark::State& state)
             return;
         }
         bench::MainDialogRig rig ("halvex3");
-        if (! rig.connect (model))
-        {
-            state.SkipWithError ("the main dialog did not connect");
-            return;
-        }
-        const auto figures = rig.backUp ([] (dxBackupPanel& panel) {
+        const auto figures = rig.connectAndBackUp (model, [] (dxBackupPanel& panel) {
             if (auto* h3 = dynamic_cast<HalvexIIIBackupDialog*> (&panel))
                 test::clickComponent (*h3->getGroupButton (0)); // Select All
         });
@@ -204,11 +173,8 @@ void BM_FullBackupThroughTheMainDialog (benchmark::State& state)
             state.SkipWithError (figures.failure.toRawUTF8());
             return;
         }
-        bench::reportDialogFigures (state, figures);
-        state.counters["device_s"] = deviceMs / 1000.0;
+        bench::reportBesideTheDevice (state, figures, deviceMs, deviceReplies);
         state.counters["device_requests"] = deviceRequests;
-        state.counters["device_ms_per_reply"] = deviceReplies > 0 ? deviceMs / deviceReplies : 0.0;
-        state.counters["dialog_to_device"] = deviceMs > 0 ? figures.wallMs / deviceMs : 0.0;
     }
 }
 BENCHMARK (BM_FullBackupThroughTheMainDialog)->Unit (benchmark::kSecond)->UseRealTime()->Iterations (1);

@@ -4,9 +4,7 @@
 // skin, the simulated setup's ports), the family chosen and connected, the backup chosen
 // in the family's own backup dialog and started with its OK button. The time runs from
 // that click until the end box is shown; the box is then closed.
-#include <DexlinResources.h>
 #include <app/AppInfo.h>
-#include <app/DeviceAlertRoute.h>
 #include <app/DexlinDialog.h>
 #include <app/DexlinLookAndFeel.h>
 #include <app/MainAppWindow.h>
@@ -16,6 +14,7 @@
 #include <skin/SkinManager.h>
 #include <widgets/Alerts.h>
 
+#include "app/AsTheProgram.h"
 #include "support/ui/ModalDriver.h"
 #include "support/ui/TestHome.h"
 
@@ -46,16 +45,8 @@ public:
     {
         folder.createDirectory();
         setDeviceLockFolder (folder.getChildFile ("locks"));
-        routeDeviceAlerts ([] (bool warning, const juce::String& title, const juce::String& text, bool blocking) {
-            showAlert (warning ? AlertBox::warning (title, text, blocking) : AlertBox::information (title, text, blocking));
-        });
-        juce::ZipFile archive (new juce::MemoryInputStream (DexlinResources::resources_zip,
-                                                           (size_t) DexlinResources::resources_zipSize, false),
-                               true);
-        juce::MemoryBlock document;
-        if (auto* entry = archive.getEntry ("__components.xml"))
-            std::unique_ptr<juce::InputStream> (archive.createStreamForEntry (*entry))->readIntoMemoryBlock (document);
-        skinLoaded = skin.loadFromMemory (document, 2.0).wasOk() && skin.loadResources (archive).wasOk();
+        test::routeDeviceAlertsAsTheProgram();
+        skinLoaded = test::loadShippedSkin (skin);
         lookAndFeel = std::make_unique<DexlinLookAndFeel> (&skin);
         lookAndFeel->readAllSkins();
         juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel.get());
@@ -162,6 +153,20 @@ public:
         return figures;
     }
 
+    /** Connects as `connect` does, then backs up as `backUp` does; the figures, failed when
+        the dialog did not connect. */
+    DialogBackupFigures connectAndBackUp (int modelId, const std::function<void (dxBackupPanel&)>& choose,
+                                          bool choosePorts = false)
+    {
+        if (! connect (modelId, choosePorts))
+        {
+            DialogBackupFigures figures;
+            figures.failure = "the main dialog did not connect";
+            return figures;
+        }
+        return backUp (choose);
+    }
+
     /** Runs the message loop as the program's own loop does, sleeping until the next event
         (runDispatchLoopUntil naps a whole millisecond whenever the queue is empty, which
         would add up to a millisecond to every request of a backup). The dialog's 100 ms
@@ -195,5 +200,15 @@ void reportDialogFigures (State& state, const DialogBackupFigures& f)
     state.counters["replies"] = f.replies;
     state.counters["requests_per_s"] = f.wallMs > 0 ? 1000.0 * f.requests / f.wallMs : 0.0;
     state.counters["ms_per_reply"] = f.replies > 0 ? f.wallMs / f.replies : 0.0;
+}
+
+/** Those counters beside the device-level run of the same backup in the same process. */
+template <typename State>
+void reportBesideTheDevice (State& state, const DialogBackupFigures& f, double deviceMs, double deviceReplies)
+{
+    reportDialogFigures (state, f);
+    state.counters["device_s"] = deviceMs / 1000.0;
+    state.counters["device_ms_per_reply"] = deviceReplies > 0 ? deviceMs / deviceReplies : 0.0;
+    state.counters["dialog_to_device"] = deviceMs > 0 ? f.wallMs / deviceMs : 0.0;
 }
 } // namespace dexlin::bench

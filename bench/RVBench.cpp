@@ -4,26 +4,23 @@
 // cab bank) as the device's backup steps produce it. The figure that matters is the ratio
 // of the time taken to the wire time of every byte that crossed the line (requests,
 // messages and answers): the program's own share of a slow line.
-#include "comm/runtime/CommRig.h"
 #include "devices/support/SyxFixtures.h"
 
 #include <devices/RVDevice.h>
 #include <simulator/RVProfile.h>
 
 #include "BenchSupport.h"
+#include "FamilyBench.h"
 #include "MainDialogBackup.h"
 
 #include <panels/RVBackupDialog.h>
 
 #include <benchmark/benchmark.h>
 
-#include <thread>
-
 namespace
 {
 using namespace dexlin;
 using dexlin::test::CommRig;
-using dexlin::test::pumpUntil;
 using dexlin::test::Transport;
 
 constexpr std::uint8_t model = 0x11;
@@ -98,12 +95,7 @@ void BM_BankSendAt9600Baud (benchmark::State& state)
     {
         line.bytesOnTheLine();
         const auto started = juce::Time::getMillisecondCounterHiRes();
-        sender.resetState();
-        applyReplyTimeouts (plan, sender);
-        sender.loadMessages (plan.data.getData(), plan.data.getSize(), model);
-        sender.start (1);
-        pumpUntil ([&] { return sender.getState() != MultiMsgState::running; }, 600000);
-        if (sender.getState() != MultiMsgState::finished)
+        if (! bench::sendPlan (sender, plan, model))
         {
             state.SkipWithError ("the transfer did not finish");
             return;
@@ -146,40 +138,23 @@ bool deviceLevelFullBackup (LineFigures& f)
 
     const ScopedModelId scoped (model);
     RV2Device device;
-    Chooser* chooser = nullptr;
-    device.setBackupDialogFactory ([&chooser] (SkinManager&) {
-        auto c = std::make_unique<Chooser>();
-        chooser = c.get();
-        return c;
-    });
     SkinManager skin;
-    device.createDialogs (skin);
+    auto* chooser = bench::useOwnBackupDialog<Chooser> (device, skin);
     auto& o = chooser->options;
     o.bankA = o.bankB = o.bankC = o.bankD = o.userCabBank = o.systemSettings = true;
 
     line.bytesOnTheLine();
     double answerBytes = 0;
     const auto started = juce::Time::getMillisecondCounterHiRes();
-    device.beginBackup();
-    for (;;)
-    {
-        juce::String prefix, name, description;
-        double progress;
-        bool done;
-        auto request = device.nextBackupRequest (prefix, name, description, progress, done);
-        if (request == nullptr)
-            break;
-        line.rig.comm->enqueueRequest (request.get());
-        while (request->getState() == SysExRequestState::pending)
-            std::this_thread::sleep_for (std::chrono::microseconds (100));
-        if (request->getStoredState() != SysExRequestState::complete)
-            return false;
+    const bool answered = bench::runBackupSteps (device, *line.rig.comm, 100, [&] (SysExRequest& request, bool) {
         juce::MemoryBlock answer;
-        request->appendRepliesTo (answer);
+        request.appendRepliesTo (answer);
         answerBytes += (double) answer.getSize();
-        f.replies += (double) request->getReplyCount();
+        f.replies += (double) request.getReplyCount();
         ++f.requests;
-    }
+    });
+    if (! answered)
+        return false;
     f.elapsedMs += juce::Time::getMillisecondCounterHiRes() - started;
     f.wireMs += 1000.0 * (line.bytesOnTheLine() + answerBytes) / lineBytesPerSecond;
     return true;
@@ -216,15 +191,10 @@ void BM_FullBackupThroughTheMainDialogAt9600Baud (benchmark::State& state)
         }
         bench::MainDialogRig rig ("rv2", true);
         fillPresets (rig.setup->store());
-        if (! rig.connect (model, true))
-        {
-            state.SkipWithError ("the main dialog did not connect");
-            return;
-        }
-        const auto figures = rig.backUp ([] (dxBackupPanel& panel) {
+        const auto figures = rig.connectAndBackUp (model, [] (dxBackupPanel& panel) {
             if (auto* rv = dynamic_cast<RVBackupDialog*> (&panel))
                 rv->changeListenerCallback (rv->getGroupButton (0)); // Select All
-        });
+        }, true);
         if (! figures.ok)
         {
             state.SkipWithError (figures.failure.toRawUTF8());

@@ -9,7 +9,6 @@
 
 #include <benchmark/benchmark.h>
 
-
 namespace
 {
 using dexlin::bench::threadCpuSeconds;
@@ -33,19 +32,24 @@ std::vector<std::uint8_t> blobOf (int count, int messageSize)
     return blob;
 }
 
-/** CPU seconds used so far by this process's threads of that name (the scheduler's
-    nanosecond count of time on a CPU). */
+/** The rig on the transport of the first argument (0 MIDI, 1 pseudo-terminal), connected;
+    null, and the run skipped, when the simulated device could not be opened. */
+std::unique_ptr<CommRig> connectedRig (benchmark::State& state)
+{
+    auto rig = std::make_unique<CommRig> (state.range (0) == 0 ? Transport::midi : Transport::serialLine, model);
+    if (rig->connect())
+        return rig;
+    state.SkipWithError ("the simulated device could not be opened");
+    return nullptr;
+}
+
 // args: transport (0 MIDI, 1 pseudo-terminal), message size in bytes.
 void BM_SendAcknowledged (benchmark::State& state)
 {
-    const auto transport = state.range (0) == 0 ? Transport::midi : Transport::serialLine;
-    CommRig rig (transport, model);
-    if (! rig.connect())
-    {
-        state.SkipWithError ("the simulated device could not be opened");
+    const auto rig = connectedRig (state);
+    if (rig == nullptr)
         return;
-    }
-    auto& sender = rig.comm->sender;
+    auto& sender = rig->comm->sender;
     const auto blob = blobOf (messagesPerRun, (int) state.range (1));
 
     double elapsedMs = 0;
@@ -54,7 +58,7 @@ void BM_SendAcknowledged (benchmark::State& state)
     for (auto _ : state)
     {
         const auto started = juce::Time::getMillisecondCounterHiRes();
-        rig.core.clearReceived();
+        rig->core.clearReceived();
         sender.clearEndState();
         sender.loadMessages (blob.data(), blob.size(), model);
         sender.start (1); // what the main dialog passes when no buffer delay applies
@@ -69,7 +73,7 @@ void BM_SendAcknowledged (benchmark::State& state)
     const auto commCpu = threadCpuSeconds ("MidiProcessing") - comm0;
     const auto serialCpu = threadCpuSeconds ("CommPortThread") - serial0;
     sender.cancel();
-    rig.comm->stopProcessingThread();
+    rig->comm->stopProcessingThread();
 
     const auto messages = (double) state.iterations() * messagesPerRun;
     state.SetItemsProcessed ((int64_t) messages);
@@ -95,28 +99,22 @@ BENCHMARK (BM_SendAcknowledged)
 // sender's pacing.
 void BM_RequestRoundTrip (benchmark::State& state)
 {
-    const auto transport = state.range (0) == 0 ? Transport::midi : Transport::serialLine;
-    CommRig rig (transport, model);
-    if (! rig.connect())
-    {
-        state.SkipWithError ("the simulated device could not be opened");
+    const auto rig = connectedRig (state);
+    if (rig == nullptr)
         return;
-    }
     const auto frame = sim::makeFrame (model, 0x78, sim::Frame ((size_t) (state.range (1) - 8), 0x11));
     const juce::MidiMessage message (frame.data(), (int) frame.size());
     for (auto _ : state)
     {
         SysExRequest request (message);
-        rig.comm->enqueueRequest (&request);
-        while (request.getState() == SysExRequestState::pending)
-            std::this_thread::yield();
-        if (request.getStoredState() != SysExRequestState::complete)
+        rig->comm->enqueueRequest (&request);
+        if (! dexlin::bench::waitForRequest (request))
         {
             state.SkipWithError ("the request was not answered");
             break;
         }
     }
-    rig.comm->stopProcessingThread();
+    rig->comm->stopProcessingThread();
     state.SetItemsProcessed (state.iterations());
 }
 BENCHMARK (BM_RequestRoundTrip)
@@ -131,13 +129,9 @@ BENCHMARK (BM_RequestRoundTrip)
 // open and nothing to do, over 10 s; the counters are the share of one core.
 void BM_IdleThreads (benchmark::State& state)
 {
-    const auto transport = state.range (0) == 0 ? Transport::midi : Transport::serialLine;
-    CommRig rig (transport, model);
-    if (! rig.connect())
-    {
-        state.SkipWithError ("the simulated device could not be opened");
+    const auto rig = connectedRig (state);
+    if (rig == nullptr)
         return;
-    }
     constexpr double seconds = 10.0;
     double comm = 0, serial = 0;
     for (auto _ : state)
@@ -148,7 +142,7 @@ void BM_IdleThreads (benchmark::State& state)
         comm += threadCpuSeconds ("MidiProcessing") - comm0;
         serial += threadCpuSeconds ("CommPortThread") - serial0;
     }
-    rig.comm->stopProcessingThread();
+    rig->comm->stopProcessingThread();
     const auto runs = (double) state.iterations();
     state.counters["comm_thread_pct"] = 100.0 * comm / (seconds * runs);
     state.counters["serial_thread_pct"] = 100.0 * serial / (seconds * runs);

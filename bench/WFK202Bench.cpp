@@ -4,12 +4,11 @@
 // the main dialog does. The counters give the time per captured message from the first
 // one sent to the last one captured, the communication thread's CPU per message, and the
 // time per message of turning the recording into the file's bytes.
-#include "comm/runtime/CommRig.h"
-
 #include <devices/WFK202Device.h>
 #include <simulator/WFK202Profile.h>
 
 #include "BenchSupport.h"
+#include "FamilyBench.h"
 
 #include <benchmark/benchmark.h>
 
@@ -54,14 +53,8 @@ void BM_RecordDump (benchmark::State& state)
     }
 
     WFK202Device device;
-    CaptureRecorder* recorder = nullptr;
-    device.setBackupDialogFactory ([&recorder] (SkinManager&) {
-        auto r = std::make_unique<CaptureRecorder>();
-        recorder = r.get();
-        return r;
-    });
     SkinManager skin;
-    device.createDialogs (skin);
+    auto* recorder = bench::useOwnBackupDialog<CaptureRecorder> (device, skin);
     device.setDeviceInfo (WFK202Device::mk3ModelId, FirmwareVersionReply(), StatusQueryReply());
 
     const auto dump = sim::WFK202Profile::makeDump (WFK202Device::mk3ModelId, messages, 0, true);

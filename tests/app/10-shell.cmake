@@ -1,13 +1,7 @@
 # The shell in real windows under a window manager, in a private home with stub helpers.
-dexlin_add_test(app_main_window_test
-  SOURCES MainWindowTest.cpp ${PROJECT_SOURCE_DIR}/tests/support/ui/WindowTestMain.cpp AppTestSupport.h
-  LIBS dexlin_app dexlin_ui_test_support
-  LABELS display
-  NO_JUCE_MAIN
+dexlin_add_app_window_test(app_main_window_test
+  SOURCES MainWindowTest.cpp AppTestSupport.h ProgramWindowFixture.h
   SANITIZE asan)
-target_compile_definitions(app_main_window_test PRIVATE
-  DEXLIN_TEST_SKIN="${CMAKE_CURRENT_SOURCE_DIR}/skin/test_components.xml"
-  DEXLIN_PICTURE_DIR="${CMAKE_CURRENT_BINARY_DIR}/pictures")
 
 dexlin_add_test(app_instance_channel_test
   SOURCES InstanceChannelTest.cpp
@@ -30,49 +24,23 @@ dexlin_add_test(app_look_and_feel_test
   SOURCES LookAndFeelTest.cpp AppTestSupport.h
   LIBS dexlin_app dexlin_ui_test_support
   SANITIZE asan)
-target_compile_definitions(app_look_and_feel_test PRIVATE
-  DEXLIN_TEST_SKIN="${CMAKE_CURRENT_SOURCE_DIR}/skin/test_components.xml"
-  DEXLIN_PICTURE_DIR="${CMAKE_CURRENT_BINARY_DIR}/pictures")
+dexlin_app_test_folders(app_look_and_feel_test)
 
 # The main window from the shipped skin, in a program of its own: its pictures share the
 # framework's image cache by name with the test skin's.
-dexlin_add_test(app_shipped_skin_test
-  SOURCES ShippedSkinTest.cpp ${PROJECT_SOURCE_DIR}/tests/support/ui/WindowTestMain.cpp AppTestSupport.h
-  LIBS dexlin_app dexlin_ui_test_support
-  LABELS display
-  NO_JUCE_MAIN)
-target_compile_definitions(app_shipped_skin_test PRIVATE
-  DEXLIN_TEST_SKIN="${CMAKE_CURRENT_SOURCE_DIR}/skin/test_components.xml"
-  DEXLIN_PICTURE_DIR="${CMAKE_CURRENT_BINARY_DIR}/pictures")
+dexlin_add_app_window_test(app_shipped_skin_test
+  SOURCES ShippedSkinTest.cpp AppTestSupport.h)
 
 # The main dialog in a real window against the simulated device.
-dexlin_add_test(app_simulated_device_test
-  SOURCES SimulatedDeviceTest.cpp ${PROJECT_SOURCE_DIR}/tests/support/ui/WindowTestMain.cpp AppTestSupport.h
-    SimulatedWindowFixture.h
-  LIBS dexlin_app dexlin_simulated_setup dexlin_ui_test_support
-  LABELS display
-  NO_JUCE_MAIN
+dexlin_add_app_window_test(app_simulated_device_test
+  SOURCES SimulatedDeviceTest.cpp AppTestSupport.h ProgramWindowFixture.h SimulatedWindowFixture.h
+  LIBS dexlin_simulated_setup
   SANITIZE asan)
-target_compile_definitions(app_simulated_device_test PRIVATE
-  DEXLIN_TEST_SKIN="${CMAKE_CURRENT_SOURCE_DIR}/skin/test_components.xml"
-  DEXLIN_PICTURE_DIR="${CMAKE_CURRENT_BINARY_DIR}/pictures")
 
 # Message boxes drawn in the program's look from the shipped skin; pictures of each kind.
-dexlin_add_test(app_alert_look_test
-  SOURCES AlertLookTest.cpp ${PROJECT_SOURCE_DIR}/tests/support/ui/WindowTestMain.cpp AppTestSupport.h
-  LIBS dexlin_app dexlin_ui_test_support
-  LABELS display
-  NO_JUCE_MAIN)
-target_compile_definitions(app_alert_look_test PRIVATE
-  DEXLIN_TEST_SKIN="${CMAKE_CURRENT_SOURCE_DIR}/skin/test_components.xml"
-  DEXLIN_PICTURE_DIR="${CMAKE_CURRENT_BINARY_DIR}/pictures")
+dexlin_add_app_window_test(app_alert_look_test
+  SOURCES AlertLookTest.cpp AppTestSupport.h)
 
 # Where boxes, dialogs and the main window open under the window manager, read from X.
-dexlin_add_test(app_window_placement_test
-  SOURCES WindowPlacementTest.cpp ${PROJECT_SOURCE_DIR}/tests/support/ui/WindowTestMain.cpp AppTestSupport.h
-  LIBS dexlin_app dexlin_ui_test_support
-  LABELS display
-  NO_JUCE_MAIN)
-target_compile_definitions(app_window_placement_test PRIVATE
-  DEXLIN_TEST_SKIN="${CMAKE_CURRENT_SOURCE_DIR}/skin/test_components.xml"
-  DEXLIN_PICTURE_DIR="${CMAKE_CURRENT_BINARY_DIR}/pictures")
+dexlin_add_app_window_test(app_window_placement_test
+  SOURCES WindowPlacementTest.cpp AppTestSupport.h)

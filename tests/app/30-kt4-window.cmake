@@ -1,9 +1,4 @@
 # The KT4 in a real window against its simulated device.
-dexlin_add_test(app_kt4_window_test
-  SOURCES KT4WindowTest.cpp ${PROJECT_SOURCE_DIR}/tests/support/ui/WindowTestMain.cpp SimulatedWindowFixture.h
-  LIBS dexlin_app dexlin_simulated_setup dexlin_ui_test_support
-  LABELS display
-  NO_JUCE_MAIN)
-target_compile_definitions(app_kt4_window_test PRIVATE
-  DEXLIN_TEST_SKIN="${CMAKE_CURRENT_SOURCE_DIR}/skin/test_components.xml"
-  DEXLIN_PICTURE_DIR="${CMAKE_CURRENT_BINARY_DIR}/pictures")
+dexlin_add_app_window_test(app_kt4_window_test
+  SOURCES KT4WindowTest.cpp ProgramWindowFixture.h SimulatedWindowFixture.h
+  LIBS dexlin_simulated_setup)

@@ -2,6 +2,8 @@
 // Shared by the application's tests: a skin with every section the shell reads (the test
 // skin document, the typefaces of the built-in archive, and pictures and drawings made
 // here), windows that wait until they are on screen, and message pumping.
+#include "AsTheProgram.h"
+
 #include <DexlinResources.h>
 #include <gtest/gtest.h>
 #include <skin/SkinManager.h>
@@ -57,26 +59,6 @@ inline juce::MemoryBlock pictureOf (int width, int height, juce::Colour fill, ju
     juce::MemoryOutputStream out;
     juce::PNGImageFormat().writeImageToStream (image, out);
     return out.getMemoryBlock();
-}
-
-/** Loads the skin the program ships (its document and resources from the built-in
-    archive) into `skin`; false when either does not load. */
-inline bool loadShippedSkin (SkinManager& skin)
-{
-    juce::ZipFile archive (new juce::MemoryInputStream (DexlinResources::resources_zip,
-                                                       (size_t) DexlinResources::resources_zipSize, false),
-                           true);
-    juce::MemoryBlock document;
-    if (auto* entry = archive.getEntry ("__components.xml"))
-        std::unique_ptr<juce::InputStream> (archive.createStreamForEntry (*entry))->readIntoMemoryBlock (document);
-    return skin.loadFromMemory (document, 2.0).wasOk() && skin.loadResources (archive).wasOk();
-}
-
-/** The skin the program ships, on its own; null when it does not load. */
-inline std::unique_ptr<SkinManager> shippedSkin()
-{
-    auto skin = std::make_unique<SkinManager>();
-    return loadShippedSkin (*skin) ? std::move (skin) : nullptr;
 }
 
 /** Loads the test skin document with the typefaces of the built-in archive, then adds the

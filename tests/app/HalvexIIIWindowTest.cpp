@@ -5,7 +5,6 @@
 #include "SimulatedWindowFixture.h"
 #include "devices/support/SyxFixtures.h"
 
-#include <app/DexlinApplication.h>
 #include <app/Launcher.h>
 #include <comm/syx/CabIrFiles.h>
 #include <panels/HalvexIIIBackupDialog.h>
@@ -56,6 +55,15 @@ juce::MemoryBlock namedIr (const std::string& name, uint32_t seed, int count)
 Bytes bytesOf (const juce::MemoryBlock& b) { return fixture::bytesOf (b); }
 Bytes bytesOf (const Frame& f) { return Bytes (f.begin(), f.end()); }
 
+/** The standard cab file of this IR for user bank 1, slot 1, as firmware 19 writes it. */
+bool buildStandardCab (const juce::MemoryBlock& ir, juce::MemoryBlock& cab)
+{
+    FirmwareVersionReply fw19;
+    fw19.major = 19;
+    fw19.modelId = H3;
+    return buildCabMessages (ir, 1, 0, fw19, nullptr, cab);
+}
+
 juce::MemoryBlock wordsOfCab (const Bytes& cab)
 {
     juce::MemoryBlock words;
@@ -102,13 +110,7 @@ juce::String labelText (juce::Component& root, const char* name)
 class HalvexIIIWindow : public SimulatedWindow
 {
 protected:
-    void loadSkinInto (SkinManager& s) override
-    {
-        juce::ZipFile archive (new juce::MemoryInputStream (DexlinResources::resources_zip,
-                                                           (size_t) DexlinResources::resources_zipSize, false),
-                               true);
-        ASSERT_TRUE (loadSkinFromArchive (s, archive));
-    }
+    void loadSkinInto (SkinManager& s) override { loadSkinAsTheProgramDoes (s); }
 
     void TearDown() override
     {
@@ -157,6 +159,24 @@ protected:
         pumpFor (300); // one box for each end, whatever the ticks after it
     }
 
+    /** A cab file sent to slot 1 of that user bank through the cab dialog (whose name is
+        checked when one is given), ended by the cab's completion box. */
+    void sendCabToUserSlot (const char* fileName, const juce::MemoryBlock& cab, const char* picture,
+                            const juce::String& type, const juce::String& bank, const juce::String& dialogName = {})
+    {
+        ModalDriver driver;
+        driver
+            .then ([&] (juce::Component& modal) {
+                if (dialogName.isNotEmpty())
+                {
+                    EXPECT_EQ (modal.getName(), dialogName);
+                }
+                sendToUserSlot (modal, picture, type, bank, 1);
+            })
+            .alert ("Dexlin", "Transfer complete!\nThe cab IR has been sent to the Halvex III.", AlertIcon::info);
+        send (writeFile (fileName, bytesOf (cab)), driver);
+    }
+
     /** A cab dialog step: the user slot of this bank and slot is shown; Send. */
     static void sendToUserSlot (juce::Component& modal, const char* picture, const juce::String& type,
                                 const juce::String& bank, int slot)
@@ -191,9 +211,7 @@ protected:
     /** A new receive folder of this name chosen, and the receive tab shown. */
     juce::File receiveInto (const char* name)
     {
-        const auto receiveFolder = folder.getChildFile (name);
-        receiveFolder.createDirectory();
-        dialog().setDirectory (DexlinDialog::Tab::receive, receiveFolder.getFullPathName());
+        const auto receiveFolder = useReceiveFolder (name);
         click ("btnTabRecv");
         return receiveFolder;
     }
@@ -287,21 +305,10 @@ TEST_F (HalvexIIIWindow, SendsBankCabHighResolutionCabAndLateFirmwareThroughItsD
     // A standard cab to user bank 1, slot 1: firmware 22 takes it in the high-resolution
     // form at bank 2, slot 0.
     const auto greenback = namedIr ("Greenback 4x12", 3, 700);
-    FirmwareVersionReply fw19;
-    fw19.major = 19;
-    fw19.modelId = H3;
     juce::MemoryBlock standardCab;
-    ASSERT_TRUE (buildCabMessages (greenback, 1, 0, fw19, nullptr, standardCab));
-    {
-        ModalDriver driver;
-        driver
-            .then ([&] (juce::Component& modal) {
-                EXPECT_EQ (modal.getName(), "Transmit One Cab");
-                sendToUserSlot (modal, "halvex3-cab-dialog.png", "Halvex III Cab File", "User 1", 1);
-            })
-            .alert ("Dexlin", "Transfer complete!\nThe cab IR has been sent to the Halvex III.", AlertIcon::info);
-        send (writeFile ("greenback.syx", bytesOf (standardCab)), driver);
-    }
+    ASSERT_TRUE (buildStandardCab (greenback, standardCab));
+    sendCabToUserSlot ("greenback.syx", standardCab, "halvex3-cab-dialog.png", "Halvex III Cab File", "User 1",
+                       "Transmit One Cab");
     {
         const auto hiRes = profile().store().hiResCabs();
         ASSERT_EQ (hiRes.count ({ 2, 0 }), 1u);
@@ -313,15 +320,8 @@ TEST_F (HalvexIIIWindow, SendsBankCabHighResolutionCabAndLateFirmwareThroughItsD
     const auto plenar = namedIr ("Plenar Room", 4, 1100);
     juce::MemoryBlock plenarCab;
     ASSERT_TRUE (buildHiResCabMessages (plenar, H3, 5, 0, plenarCab));
-    {
-        ModalDriver driver;
-        driver
-            .then ([&] (juce::Component& modal) {
-                sendToUserSlot (modal, "halvex3-plenar-cab-dialog.png", "Halvex III Plenar(tm) Cab File", "User 3 (PN)", 1);
-            })
-            .alert ("Dexlin", "Transfer complete!\nThe cab IR has been sent to the Halvex III.", AlertIcon::info);
-        send (writeFile ("plenar.syx", bytesOf (plenarCab)), driver);
-    }
+    sendCabToUserSlot ("plenar.syx", plenarCab, "halvex3-plenar-cab-dialog.png", "Halvex III Plenar(tm) Cab File",
+                       "User 3 (PN)");
     {
         const auto hiRes = profile().store().hiResCabs();
         ASSERT_EQ (hiRes.count ({ 6, 0 }), 1u);
@@ -388,17 +388,9 @@ TEST_P (HalvexIIIBackups, SystemBankAPresetAndCabLandInTheReceiveFolder)
     EXPECT_EQ (bytesOf (profile().store().systemData()), system);
 
     const auto greenback = namedIr ("Greenback 4x12", 3, 700);
-    FirmwareVersionReply fw19;
-    fw19.major = 19;
-    fw19.modelId = H3;
     juce::MemoryBlock standardCab;
-    ASSERT_TRUE (buildCabMessages (greenback, 1, 0, fw19, nullptr, standardCab));
-    {
-        ModalDriver driver;
-        driver.then ([&] (juce::Component& modal) { sendToUserSlot (modal, "halvex3-cab-dialog-again.png", "Halvex III Cab File", "User 1", 1); })
-            .alert ("Dexlin", "Transfer complete!\nThe cab IR has been sent to the Halvex III.", AlertIcon::info);
-        send (writeFile ("greenback.syx", bytesOf (standardCab)), driver);
-    }
+    ASSERT_TRUE (buildStandardCab (greenback, standardCab));
+    sendCabToUserSlot ("greenback.syx", standardCab, "halvex3-cab-dialog-again.png", "Halvex III Cab File", "User 1");
 
     const auto bankA = putBankA (50);
     const auto receiveFolder = receiveInto ("received");
@@ -512,12 +504,7 @@ TEST_F (HalvexIIIWindow, CloseAndOkDuringABankBackupWritesWhatArrivedAsThePartia
 TEST_F (HalvexIIIWindow, UnplugDuringATransferEndsItClosesThePanelsAndReplugReconnects)
 {
     auto& d = connect();
-    const auto versionQueries = [this] {
-        size_t n = 0;
-        for (auto& r : setup->core.getReceived())
-            n += r.bytes.size() > 5 && r.bytes[5] == 0x08 ? 1 : 0;
-        return n;
-    };
+    const auto versionQueries = [this] { return receivedOf (0x08); };
     ASSERT_EQ (versionQueries(), 1u);
 
     // A long firmware send, cut by the unplug.
@@ -528,8 +515,7 @@ TEST_F (HalvexIIIWindow, UnplugDuringATransferEndsItClosesThePanelsAndReplugReco
     const auto file = writeFile ("firmware.syx", firmware);
     setup->core.setReplyDelayMs (5);
     ModalDriver driver; // no box at all is expected
-    d.filesDropped ({ file.getFullPathName() }, 5, 5);
-    ASSERT_TRUE (pumpUntil ([&] { return widget ("btnBegin")->isEnabled(); }, 3000));
+    ASSERT_TRUE (dropFile (file, 3000));
     click ("btnBegin");
     ASSERT_TRUE (pumpUntil ([&] { return comm->sender.progress > 0.1; }, 10000));
     ASSERT_EQ (comm->sender.getState(), MultiMsgState::running);

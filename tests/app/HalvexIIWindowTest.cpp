@@ -3,38 +3,17 @@
 // in the XL's own format; a system restore that the unit answers slowly completes; a bank
 // backup takes the legacy reply counts and writes a file that reads back byte for byte;
 // all user cabs of an Original go into one folder, one file each.
-#include "AppTestSupport.h"
+#include "SimulatedWindowFixture.h"
 #include "devices/support/SyxFixtures.h"
 
-#include <app/DexlinLookAndFeel.h>
-#include <app/MainAppWindow.h>
-#include <comm/runtime/MidiProcessing.h>
 #include <comm/syx/CabIrFiles.h>
 #include <panels/HalvexIIBackupDialog.h>
-#include <simapp/SimulatedSetup.h>
-#include <widgets/TVXDrawableButton.h>
 
 namespace dexlin::test
 {
 namespace
 {
 using sim::Frame;
-
-juce::StringArray itemTexts (const juce::PopupMenu& menu)
-{
-    juce::StringArray texts;
-    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-        texts.add (it.getItem().text);
-    return texts;
-}
-
-int itemWithText (const juce::PopupMenu& menu, const juce::String& text)
-{
-    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-        if (it.getItem().text == text)
-            return it.getItem().itemID;
-    return 0;
-}
 
 /** The words of the presets in a run of frames, as the test reads them. */
 std::vector<fixture::Bytes> presetBytesIn (const std::vector<Frame>& frames, size_t* messages = nullptr)
@@ -62,37 +41,10 @@ std::vector<fixture::Bytes> presetBytesIn (const std::vector<Frame>& frames, siz
     return out;
 }
 
-class HalvexIIWindow : public ::testing::Test
+class HalvexIIWindow : public WindowOnSimulator
 {
 protected:
-    TestHome home;
-    juce::File folder = juce::File::createTempFile ("halvex2win");
-    std::unique_ptr<SkinManager> skin = shippedSkin();
-    std::unique_ptr<DexlinLookAndFeel> lookAndFeel;
-    std::unique_ptr<sim::SimulatedSetup> setup;
-    std::unique_ptr<MidiProcessing> comm;
-    std::unique_ptr<MainAppWindow> window;
-
-    void SetUp() override
-    {
-        ASSERT_NE (skin, nullptr);
-        folder.createDirectory();
-        lookAndFeel = std::make_unique<DexlinLookAndFeel> (skin.get());
-        lookAndFeel->readAllSkins();
-        juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel.get());
-    }
-
-    void TearDown() override
-    {
-        setMenuAnswerer ({});
-        window.reset();
-        comm.reset();
-        setup.reset();
-        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
-        lookAndFeel.reset();
-        skin.reset();
-        folder.deleteRecursively();
-    }
+    void loadSkinInto (SkinManager& s) override { ASSERT_TRUE (loadShippedSkin (s)); }
 
     /** The program against a simulated XL whose display starts at `offset`, connected. */
     DexlinDialog& connectXL (int offset)
@@ -104,65 +56,22 @@ protected:
         `prepare` sets the simulated unit up before the program sees it. */
     DexlinDialog& connect (const char* family, const juce::String& menuText, const std::function<void()>& prepare)
     {
-        setup = sim::makeSimulatedSetup (family, folder);
-        EXPECT_NE (setup->halvexII, nullptr);
-        if (prepare)
-            prepare();
-        comm = std::make_unique<MidiProcessing> (setup->environment());
-        window = std::make_unique<MainAppWindow> (comm.get(), skin.get());
-        EXPECT_TRUE (pumpUntil ([this] { return window->isShowing() && window->getPeer() != nullptr; }));
-        auto& d = *window->getDialog();
-        pumpFor (200);
-
-        juce::StringArray shown;
-        setMenuAnswerer ([&] (const juce::PopupMenu& menu, juce::Component*) {
-            shown = itemTexts (menu);
-            return itemWithText (menu, menuText);
+        auto& d = open (family, false, [this, &prepare] {
+            EXPECT_NE (setup->halvexII, nullptr);
+            if (prepare)
+                prepare();
         });
-        click ("btnDevice");
-        setMenuAnswerer ({});
-        EXPECT_EQ (shown[0], "Halvex II Original/MK II");
+        EXPECT_EQ (choose ("btnDevice", menuText)[0], "Halvex II Original/MK II");
         EXPECT_TRUE (pumpUntil ([&] { return d.isConnected(); }, 10000));
         pumpFor (400);
         return d;
     }
 
-    DexlinDialog& dialog() { return *window->getDialog(); }
-
     HalvexIIDevice& device()
     {
-        for (auto& dev : window->getDevices())
-            if (auto* h = dynamic_cast<HalvexIIDevice*> (dev.get()))
-                return *h;
+        if (auto* h = findDevice<HalvexIIDevice>())
+            return *h;
         throw std::runtime_error ("no Halvex II device");
-    }
-
-    template <typename W = juce::Component>
-    W* widget (const char* name)
-    {
-        return dynamic_cast<W*> (dialog().findWidget (name));
-    }
-
-    void click (const char* name)
-    {
-        auto* c = dialog().findWidget (name);
-        ASSERT_NE (c, nullptr) << name;
-        ASSERT_TRUE (clickComponent (*c)) << name;
-        pumpFor (150);
-    }
-
-    size_t receivedOf (std::uint8_t function)
-    {
-        size_t n = 0;
-        for (auto& r : setup->core.getReceived())
-            n += r.bytes.size() > 5 && r.bytes[5] == function ? 1 : 0;
-        return n;
-    }
-
-    void snapshot (const char* name)
-    {
-        pumpFor (150);
-        writeSnapshot (*window, pictureFile (name));
     }
 };
 } // namespace
@@ -214,8 +123,7 @@ TEST_F (HalvexIIWindow, ACompactPresetSentToAnXLArrivesConverted)
     ASSERT_TRUE (file.replaceWithData (messages.data(), messages.size()));
 
     d.showTab (DexlinDialog::Tab::send);
-    d.filesDropped ({ file.getFullPathName() }, 5, 5);
-    ASSERT_TRUE (pumpUntil ([&] { return widget ("btnBegin")->isEnabled(); }, 2000));
+    ASSERT_TRUE (dropFile (file));
     EXPECT_EQ (d.getLoadedKind(), FileKind::Preset);
     ModalDriver driver;
     click ("btnBegin");
@@ -260,9 +168,7 @@ TEST_F (HalvexIIWindow, ABankBackupTakesTheLegacyCountsAndReadsBackByteForByte)
     setup->store().putPreset (1, 0, own (0));
     setup->store().putPreset (1, 127, own (127));
 
-    const auto receiveFolder = folder.getChildFile ("received");
-    receiveFolder.createDirectory();
-    d.setDirectory (DexlinDialog::Tab::receive, receiveFolder.getFullPathName());
+    const auto receiveFolder = useReceiveFolder();
     d.showTab (DexlinDialog::Tab::receive);
     pumpFor (150);
     click ("btnBegin");
@@ -328,8 +234,7 @@ TEST_F (HalvexIIWindow, ASystemRestoreTheUnitTakesLongOverCompletes)
     ASSERT_TRUE (file.replaceWithData (joined.data(), joined.size()));
 
     d.showTab (DexlinDialog::Tab::send);
-    d.filesDropped ({ file.getFullPathName() }, 5, 5);
-    ASSERT_TRUE (pumpUntil ([&] { return widget ("btnBegin")->isEnabled(); }, 2000));
+    ASSERT_TRUE (dropFile (file));
     EXPECT_EQ (d.getLoadedKind(), FileKind::SystemBackup);
     ModalDriver driver;
     driver.click ("btnSend");
@@ -368,9 +273,7 @@ TEST_F (HalvexIIWindow, AllUserCabsOfAnOriginalGoIntoAFolderOneFileEach)
     }
     ASSERT_EQ (setup->store().cabs().count (1), 1u);
 
-    const auto receiveFolder = folder.getChildFile ("received");
-    receiveFolder.createDirectory();
-    d.setDirectory (DexlinDialog::Tab::receive, receiveFolder.getFullPathName());
+    const auto receiveFolder = useReceiveFolder();
     d.showTab (DexlinDialog::Tab::receive);
     pumpFor (150);
     click ("btnBegin");

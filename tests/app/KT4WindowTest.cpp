@@ -67,8 +67,7 @@ protected:
 
     void drop (const juce::File& file)
     {
-        dialog().filesDropped ({ file.getFullPathName() }, 5, 5);
-        ASSERT_TRUE (pumpUntil ([&] { return widget ("btnBegin")->isEnabled(); }, 2000));
+        ASSERT_TRUE (dropFile (file));
     }
 };
 
@@ -222,9 +221,7 @@ TEST_F (KT4Window, AllBanksBackupTakesAll33792MessagesInOneRequest)
     auto* kt4 = connect (DexlinDialog::Tab::receive);
     ASSERT_NE (kt4, nullptr);
     auto& d = dialog();
-    const auto received = folder.getChildFile ("received");
-    received.createDirectory();
-    d.setDirectory (DexlinDialog::Tab::receive, received.getFullPathName());
+    const auto received = useReceiveFolder();
 
     // One preset of bank 64 as the device holds it, to be found in its place in the file.
     const auto stored = fixture::presetMessages (0x08, fixture::pattern (64 * 64 * 2, 99), 63, 7, 64);
@@ -418,9 +415,7 @@ TEST_F (KT4Window, CancelInTheMiddleOfTheAllBanksRequestEndsAtOnceAndTheNextBack
     auto* kt4 = connect (DexlinDialog::Tab::receive);
     ASSERT_NE (kt4, nullptr);
     auto& d = dialog();
-    const auto received = folder.getChildFile ("received");
-    received.createDirectory();
-    d.setDirectory (DexlinDialog::Tab::receive, received.getFullPathName());
+    const auto received = useReceiveFolder();
 
     // Every preset different, so that an answer counted toward the wrong request shows.
     for (int n = 0; n < 512; ++n)

@@ -5,60 +5,19 @@
 #include <comm/runtime/DeviceLock.h>
 #include <widgets/Alerts.h>
 
-#include "AppTestSupport.h"
+#include "ProgramWindowFixture.h"
 
 using namespace dexlin;
 using namespace dexlin::test;
 
 namespace
 {
-class MainWindow : public ::testing::Test
+class MainWindow : public ProgramWindow
 {
 protected:
-    TestHome home;
-    std::unique_ptr<SkinManager> skin = std::make_unique<SkinManager>();
-    std::unique_ptr<DexlinLookAndFeel> lookAndFeel;
-    std::unique_ptr<MainAppWindow> window;
-
-    void SetUp() override
-    {
-        loadTestSkin (*skin);
-        lookAndFeel = std::make_unique<DexlinLookAndFeel> (skin.get());
-        lookAndFeel->readAllSkins();
-        juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel.get());
-    }
-
-    void TearDown() override
-    {
-        window.reset();
-        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
-        lookAndFeel.reset();
-        skin.reset();
-    }
-
-    DexlinDialog& open()
-    {
-        window = std::make_unique<MainAppWindow> (nullptr, skin.get());
-        EXPECT_TRUE (pumpUntil ([this] { return window->isShowing() && window->getPeer() != nullptr; }));
-        pumpFor (200);
-        return *window->getDialog();
-    }
-
-    template <typename W = juce::Component>
-    W* widget (const char* name)
-    {
-        return dynamic_cast<W*> (window->getDialog()->findWidget (name));
-    }
+    DexlinDialog& open() { return showWindow (nullptr); }
 
     juce::String labelText (const char* name) { return widget<juce::Label> (name)->getText(); }
-
-    void click (const char* name)
-    {
-        auto* c = window->getDialog()->findWidget (name);
-        ASSERT_NE (c, nullptr) << name;
-        ASSERT_TRUE (clickComponent (*c)) << name;
-        pumpFor (150);
-    }
 
     juce::PropertiesFile settingsOnDisk() const
     {

@@ -31,8 +31,7 @@ protected:
     {
         const auto file = folder.getChildFile (name);
         ASSERT_TRUE (file.replaceWithData (bytes.data(), bytes.size()));
-        dialog().filesDropped ({ file.getFullPathName() }, 5, 5);
-        ASSERT_TRUE (pumpUntil ([&] { return widget ("btnBegin")->isEnabled(); }, 2000));
+        ASSERT_TRUE (dropFile (file));
         ModalDriver driver;
         driver.then (confirm);
         driver.alert ("Dexlin", text, AlertIcon::info);
@@ -84,9 +83,7 @@ TEST_F (PL6Window, AnMkIIBankGoesIntoBankCAndASlowSystemRestoreCompletes)
 
     // A backup of bank C reads the eight presets back.
     auto& d = dialog();
-    const auto received = folder.getChildFile ("received");
-    received.createDirectory();
-    d.setDirectory (DexlinDialog::Tab::receive, received.getFullPathName());
+    const auto received = useReceiveFolder();
     d.showTab (DexlinDialog::Tab::receive);
     pumpFor (200);
     click ("btnBegin");

@@ -43,25 +43,13 @@ class RVWindow : public SimulatedWindow
 protected:
     juce::File receiveFolder;
 
-    void SetUp() override
-    {
-        SimulatedWindow::SetUp();
-        auto shipped = shippedSkin();
-        ASSERT_NE (shipped, nullptr);
-        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
-        lookAndFeel.reset();
-        skin = std::move (shipped);
-        lookAndFeel = std::make_unique<DexlinLookAndFeel> (skin.get());
-        lookAndFeel->readAllSkins();
-        juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel.get());
-    }
+    void loadSkinInto (SkinManager& s) override { ASSERT_TRUE (loadShippedSkin (s)); }
 
     template <typename Device>
     Device& device()
     {
-        for (auto& d : window->getDevices())
-            if (auto* found = dynamic_cast<Device*> (d.get()))
-                return *found;
+        if (auto* found = findDevice<Device>())
+            return *found;
         throw std::runtime_error ("family not registered");
     }
 
@@ -78,8 +66,7 @@ protected:
     {
         auto& d = dialog();
         d.showTab (DexlinDialog::Tab::send);
-        d.filesDropped ({ file.getFullPathName() }, 5, 5);
-        if (! pumpUntil ([&] { return widget ("btnBegin")->isEnabled(); }, 3000))
+        if (! dropFile (file, 3000))
             return false;
         click ("btnBegin");
         const bool over = pumpUntil ([&] { return ! d.isBusy() && ! driver.getAlerts().empty(); }, timeoutMs);
@@ -123,9 +110,7 @@ TEST_F (RVWindow, RV2OverASlowSerialLineSendsAndReadsBackItsPresetsBankAndCab)
     auto& d = open ("rv2", true);
     ASSERT_TRUE (setup->isSerial());
     auto& rv2 = device<RV2Device>();
-    receiveFolder = folder.getChildFile ("received");
-    receiveFolder.createDirectory();
-    d.setDirectory (DexlinDialog::Tab::receive, receiveFolder.getFullPathName());
+    receiveFolder = useReceiveFolder();
 
     // The RV2 lists the serial ports: its line is picked from both port menus.
     choose ("btnDevice", "RV2");
@@ -223,8 +208,7 @@ TEST_F (RVWindow, RV2FirmwareFinalAnsweredLateAndTheLineReplugged)
         routeDeviceAlerts ([&] (bool, const juce::String&, const juce::String& text, bool) { notices.add (text); });
         ModalDriver driver;
         const auto start = juce::Time::getMillisecondCounter();
-        d.filesDropped ({ write ("fw.syx", firmware).getFullPathName() }, 5, 5);
-        ASSERT_TRUE (pumpUntil ([&] { return widget ("btnBegin")->isEnabled(); }, 3000));
+        ASSERT_TRUE (dropFile (write ("fw.syx", firmware), 3000));
         click ("btnBegin");
         EXPECT_TRUE (pumpUntil ([&] { return ! d.isBusy() && ! notices.isEmpty(); }, 20000));
         EXPECT_GT (juce::Time::getMillisecondCounter() - start, 5000u);
@@ -253,9 +237,7 @@ TEST_F (RVWindow, RV7ShowsEveryPresetNumberAfterTheDevicesNumbering)
     auto& d = open ("rv7");
     ASSERT_FALSE (setup->isSerial());
     setup->rv->setDisplayOffset (1);
-    receiveFolder = folder.getChildFile ("received");
-    receiveFolder.createDirectory();
-    d.setDirectory (DexlinDialog::Tab::receive, receiveFolder.getFullPathName());
+    receiveFolder = useReceiveFolder();
 
     ASSERT_TRUE (pumpUntil ([this] { return portsListed(); }, 8000));
     d.showTab (DexlinDialog::Tab::receive);

@@ -99,6 +99,14 @@ public:
     int requestTimeoutMs = 3000;
 };
 
+/** A stepping family on the simulated device's MIDI ports, whatever the program lists for
+    them; the device answers as a model no registered family claims, so only it connects. */
+std::unique_ptr<StepFamily> stepperOn (sim::SimulatedSetup& setup)
+{
+    setup.core.setModelId (0x13);
+    return std::make_unique<StepFamily> (0x13, "Stepper", setup.inputPortText, setup.outputPortText, false);
+}
+
 TEST_F (SimulatedWindow, DeviceMenuListsFamiliesInOrderWithUtilityOnlyOnTheSendTab)
 {
     auto& d = open ("utility");
@@ -214,10 +222,7 @@ TEST_F (SimulatedWindow, UtilitySendsADroppedFileOverASerialLineAndSurvivesAQuic
 TEST_F (SimulatedWindow, DeviceHeldByAnotherProgramGivesTheNoticeWithoutBlockingAndClosesThePorts)
 {
     auto& d = open ("rv7");
-    setup->core.setModelId (0x13); // a model no registered family claims
-    auto family = std::make_unique<StepFamily> (0x13, "Stepper", setup->inputPortText, setup->outputPortText, false);
-    d.addDevice (family.get());
-    extraFamilies.push_back (std::move (family));
+    addFamily (stepperOn (*setup));
 
     DeviceInUseLock other (makeLockName (0x13, setup->inputPortText, setup->outputPortText));
     ASSERT_EQ (other.tryEnter(), DeviceInUseLock::Result::acquired);
@@ -246,19 +251,11 @@ TEST_F (SimulatedWindow, DeviceHeldByAnotherProgramGivesTheNoticeWithoutBlocking
 TEST_F (SimulatedWindow, MidiDeviceReplugged150MsLaterIsReopenedAndAskedAgain)
 {
     auto& d = open ("rv7");
-    setup->core.setModelId (0x13); // a model no registered family claims
-    auto family = std::make_unique<StepFamily> (0x13, "Stepper", setup->inputPortText, setup->outputPortText, false);
-    d.addDevice (family.get());
-    extraFamilies.push_back (std::move (family));
+    addFamily (stepperOn (*setup));
 
     choose ("btnDevice", "Stepper");
     ASSERT_TRUE (pumpUntil ([&] { return d.isConnected(); }, 10000));
-    const auto versionQueries = [this] {
-        size_t n = 0;
-        for (auto& r : setup->core.getReceived())
-            n += r.bytes.size() > 5 && r.bytes[5] == 0x08 ? 1 : 0;
-        return n;
-    };
+    const auto versionQueries = [this] { return receivedOf (0x08); };
     ASSERT_EQ (versionQueries(), 1u);
 
     // Gone and back well inside one refresh of the port lists: the ports the program
@@ -281,10 +278,7 @@ TEST_F (SimulatedWindow, MidiDeviceReplugged150MsLaterIsReopenedAndAskedAgain)
 TEST_F (SimulatedWindow, SendEndsWithTheFamilysTextOrTheTimeoutTextAndRefusesForeignFiles)
 {
     auto& d = open ("rv7");
-    setup->core.setModelId (0x13); // a model no registered family claims
-    auto family = std::make_unique<StepFamily> (0x13, "Stepper", setup->inputPortText, setup->outputPortText, false);
-    d.addDevice (family.get());
-    extraFamilies.push_back (std::move (family));
+    addFamily (stepperOn (*setup));
     choose ("btnDevice", "Stepper");
     ASSERT_TRUE (pumpUntil ([&] { return d.isConnected(); }, 10000));
 
@@ -370,8 +364,7 @@ TEST_F (SimulatedWindow, HalvexIIIConnectsReadsItsDisplayOffsetAndTakesAPresetIn
     const auto preset = fixture::presetMessages (0x10, fixture::pattern (200, 7), 3, 9, 64);
     const auto file = folder.getChildFile ("lead.syx");
     ASSERT_TRUE (file.replaceWithData (preset.data(), preset.size()));
-    d.filesDropped ({ file.getFullPathName() }, 5, 5);
-    ASSERT_TRUE (pumpUntil ([&] { return widget ("btnBegin")->isEnabled(); }, 2000));
+    ASSERT_TRUE (dropFile (file));
     ModalDriver driver;
     click ("btnBegin");
     ASSERT_TRUE (pumpUntil ([&] { return ! d.isBusy() && ! driver.getAlerts().empty(); }, 15000));
@@ -386,16 +379,9 @@ TEST_F (SimulatedWindow, HalvexIIIConnectsReadsItsDisplayOffsetAndTakesAPresetIn
 TEST_F (SimulatedWindow, BackupStepsLandInTheReceiveFolderWithPartialsAndTimeouts)
 {
     auto& d = open ("rv7");
-    setup->core.setModelId (0x13); // a model no registered family claims
-    // A family on the simulated device's MIDI ports, whatever the program lists for it.
-    auto family = std::make_unique<StepFamily> (0x13, "Stepper", setup->inputPortText, setup->outputPortText, false);
-    auto* stepper = family.get();
-    extraFamilies.push_back (std::move (family));
-    d.addDevice (stepper);
+    auto* stepper = &addFamily (stepperOn (*setup));
 
-    const auto receiveFolder = folder.getChildFile ("received");
-    receiveFolder.createDirectory();
-    d.setDirectory (DexlinDialog::Tab::receive, receiveFolder.getFullPathName());
+    const auto receiveFolder = useReceiveFolder();
 
     d.showTab (DexlinDialog::Tab::receive);
     choose ("btnDevice", "Stepper");
@@ -511,11 +497,7 @@ TEST_F (SimulatedWindow, BackupStepsLandInTheReceiveFolderWithPartialsAndTimeout
 TEST_F (SimulatedWindow, ABackupFileThatCannotBeWrittenEndsTheBackupWithOneBoxNamingIt)
 {
     auto& d = open ("rv7");
-    setup->core.setModelId (0x13);
-    auto family = std::make_unique<StepFamily> (0x13, "Stepper", setup->inputPortText, setup->outputPortText, false);
-    auto* stepper = family.get();
-    extraFamilies.push_back (std::move (family));
-    d.addDevice (stepper);
+    auto* stepper = &addFamily (stepperOn (*setup));
     d.showTab (DexlinDialog::Tab::receive);
     choose ("btnDevice", "Stepper");
     ASSERT_TRUE (pumpUntil ([&] { return d.isConnected(); }, 10000));
@@ -528,9 +510,7 @@ TEST_F (SimulatedWindow, ABackupFileThatCannotBeWrittenEndsTheBackupWithOneBoxNa
 
     // The receive folder was chosen, then something put a file in its place: no one, not
     // even the superuser, can write below it.
-    const auto receiveFolder = folder.getChildFile ("received");
-    receiveFolder.createDirectory();
-    d.setDirectory (DexlinDialog::Tab::receive, receiveFolder.getFullPathName());
+    const auto receiveFolder = useReceiveFolder();
     receiveFolder.deleteRecursively();
     ASSERT_TRUE (receiveFolder.replaceWithText ("not a folder"));
     setup->core.clearReceived();

@@ -1,17 +1,13 @@
 #pragma once
 // The main window against a simulated device of a chosen family: the real communication
-// object on the simulator's ports, menus answered through the program's menu seam as a
-// user would choose, and snapshots of the window for a person to look at.
-#include "AppTestSupport.h"
+// object on the simulator's ports, and what a test reads of the simulated device.
+#include "ProgramWindowFixture.h"
 
 #include <app/DeviceAlertRoute.h>
-#include <app/DexlinLookAndFeel.h>
-#include <app/MainAppWindow.h>
 #include <comm/runtime/DeviceLock.h>
 #include <comm/runtime/MidiProcessing.h>
 #include <devices/dxDevice.h>
 #include <simapp/SimulatedSetup.h>
-#include <widgets/TVXDrawableButton.h>
 
 namespace dexlin::test
 {
@@ -35,35 +31,20 @@ inline juce::MemoryBlock blockOf (const std::vector<Frame>& frames)
     return b;
 }
 
-class SimulatedWindow : public ::testing::Test
+/** The main window on a simulated device's ports: the simulated setup and the real
+    communication object on it, both gone after the window and before the skin. */
+class WindowOnSimulator : public ProgramWindow
 {
 protected:
-    TestHome home;
     juce::File folder = juce::File::createTempFile ("simwin");
-    std::unique_ptr<SkinManager> skin = std::make_unique<SkinManager>();
-    std::unique_ptr<DexlinLookAndFeel> lookAndFeel;
     std::unique_ptr<sim::SimulatedSetup> setup;
     std::unique_ptr<MidiProcessing> comm;
-    std::unique_ptr<MainAppWindow> window;
     std::vector<std::unique_ptr<dxDevice>> extraFamilies;
-
-    /** The skin the window is built from: the test skin unless a test says otherwise. */
-    virtual void loadSkinInto (SkinManager& s) { loadTestSkin (s); }
 
     void SetUp() override
     {
         folder.createDirectory();
-        // The device-in-use lock is machine-wide: tests running side by side, in this
-        // program or another, would hold each other's simulated device.
-        setDeviceLockFolder (folder.getChildFile ("locks"));
-        // The device objects' boxes are the program's own boxes, as the application routes them.
-        routeDeviceAlerts ([] (bool warning, const juce::String& title, const juce::String& text, bool blocking) {
-            showAlert (warning ? AlertBox::warning (title, text, blocking) : AlertBox::information (title, text, blocking));
-        });
-        loadSkinInto (*skin);
-        lookAndFeel = std::make_unique<DexlinLookAndFeel> (skin.get());
-        lookAndFeel->readAllSkins();
-        juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel.get());
+        ProgramWindow::SetUp();
     }
 
     void TearDown() override
@@ -73,57 +54,84 @@ protected:
         comm.reset();
         setup.reset();
         extraFamilies.clear();
-        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
-        lookAndFeel.reset();
-        skin.reset();
-        setDeviceLockFolder ({});
-        routeDeviceAlerts ({});
+        ProgramWindow::TearDown();
         folder.deleteRecursively();
     }
 
-    /** `pacedLine`: a serial family's line is as slow as a 9600-baud line. */
-    DexlinDialog& open (const std::string& family, bool pacedLine = false)
+    /** The window on the simulated device of that family, shown. `pacedLine`: a serial
+        family's line is as slow as a 9600-baud line; `prepare` sets the simulated device up
+        before the program sees it. */
+    DexlinDialog& open (const std::string& family, bool pacedLine = false, const std::function<void()>& prepare = {})
     {
         setup = sim::makeSimulatedSetup (family, folder, pacedLine);
+        if (prepare)
+            prepare();
         comm = std::make_unique<MidiProcessing> (setup->environment());
-        window = std::make_unique<MainAppWindow> (comm.get(), skin.get());
-        EXPECT_TRUE (pumpUntil ([this] { return window->isShowing() && window->getPeer() != nullptr; }));
-        pumpFor (200);
-        return *window->getDialog();
+        return showWindow (comm.get());
     }
 
-    DexlinDialog& dialog() { return *window->getDialog(); }
-
-    template <typename W = juce::Component>
-    W* widget (const char* name)
+    /** A new folder of the test's own, made the receive tab's folder. */
+    juce::File useReceiveFolder (const char* name = "received")
     {
-        return dynamic_cast<W*> (dialog().findWidget (name));
-    }
-
-    juce::String buttonLabel (const char* name) { return widget<TVXDrawableButton> (name)->getLabelText(); }
-
-    void click (const char* name)
-    {
-        auto* c = dialog().findWidget (name);
-        ASSERT_NE (c, nullptr) << name;
-        ASSERT_TRUE (clickComponent (*c)) << name;
-        pumpFor (150);
-    }
-
-    /** Clicks the button that opens a menu and chooses the item of this text there. */
-    void choose (const char* button, const juce::String& itemText)
-    {
-        juce::StringArray shown;
-        setMenuAnswerer ([&] (const juce::PopupMenu& menu, juce::Component*) {
-            shown = itemTexts (menu);
-            return itemWithText (menu, itemText);
-        });
-        click (button);
-        setMenuAnswerer ({});
-        EXPECT_TRUE (shown.contains (itemText)) << button << ": " << shown.joinIntoString (" | ");
+        const auto received = folder.getChildFile (name);
+        received.createDirectory();
+        dialog().setDirectory (DexlinDialog::Tab::receive, received.getFullPathName());
+        return received;
     }
 
     bool portsListed() { return setup->isListedBy (*comm); }
+
+    /** The window's device object of that family; null when there is none. */
+    template <typename Device>
+    Device* findDevice()
+    {
+        for (auto& device : window->getDevices())
+            if (auto* found = dynamic_cast<Device*> (device.get()))
+                return found;
+        return nullptr;
+    }
+
+    /** How many messages of this function the simulated device has received. */
+    size_t receivedOf (std::uint8_t function)
+    {
+        size_t n = 0;
+        for (auto& r : setup->core.getReceived())
+            n += r.bytes.size() > 5 && r.bytes[5] == function ? 1 : 0;
+        return n;
+    }
+};
+
+/** The window on a simulated device as the application runs it: the device-in-use lock
+    in a folder of the test's own and the device objects' boxes shown as the program's. */
+class SimulatedWindow : public WindowOnSimulator
+{
+protected:
+    void SetUp() override
+    {
+        // The device-in-use lock is machine-wide: tests running side by side, in this
+        // program or another, would hold each other's simulated device.
+        setDeviceLockFolder (folder.getChildFile ("locks"));
+        routeDeviceAlertsAsTheProgram();
+        WindowOnSimulator::SetUp();
+    }
+
+    void TearDown() override
+    {
+        WindowOnSimulator::TearDown();
+        setDeviceLockFolder ({});
+        routeDeviceAlerts ({});
+    }
+
+    /** Keeps a family of the test's own until the window is gone and offers it in the
+        device menu. */
+    template <typename Family>
+    Family& addFamily (std::unique_ptr<Family> family)
+    {
+        auto& added = *family;
+        dialog().addDevice (&added);
+        extraFamilies.push_back (std::move (family));
+        return added;
+    }
 
     /** Once the ports are listed, chooses the family from the device menu as a user would,
         waits for the connection and returns the window's device object of that family. */
@@ -135,16 +143,7 @@ protected:
         choose ("btnDevice", deviceItem);
         EXPECT_TRUE (pumpUntil ([&] { return d.isConnected(); }, 10000));
         pumpFor (300);
-        for (auto& device : window->getDevices())
-            if (auto* found = dynamic_cast<Device*> (device.get()))
-                return found;
-        return nullptr;
-    }
-
-    void snapshot (const char* name)
-    {
-        pumpFor (150);
-        writeSnapshot (*window, pictureFile (name));
+        return findDevice<Device>();
     }
 };
 } // namespace dexlin::test

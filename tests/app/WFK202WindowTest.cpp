@@ -2,16 +2,10 @@
 // controller: a dump file sent after the instructions, paced by the buffer delay (as the
 // controller recorded the arrivals), and a dump recorded while the controller sends it,
 // with the byte count shown and the file equal to what the controller sent.
-#include "AppTestSupport.h"
+#include "SimulatedWindowFixture.h"
 
-#include <app/DexlinApplication.h>
-#include <app/MainAppWindow.h>
-#include <comm/runtime/MidiProcessing.h>
 #include <devices/WFK202Device.h>
 #include <panels/WFK202BackupDialog.h>
-#include <simapp/SimulatedSetup.h>
-
-#include <algorithm>
 
 namespace dexlin::test
 {
@@ -20,75 +14,30 @@ namespace
 using sim::Frame;
 using sim::WFK202Profile;
 
-juce::StringArray itemTexts (const juce::PopupMenu& menu)
-{
-    juce::StringArray texts;
-    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-        texts.add (it.getItem().isSeparator ? "---" : it.getItem().text);
-    return texts;
-}
-
-int itemWithText (const juce::PopupMenu& menu, const juce::String& text)
-{
-    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-        if (it.getItem().text == text)
-            return it.getItem().itemID;
-    return 0;
-}
-
 Frame bytesOf (const juce::MemoryBlock& b)
 {
     const auto* p = static_cast<const uint8_t*> (b.getData());
     return Frame (p, p + b.getSize());
 }
 
-class WFK202Window : public ::testing::Test
+class WFK202Window : public WindowOnSimulator
 {
 protected:
-    TestHome home;
-    juce::File folder = juce::File::createTempFile ("wfkwin");
     juce::File receiveFolder = folder.getChildFile ("received");
-    std::unique_ptr<SkinManager> skin = std::make_unique<SkinManager>();
-    std::unique_ptr<DexlinLookAndFeel> lookAndFeel;
-    std::unique_ptr<sim::SimulatedSetup> setup;
-    std::unique_ptr<MidiProcessing> comm;
-    std::unique_ptr<MainAppWindow> window;
+
+    void loadSkinInto (SkinManager& s) override { loadSkinAsTheProgramDoes (s); }
 
     void SetUp() override
     {
-        folder.createDirectory();
+        WindowOnSimulator::SetUp();
         receiveFolder.createDirectory();
-        juce::ZipFile archive (new juce::MemoryInputStream (DexlinResources::resources_zip,
-                                                           (size_t) DexlinResources::resources_zipSize, false),
-                               true);
-        ASSERT_TRUE (loadSkinFromArchive (*skin, archive));
-        lookAndFeel = std::make_unique<DexlinLookAndFeel> (skin.get());
-        lookAndFeel->readAllSkins();
-        juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel.get());
-    }
-
-    void TearDown() override
-    {
-        setMenuAnswerer ({});
-        window.reset();
-        comm.reset();
-        setup.reset();
-        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
-        lookAndFeel.reset();
-        skin.reset();
-        folder.deleteRecursively();
     }
 
     /** The program against the simulated controller of that family, the model chosen in
         the device menu and both ports chosen by hand (the controller's entries name none). */
     DexlinDialog& open (const std::string& family, const juce::String& modelName, DexlinDialog::Tab tab)
     {
-        setup = sim::makeSimulatedSetup (family, folder);
-        comm = std::make_unique<MidiProcessing> (setup->environment());
-        window = std::make_unique<MainAppWindow> (comm.get(), skin.get());
-        EXPECT_TRUE (pumpUntil ([this] { return window->isShowing() && window->getPeer() != nullptr; }));
-        pumpFor (200);
-        auto& d = *window->getDialog();
+        auto& d = WindowOnSimulator::open (family);
         d.showTab (tab);
         if (tab == DexlinDialog::Tab::receive)
             d.setDirectory (DexlinDialog::Tab::receive, receiveFolder.getFullPathName());
@@ -103,61 +52,15 @@ protected:
         return d;
     }
 
-    DexlinDialog& dialog() { return *window->getDialog(); }
-
-    template <typename W = juce::Component>
-    W* widget (const char* name)
-    {
-        return dynamic_cast<W*> (dialog().findWidget (name));
-    }
-
-    void click (juce::Component* c)
-    {
-        ASSERT_NE (c, nullptr);
-        ASSERT_TRUE (clickComponent (*c));
-        pumpFor (150);
-    }
-
-    void choose (const char* button, const juce::String& itemText)
-    {
-        juce::StringArray shown;
-        setMenuAnswerer ([&] (const juce::PopupMenu& menu, juce::Component*) {
-            shown = itemTexts (menu);
-            return itemWithText (menu, itemText);
-        });
-        click (dialog().findWidget (button));
-        setMenuAnswerer ({});
-        EXPECT_TRUE (shown.contains (itemText)) << button << ": " << shown.joinIntoString (" | ");
-    }
-
-    bool portsListed()
-    {
-        PortList in, out;
-        comm->getInputList (in);
-        comm->getOutputList (out);
-        auto has = [] (const PortList& l, const juce::String& text) {
-            return std::any_of (l.begin(), l.end(), [&] (auto& e) { return e.identifier == text; });
-        };
-        return has (in, setup->inputPortText) && has (out, setup->outputPortText);
-    }
-
     WFK202BackupDialog* recorder()
     {
-        for (auto& d : window->getDevices())
-            if (auto* wfk = dynamic_cast<WFK202Device*> (d.get()))
-                return dynamic_cast<WFK202BackupDialog*> (wfk->getRecorder());
-        return nullptr;
+        auto* wfk = findDevice<WFK202Device>();
+        return wfk != nullptr ? dynamic_cast<WFK202BackupDialog*> (wfk->getRecorder()) : nullptr;
     }
 
     juce::Array<juce::File> dumpFiles (const juce::String& prefix)
     {
         return receiveFolder.findChildFiles (juce::File::findFiles, false, prefix + "*-dump*.syx");
-    }
-
-    void snapshot (const char* name)
-    {
-        pumpFor (150);
-        writeSnapshot (*window, pictureFile (name));
     }
 
     /** A dump file of six messages for the original model, dropped on the send tab and

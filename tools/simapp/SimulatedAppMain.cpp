@@ -30,10 +30,7 @@ juce::JUCEApplicationBase* createApplication() { return new SimulatedApplication
 
 void usage()
 {
-    std::cerr << "usage: dexlin_simulated_app <family> [--sink] [--dump N]\nfamilies:";
-    for (const auto* f = dexlin::sim::simulatedFamilies; f->name != nullptr; ++f)
-        std::cerr << ' ' << f->name;
-    std::cerr << '\n';
+    std::cerr << "usage: dexlin_simulated_app <family> [--sink] [--dump N]\nfamilies:" << dexlin::sim::simulatedFamilyNames() << '\n';
 }
 } // namespace
 

@@ -28,10 +28,7 @@ void onSignal (int) { stopRequested = 1; }
 
 void usage()
 {
-    std::cerr << "usage: dexlin_device_sim_serve <family> [link-path] [--sink] [--paced]\nfamilies:";
-    for (const auto* f = dexlin::sim::simulatedFamilies; f->name != nullptr; ++f)
-        std::cerr << ' ' << f->name;
-    std::cerr << '\n';
+    std::cerr << "usage: dexlin_device_sim_serve <family> [link-path] [--sink] [--paced]\nfamilies:" << dexlin::sim::simulatedFamilyNames() << '\n';
 }
 } // namespace
 

@@ -24,6 +24,14 @@ const FamilyInfo* findFamily (const std::string& name)
     return nullptr;
 }
 
+std::string simulatedFamilyNames()
+{
+    std::string names;
+    for (const auto* f = simulatedFamilies; f->name != nullptr; ++f)
+        names += std::string (" ") + f->name;
+    return names;
+}
+
 namespace
 {
 std::uint8_t modelOf (const Frame& f) { return f.size() > 4 ? f[4] : 0; }

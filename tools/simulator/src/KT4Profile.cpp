@@ -2,6 +2,8 @@
 
 #include "FrameFields.h"
 
+#include <utility>
+
 namespace dexlin::sim
 {
 using namespace frames;
@@ -22,6 +24,15 @@ void appendJoined (std::vector<Frame>& out, const Frame& joined)
         if (! out.empty())
             out.back().push_back (b);
     }
+}
+/** The banks a bank request names, as [first, first + count): its bank, or all of them
+    for 127; none for a bank past the last. */
+std::pair<int, int> requestedBanks (const Frame& request, int bankCount)
+{
+    const auto bank = byteAt (request, 6);
+    if (bank == 127)
+        return { 0, bankCount };
+    return { bank, bank < bankCount ? 1 : 0 };
 }
 } // namespace
 
@@ -83,9 +94,7 @@ void KT4Profile::attach (DeviceCore& core)
 
 std::vector<Frame> KT4Profile::answerBankRequest (DeviceCore&, const Frame& request) const
 {
-    const auto bank = byteAt (request, 6);
-    const int first = bank == 127 ? 0 : bank;
-    const int banks = bank == 127 ? presetBanks : (bank < presetBanks ? 1 : 0);
+    const auto [first, banks] = requestedBanks (request, presetBanks);
     const auto stored = profile.presets();
     std::vector<Frame> replies;
     for (int b = first; b < first + banks; ++b)
@@ -104,9 +113,7 @@ std::vector<Frame> KT4Profile::answerBankRequest (DeviceCore&, const Frame& requ
 
 std::vector<Frame> KT4Profile::answerCabBankRequest (DeviceCore&, const Frame& request) const
 {
-    const auto bank = byteAt (request, 6);
-    const int first = bank == 127 ? 0 : bank;
-    const int banks = bank == 127 ? cabBanks : (bank < cabBanks ? 1 : 0);
+    const auto [first, banks] = requestedBanks (request, cabBanks);
     const auto stored = profile.cabs();
     std::vector<Frame> replies;
     for (int number = first * cabsPerBank; number < (first + banks) * cabsPerBank; ++number)

@@ -53,6 +53,8 @@ struct FamilyInfo
 /** The known families; ends with a row whose name is null. */
 extern const FamilyInfo simulatedFamilies[];
 const FamilyInfo* findFamily (const std::string& name);
+/** The known families' names, each after a space (for a usage line). */
+std::string simulatedFamilyNames();
 
 class DeviceProfile
 {
