@@ -582,15 +582,7 @@ void TVXPaintedButton::setParamValue (juce::uint16 state, juce::uint16, const ju
     // Inverted on purpose: 0 switches the button on, anything else off. This is the
     // opposite of the other buttons, which are on for a non-zero value; nothing in the
     // program sets a painted button this way, so the inversion is kept as it stands.
-    const juce::int32 newState = state == 0 ? 1 : 0;
-
-    if (newState == toggleState)
-        return;
-
-    toggleState = newState;
-
-    if (toggleMode)
-        repaint();
+    setToggleState (state == 0 ? 1 : 0);
 }
 
 void TVXPaintedButton::applyScale (bool apply)
