@@ -1,7 +1,5 @@
 # The one way the program shows message boxes and popup menus, with a seam through
 # which tests watch every box and answer menus.
-add_library(dexlin_alerts STATIC
-  ${CMAKE_CURRENT_LIST_DIR}/src/Alerts.cpp)
-target_include_directories(dexlin_alerts PUBLIC ${CMAKE_CURRENT_LIST_DIR}/include)
-target_link_libraries(dexlin_alerts PUBLIC dexlin_juce_gui)
-dexlin_warnings(dexlin_alerts)
+dexlin_widget_library(dexlin_alerts
+  SOURCES src/Alerts.cpp
+  PUBLIC dexlin_juce_gui)

@@ -1,24 +1,19 @@
-dexlin_add_test(widget_buttons_test
-  SOURCES interactive/DrawableButtonTest.cpp interactive/PaintedButtonTest.cpp interactive/InteractiveTestSupport.h
-  LIBS dexlin_widgets dexlin_resources
-  SANITIZE asan)
+# The interactive widgets' tests on the small test skin, run under the sanitizers too.
+function(dexlin_interactive_widget_test name)
+  dexlin_add_test(${name}
+    SOURCES ${ARGN} interactive/InteractiveTestSupport.h
+    LIBS dexlin_widgets dexlin_resources
+    SANITIZE asan)
+endfunction()
 
-dexlin_add_test(widget_factories_test
-  SOURCES interactive/FactoriesTest.cpp interactive/InteractiveTestSupport.h
-  LIBS dexlin_widgets dexlin_resources
-  SANITIZE asan)
-
-dexlin_add_test(widget_spin_dropdown_test
-  SOURCES interactive/SpinControlTest.cpp interactive/DropDownTest.cpp interactive/InteractiveTestSupport.h
-  LIBS dexlin_widgets dexlin_resources
-  SANITIZE asan)
+dexlin_interactive_widget_test(widget_buttons_test interactive/DrawableButtonTest.cpp interactive/PaintedButtonTest.cpp)
+dexlin_interactive_widget_test(widget_factories_test interactive/FactoriesTest.cpp)
+dexlin_interactive_widget_test(widget_spin_dropdown_test interactive/SpinControlTest.cpp interactive/DropDownTest.cpp)
 
 # The gallery PNG stays in the build folder for review.
-dexlin_add_test(widget_gallery_test
+dexlin_widget_picture_test(widget_gallery_test DEXLIN_GALLERY_PATH widget-gallery.png
   SOURCES interactive/WidgetGalleryTest.cpp interactive/InteractiveTestSupport.h
   LIBS dexlin_widgets dexlin_resources)
-target_compile_definitions(widget_gallery_test PRIVATE
-  DEXLIN_GALLERY_PATH="${CMAKE_CURRENT_BINARY_DIR}/widget-gallery.png")
 
 # Real windows, focus, keys and mouse events: needs an X display (xvfb-run -a).
 dexlin_add_test(widget_interactive_events_test

@@ -12,17 +12,13 @@ dexlin_add_test(widget_progress_dialog_test
   SANITIZE asan tsan)
 
 # The gallery PNG stays in the build folder for review.
-dexlin_add_test(widget_display_gallery_test
+dexlin_widget_picture_test(widget_display_gallery_test DEXLIN_DISPLAY_GALLERY_PATH widget-gallery-display.png
   SOURCES display/DisplayGalleryTest.cpp display/DisplayTestSupport.h
   LIBS dexlin_widgets_display dexlin_resources)
-target_compile_definitions(widget_display_gallery_test PRIVATE
-  DEXLIN_DISPLAY_GALLERY_PATH="${CMAKE_CURRENT_BINARY_DIR}/widget-gallery-display.png")
 
 # The progress window shown on a display; it writes its picture beside the gallery.
-dexlin_add_test(widget_progress_window_test
+dexlin_widget_picture_test(widget_progress_window_test DEXLIN_PROGRESS_WINDOW_PATH widget-gallery-progress.png
   SOURCES display/ProgressWindowTest.cpp display/DisplayTestSupport.h interactive/BareXServerAtoms.cpp
   LIBS dexlin_widgets_display dexlin_resources X11
   LABELS display
   SANITIZE asan)
-target_compile_definitions(widget_progress_window_test PRIVATE
-  DEXLIN_PROGRESS_WINDOW_PATH="${CMAKE_CURRENT_BINARY_DIR}/widget-gallery-progress.png")

@@ -1,4 +1,5 @@
 #include <widgets/HalvexReadout.h>
+#include <widgets/EnabledWithParent.h>
 #include <comm/syx/CommonUtils.h>
 #include <comm/syx/UnitSuffixes.h>
 
@@ -54,8 +55,7 @@ HalvexReadout::~HalvexReadout()
 
 bool HalvexReadout::isEnabledWithParent() const
 {
-    auto* parent = getParentComponent();
-    return isEnabled() && (parent == nullptr || parent->isEnabled());
+    return enabledWithParent (*this);
 }
 
 void HalvexReadout::setDisplayText (const juce::String& text)

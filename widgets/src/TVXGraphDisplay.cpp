@@ -179,7 +179,7 @@ void TVXGraphDisplay::drawSeriesLine (juce::Graphics& g, int index)
     if (s == nullptr || ! s->visible)
         return;
 
-    const auto w = (float) getWidth(), h = (float) getHeight();
+    const auto w = (float) getWidth();
     const auto count = s->getCount();
     const auto n = s->drawCount < 0 ? count : juce::jmin ((int) s->drawCount, count);
     // One sample would divide by zero: it sits at x = 0.
@@ -187,25 +187,33 @@ void TVXGraphDisplay::drawSeriesLine (juce::Graphics& g, int index)
 
     g.setColour (juce::Colour (s->colour));
     juce::Point<float> previous;
+    drawSamples (g, *s, n, 0, dx, previous);
+
+    if (s->hasMarker)
+        drawMarker (g, *s);
+}
+
+void TVXGraphDisplay::drawSamples (juce::Graphics& g, GraphSeries& s, int n, int first, float dx,
+                                   juce::Point<float>& previous)
+{
+    const auto h = (float) getHeight();
 
     for (int k = 0; k < n; ++k)
     {
-        const juce::Point<float> p ((float) k * dx, sampleY (s->values[(size_t) k], h, bipolar, clampToBounds));
+        const auto j = first + k;
+        const juce::Point<float> p ((float) j * dx, sampleY (s.values[(size_t) k], h, bipolar, clampToBounds));
 
-        if (k > 0)
+        if (j > 0)
             g.drawLine ({ previous, p }, lineThickness);
 
-        if (s->hasMarker && k == s->markerIndex)
+        if (s.hasMarker && k == s.markerIndex)
         {
-            s->markerX = p.x;
-            s->markerY = p.y;
+            s.markerX = p.x;
+            s.markerY = p.y;
         }
 
         previous = p;
     }
-
-    if (s->hasMarker)
-        drawMarker (g, *s);
 }
 
 void TVXGraphDisplay::drawSeriesBars (juce::Graphics& g, int index)
@@ -249,7 +257,7 @@ void TVXGraphDisplay::drawConcatenated (juce::Graphics& g)
     if (total < 1)
         return;
 
-    const auto w = (float) getWidth(), h = (float) getHeight();
+    const auto w = (float) getWidth();
     const auto dx = total > 1 ? w / (float) (total - 1) : 1.0f;
     g.setColour (juce::Colour (series.back()->colour));
 
@@ -261,21 +269,8 @@ void TVXGraphDisplay::drawConcatenated (juce::Graphics& g)
         if (! s->visible)
             continue;
 
-        for (int k = 0; k < s->getCount(); ++k, ++j)
-        {
-            const juce::Point<float> p ((float) j * dx, sampleY (s->values[(size_t) k], h, bipolar, clampToBounds));
-
-            if (j > 0)
-                g.drawLine ({ previous, p }, lineThickness);
-
-            if (s->hasMarker && k == s->markerIndex)
-            {
-                s->markerX = p.x;
-                s->markerY = p.y;
-            }
-
-            previous = p;
-        }
+        drawSamples (g, *s, s->getCount(), j, dx, previous);
+        j += s->getCount();
 
         // The marker colour stays set: the following series' lines take it.
         if (s->hasMarker)

@@ -1,16 +1,8 @@
 #include <widgets/TVXLedMeter.h>
+#include <widgets/EnabledWithParent.h>
 
 namespace dexlin
 {
-namespace
-{
-bool isEnabledWithParent (const juce::Component& c)
-{
-    auto* parent = c.getParentComponent();
-    return c.isEnabled() && (parent == nullptr || parent->isEnabled());
-}
-} // namespace
-
 void TVXLedComponent::setImages (const juce::Image& on, const juce::Image& off)
 {
     onImage = on;
@@ -37,7 +29,7 @@ void TVXLedComponent::setUseImages (bool use)
 
 bool TVXLedComponent::isLit() const
 {
-    return isEnabledWithParent (*this);
+    return enabledWithParent (*this);
 }
 
 void TVXLedComponent::paint (juce::Graphics& g)

@@ -5,6 +5,20 @@
 
 namespace dexlin
 {
+namespace
+{
+/** Sets `member` to `value` and repaints `button` when that changes it. */
+template <typename T>
+void changeAndRepaint (juce::Component& button, T& member, T value)
+{
+    if (value != member)
+    {
+        member = value;
+        button.repaint();
+    }
+}
+} // namespace
+
 void readPaintedButtonStyle (SkinManager* skin, const juce::XmlElement* node, PaintedButtonStyle& style)
 {
     style = PaintedButtonStyle();
@@ -262,20 +276,12 @@ void TVXPaintedButton::setToggleState (juce::int32 state)
 
 void TVXPaintedButton::setCornerSize (float size)
 {
-    if (size != cornerSize)
-    {
-        cornerSize = size;
-        repaint();
-    }
+    changeAndRepaint (*this, cornerSize, size);
 }
 
 void TVXPaintedButton::setBorderThickness (float thickness)
 {
-    if (thickness != borderThickness)
-    {
-        borderThickness = thickness;
-        repaint();
-    }
+    changeAndRepaint (*this, borderThickness, thickness);
 }
 
 void TVXPaintedButton::setBorderColours (juce::uint32 normal, juce::uint32 down)
@@ -388,20 +394,12 @@ void TVXPaintedButton::setAlphas (bool use, float whenEnabled, float whenDisable
 
 void TVXPaintedButton::setUseFocusRect (bool use)
 {
-    if (use != useFocusRect)
-    {
-        useFocusRect = use;
-        repaint();
-    }
+    changeAndRepaint (*this, useFocusRect, use);
 }
 
 void TVXPaintedButton::setMouseOverChangesLabelOnly (bool labelOnly)
 {
-    if (labelOnly != mouseOverChangesLabelOnly)
-    {
-        mouseOverChangesLabelOnly = labelOnly;
-        repaint();
-    }
+    changeAndRepaint (*this, mouseOverChangesLabelOnly, labelOnly);
 }
 
 ButtonLookInput TVXPaintedButton::getLookInput() const
@@ -584,15 +582,7 @@ void TVXPaintedButton::setParamValue (juce::uint16 state, juce::uint16, const ju
     // Inverted on purpose: 0 switches the button on, anything else off. This is the
     // opposite of the other buttons, which are on for a non-zero value; nothing in the
     // program sets a painted button this way, so the inversion is kept as it stands.
-    const juce::int32 newState = state == 0 ? 1 : 0;
-
-    if (newState == toggleState)
-        return;
-
-    toggleState = newState;
-
-    if (toggleMode)
-        repaint();
+    setToggleState (state == 0 ? 1 : 0);
 }
 
 void TVXPaintedButton::applyScale (bool apply)

@@ -243,24 +243,25 @@ void TVXPaintedDropDown::setEnteredText (const juce::String& text, bool postActi
 
 void TVXPaintedDropDown::selectNext()
 {
-    if (! isEnabled())
-        return;
-
-    if (freeEntry)
-        post (getStepAction (false));
-    else
-        setPendingIndex (dropDownIndexBelow (selectedIndex, (int) items.size()));
+    selectStep (false);
 }
 
 void TVXPaintedDropDown::selectPrevious()
 {
+    selectStep (true);
+}
+
+void TVXPaintedDropDown::selectStep (bool up)
+{
     if (! isEnabled())
         return;
 
+    const auto count = (int) items.size();
+
     if (freeEntry)
-        post (getStepAction (true));
+        post (getStepAction (up));
     else
-        setPendingIndex (dropDownIndexAbove (selectedIndex, (int) items.size()));
+        setPendingIndex (up ? dropDownIndexAbove (selectedIndex, count) : dropDownIndexBelow (selectedIndex, count));
 }
 
 void TVXPaintedDropDown::setFreeEntry()

@@ -1,4 +1,5 @@
 #include <widgets/TVXRotaryKnob.h>
+#include <widgets/EnabledWithParent.h>
 
 #include <cmath>
 
@@ -21,8 +22,7 @@ TVXRotaryKnob::~TVXRotaryKnob()
 
 bool TVXRotaryKnob::isEnabledWithParent() const
 {
-    auto* parent = getParentComponent();
-    return isEnabled() && (parent == nullptr || parent->isEnabled());
+    return enabledWithParent (*this);
 }
 
 void TVXRotaryKnob::setAngleRange (float minimum, float maximum)

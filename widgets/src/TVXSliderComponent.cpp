@@ -1,16 +1,8 @@
 #include <widgets/TVXSliderComponent.h>
+#include <widgets/EnabledWithParent.h>
 
 namespace dexlin
 {
-namespace
-{
-bool enabledWithParent (const juce::Component& c)
-{
-    auto* parent = c.getParentComponent();
-    return c.isEnabled() && (parent == nullptr || parent->isEnabled());
-}
-} // namespace
-
 TVXSliderButton::TVXSliderButton (const juce::String& name, TVXSliderComponent* owner, bool isVertical, int hotX,
                                   int hotY)
     : juce::DrawableButton (name, juce::DrawableButton::ImageStretched),

@@ -1,4 +1,5 @@
 #include <widgets/TVXToggleButton.h>
+#include <widgets/EnabledWithParent.h>
 
 namespace dexlin
 {
@@ -9,8 +10,7 @@ TVXToggleButton::TVXToggleButton()
 
 bool TVXToggleButton::isEnabledWithParent() const
 {
-    auto* parent = getParentComponent();
-    return isEnabled() && (parent == nullptr || parent->isEnabled());
+    return enabledWithParent (*this);
 }
 
 void TVXToggleButton::setTextStyle (int index, const ToggleTextStyle& style)

@@ -1,4 +1,5 @@
 #include <widgets/TVXWindowSplitter.h>
+#include <widgets/EnabledWithParent.h>
 
 namespace dexlin
 {
@@ -6,8 +7,7 @@ TVXWindowSplitter::TVXWindowSplitter (bool isHorizontal) : horizontal (isHorizon
 
 bool TVXWindowSplitter::isEnabledWithParent() const
 {
-    auto* parent = getParentComponent();
-    return isEnabled() && (parent == nullptr || parent->isEnabled());
+    return enabledWithParent (*this);
 }
 
 void TVXWindowSplitter::setTravel (juce::Point<int> origin, juce::Point<int> span)

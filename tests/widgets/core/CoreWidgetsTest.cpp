@@ -108,14 +108,24 @@ struct TextSpy : juce::LookAndFeel_V4
         shown = text;
     }
 };
-} // namespace
 
-TEST (ProgressBar, PercentageUntilTheFirstText)
+/** A bar drawn by the spy, so a test reads the text it would show. */
+struct ProgressBarFixture : ::testing::Test
 {
     TextSpy spy;
     TVXProgressBar bar;
-    bar.setLookAndFeel (&spy);
-    bar.setBounds (0, 0, 100, 10);
+
+    void SetUp() override
+    {
+        bar.setLookAndFeel (&spy);
+        bar.setBounds (0, 0, 100, 10);
+    }
+    void TearDown() override { bar.setLookAndFeel (nullptr); }
+};
+} // namespace
+
+TEST_F (ProgressBarFixture, PercentageUntilTheFirstText)
+{
     EXPECT_EQ (bar.progress, 0.0);
 
     render (bar);
@@ -128,7 +138,6 @@ TEST (ProgressBar, PercentageUntilTheFirstText)
     bar.setText ("");
     render (bar);
     EXPECT_EQ (spy.shown, "");
-    bar.setLookAndFeel (nullptr);
 }
 
 namespace
@@ -143,12 +152,8 @@ bool pumpUntil (std::function<bool()> done, int limitMs = 5000)
 } // namespace
 
 // The bar wakes only while it has something to show: an idle program keeps it still.
-TEST (ProgressBar, GlidesToANewValueAndThenRests)
+TEST_F (ProgressBarFixture, GlidesToANewValueAndThenRests)
 {
-    TextSpy spy;
-    TVXProgressBar bar;
-    bar.setLookAndFeel (&spy);
-    bar.setBounds (0, 0, 100, 10);
     bar.setVisible (true);
     EXPECT_FALSE (bar.isGliding());
 
@@ -171,7 +176,6 @@ TEST (ProgressBar, GlidesToANewValueAndThenRests)
     EXPECT_TRUE (bar.isGliding());
     bar.setVisible (false);
     EXPECT_FALSE (bar.isGliding());
-    bar.setLookAndFeel (nullptr);
 }
 
 TEST (ProgressBar, ValueIsInitialisedBeforeTheFrameworkBarReadsIt)

@@ -10,10 +10,7 @@ namespace
 {
 LabelStyle read (const char* attributes)
 {
-    LabelStyle style;
-    auto node = widgetNode (attributes);
-    readLabelStyle (&builtInSkin(), node.get(), style);
-    return style;
+    return readStyle<LabelStyle> (readLabelStyle, builtInSkin(), attributes);
 }
 } // namespace
 

@@ -68,6 +68,16 @@ inline std::unique_ptr<juce::XmlElement> widgetNode (const char* attributes)
     return juce::parseXML (juce::String ("<Widget name=\"w\" ") + attributes + "/>");
 }
 
+/** The style that `reader` reads from a Widget node with these attributes in `skin`. */
+template <typename Style, typename Reader>
+Style readStyle (Reader reader, SkinManager& skin, const char* attributes)
+{
+    Style style;
+    auto node = widgetNode (attributes);
+    reader (&skin, node.get(), style);
+    return style;
+}
+
 /** The component painted on its own into a transparent image of its size. */
 inline juce::Image render (juce::Component& c)
 {

@@ -427,12 +427,14 @@ TEST (DisplayGallery, RendersEveryDisplayWidgetInItsStates)
 
     gallery.startRow ("Rotary knob");
     {
-        auto minimum = knob (0.0f, "-60");
-        gallery.put (0, *minimum, "minimum");
-        auto middle = knob (0.5f, "-12");
-        gallery.put (1, *middle, "middle");
-        auto maximum = knob (1.0f, "0");
-        gallery.put (2, *maximum, "maximum");
+        const struct
+        {
+            float value;
+            const char* text;
+            const char* state;
+        } positions[] = { { 0.0f, "-60", "minimum" }, { 0.5f, "-12", "middle" }, { 1.0f, "0", "maximum" } };
+        for (int i = 0; i < 3; ++i)
+            gallery.put (i, *knob (positions[i].value, positions[i].text), positions[i].state);
         juce::Component parent;
         auto disabled = knob (0.3f, "-40");
         parent.addAndMakeVisible (*disabled);
@@ -458,12 +460,10 @@ TEST (DisplayGallery, RendersEveryDisplayWidgetInItsStates)
 
     gallery.startRow ("Slider (5 steps)");
     {
-        auto low = slider (0.0f, "Mix");
-        gallery.put (0, *low, "at 0");
-        auto mid = slider (0.6f, "Mix");
-        gallery.put (1, *mid, "at 0.6 (quantised)");
-        auto high = slider (1.0f, "Mix");
-        gallery.put (2, *high, "at 1");
+        const std::pair<float, const char*> positions[] = { { 0.0f, "at 0" }, { 0.6f, "at 0.6 (quantised)" },
+                                                            { 1.0f, "at 1" } };
+        for (int i = 0; i < 3; ++i)
+            gallery.put (i, *slider (positions[i].first, "Mix"), positions[i].second);
         auto disabled = slider (0.4f, "Mix");
         disabled->setEnabled (false);
         gallery.put (3, *disabled, "disabled");

@@ -10,10 +10,7 @@ namespace
 {
 DrawableButtonStyle read (const char* attributes)
 {
-    DrawableButtonStyle style;
-    auto node = widgetNode (attributes);
-    readDrawableButtonStyle (&testSkin(), node.get(), style);
-    return style;
+    return readStyle<DrawableButtonStyle> (readDrawableButtonStyle, testSkin(), attributes);
 }
 } // namespace
 

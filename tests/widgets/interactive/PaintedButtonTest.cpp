@@ -10,10 +10,7 @@ namespace
 {
 PaintedButtonStyle read (const char* attributes)
 {
-    PaintedButtonStyle style;
-    auto node = widgetNode (attributes);
-    readPaintedButtonStyle (&testSkin(), node.get(), style);
-    return style;
+    return readStyle<PaintedButtonStyle> (readPaintedButtonStyle, testSkin(), attributes);
 }
 
 std::unique_ptr<TVXPaintedButton> make (const char* attributes)

@@ -75,6 +75,10 @@ private:
     void drawSeriesLine (juce::Graphics& g, int index);
     void drawSeriesBars (juce::Graphics& g, int index);
     void drawConcatenated (juce::Graphics& g);
+    /** Joins the first `n` samples of `s` with lines, the k-th at x = (first + k) * dx and
+        the first to `previous` unless it is the graph's first; notes where the marked
+        sample went. `previous` ends as the last sample's point. */
+    void drawSamples (juce::Graphics& g, GraphSeries& s, int n, int first, float dx, juce::Point<float>& previous);
     void drawMarker (juce::Graphics& g, const GraphSeries& s) const;
 
     std::vector<std::unique_ptr<GraphSeries>> series;

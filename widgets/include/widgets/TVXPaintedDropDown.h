@@ -125,6 +125,8 @@ public:
 
 private:
     void post (int action);
+    /** The entry above (`up`) or below the chosen one, or the free entry's step. */
+    void selectStep (bool up);
     std::unique_ptr<TVXLabelComponent> makeLabel (const LabelStyle& style);
     bool isValidIndex (int index) const noexcept { return index >= 0 && index < (int) items.size(); }
 
