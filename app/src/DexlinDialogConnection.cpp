@@ -405,33 +405,27 @@ juce::PopupMenu DexlinDialog::buildPortMenu (bool inputSide) const
 }
 
 
-void DexlinDialog::showInputPortMenu()
+void DexlinDialog::showInputPortMenu() { showPortMenu (true); }
+void DexlinDialog::showOutputPortMenu() { showPortMenu (false); }
+
+void DexlinDialog::showPortMenu (bool inputSide)
 {
-    if (midi == nullptr || btnInput == nullptr)
+    auto* button = inputSide ? btnInput.get() : btnOutput.get();
+    if (midi == nullptr || button == nullptr)
         return;
     // The list is read again after the menu: its lines are what the user saw, and a
     // refresh in between may have moved them; the name is taken from the fresh copy only
     // when the line still shows the same port.
     PortList shown;
-    midi->getInputList (shown);
-    const auto chosen = showMenu (buildPortMenu (true), btnInput.get());
+    if (inputSide)
+        midi->getInputList (shown);
+    else
+        midi->getOutputList (shown);
+    const auto chosen = showMenu (buildPortMenu (inputSide), button);
     if (chosen == -1)
-        selectInputPort (noPortName);
+        selectPort (inputSide, noPortName);
     else if (chosen >= 1 && (size_t) chosen <= shown.size())
-        selectInputPort (shown[(size_t) chosen - 1].name);
-}
-
-void DexlinDialog::showOutputPortMenu()
-{
-    if (midi == nullptr || btnOutput == nullptr)
-        return;
-    PortList shown;
-    midi->getOutputList (shown);
-    const auto chosen = showMenu (buildPortMenu (false), btnOutput.get());
-    if (chosen == -1)
-        selectOutputPort (noPortName);
-    else if (chosen >= 1 && (size_t) chosen <= shown.size())
-        selectOutputPort (shown[(size_t) chosen - 1].name);
+        selectPort (inputSide, shown[(size_t) chosen - 1].name);
 }
 
 bool DexlinDialog::selectDevice (int modelId)

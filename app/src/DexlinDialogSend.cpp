@@ -1,5 +1,5 @@
 // The main dialog's send path: loading a file for sending (browsed or dropped), Begin,
-// polling the paced sender, progress, cancel, and drag and drop.
+// polling the paced sender, progress, cancel (also the one a quit asks for), and drag and drop.
 #include <app/DexlinDialog.h>
 
 #include <app/AppInfo.h>
@@ -326,6 +326,86 @@ void DexlinDialog::cancelTransfer()
         backupCancel = true;
         cancelTime = juce::Time::getMillisecondCounter();
     }
+}
+
+//==============================================================================
+// Quitting while a transfer runs.
+bool DexlinDialog::confirmClose()
+{
+    // A second quit request while the question is open (the system's, say) waits for the answer.
+    if (holdNotices)
+        return false;
+    if (! isTransferUnderWay())
+        return true;
+
+    // The ticks go on while the question is open, and a transfer may end meanwhile. Its box
+    // is held back: opened over the question it would take the key meant for the question.
+    holdNotices = true;
+    const bool close = showAlert (AlertBox::okCancel (AppInfo::productName,
+                                                      "Closing the application will cancel the current transfer.\nDo you want to close?"))
+                       == 1;
+    // The answer is read against the state as it is now: a transfer that ended while the
+    // question was open needs no cancel.
+    const bool quit = close && (! isTransferUnderWay() || cancelTransferForQuit());
+    holdNotices = false;
+    // When the program ends, a box that does not block would vanish unseen.
+    showHeldNotices (quit);
+    return quit;
+}
+
+bool DexlinDialog::isTransferUnderWay() const
+{
+    if (backupRequest != nullptr)
+        return true;
+    if (midi == nullptr)
+        return false;
+    const auto state = midi->sender.getState();
+    return state == MultiMsgState::running || state == MultiMsgState::paused;
+}
+
+bool DexlinDialog::cancelTransferForQuit()
+{
+    transferEndRequest = nullptr;
+    if (backupRequest != nullptr)
+        backupCancel = true;
+    else if (midi != nullptr && ! midi->sender.cancel() && isTransferUnderWay())
+        return showAlert (AlertBox::okCancel (AppInfo::productName, "Transfer could not be canceled.\nPress 'OK' to force quit."))
+               == 1;
+
+    // The cancel ends on the ticks exactly as Cancel's does: the device's end-of-transfer
+    // message goes out, a backup's received data is written as its partial file. A device
+    // that no longer answers holds the quit for a few seconds at most.
+    constexpr juce::uint32 longestWaitMs = 5000;
+    const auto start = juce::Time::getMillisecondCounter();
+    const auto ending = [this] {
+        return running || transferEndOwed || backupRequest != nullptr
+               || (transferEndRequest != nullptr && isQueued (transferEndRequest));
+    };
+    // Nothing is started meanwhile: the window takes no clicks while the quit waits.
+    setEnabled (false);
+    while (ending() && elapsedMs (start, juce::Time::getMillisecondCounter()) < longestWaitMs)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    setEnabled (true);
+
+    if (backupRequest != nullptr)
+    {
+        // The request never completed: what the finished requests brought is kept, as a
+        // cancel ended by a time-out keeps it. The request itself is let go of, not freed:
+        // the communication thread may still fill it until the program stops that thread.
+        backupCancel = false;
+        juce::String text = "Backup has been cancelled.";
+        if (! receiveBuffer.isEmpty())
+        {
+            text << "\nPartial backup file written to disk.";
+            writeReceivedFile (true);
+        }
+        heldNotices.add (text);
+        if (backupRequest->getState() == SysExRequestState::pending)
+            (void) backupRequest.release();
+        backupRequest.reset();
+        running = false;
+    }
+    return true;
 }
 
 //==============================================================================

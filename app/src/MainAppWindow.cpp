@@ -18,44 +18,29 @@
 
 namespace dexlin
 {
+namespace
+{
+/** A family whose backup dialog comes from the panels layer, handed in here. */
+template <typename Device, typename Factory>
+std::unique_ptr<dxDevice> withBackupDialog (Factory factory)
+{
+    auto device = std::make_unique<Device>();
+    device->setBackupDialogFactory (std::move (factory));
+    return device;
+}
+} // namespace
+
 std::vector<std::unique_ptr<dxDevice>> makeDeviceFamilies (MidiProcessing* communication)
 {
     std::vector<std::unique_ptr<dxDevice>> families;
-    families.push_back ([] {
-        auto d = std::make_unique<HalvexIIDevice>();
-        d->setBackupDialogFactory (createHalvexIIBackupDialog);
-        return d;
-    }());
-    families.push_back ([] {
-        auto d = std::make_unique<HalvexIIIDevice>();
-        d->setBackupDialogFactory (createHalvexIIIBackupDialog);
-        return d;
-    }());
-    families.push_back ([] {
-        auto d = std::make_unique<RV2Device>();
-        d->setBackupDialogFactory (createRV2BackupDialog);
-        return d;
-    }());
-    families.push_back ([] {
-        auto d = std::make_unique<RV7Device>();
-        d->setBackupDialogFactory (createRV7BackupDialog);
-        return d;
-    }());
-    families.push_back ([] {
-        auto d = std::make_unique<PL6Device>();
-        d->setBackupDialogFactory (createPL6BackupDialog);
-        return d;
-    }());
-    families.push_back ([] {
-        auto d = std::make_unique<KT4Device>();
-        d->setBackupDialogFactory (createKT4BackupDialog);
-        return d;
-    }());
-    families.push_back ([communication] {
-        auto d = std::make_unique<WFK202Device>();
-        d->setBackupDialogFactory ([communication] (SkinManager& skin) { return createWFK202BackupDialog (skin, communication); });
-        return d;
-    }());
+    families.push_back (withBackupDialog<HalvexIIDevice> (createHalvexIIBackupDialog));
+    families.push_back (withBackupDialog<HalvexIIIDevice> (createHalvexIIIBackupDialog));
+    families.push_back (withBackupDialog<RV2Device> (createRV2BackupDialog));
+    families.push_back (withBackupDialog<RV7Device> (createRV7BackupDialog));
+    families.push_back (withBackupDialog<PL6Device> (createPL6BackupDialog));
+    families.push_back (withBackupDialog<KT4Device> (createKT4BackupDialog));
+    families.push_back (withBackupDialog<WFK202Device> (
+        [communication] (SkinManager& skin) { return createWFK202BackupDialog (skin, communication); }));
     families.push_back (std::make_unique<UtilityDevice>());
     return families;
 }

@@ -9,36 +9,26 @@ namespace serial
 
 namespace
 {
-// Releasing a lock in a destructor must not throw: a failure there is dropped.
-class ReadLockGuard
+// Holds one of the port's two locks for a scope. Releasing a lock in a destructor must
+// not throw: a failure there is dropped.
+template <void (Serial::SerialImpl::*lock)(), void (Serial::SerialImpl::*unlock)()>
+class PortLockGuard
 {
 public:
-    explicit ReadLockGuard (Serial::SerialImpl& p) : impl (p) { impl.lockReading(); }
-    ~ReadLockGuard()
+    explicit PortLockGuard (Serial::SerialImpl& p) : impl (p) { (impl.*lock)(); }
+    ~PortLockGuard()
     {
-        try { impl.unlockReading(); } catch (...) {}
+        try { (impl.*unlock)(); } catch (...) {}
     }
-    ReadLockGuard (const ReadLockGuard&) = delete;
-    ReadLockGuard& operator= (const ReadLockGuard&) = delete;
+    PortLockGuard (const PortLockGuard&) = delete;
+    PortLockGuard& operator= (const PortLockGuard&) = delete;
 
 private:
     Serial::SerialImpl& impl;
 };
 
-class WriteLockGuard
-{
-public:
-    explicit WriteLockGuard (Serial::SerialImpl& p) : impl (p) { impl.lockWriting(); }
-    ~WriteLockGuard()
-    {
-        try { impl.unlockWriting(); } catch (...) {}
-    }
-    WriteLockGuard (const WriteLockGuard&) = delete;
-    WriteLockGuard& operator= (const WriteLockGuard&) = delete;
-
-private:
-    Serial::SerialImpl& impl;
-};
+using ReadLockGuard = PortLockGuard<&Serial::SerialImpl::lockReading, &Serial::SerialImpl::unlockReading>;
+using WriteLockGuard = PortLockGuard<&Serial::SerialImpl::lockWriting, &Serial::SerialImpl::unlockWriting>;
 } // namespace
 
 Serial::Serial (const std::string& port, std::uint32_t baudRate, const SerialTimeouts& timeouts,

@@ -4,8 +4,7 @@
 #include <app/DexlinApplication.h>
 #include <panels/dxFirmwarePanel.h>
 
-#include "FeedServer.h"
-#include "ShippedLook.h"
+#include "UpdateWindowFixture.h"
 #include "app/AppTestSupport.h"
 
 using namespace dexlin;
@@ -45,26 +44,16 @@ FirmwareVersionReply halvexIII (int major, int minor)
     return r;
 }
 
-class FirmwareUpdate : public ::testing::Test
+class FirmwareUpdate : public UpdateWindowFixture
 {
 protected:
-    TestHome home;
-    FeedServer server;
-    ShippedLook look;
-    std::unique_ptr<MainAppWindow> window;
-
     void SetUp() override
     {
-        ASSERT_TRUE (server.isRunning());
-        ASSERT_TRUE (look.install());
+        UpdateWindowFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         server.put ("fw/halvex3-2403.syx", firmwareSyx());
         server.put ("fw/notes.txt", "Tuner is faster.\nNew amp models.");
-    }
-
-    void TearDown() override
-    {
-        window.reset();
-        look.remove();
     }
 
     void putFeed (const juce::String& version, const juce::String& firmwarePath = "fw/halvex3-2403.syx",

@@ -4,9 +4,8 @@
 #include <app/DexlinApplication.h>
 #include <app/Launcher.h>
 
-#include "FeedServer.h"
 #include "Responsiveness.h"
-#include "ShippedLook.h"
+#include "UpdateWindowFixture.h"
 #include "app/AppTestSupport.h"
 #include "support/ui/WindowManager.h"
 
@@ -51,20 +50,17 @@ juce::MemoryBlock installerBytes (size_t size)
     return data;
 }
 
-class SoftwareUpdate : public ::testing::Test
+class SoftwareUpdate : public UpdateWindowFixture
 {
 protected:
-    TestHome home;
-    FeedServer server;
-    ShippedLook look;
-    std::unique_ptr<MainAppWindow> window;
     juce::StringArray launched;
     juce::File folder = home.getHome().getChildFile ("Downloads");
 
     void SetUp() override
     {
-        ASSERT_TRUE (server.isRunning());
-        ASSERT_TRUE (look.install());
+        UpdateWindowFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         setLaunchHandler ([this] (const juce::String& target) {
             launched.add (target);
             return true;
@@ -77,9 +73,8 @@ protected:
 
     void TearDown() override
     {
-        window.reset();
+        UpdateWindowFixture::TearDown();
         setLaunchHandler ({});
-        look.remove();
         TVXAutoUpdateDownloadThread::lowSpeedSeconds = 20;
         TVXAutoUpdate::platform = realPlatform;
     }

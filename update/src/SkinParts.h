@@ -8,6 +8,8 @@
 #include <widgets/TVXDrawableButton.h>
 #include <widgets/TVXLabelComponent.h>
 
+#include <update/UpdateDialogBase.h>
+
 #include <memory>
 
 namespace dexlin::updateskin
@@ -57,23 +59,21 @@ inline std::unique_ptr<juce::ToggleButton> makeToggle (const juce::XmlElement& n
     toggle->addListener (listener);
     return toggle;
 }
-/** Builds the download progress view's widgets both update dialogs share, its label,
-    its bar over the given value and its Cancel button, from their nodes. Answers whether
-    the node was one of them. */
+/** Builds the download progress view's widgets, its label, its bar over the given value
+    and its Cancel button, from their nodes. Answers whether the node was one of them. */
 inline bool buildProgressWidget (juce::Component& owner, SkinManager* skin, const juce::XmlElement& node,
-                                 double& progress, juce::Button::Listener* listener,
-                                 std::unique_ptr<TVXLabelComponent>& label, std::unique_ptr<juce::ProgressBar>& bar,
-                                 std::unique_ptr<TVXDrawableButton>& cancel)
+                                 double& progress, juce::Button::Listener* listener, ProgressWidgets& widgets)
 {
     const auto name = node.getStringAttribute ("name");
     if (name == "progressDownloadLabel")
     {
-        label.reset (makeLabel (skin, node));
-        label->setText ("Downloading update...", juce::dontSendNotification);
-        place (owner, label.get(), name);
+        widgets.label.reset (makeLabel (skin, node));
+        widgets.label->setText ("Downloading update...", juce::dontSendNotification);
+        place (owner, widgets.label.get(), name);
     }
     else if (name == "progressBar")
     {
+        auto& bar = widgets.bar;
         bar = std::make_unique<juce::ProgressBar> (progress);
         bar->setColour (juce::ProgressBar::foregroundColourId,
                         juce::Colour (parseSkinColour (node.getStringAttribute ("foregroundColor"))));
@@ -84,8 +84,46 @@ inline bool buildProgressWidget (juce::Component& owner, SkinManager* skin, cons
     }
     else if (name == "progressCancelButton")
     {
-        cancel.reset (skin->createDrawableButton (&node, name, listener, false));
-        place (owner, cancel.get(), name);
+        widgets.cancel.reset (skin->createDrawableButton (&node, name, listener, false));
+        place (owner, widgets.cancel.get(), name);
+    }
+    else
+    {
+        return false;
+    }
+    return true;
+}
+
+/** Builds the information widgets both updates have from their nodes ("infoLabel",
+    "infoNotes" within the given bounds, "infoButtonLabel", and the OK and Cancel buttons
+    under the section's names). Answers whether the node was one of them. */
+inline bool buildInfoWidget (juce::Component& view, SkinManager* skin, const juce::XmlElement& node,
+                             juce::Rectangle<int> notesBounds, juce::Button::Listener* listener,
+                             const juce::String& okayName, const juce::String& cancelName, InfoWidgets& widgets)
+{
+    const auto name = node.getStringAttribute ("name");
+    if (name == "infoLabel" || name == "infoButtonLabel")
+    {
+        auto& label = name == "infoLabel" ? widgets.label : widgets.buttonLabel;
+        label.reset (makeLabel (skin, node));
+        place (view, label.get(), name);
+    }
+    else if (name == "infoNotes")
+    {
+        widgets.notes = makeNotesBox (notesBounds);
+        place (view, widgets.notes.get(), name);
+    }
+    else if (name == okayName)
+    {
+        widgets.okay.reset (skin->createDrawableButton (&node, name, listener, false));
+        widgets.okayPositionX = node.getIntAttribute ("positionX");
+        widgets.okayCentrePositionX = node.getIntAttribute ("centerPositionX");
+        place (view, widgets.okay.get(), name);
+    }
+    else if (name == cancelName)
+    {
+        widgets.cancel.reset (skin->createDrawableButton (&node, name, listener, false));
+        place (view, widgets.cancel.get(), name);
     }
     else
     {

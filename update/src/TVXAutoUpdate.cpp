@@ -213,14 +213,13 @@ bool TVXAutoUpdateDownloadThread::writeInstaller()
 //==============================================================================
 TVXAutoUpdate::TVXAutoUpdate (SkinManager* skin, int major, int minor, int revision, juce::PropertiesFile* s,
                               const juce::String& key)
-    : installedMajor (major), installedMinor (minor), installedRevision (revision), settings (s), keyText (key)
+    : UpdateDialogBase (s), installedMajor (major), installedMinor (minor), installedRevision (revision), keyText (key)
 {
-    progress = 0.0;
     loadSkin (skin);
     loadSettings();
 }
 
-TVXAutoUpdate::TVXAutoUpdate (ProductKind k, juce::PropertiesFile* s) : kind (k), settings (s)
+TVXAutoUpdate::TVXAutoUpdate (ProductKind k, juce::PropertiesFile* s) : UpdateDialogBase (s), kind (k)
 {
     loadSkin (nullptr);
     loadSettings();
@@ -229,15 +228,9 @@ TVXAutoUpdate::TVXAutoUpdate (ProductKind k, juce::PropertiesFile* s) : kind (k)
 TVXAutoUpdate::~TVXAutoUpdate()
 {
     stopTimer();
-    progressCancelButton.reset();
-    progressBar.reset();
-    progressDownloadLabel.reset();
-    infoCancelButton.reset();
-    infoOkayButton.reset();
+    progressView = {};
     infoNoCheckOnStartupToggle.reset();
-    infoNotes.reset();
-    infoButtonLabel.reset();
-    infoLabel.reset();
+    infoWidgets = {};
     downloadThread.reset();
     infoView.reset();
 }
@@ -277,14 +270,14 @@ bool TVXAutoUpdate::parseUpdateFeed (const juce::String& urlAttributeName, Updat
 
 UpdateCheckResult TVXAutoUpdate::checkForUpdate (const juce::String& urlAttributeName)
 {
-    updateparts::setCancelUsable (progressCancelButton.get(), true);
+    updateparts::setCancelUsable (progressView.cancel.get(), true);
     feedRead = parseUpdateFeed (urlAttributeName, feedInfo);
     return feedRead ? offerUpdate() : 0;
 }
 
 void TVXAutoUpdate::startUpdateCheck (const juce::String& urlAttributeName, std::function<void (UpdateCheckResult)> done)
 {
-    updateparts::setCancelUsable (progressCancelButton.get(), true);
+    updateparts::setCancelUsable (progressView.cancel.get(), true);
     feedRead = false;
 
     // The work gets copies only: the object itself stays the message thread's.
@@ -314,9 +307,6 @@ UpdateCheckResult TVXAutoUpdate::offerUpdate()
     const auto& f = feedInfo;
     if (isNewerVersion (f.major, f.minor, f.revision, installedMajor, installedMinor, installedRevision))
     {
-        if (infoNotes != nullptr)
-            infoNotes->setText (f.releaseNotes, false);
-
         juce::String message;
         if (kind == 2 || kind == 4 || kind == 6)
             message << "IMPORTANT!\n"
@@ -326,19 +316,13 @@ UpdateCheckResult TVXAutoUpdate::offerUpdate()
         message << "Version " << f.major << "." << f.minor << "." << f.revision << " is available. You have version "
                 << installedMajor << "." << installedMinor << "." << installedRevision << " installed.";
 
-        if (infoLabel != nullptr)
-            infoLabel->setText (message, juce::dontSendNotification);
         // Only an update that is downloaded here says so; one to be installed by hand
         // says what OK leads to.
         const bool installable = isInstallableHere (f);
-        if (infoButtonLabel != nullptr)
-            infoButtonLabel->setText (installable ? "Click OK to download and install the update."
-                                                  : "Click OK to see how to install the update.",
-                                      juce::dontSendNotification);
-        if (infoOkayButton != nullptr)
-            infoOkayButton->setTopLeftPosition (okayPositionX, infoOkayButton->getY());
-        if (infoCancelButton != nullptr)
-            infoCancelButton->setVisible (true);
+        infoWidgets.show (f.releaseNotes, message,
+                          installable ? "Click OK to download and install the update."
+                                      : "Click OK to see how to install the update.",
+                          true);
 
         if (showDialog())
             return installable ? 1 : 3;
@@ -347,18 +331,10 @@ UpdateCheckResult TVXAutoUpdate::offerUpdate()
 
     if (f.endOfLife)
     {
-        if (infoNotes != nullptr)
-            infoNotes->setText (f.endOfLifeNotes, false);
-        if (infoLabel != nullptr)
-            infoLabel->setText (juce::String (f.major) + "." + juce::String (f.minor) + "." + juce::String (f.revision)
-                                    + " is the final version of " + getProductName() + ". No future updates are planned.",
-                                juce::dontSendNotification);
-        if (infoButtonLabel != nullptr)
-            infoButtonLabel->setText ({}, juce::dontSendNotification);
-        if (infoOkayButton != nullptr)
-            infoOkayButton->setTopLeftPosition (okayCentrePositionX, infoOkayButton->getY());
-        if (infoCancelButton != nullptr)
-            infoCancelButton->setVisible (false);
+        infoWidgets.show (f.endOfLifeNotes,
+                          juce::String (f.major) + "." + juce::String (f.minor) + "." + juce::String (f.revision)
+                              + " is the final version of " + getProductName() + ". No future updates are planned.",
+                          {}, false);
         showDialog();
         return 2;
     }
@@ -372,20 +348,18 @@ bool TVXAutoUpdate::showDialog()
     return updateparts::runInfoDialog ("Software Update", *infoView, getParentComponent()) == 1;
 }
 
-void TVXAutoUpdate::closeDialog (juce::Component* view, int result) { updateparts::closeDialogAround (view, result); }
-
 void TVXAutoUpdate::buttonClicked (juce::Button* button)
 {
     if (button == nullptr)
         return;
-    if (button == progressCancelButton.get())
+    if (button == progressView.cancel.get())
         updateparts::cancelDownload (downloadThread.get(), this);
-    else if (button == infoOkayButton.get())
+    else if (button == infoWidgets.okay.get())
     {
         saveSkipCheck();
         closeDialog (infoView.get(), 1);
     }
-    else if (button == infoCancelButton.get())
+    else if (button == infoWidgets.cancel.get())
     {
         saveSkipCheck();
         closeDialog (infoView.get(), 0);
@@ -445,22 +419,13 @@ bool TVXAutoUpdate::startInstallerDownload (const UpdateFeedInfo& info, const ju
     downloadThread = std::make_unique<TVXAutoUpdateDownloadThread> (juce::URL (info.installerAddress),
                                                                     target.getFullPathName(), &progress,
                                                                     info.encrypted ? 1 : 0, key);
-    {
-        const juce::ScopedLock l (lock);
-        downloadResult = 0;
-    }
+    setDownloadResult (0);
     progress = 0.0;
-    if (progressDownloadLabel != nullptr)
-        progressDownloadLabel->setText ("Downloading update...", juce::dontSendNotification);
+    if (progressView.label != nullptr)
+        progressView.label->setText ("Downloading update...", juce::dontSendNotification);
     downloadThread->startThread();
     startTimer (1000);
     return true;
-}
-
-DownloadResult TVXAutoUpdate::getDownloadResult() const
-{
-    const juce::ScopedLock l (lock);
-    return downloadResult;
 }
 
 void TVXAutoUpdate::timerCallback()
@@ -473,16 +438,13 @@ void TVXAutoUpdate::timerCallback()
         downloadThread->cancel();
 
     if (progress == 1.0)
-        updateparts::showProcessing (progressDownloadLabel.get(), progressCancelButton.get());
+        updateparts::showProcessing (progressView.label.get(), progressView.cancel.get());
 
     if (downloadThread->isThreadRunning())
         return;
 
     stopTimer();
-    {
-        const juce::ScopedLock l (lock);
-        downloadResult = downloadThread->getResult();
-    }
+    setDownloadResult (downloadThread->getResult());
     sendChangeMessage();
     closeDialog (this, 0);
 }
@@ -507,43 +469,19 @@ void TVXAutoUpdate::loadSkin (SkinManager* skin)
 
     for (auto* node : section->getChildWithTagNameIterator ("Widget"))
     {
-        if (updateskin::buildProgressWidget (*this, skin, *node, progress, this, progressDownloadLabel, progressBar,
-                                             progressCancelButton))
+        // This section places the notes box by its corner and size.
+        const juce::Rectangle<int> notesBounds { node->getIntAttribute ("positionX"), node->getIntAttribute ("positionY"),
+                                                 node->getIntAttribute ("width"), node->getIntAttribute ("height") };
+        if (updateskin::buildProgressWidget (*this, skin, *node, progress, this, progressView)
+            || updateskin::buildInfoWidget (*infoView, skin, *node, notesBounds, this, "infoOkayButton",
+                                            "infoCancelButton", infoWidgets))
             continue;
 
         const auto name = node->getStringAttribute ("name");
-        if (name == "infoLabel")
-        {
-            infoLabel.reset (updateskin::makeLabel (skin, *node));
-            updateskin::place (*infoView, infoLabel.get(), name);
-        }
-        else if (name == "infoNotes")
-        {
-            infoNotes = updateskin::makeNotesBox ({ node->getIntAttribute ("positionX"), node->getIntAttribute ("positionY"),
-                                                    node->getIntAttribute ("width"), node->getIntAttribute ("height") });
-            updateskin::place (*infoView, infoNotes.get(), name);
-        }
-        else if (name == "infoButtonLabel")
-        {
-            infoButtonLabel.reset (updateskin::makeLabel (skin, *node));
-            updateskin::place (*infoView, infoButtonLabel.get(), name);
-        }
-        else if (name == "infoNoCheckOnStartupToggle")
+        if (name == "infoNoCheckOnStartupToggle")
         {
             infoNoCheckOnStartupToggle = updateskin::makeToggle (*node, this);
             updateskin::place (*infoView, infoNoCheckOnStartupToggle.get(), name);
-        }
-        else if (name == "infoOkayButton")
-        {
-            infoOkayButton.reset (skin->createDrawableButton (node, name, this, false));
-            okayPositionX = node->getIntAttribute ("positionX");
-            okayCentrePositionX = node->getIntAttribute ("centerPositionX");
-            updateskin::place (*infoView, infoOkayButton.get(), name);
-        }
-        else if (name == "infoCancelButton")
-        {
-            infoCancelButton.reset (skin->createDrawableButton (node, name, this, false));
-            updateskin::place (*infoView, infoCancelButton.get(), name);
         }
     }
 }

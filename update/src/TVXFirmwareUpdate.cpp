@@ -86,14 +86,14 @@ void TVXFirmwareUpdateDownloadThread::run()
 //==============================================================================
 TVXFirmwareUpdate::TVXFirmwareUpdate (SkinManager* skin, juce::uint8 model, int major, int minor,
                                       const juce::String& versionText, juce::PropertiesFile* s, const juce::String&)
-    : modelId (model), installedVersionText (versionText), installedMajor (major), installedMinor (minor), settings (s)
+    : UpdateDialogBase (s), modelId (model), installedVersionText (versionText), installedMajor (major),
+      installedMinor (minor)
 {
     if (model >= 16 && model <= 18 && (installedMajor & 0x40) != 0)
     {
         installedMajor &= ~0x40;
         installedBeta = true;
     }
-    progress = 0.0;
     loadSkin (skin);
     loadSettings();
 }
@@ -102,17 +102,11 @@ TVXFirmwareUpdate::~TVXFirmwareUpdate()
 {
     stopTimer (0);
     stopTimer (1);
-    progressCancelButton.reset();
-    progressBar.reset();
-    progressDownloadLabel.reset();
-    btnCancel.reset();
-    btnOkay.reset();
+    progressView = {};
     releaseNotesToggle.reset();
-    infoNotes.reset();
-    infoButtonLabel.reset();
     additionalInfoLinkLabel.reset();
     additionalInfoLabel.reset();
-    infoLabel.reset();
+    infoWidgets = {};
     downloadThread.reset();
     infoView.reset();
 }
@@ -205,11 +199,12 @@ void TVXFirmwareUpdate::getAvailableVersion (juce::String& versionText, int& maj
 
 void TVXFirmwareUpdate::updateOkayButton()
 {
-    if (btnOkay == nullptr)
+    auto* okay = infoWidgets.okay.get();
+    if (okay == nullptr)
         return;
     const bool ticked = releaseNotesToggle != nullptr && releaseNotesToggle->getToggleState();
-    btnOkay->setAlpha (ticked ? 1.0f : 0.3f);
-    btnOkay->setEnabled (ticked);
+    okay->setAlpha (ticked ? 1.0f : 0.3f);
+    okay->setEnabled (ticked);
 }
 
 bool TVXFirmwareUpdate::showFirmwareInfo (const FirmwareFeedInfo& info)
@@ -222,37 +217,14 @@ bool TVXFirmwareUpdate::showFirmwareInfo (const FirmwareFeedInfo& info)
         getAvailableVersion (versionText, major, revision);
         feedInfo = saved;
     }
-    updateparts::setCancelUsable (progressCancelButton.get(), true);
+    updateparts::setCancelUsable (progressView.cancel.get(), true);
 
     if (info.endOfLife)
-    {
-        if (infoNotes != nullptr)
-            infoNotes->setText (info.endOfLifeNotes, false);
-        if (infoLabel != nullptr)
-            infoLabel->setText (versionText + " is the final firmware version. No future updates are planned.",
-                                juce::dontSendNotification);
-        if (infoButtonLabel != nullptr)
-            infoButtonLabel->setText ({}, juce::dontSendNotification);
-        if (btnOkay != nullptr)
-            btnOkay->setTopLeftPosition (okayCentrePositionX, btnOkay->getY());
-        if (btnCancel != nullptr)
-            btnCancel->setVisible (false);
-    }
+        infoWidgets.show (info.endOfLifeNotes, versionText + " is the final firmware version. No future updates are planned.",
+                          {}, false);
     else
-    {
-        if (infoNotes != nullptr)
-            infoNotes->setText (info.releaseNotes, false);
-        if (infoLabel != nullptr)
-            infoLabel->setText (versionText + " is available. You have " + installedVersionText + " installed.",
-                                juce::dontSendNotification);
-        if (infoButtonLabel != nullptr)
-            infoButtonLabel->setText ("Read the Release Notes before downloading and installing the update.",
-                                      juce::dontSendNotification);
-        if (btnOkay != nullptr)
-            btnOkay->setTopLeftPosition (okayPositionX, btnOkay->getY());
-        if (btnCancel != nullptr)
-            btnCancel->setVisible (true);
-    }
+        infoWidgets.show (info.releaseNotes, versionText + " is available. You have " + installedVersionText + " installed.",
+                          "Read the Release Notes before downloading and installing the update.", true);
 
     if (infoView == nullptr)
         return false;
@@ -262,25 +234,14 @@ bool TVXFirmwareUpdate::showFirmwareInfo (const FirmwareFeedInfo& info)
 bool TVXFirmwareUpdate::startFirmwareDownload (const FirmwareFeedInfo& info)
 {
     downloadThread.reset();
-    {
-        const juce::ScopedLock l (lock);
-        downloadResult = 0;
-    }
+    setDownloadResult (0);
     progress = 0.0;
-    if (progressDownloadLabel != nullptr)
-        progressDownloadLabel->setText ("Downloading update...", juce::dontSendNotification);
+    if (progressView.label != nullptr)
+        progressView.label->setText ("Downloading update...", juce::dontSendNotification);
     downloadThread = std::make_unique<TVXFirmwareUpdateDownloadThread> (juce::URL (info.firmwareAddress), &progress);
     downloadThread->startThread();
     startTimer (0, 1000);
     return true;
-}
-
-void TVXFirmwareUpdate::closeDialog (juce::Component* view, int result) { updateparts::closeDialogAround (view, result); }
-
-DownloadResult TVXFirmwareUpdate::getDownloadResult() const
-{
-    const juce::ScopedLock l (lock);
-    return downloadResult;
 }
 
 void TVXFirmwareUpdate::timerCallback (int timerId)
@@ -296,26 +257,23 @@ void TVXFirmwareUpdate::timerCallback (int timerId)
     {
         stopTimer (0);
         closeDialog (this, 0);
-        {
-            const juce::ScopedLock l (lock);
-            downloadResult = downloadThread->getResult();
-        }
+        setDownloadResult (downloadThread->getResult());
         sendChangeMessage();
         return;
     }
     if (progress == 1.0)
-        updateparts::showProcessing (progressDownloadLabel.get(), progressCancelButton.get());
+        updateparts::showProcessing (progressView.label.get(), progressView.cancel.get());
 }
 
 void TVXFirmwareUpdate::buttonClicked (juce::Button* button)
 {
     if (button == nullptr)
         return;
-    if (button == progressCancelButton.get())
+    if (button == progressView.cancel.get())
         updateparts::cancelDownload (downloadThread.get(), this);
-    else if (button == btnOkay.get())
+    else if (button == infoWidgets.okay.get())
         closeDialog (infoView.get(), 1);
-    else if (button == btnCancel.get())
+    else if (button == infoWidgets.cancel.get())
         closeDialog (infoView.get(), 0);
     else if (button == releaseNotesToggle.get())
         updateOkayButton();
@@ -344,10 +302,10 @@ void TVXFirmwareUpdate::loadSkin (SkinManager* skin)
         {
             const auto name = node->getStringAttribute ("name");
             const auto bounds = parseSkinRectangle (node->getStringAttribute ("bounds"));
-            if (name == "infoLabel")
+            if (updateskin::buildInfoWidget (*infoView, skin, *node, bounds, this, "btnOkay", "btnCancel", infoWidgets))
             {
-                infoLabel.reset (updateskin::makeLabel (skin, *node));
-                updateskin::place (*infoView, infoLabel.get(), name);
+                if (name == "btnOkay")
+                    updateOkayButton();
             }
             else if (name == "additionalInfoLabel")
             {
@@ -376,33 +334,10 @@ void TVXFirmwareUpdate::loadSkin (SkinManager* skin)
                 additionalInfoLinkLabel->setMouseCursor (juce::MouseCursor::PointingHandCursor);
                 updateskin::place (*infoView, additionalInfoLinkLabel.get(), name);
             }
-            else if (name == "infoNotes")
-            {
-                infoNotes = updateskin::makeNotesBox (bounds);
-                updateskin::place (*infoView, infoNotes.get(), name);
-            }
-            else if (name == "infoButtonLabel")
-            {
-                infoButtonLabel.reset (updateskin::makeLabel (skin, *node));
-                updateskin::place (*infoView, infoButtonLabel.get(), name);
-            }
             else if (name == "releaseNotesToggle")
             {
                 releaseNotesToggle = updateskin::makeToggle (*node, this);
                 updateskin::place (*infoView, releaseNotesToggle.get(), name);
-            }
-            else if (name == "btnOkay")
-            {
-                btnOkay.reset (skin->createDrawableButton (node, name, this, false));
-                okayPositionX = node->getIntAttribute ("positionX");
-                okayCentrePositionX = node->getIntAttribute ("centerPositionX");
-                updateskin::place (*infoView, btnOkay.get(), name);
-                updateOkayButton();
-            }
-            else if (name == "btnCancel")
-            {
-                btnCancel.reset (skin->createDrawableButton (node, name, this, false));
-                updateskin::place (*infoView, btnCancel.get(), name);
             }
         }
     }
@@ -412,8 +347,7 @@ void TVXFirmwareUpdate::loadSkin (SkinManager* skin)
         setSize (progressSection->getIntAttribute ("width"), progressSection->getIntAttribute ("height"));
         for (auto* node : progressSection->getChildWithTagNameIterator ("Widget"))
         {
-            updateskin::buildProgressWidget (*this, skin, *node, progress, this, progressDownloadLabel, progressBar,
-                                             progressCancelButton);
+            updateskin::buildProgressWidget (*this, skin, *node, progress, this, progressView);
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "UpdateParts.h"
 
 #include <update/HttpFetch.h>
+#include <update/UpdateDialogBase.h>
 #include <update/UpdateWindow.h>
 
 namespace dexlin
@@ -16,6 +17,10 @@ void setUpdateWindowOptions (juce::DialogWindow::LaunchOptions& options, const j
     options.useNativeTitleBar = true;
     options.resizable = false;
 }
+
+UpdateDialogBase::UpdateDialogBase (juce::PropertiesFile* s) : settings (s) {}
+
+void UpdateDialogBase::closeDialog (juce::Component* view, int result) { updateparts::closeDialogAround (view, result); }
 } // namespace dexlin
 
 namespace dexlin::updateparts

@@ -204,6 +204,7 @@ private:
         online firmware check, display offset. */
     void advanceConnection (juce::uint32 now);
     bool selectPort (bool inputSide, const juce::String& name);
+    void showPortMenu (bool inputSide);
     bool deviceNeedsOutput() const;
     /** The communication thread runs and the ports the selected device needs are present. */
     bool devicePortsReady() const;

@@ -67,6 +67,20 @@ namespace
         std::memcpy (&w, static_cast<const uint8_t*> (words.getData()) + index * sizeof (Word), sizeof (Word));
         return w;
     }
+
+    /** A data message's payload: the announced count in two septets, then the words sent,
+        each in as many septets as it needs, low septet first. */
+    template <typename Word>
+    Payload wordsPayload (const FieldLayout* table, uint32_t announced, int perMessage, const juce::MemoryBlock& words)
+    {
+        constexpr size_t septetsPerWord = (sizeof (Word) * 8 + 6) / 7;
+        Payload payload ((size_t) layoutPayloadSize (table));
+        putSeptets (payload, 0, announced, 2);
+        const size_t count = wordsToSend<Word> (announced, perMessage, words);
+        for (size_t i = 0; i < count; ++i)
+            putSeptets (payload, 2 + septetsPerWord * i, wordAt<Word> (words, i), (int) septetsPerWord);
+        return payload;
+    }
 } // namespace
 
 int presetWordsPerMessage (uint8_t model) noexcept { return isNewGeneration (model) ? 1024 : 64; }
@@ -208,17 +222,7 @@ bool buildPresetData (juce::MidiMessage& out, const PresetDataBlock& data)
 {
     const uint8_t model = selectedModel();
     const auto* table = isNewGeneration (model) ? layout::presetData : layout::presetDataLegacy;
-    Payload payload ((size_t) layoutPayloadSize (table));
-    putSeptets (payload, 0, data.count, 2);
-    const size_t words = wordsToSend<uint16_t> (data.count, presetWordsPerMessage (model), data.words);
-    for (size_t i = 0; i < words; ++i)
-    {
-        const uint16_t w = wordAt<uint16_t> (data.words, i);
-        payload[2 + 3 * i] = (uint8_t) (w & 0x7F);
-        payload[3 + 3 * i] = (uint8_t) ((w >> 7) & 0x7F);
-        payload[4 + 3 * i] = (uint8_t) (w >> 14);
-    }
-    frame (out, 0x78, payload, model);
+    frame (out, 0x78, wordsPayload<uint16_t> (table, data.count, presetWordsPerMessage (model), data.words), model);
     return true;
 }
 
@@ -246,12 +250,7 @@ bool buildCabIrData (juce::MidiMessage& out, const CabIrDataBlock& data)
 {
     const uint8_t model = selectedModel();
     const auto* table = isNewGeneration (model) ? layout::cabIrData : layout::cabIrDataLegacy;
-    Payload payload ((size_t) layoutPayloadSize (table));
-    putSeptets (payload, 0, data.count, 2);
-    const size_t words = wordsToSend<uint32_t> (data.count, cabWordsPerMessage (model), data.words);
-    for (size_t i = 0; i < words; ++i)
-        putSeptets (payload, 2 + 5 * i, wordAt<uint32_t> (data.words, i), 5);
-    frame (out, 0x7B, payload, model);
+    frame (out, 0x7B, wordsPayload<uint32_t> (table, data.count, cabWordsPerMessage (model), data.words), model);
     return true;
 }
 

@@ -157,6 +157,53 @@ long long msUntil (Clock::time_point t)
 {
     return std::chrono::duration_cast<std::chrono::milliseconds> (t - Clock::now()).count();
 }
+
+/** A transfer's total time-out: the constant plus the multiplier per byte, none when the
+    port sets both to zero. */
+struct TotalTimeout
+{
+    TotalTimeout (DWORD constant, DWORD multiplier, DWORD bytes)
+        : set (constant != 0 || multiplier != 0),
+          end (Clock::now() + std::chrono::milliseconds ((long long) constant + (long long) multiplier * bytes))
+    {
+    }
+
+    /** Milliseconds left; -1 (no end) when none is set. */
+    long long left() const { return set ? msUntil (end) : -1; }
+
+    bool set;
+    Clock::time_point end;
+};
+
+/** A read or write that failed for another reason than "try again" fails the call. */
+bool transferFailed (ssize_t n)
+{
+    if (n >= 0 || errno == EAGAIN || errno == EINTR)
+        return false;
+    lastError = ERROR_GEN_FAILURE;
+    return true;
+}
+
+/** Tells the caller, where it asks, how many bytes moved, and answers the call's result. */
+BOOL reportMoved (LPDWORD moved, DWORD count, BOOL result)
+{
+    if (moved != nullptr)
+        *moved = count;
+    return result;
+}
+
+/** Runs a call's body on an open port under the state's lock; FALSE (and the error
+    fileFor sets) for a handle that is no open port. */
+template <typename Body>
+BOOL onPort (const char* function, HANDLE file, Body&& body)
+{
+    auto* f = fileFor (function, file);
+    if (f == nullptr)
+        return FALSE;
+    auto& s = state();
+    const std::lock_guard<std::mutex> l (s.lock);
+    return body (s, *f);
+}
 } // namespace
 
 DWORD GetLastError() { return lastError; }
@@ -239,42 +286,33 @@ BOOL CloseHandle (HANDLE handle)
 
 BOOL GetCommState (HANDLE file, LPDCB dcb)
 {
-    auto* f = fileFor ("GetCommState", file);
-    if (f == nullptr)
-        return FALSE;
-    auto& s = state();
-    const std::lock_guard<std::mutex> l (s.lock);
-    *dcb = s.ports[f->path].state;
-    return TRUE;
+    return onPort ("GetCommState", file, [dcb] (State& s, FileObject& f) {
+        *dcb = s.ports[f.path].state;
+        return TRUE;
+    });
 }
 
 BOOL SetCommState (HANDLE file, LPDCB dcb)
 {
-    auto* f = fileFor ("SetCommState", file);
-    if (f == nullptr)
-        return FALSE;
-    auto& s = state();
-    const std::lock_guard<std::mutex> l (s.lock);
-    if (dcb->DCBlength != sizeof (DCB))
-    {
-        lastError = ERROR_INVALID_PARAMETER;
-        return FALSE;
-    }
-    s.commStates.push_back (*dcb);
-    s.ports[f->path].state = *dcb;
-    return TRUE;
+    return onPort ("SetCommState", file, [dcb] (State& s, FileObject& f) {
+        if (dcb->DCBlength != sizeof (DCB))
+        {
+            lastError = ERROR_INVALID_PARAMETER;
+            return FALSE;
+        }
+        s.commStates.push_back (*dcb);
+        s.ports[f.path].state = *dcb;
+        return TRUE;
+    });
 }
 
 BOOL SetCommTimeouts (HANDLE file, LPCOMMTIMEOUTS timeouts)
 {
-    auto* f = fileFor ("SetCommTimeouts", file);
-    if (f == nullptr)
-        return FALSE;
-    auto& s = state();
-    const std::lock_guard<std::mutex> l (s.lock);
-    s.commTimeouts.push_back (*timeouts);
-    f->timeouts = *timeouts;
-    return TRUE;
+    return onPort ("SetCommTimeouts", file, [timeouts] (State& s, FileObject& f) {
+        s.commTimeouts.push_back (*timeouts);
+        f.timeouts = *timeouts;
+        return TRUE;
+    });
 }
 
 BOOL ClearCommError (HANDLE file, LPDWORD errors, LPCOMSTAT stat)
@@ -307,11 +345,8 @@ BOOL ReadFile (HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read, LPOVERLAP
         return FALSE;
 
     const auto t = f->timeouts;
-    const bool immediate = t.ReadIntervalTimeout == MAXDWORD && t.ReadTotalTimeoutConstant == 0
-                        && t.ReadTotalTimeoutMultiplier == 0;
-    const bool hasTotal = t.ReadTotalTimeoutConstant != 0 || t.ReadTotalTimeoutMultiplier != 0;
-    const auto deadline = Clock::now() + std::chrono::milliseconds (
-        (long long) t.ReadTotalTimeoutConstant + (long long) t.ReadTotalTimeoutMultiplier * toRead);
+    const TotalTimeout total (t.ReadTotalTimeoutConstant, t.ReadTotalTimeoutMultiplier, toRead);
+    const bool immediate = t.ReadIntervalTimeout == MAXDWORD && ! total.set;
     const bool hasInterval = t.ReadIntervalTimeout != 0 && t.ReadIntervalTimeout != MAXDWORD;
 
     auto* out = static_cast<BYTE*> (buffer);
@@ -326,30 +361,23 @@ BOOL ReadFile (HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read, LPOVERLAP
             lastByte = Clock::now();
             continue;
         }
-        if (n < 0 && errno != EAGAIN && errno != EINTR)
-        {
-            lastError = ERROR_GEN_FAILURE;
-            if (read != nullptr)
-                *read = got;
-            return FALSE;
-        }
+        if (transferFailed (n))
+            return reportMoved (read, got, FALSE);
         if (immediate)
             break;
 
-        long long wait = hasTotal ? msUntil (deadline) : -1;
+        long long wait = total.left();
         if (hasInterval && got > 0)
         {
             const auto intervalLeft = (long long) t.ReadIntervalTimeout
                                     - std::chrono::duration_cast<std::chrono::milliseconds> (Clock::now() - lastByte).count();
             wait = wait < 0 ? intervalLeft : std::min (wait, intervalLeft);
         }
-        if (wait == 0 || (wait < 0 && (hasTotal || (hasInterval && got > 0))))
+        if (wait == 0 || (wait < 0 && (total.set || (hasInterval && got > 0))))
             break;
         pollFor (f->fd, POLLIN, wait);
     }
-    if (read != nullptr)
-        *read = got;
-    return TRUE;
+    return reportMoved (read, got, TRUE);
 }
 
 BOOL WriteFile (HANDLE file, LPCVOID buffer, DWORD toWrite, LPDWORD written, LPOVERLAPPED)
@@ -360,10 +388,7 @@ BOOL WriteFile (HANDLE file, LPCVOID buffer, DWORD toWrite, LPDWORD written, LPO
     if (f == nullptr)
         return FALSE;
 
-    const auto t = f->timeouts;
-    const bool hasTotal = t.WriteTotalTimeoutConstant != 0 || t.WriteTotalTimeoutMultiplier != 0;
-    const auto deadline = Clock::now() + std::chrono::milliseconds (
-        (long long) t.WriteTotalTimeoutConstant + (long long) t.WriteTotalTimeoutMultiplier * toWrite);
+    const TotalTimeout total (f->timeouts.WriteTotalTimeoutConstant, f->timeouts.WriteTotalTimeoutMultiplier, toWrite);
 
     const auto* in = static_cast<const BYTE*> (buffer);
     DWORD done = 0;
@@ -375,21 +400,14 @@ BOOL WriteFile (HANDLE file, LPCVOID buffer, DWORD toWrite, LPDWORD written, LPO
             done += (DWORD) n;
             continue;
         }
-        if (n < 0 && errno != EAGAIN && errno != EINTR)
-        {
-            lastError = ERROR_GEN_FAILURE;
-            if (written != nullptr)
-                *written = done;
-            return FALSE;
-        }
-        const long long wait = hasTotal ? msUntil (deadline) : -1;
-        if (hasTotal && wait <= 0)
+        if (transferFailed (n))
+            return reportMoved (written, done, FALSE);
+        const long long wait = total.left();
+        if (total.set && wait <= 0)
             break;
         pollFor (f->fd, POLLOUT, wait);
     }
-    if (written != nullptr)
-        *written = done;
-    return TRUE;
+    return reportMoved (written, done, TRUE);
 }
 
 BOOL FlushFileBuffers (HANDLE file)

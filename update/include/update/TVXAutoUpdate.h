@@ -2,6 +2,7 @@
 // The software update: the check with its "Software Update" dialog, the start-up check
 // on a thread of its own, and the installer download with its progress view.
 #include <skin/SkinManager.h>
+#include <update/UpdateDialogBase.h>
 #include <update/UpdateFeed.h>
 #include <update/UpdateTask.h>
 #include <widgets/TVXDrawableButton.h>
@@ -45,9 +46,7 @@ private:
     juce::String keyText;
 };
 
-class TVXAutoUpdate : public juce::Component,
-                      public juce::Button::Listener,
-                      public juce::ChangeBroadcaster,
+class TVXAutoUpdate : public UpdateDialogBase,
                       public juce::Timer
 {
 public:
@@ -73,7 +72,6 @@ public:
     /** The comparison and, when there is something to say, the dialog, on the record read. */
     UpdateCheckResult offerUpdate();
     bool showDialog();
-    static void closeDialog (juce::Component* view, int result);
 
     bool startInstallerDownload (const UpdateFeedInfo& info, const juce::String& keyText);
     bool chooseInstallerFolder (juce::String& folder);
@@ -87,9 +85,7 @@ public:
 
     const UpdateFeedInfo& getFeedInfo() const noexcept { return feedInfo; }
     const juce::String& getKeyText() const noexcept { return keyText; }
-    DownloadResult getDownloadResult() const;
     TVXAutoUpdateDownloadThread* getDownloadThread() const noexcept { return downloadThread.get(); }
-    juce::Component* getInfoView() const noexcept { return infoView.get(); }
     juce::File getInstallerFolder() const { return installerFolder; }
     double getProgress() const noexcept { return progress; }
 
@@ -115,26 +111,13 @@ private:
     int installedMajor = 0, installedMinor = 0, installedRevision = 0;
     UpdateFeedInfo feedInfo;
     int progressWidth = 0, progressHeight = 0, infoWidth = 0, infoHeight = 0;
-    double progress = 0.0;
-    juce::CriticalSection lock;
-    DownloadResult downloadResult = 0;
-    std::unique_ptr<juce::Component> infoView;
-    juce::PropertiesFile* settings = nullptr;
     juce::File installerFolder;
-    bool skipCheck = false;
     juce::String keyText;
-    int okayPositionX = 0, okayCentrePositionX = 0;
     bool feedRead = false;
     UpdateTask check { "Software Update Check" };
 
     std::unique_ptr<TVXAutoUpdateDownloadThread> downloadThread;
-    std::unique_ptr<TVXLabelComponent> infoLabel, infoButtonLabel;
-    std::unique_ptr<juce::TextEditor> infoNotes;
     std::unique_ptr<juce::ToggleButton> infoNoCheckOnStartupToggle;
-    std::unique_ptr<TVXDrawableButton> infoOkayButton, infoCancelButton;
-    std::unique_ptr<TVXLabelComponent> progressDownloadLabel;
-    std::unique_ptr<juce::ProgressBar> progressBar;
-    std::unique_ptr<TVXDrawableButton> progressCancelButton;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TVXAutoUpdate)
 };

@@ -5,6 +5,7 @@
 #include <comm/protocol/SysExParsers.h>
 #include <panels/FirmwareFeedInfo.h>
 #include <skin/SkinManager.h>
+#include <update/UpdateDialogBase.h>
 #include <update/UpdateFeed.h>
 #include <update/UpdateTask.h>
 #include <widgets/TVXDrawableButton.h>
@@ -34,9 +35,7 @@ public:
     void run() override;
 };
 
-class TVXFirmwareUpdate : public juce::Component,
-                          public juce::Button::Listener,
-                          public juce::ChangeBroadcaster,
+class TVXFirmwareUpdate : public UpdateDialogBase,
                           public juce::MultiTimer
 {
 public:
@@ -59,16 +58,13 @@ public:
     void getAvailableVersion (juce::String& versionText, int& major, int& revision) const;
     bool showFirmwareInfo (const FirmwareFeedInfo& info);
     bool startFirmwareDownload (const FirmwareFeedInfo& info);
-    static void closeDialog (juce::Component* view, int result);
 
     void buttonClicked (juce::Button* button) override;
     void mouseDown (const juce::MouseEvent& e) override;
     void timerCallback (int timerId) override;
 
     const FirmwareFeedInfo& getFeedInfo() const noexcept { return feedInfo; }
-    DownloadResult getDownloadResult() const;
     TVXFirmwareUpdateDownloadThread* getDownloadThread() const noexcept { return downloadThread.get(); }
-    juce::Component* getInfoView() const noexcept { return infoView.get(); }
     bool isInstalledBeta() const noexcept { return installedBeta; }
 
 private:
@@ -81,27 +77,14 @@ private:
     int installedMajor = 0, installedMinor = 0;
     bool installedBeta = false;
     FirmwareFeedInfo feedInfo;
-    double progress = 0.0;
-    juce::CriticalSection lock;
-    DownloadResult downloadResult = 0;
-    std::unique_ptr<juce::Component> infoView;
-    juce::PropertiesFile* settings = nullptr;
     juce::File firmwareFolder;
-    bool skipCheck = false;
-    int okayPositionX = 0, okayCentrePositionX = 0;
     bool checkDropped = false;
     UpdateTask check { "Firmware Update Check" };
 
     std::unique_ptr<TVXFirmwareUpdateDownloadThread> downloadThread;
-    std::unique_ptr<TVXLabelComponent> infoLabel;
     std::unique_ptr<juce::TextEditor> additionalInfoLabel;
-    std::unique_ptr<TVXLabelComponent> additionalInfoLinkLabel, infoButtonLabel;
-    std::unique_ptr<juce::TextEditor> infoNotes;
+    std::unique_ptr<TVXLabelComponent> additionalInfoLinkLabel;
     std::unique_ptr<juce::ToggleButton> releaseNotesToggle;
-    std::unique_ptr<TVXDrawableButton> btnOkay, btnCancel;
-    std::unique_ptr<TVXLabelComponent> progressDownloadLabel;
-    std::unique_ptr<juce::ProgressBar> progressBar;
-    std::unique_ptr<TVXDrawableButton> progressCancelButton;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TVXFirmwareUpdate)
 };

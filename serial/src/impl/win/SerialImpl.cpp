@@ -160,28 +160,17 @@ void Serial::SerialImpl::applySettings()
     dcb.StopBits = stop;
     dcb.Parity = (BYTE) par;
 
-    switch (flowControl)
+    // Hardware flow is the CTS/RTS handshake, software flow XON/XOFF both ways; an unknown
+    // value leaves the port's flow settings as they are.
+    if (flowControl == SerialFlowControl::none || flowControl == SerialFlowControl::software
+        || flowControl == SerialFlowControl::hardware)
     {
-        case SerialFlowControl::none:
-            dcb.fOutxCtsFlow = FALSE;
-            dcb.fRtsControl = RTS_CONTROL_DISABLE;
-            dcb.fOutX = FALSE;
-            dcb.fInX = FALSE;
-            break;
-        case SerialFlowControl::software:
-            dcb.fOutxCtsFlow = FALSE;
-            dcb.fRtsControl = RTS_CONTROL_DISABLE;
-            dcb.fOutX = TRUE;
-            dcb.fInX = TRUE;
-            break;
-        case SerialFlowControl::hardware:
-            dcb.fOutxCtsFlow = TRUE;
-            dcb.fRtsControl = RTS_CONTROL_HANDSHAKE;
-            dcb.fOutX = FALSE;
-            dcb.fInX = FALSE;
-            break;
-        default:
-            break;
+        const bool hardware = flowControl == SerialFlowControl::hardware;
+        const bool software = flowControl == SerialFlowControl::software;
+        dcb.fOutxCtsFlow = hardware ? TRUE : FALSE;
+        dcb.fRtsControl = hardware ? RTS_CONTROL_HANDSHAKE : RTS_CONTROL_DISABLE;
+        dcb.fOutX = software ? TRUE : FALSE;
+        dcb.fInX = software ? TRUE : FALSE;
     }
 
     if (! SetCommState (fd, &dcb))
