@@ -448,29 +448,51 @@ TEST_F (SoftwareUpdate, TheWindowAnswersWhileTheSiteIsSilent)
 TEST_F (SoftwareUpdate, TheFolderChooserIsAboveTheDownloadAndMainWindows)
 {
     server.put (FeedServer::softwareFeedPath(), feed ("3.0.17", true, server.address ("throttle/files/Installer")));
-    server.put ("files/Installer", installerBytes (16 * 1024));
+    server.put ("files/Installer", installerBytes (64 * 1024)); // 25 s at the throttled pace: the Cancel comes first
     QuitRecorder app;
 
     ModalDriver driver;
     juce::StringArray seen;
     bool downloadWindowOpen = false, above = false;
     answerDialog (driver, seen, "infoOkayButton", "software-update-offer-4.png");
+    // Looked at as the user sees it, once the window manager has settled the three windows:
+    // the stacking is read as it changes, and taken once it has held for half a second with
+    // the download window open (or when a loaded machine's allowance has run out).
+    struct Watch : juce::Timer
+    {
+        std::function<bool()> settled;
+        void timerCallback() override
+        {
+            if (settled())
+                stopTimer();
+        }
+    } watch;
     driver.then ([&] (juce::Component& chooser) {
-        // Looked at as the user sees it, once the download window had its time to come
-        // forward: the window manager's stacking of the three windows.
-        juce::Timer::callAfterDelay (700, [&, c = juce::Component::SafePointer<juce::Component> (&chooser)] {
+        const auto giveUp = juce::Time::getMillisecondCounter() + (juce::uint32) generousLimitMs (2000);
+        auto heldSince = std::make_shared<juce::uint32> (0);
+        watch.settled = [&, giveUp, heldSince, c = juce::Component::SafePointer<juce::Component> (&chooser)] {
             if (c == nullptr)
-                return;
+                return true;
+            const auto now = juce::Time::getMillisecondCounter();
             const auto chooserWindow = findWindow ("Save installer to...");
             const auto downloadWindow = findWindow ("Dexlin Update");
             downloadWindowOpen = downloadWindow != 0;
             above = chooserWindow != 0 && isStackedAbove (chooserWindow, downloadWindow)
                     && isStackedAbove (chooserWindow, findWindow ("DEXLIN"));
+            if (! (downloadWindowOpen && above))
+                *heldSince = 0;
+            else if (*heldSince == 0)
+                *heldSince = now;
+            const bool held = *heldSince != 0 && now - *heldSince >= 500;
+            if (! held && now < giveUp)
+                return false;
             writeSnapshot (*c->getTopLevelComponent(), pictureFile ("software-update-chooser.png"));
             if (auto* browser = ModalDriver::findFileBrowser (*c))
                 browser->setRoot (folder);
             c->exitModalState (1);
-        });
+            return true;
+        };
+        watch.startTimer (50);
     });
     // The download window's Cancel works once the chooser is gone.
     driver.then ([] (juce::Component& download) {

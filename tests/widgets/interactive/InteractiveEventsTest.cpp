@@ -87,13 +87,18 @@ struct Window : juce::Component
         mouse (getLocalPoint (&target, local), mods);
     }
 
-    /** Move, press, release; the target may be gone by the release. */
+    /** Move, press, release; the target may be gone by the release. The pressed state is
+        painted before the release, as on a user's screen: a release that finds it unpainted
+        makes the framework's button flash itself on a timer, and that timer later reads the
+        real pointer, which these tests keep off the window, and can swallow the next click. */
     void click (juce::Component& target, juce::Point<int> local, juce::ModifierKeys::Flags button)
     {
         const auto p = getLocalPoint (&target, local);
         mouse (p, {});
         mouse (p, juce::ModifierKeys (button));
         EXPECT_TRUE (flushMessages());
+        if (auto* peer = getPeer())
+            peer->performAnyPendingRepaintsNow();
         mouse (p, {});
         EXPECT_TRUE (flushMessages());
     }
