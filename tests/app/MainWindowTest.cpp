@@ -90,7 +90,10 @@ TEST_F (MainWindow, FirstStartWritesTheFoldersAboutThreeSecondsLater)
 
     ASSERT_TRUE (pumpUntil ([this] { return home.getSettingsFile().existsAsFile(); }, 10000));
     const auto after = juce::Time::getMillisecondCounter() - started;
-    EXPECT_GE (after, 2900u);
+    // Deferred, not at once. The framework's timer thread counts a new timer's first
+    // interval from its own last wake, which can come before the timer started, so on a
+    // loaded machine the save comes up to a tick or two early (2852 ms was seen).
+    EXPECT_GE (after, 2500u);
 
     auto settings = settingsOnDisk();
     EXPECT_EQ (settings.getValue ("SEND_DIR"), home.getHome().getFullPathName());
