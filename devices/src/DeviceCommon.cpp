@@ -22,13 +22,10 @@ DeviceCommon::DeviceCommon (const DeviceNeeds& needs)
 
 ModelEntry DeviceCommon::answeringModel (uint8_t id, const juce::String& name, const juce::String& portName, bool legacy)
 {
-    ModelEntry entry;
+    ModelEntry entry; // no buffer delay: each message waits for the reply to the last
     entry.modelId = id;
     entry.name = name;
-    entry.inputPortName = portName;
-    entry.outputPortName = portName;
-    entry.usesBufferDelay = false;
-    entry.bufferDelayMs = 0;
+    entry.inputPortName = entry.outputPortName = portName;
     entry.legacy = legacy;
     return entry;
 }
