@@ -224,33 +224,32 @@ int dxDevice::confirmBankTransmit (uint8_t model, FileKind kind, const juce::Str
     bankNames = names;
     chosenBankIndex = -1;
 
+    // The dialog's title and file type for each kind of bank file; the user picks the
+    // destination of a single bank when there is more than one to choose from.
+    struct BankFileText
+    {
+        FileKind kind;
+        const char* title;
+        const char* type;
+        bool single;
+    };
+    static constexpr BankFileText texts[] = {
+        { FileKind::PresetBank, "Transmit Bank File", "Bank file", true },
+        { FileKind::AllPresetBanks, "Transmit All Banks File", "'All Preset Banks' file", false },
+        { FileKind::FactoryPresetBanks, "Transmit Factory Banks File", "'Factory Preset Banks' file", false },
+        { FileKind::CabBank, "Transmit Cab Bank File", "Cab Bank file", true },
+        { FileKind::AllCabBanks, "Transmit All Cab Banks File", "'All Cab Banks' file", false },
+    };
+
     juce::String title ("Transmit Bank File"), type ("unknown bank file type");
     bool userPicks = false;
-
-    switch (kind)
+    for (const auto& t : texts)
     {
-        case FileKind::PresetBank:
-            type = "Bank file";
-            userPicks = names.size() >= 2;
-            break;
-        case FileKind::AllPresetBanks:
-            title = "Transmit All Banks File";
-            type = "'All Preset Banks' file";
-            break;
-        case FileKind::FactoryPresetBanks:
-            title = "Transmit Factory Banks File";
-            type = "'Factory Preset Banks' file";
-            break;
-        case FileKind::CabBank:
-            title = "Transmit Cab Bank File";
-            type = "Cab Bank file";
-            userPicks = names.size() >= 2;
-            break;
-        case FileKind::AllCabBanks:
-            title = "Transmit All Cab Banks File";
-            type = "'All Cab Banks' file";
-            break;
-        default: break;
+        if (t.kind != kind)
+            continue;
+        title = t.title;
+        type = t.type;
+        userPicks = t.single && names.size() >= 2;
     }
 
     if (! userPicks)

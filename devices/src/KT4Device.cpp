@@ -1,6 +1,5 @@
 #include <devices/KT4Device.h>
 
-#include <devices/DeviceAlerts.h>
 #include <devices/PresetRewrites.h>
 
 #include <comm/protocol/ModelNames.h>
@@ -20,24 +19,6 @@ constexpr int userCabSlots = 512;
 constexpr int scratchpads = 4;
 constexpr int banksPerSet = 16;
 
-/** A fresh plan. The messages are copy-assigned first: the framework's move assignment
-    would leak the heap data of a longer message the plan held before. */
-void resetPlan (TransmitPlan& plan)
-{
-    const auto none = noMessage();
-    plan.firstMessage = none;
-    plan.preMessage = none;
-    plan = TransmitPlan();
-}
-
-const uint8_t* bytesOf (const juce::MemoryBlock& b) { return static_cast<const uint8_t*> (b.getData()); }
-
-bool startsWithMakerHeader (const juce::MemoryBlock& data)
-{
-    const auto* b = bytesOf (data);
-    return data.getSize() >= 6 && b[0] == 0xF0 && b[1] == 0x00 && b[2] == 0x5E && b[3] == 0x2A;
-}
-
 juce::StringArray numberedBanks()
 {
     juce::StringArray names;
@@ -46,47 +27,28 @@ juce::StringArray numberedBanks()
     return names;
 }
 
-const juce::String overwriteWarning = juce::String ("Warning!\n\n") + "If you continue, you will permanently overwrite ";
+DeviceNeeds kt4Needs()
+{
+    DeviceNeeds needs;
+    needs.postTransferDelayMs = 10000;
+    return needs;
+}
 } // namespace
 
 KT4Device::KT4Device()
-    : presetBankNames (numberedBanks()),
+    : DeviceWithBackupChooser (kt4Needs()),
+      presetBankNames (numberedBanks()),
       cabBankNames ({ "Bank A (Cabs 001-128)", "Bank B (Cabs 129-256)", "Bank C (Cabs 257-384)", "Bank D (Cabs 385-512)" }),
       cabSlotBankNames ({ "User" })
 {
-    inputPortNeeded = true;
-    outputPortNeeded = true;
-    firmwareVersionQueried = true;
-    statusQuerySent = true;
-    onlineFirmwareChecked = true;
-    serialPortsListed = false;
-    postTransferDelayMs = 10000;
-
     if (! acceptsModel (familyModelId))
-    {
-        ModelEntry entry;
-        entry.modelId = familyModelId;
-        entry.name = modelName (familyModelId);
-        entry.inputPortName = "KT4 MIDI";
-        entry.outputPortName = "KT4 MIDI";
-        entry.usesBufferDelay = false;
-        entry.bufferDelayMs = 0;
-        entry.legacy = true;
-        addModel (entry);
-    }
+        addModel (answeringModel (familyModelId, modelName (familyModelId), "KT4 MIDI", true));
 
     for (uint8_t f : { 0x77, 0x7A, 0x7D, 0x61, 0x46 })
         registerFunctionId (f);
 }
 
 KT4Device::~KT4Device() = default;
-
-void KT4Device::createDialogs (SkinManager& skin)
-{
-    auto made = backupDialogFactory ? backupDialogFactory (skin) : nullptr;
-    backupDialog = std::move (made);
-    dxDevice::createDialogs (skin);
-}
 
 void KT4Device::buildTransferModeMessage (bool starting, juce::MidiMessage& out)
 {
@@ -102,24 +64,18 @@ void KT4Device::buildTransferModeMessage (bool starting, juce::MidiMessage& out)
 
 int KT4Device::identifyFile (const juce::MemoryBlock& data, juce::String& errorText)
 {
-    errorText.clear();
-    fileKind = FileKind::None;
-    if (! startsWithMakerHeader (data))
+    if (! startIdentifying (data, errorText))
         return (int) fileKind;
 
-    const auto fileModel = bytesOf (data)[4];
+    const auto fileModel = fileModelOf (data);
     splitAndCount (data);
 
     const auto n7A = countOfFunction (0x7A);
     const auto n77 = countOfFunction (0x77);
     bool modelChecked = true;
 
-    if (countOfFunction (0x46) > 0)
-    {
-        errorText = "The selected file is not supported by Dexlin. Please use Halvex-Edit to transfer this file.";
-        fileKind = FileKind::Unsupported;
+    if (refuseEditorOnlyFile (errorText))
         modelChecked = false;
-    }
     else if (n7A == 1)
     {
         fileKind = FileKind::Cab;
@@ -148,10 +104,7 @@ int KT4Device::identifyFile (const juce::MemoryBlock& data, juce::String& errorT
         fileKind = FileKind::AllPresetBanks;
 
     if (modelChecked && ! acceptsModel (fileModel))
-    {
-        fileKind = FileKind::WrongModel;
-        errorText = "The selected file is for the " + modelName (fileModel) + " and is not valid for the " + getModelName() + ".";
-    }
+        refuseModel (fileModel, errorText);
     return (int) fileKind;
 }
 
@@ -159,7 +112,7 @@ int KT4Device::identifyFile (const juce::MemoryBlock& data, juce::String& errorT
 
 bool KT4Device::retargetCabBank (const juce::MemoryBlock& file, int bank, TransmitPlan& plan) const
 {
-    const auto model = startsWithMakerHeader (file) ? bytesOf (file)[4] : (uint8_t) 254;
+    const auto model = startsWithMakerHeader (file) ? fileModelOf (file) : (uint8_t) 254;
     juce::OwnedArray<juce::MemoryBlock> pieces;
     splitMessages (file, 0x7A, model, pieces);
 
@@ -167,13 +120,9 @@ bool KT4Device::retargetCabBank (const juce::MemoryBlock& file, int bank, Transm
     for (int i = 0; i < pieces.size(); ++i)
     {
         juce::MemoryBlock built;
-        if (convertCabIrForSlot (*pieces[i], 2, (uint16_t) (bank * cabsPerBank + i), firmwareReply, knownStatusReply(), built))
-            plan.data.append (built.getData(), built.getSize());
-        else
-        {
-            allGood = false;
-            showDeviceAlert (AlertIcon::warning, "An error occurred while processing the cab bank.", true);
-        }
+        const auto rebuilt = convertCabIrForSlot (*pieces[i], 2, (uint16_t) (bank * cabsPerBank + i), firmwareReply,
+                                                  knownStatusReply(), built);
+        allGood = appendRebuiltCab (rebuilt, built, plan.data) && allGood;
     }
     return allGood;
 }
@@ -184,7 +133,6 @@ bool KT4Device::prepareTransmit (const juce::String& fileName, const juce::Memor
     plan.firstMessageExpectsReply = false;
     buildTransferModeMessage (true, plan.preMessage);
 
-    const auto model = getModelName();
     const auto takeFile = [&] { copyBlock (plan.data, data); };
     int chosen = -1;
 
@@ -192,18 +140,10 @@ bool KT4Device::prepareTransmit (const juce::String& fileName, const juce::Memor
     {
         case FileKind::Preset:
             takeFile();
-            // A header that cannot be pointed at the edit buffer would overwrite a stored preset.
-            if (! redirectFirstPresetToEditBuffer (plan.data))
-            {
-                plan.data.reset();
-                return false;
-            }
-            return true;
+            return aimAtEditBuffer (plan);
 
         case FileKind::PresetBank:
-            if (confirmBankTransmit (modelId, fileKind, fileName,
-                                     overwriteWarning + "8" + " presets in your " + model + ".", presetBankNames, chosen)
-                != 1)
+            if (! confirmOverwrite (fileName, "8 presets", presetBankNames, chosen))
                 return false;
             takeFile();
             renumberPresetHeaders (plan.data, modelId, [bank = juce::jlimit (0, presetBanks - 1, chosen)] (int k) {
@@ -216,20 +156,10 @@ bool KT4Device::prepareTransmit (const juce::String& fileName, const juce::Memor
             return true;
 
         case FileKind::AllPresetBanks:
-            if (confirmBankTransmit (modelId, fileKind, fileName, overwriteWarning + "512" + " presets in your " + model + ".", {},
-                                     chosen)
-                != 1)
-                return false;
-            takeFile();
-            return true;
-
         case FileKind::FactoryPresetBanks:
-            if (confirmBankTransmit (modelId, fileKind, fileName,
-                                     juce::String ("Warning!\n\n")
-                                         + "If you continue, you will permanently overwrite banks 1 through 16 and bank 64 in your "
-                                         + model + ".",
-                                     {}, chosen)
-                != 1)
+            if (! confirmOverwrite (fileName,
+                                    fileKind == FileKind::AllPresetBanks ? "512 presets" : "banks 1 through 16 and bank 64",
+                                    {}, chosen))
                 return false;
             takeFile();
             return true;
@@ -246,10 +176,7 @@ bool KT4Device::prepareTransmit (const juce::String& fileName, const juce::Memor
             return true;
 
         case FileKind::CabBank:
-            if (confirmBankTransmit (modelId, fileKind, fileName,
-                                     overwriteWarning + juce::String (countOfFunction (0x7A)) + " cabs in your " + model + ".",
-                                     cabBankNames, chosen)
-                != 1)
+            if (! confirmOverwrite (fileName, juce::String (countOfFunction (0x7A)) + " cabs", cabBankNames, chosen))
                 return false;
             retargetCabBank (data, juce::jlimit (0, cabBankNames.size() - 1, chosen), plan);
             return true;
@@ -259,21 +186,13 @@ bool KT4Device::prepareTransmit (const juce::String& fileName, const juce::Memor
             return true;
 
         case FileKind::SystemBackup:
-            if (confirmSystemTransmit (modelId, fileName,
-                                       juce::String ("Warning!\n\n")
-                                           + "If you continue, you will overwrite Global, I/O, and Tuner settings. A System Backup "
-                                             "file does NOT overwrite presets or firmware.\n\n"
-                                           + "Please ensure the target system has the same firmware version as the system where "
-                                             "the backup was created.")
-                != 1)
+            if (! confirmSystemRestore (fileName))
                 return false;
             takeFile();
             return true;
 
         case FileKind::Firmware:
-            takeFile();
-            buildSysEx (plan.firstMessage, 0x25, nullptr, 0, frameModel());
-            plan.firstMessageExpectsReply = true;
+            planFirmware (data, frameModel(), plan);
             return true;
 
         default: return false;
@@ -282,14 +201,9 @@ bool KT4Device::prepareTransmit (const juce::String& fileName, const juce::Memor
 
 // ---- Backup ----
 
-dxBackupPanel* KT4Device::getBackupPanel()
-{
-    return panelOf (backupDialog.get());
-}
-
 void KT4Device::beginBackup()
 {
-    if (! startBackupFrom (backupDialog.get(), backupOptions))
+    if (! startBackupFromChooser())
         return;
     const auto& o = backupOptions;
     queueBackupSteps ({
@@ -312,6 +226,15 @@ std::unique_ptr<SysExRequest> KT4Device::nextBackupRequest (juce::String& itemPr
     const juce::String prefix ("KT4-");
     const auto code = backupSteps.front();
     const auto named = [&] (const juce::String& suffix) { return backupFileName (prefix, suffix); };
+    // A bank's file and description carry its number as the device shows it, from 1.
+    const auto nameBank = [&] (const juce::String& fileStem, const juce::String& text, int index) {
+        fileName = named (fileStem + juce::String (index + 1));
+        description = text + juce::String (index + 1);
+    };
+    const auto nameItem = [&] (const juce::String& text) {
+        itemPrefix = prefix;
+        description = text;
+    };
     auto& request = *draft.request;
     const auto& o = backupOptions;
 
@@ -332,40 +255,35 @@ std::unique_ptr<SysExRequest> KT4Device::nextBackupRequest (juce::String& itemPr
         {
             const auto bank = (code - stepBankSet1) * banksPerSet + stepIndex;
             draft.built = buildPresetBankRequest (request, (uint32_t) bank);
-            fileName = named ("-preset-bank-" + juce::String (bank + 1));
-            description = "Preset Bank " + juce::String (bank + 1);
+            nameBank ("-preset-bank-", "Preset Bank ", bank);
             ++stepIndex;
             progress = stepIndex * 0.0625;
             if (stepIndex >= banksPerSet)
                 draft.endStep();
             break;
         }
+        // An index the device cannot hold would silently ask for another bank, preset or cab.
         case stepPresetBank:
-            // An index the device cannot hold would silently ask for another bank.
             draft.built = o.presetBankIndex >= 0 && o.presetBankIndex < presetBanks
                           && buildPresetBankRequest (request, (uint32_t) o.presetBankIndex);
-            fileName = named ("-preset-bank-" + juce::String (o.presetBankIndex + 1));
-            description = "Preset Bank " + juce::String (o.presetBankIndex + 1);
+            nameBank ("-preset-bank-", "Preset Bank ", o.presetBankIndex);
             draft.endStep();
             break;
         case stepUserCabBank:
             draft.built = o.userCabBankIndex >= 0 && o.userCabBankIndex < 4
                           && buildCabBankRequest (request, (uint8_t) o.userCabBankIndex);
-            fileName = named ("-cab-bank-" + juce::String (o.userCabBankIndex + 1));
-            description = "Cab Bank " + juce::String (o.userCabBankIndex + 1);
+            nameBank ("-cab-bank-", "Cab Bank ", o.userCabBankIndex);
             draft.endStep();
             break;
         case stepPreset:
             draft.built = o.presetIndex >= 0 && o.presetIndex < presetBanks * presetsPerBank
                           && buildPresetRequest (request, { (uint32_t) (o.presetIndex / 128), (uint32_t) (o.presetIndex % 128), 0 });
-            itemPrefix = prefix;
-            description = "Preset";
+            nameItem ("Preset");
             draft.endStep();
             break;
         case stepUserCab:
             draft.built = o.userCabSlot >= 0 && o.userCabSlot < userCabSlots && buildCabRequest (request, (uint32_t) o.userCabSlot);
-            itemPrefix = prefix;
-            description = "User Cab";
+            nameItem ("User Cab");
             draft.endStep();
             break;
         case stepEditBuffer: draft.editBuffer (prefix); break;

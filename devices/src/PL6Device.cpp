@@ -13,24 +13,6 @@ namespace
 constexpr int presetsPerBank = 8;
 constexpr int presetBanks = 16;
 
-/** A fresh plan. The messages are copy-assigned first: the framework's move assignment
-    would leak the heap data of a longer message the plan held before. */
-void resetPlan (TransmitPlan& plan)
-{
-    const auto none = noMessage();
-    plan.firstMessage = none;
-    plan.preMessage = none;
-    plan = TransmitPlan();
-}
-
-const uint8_t* bytesOf (const juce::MemoryBlock& b) { return static_cast<const uint8_t*> (b.getData()); }
-
-bool startsWithMakerHeader (const juce::MemoryBlock& data)
-{
-    const auto* b = bytesOf (data);
-    return data.getSize() >= 6 && b[0] == 0xF0 && b[1] == 0x00 && b[2] == 0x5E && b[3] == 0x2A;
-}
-
 juce::String letterOf (int index) { return juce::String::charToString ((juce::juce_wchar) ('A' + index)); }
 
 juce::StringArray letteredBanks()
@@ -41,7 +23,13 @@ juce::StringArray letteredBanks()
     return names;
 }
 
-const juce::String overwriteWarning = juce::String ("Warning!\n\n") + "If you continue, you will permanently overwrite ";
+DeviceNeeds pl6Needs()
+{
+    DeviceNeeds needs;
+    needs.statusQuery = false;
+    needs.postTransferDelayMs = 10000;
+    return needs;
+}
 } // namespace
 
 bool formatBankLetter (uint16_t index, const juce::String& prefix, const juce::String& suffix, juce::String& letter)
@@ -52,43 +40,17 @@ bool formatBankLetter (uint16_t index, const juce::String& prefix, const juce::S
     return true;
 }
 
-PL6Device::PL6Device() : presetBankNames (letteredBanks())
+PL6Device::PL6Device() : DeviceWithBackupChooser (pl6Needs()), presetBankNames (letteredBanks())
 {
-    inputPortNeeded = true;
-    outputPortNeeded = true;
-    firmwareVersionQueried = true;
-    statusQuerySent = false;
-    onlineFirmwareChecked = true;
-    serialPortsListed = false;
-    postTransferDelayMs = 10000;
-
     for (uint8_t id : { pl6ModelId, pl6MkIIModelId })
-    {
-        if (acceptsModel (id))
-            continue;
-        ModelEntry entry;
-        entry.modelId = id;
-        entry.name = modelName (id);
-        entry.inputPortName = "PL6 MIDI";
-        entry.outputPortName = "PL6 MIDI";
-        entry.usesBufferDelay = false;
-        entry.bufferDelayMs = 0;
-        entry.legacy = true;
-        addModel (entry);
-    }
+        if (! acceptsModel (id))
+            addModel (answeringModel (id, modelName (id), "PL6 MIDI", true));
 
     for (uint8_t f : { 0x77, 0x7A, 0x7D, 0x61, 0x46 })
         registerFunctionId (f);
 }
 
 PL6Device::~PL6Device() = default;
-
-void PL6Device::createDialogs (SkinManager& skin)
-{
-    auto made = backupDialogFactory ? backupDialogFactory (skin) : nullptr;
-    backupDialog = std::move (made);
-    dxDevice::createDialogs (skin);
-}
 
 juce::String PL6Device::backupPrefix() const
 {
@@ -99,31 +61,24 @@ juce::String PL6Device::backupPrefix() const
 
 int PL6Device::identifyFile (const juce::MemoryBlock& data, juce::String& errorText)
 {
-    errorText.clear();
-    fileKind = FileKind::None;
-    if (! startsWithMakerHeader (data))
+    if (! startIdentifying (data, errorText))
         return (int) fileKind;
 
-    const auto fileModel = bytesOf (data)[4];
-    const auto model = getModelName();
+    const auto fileModel = fileModelOf (data);
     if (! acceptsModel (fileModel))
     {
-        errorText = "The selected file is for the " + modelName (fileModel) + " and is not valid for the " + model + ".";
-        fileKind = FileKind::WrongModel;
+        refuseModel (fileModel, errorText);
         return (int) fileKind;
     }
 
     splitAndCount (data);
     const auto n77 = countOfFunction (0x77);
 
-    if (countOfFunction (0x46) > 0)
-    {
-        errorText = "The selected file is not supported by Dexlin. Please use Halvex-Edit to transfer this file.";
-        fileKind = FileKind::Unsupported;
-    }
+    if (refuseEditorOnlyFile (errorText))
+        ;
     else if (countOfFunction (0x7A) > 0)
     {
-        errorText = "The selected file contains one or more Cabinet IRs which are not supported by " + model + ".";
+        errorText = "The selected file contains one or more Cabinet IRs which are not supported by " + getModelName() + ".";
         fileKind = FileKind::Unsupported;
     }
     else if (countOfFunction (0x61) > 0)
@@ -133,10 +88,7 @@ int PL6Device::identifyFile (const juce::MemoryBlock& data, juce::String& errorT
         if (fileModel == modelId)
             fileKind = FileKind::Firmware;
         else
-        {
-            errorText = "The selected file is for a " + modelName (fileModel) + " and is not valid for the " + model + ".";
-            fileKind = FileKind::WrongModel;
-        }
+            refuseModel (fileModel, errorText, "a");
     }
     else if (n77 == 1)
         fileKind = FileKind::Preset;
@@ -160,25 +112,16 @@ bool PL6Device::prepareTransmit (const juce::String& fileName, const juce::Memor
     resetPlan (plan);
     plan.firstMessageExpectsReply = false;
 
-    const auto model = getModelName();
     int chosen = -1;
 
     switch (fileKind)
     {
         case FileKind::Preset:
             takeRetargeted (data, plan);
-            // A header that cannot be pointed at the edit buffer would overwrite a stored preset.
-            if (! redirectFirstPresetToEditBuffer (plan.data))
-            {
-                plan.data.reset();
-                return false;
-            }
-            return true;
+            return aimAtEditBuffer (plan);
 
         case FileKind::PresetBank:
-            if (confirmBankTransmit (modelId, fileKind, fileName, overwriteWarning + "8" + " presets in your " + model + ".",
-                                     presetBankNames, chosen)
-                != 1)
+            if (! confirmOverwrite (fileName, "8 presets", presetBankNames, chosen))
                 return false;
             takeRetargeted (data, plan);
             renumberPresetHeaders (plan.data, frameModel(),
@@ -192,21 +135,13 @@ bool PL6Device::prepareTransmit (const juce::String& fileName, const juce::Memor
             return true;
 
         case FileKind::AllPresetBanks:
-            if (confirmBankTransmit (modelId, fileKind, fileName, overwriteWarning + "128" + " presets in your " + model + ".", {},
-                                     chosen)
-                != 1)
+            if (! confirmOverwrite (fileName, "128 presets", {}, chosen))
                 return false;
             takeRetargeted (data, plan);
             return true;
 
         case FileKind::SystemBackup:
-            if (confirmSystemTransmit (modelId, fileName,
-                                       juce::String ("Warning!\n\n")
-                                           + "If you continue, you will overwrite Global, I/O, and Tuner settings. A System Backup "
-                                             "file does NOT overwrite presets or firmware.\n\n"
-                                           + "Please ensure the target system has the same firmware version as the system where "
-                                             "the backup was created.")
-                != 1)
+            if (! confirmSystemRestore (fileName))
                 return false;
             // A system file of the other PL6 model is taken as presets are: the sender only
             // finds messages that carry the connected model's id.
@@ -215,9 +150,7 @@ bool PL6Device::prepareTransmit (const juce::String& fileName, const juce::Memor
             return true;
 
         case FileKind::Firmware:
-            plan.data.replaceAll (data.getData(), data.getSize());
-            buildSysEx (plan.firstMessage, 0x25, nullptr, 0, frameModel());
-            plan.firstMessageExpectsReply = true;
+            planFirmware (data, frameModel(), plan);
             return true;
 
         default: return false;
@@ -226,14 +159,9 @@ bool PL6Device::prepareTransmit (const juce::String& fileName, const juce::Memor
 
 // ---- Backup ----
 
-dxBackupPanel* PL6Device::getBackupPanel()
-{
-    return panelOf (backupDialog.get());
-}
-
 void PL6Device::beginBackup()
 {
-    if (! startBackupFrom (backupDialog.get(), backupOptions))
+    if (! startBackupFromChooser())
         return;
     const auto& o = backupOptions;
     queueBackupSteps ({ { o.systemSettings, stepSystem },

@@ -4,23 +4,21 @@
 
 namespace dexlin
 {
-UtilityDevice::UtilityDevice()
+namespace
 {
-    inputPortNeeded = false;
-    outputPortNeeded = true;
-    serialPortsListed = true;
-    firmwareVersionQueried = false;
-    statusQuerySent = false;
-    onlineFirmwareChecked = false;
-    postTransferDelayMs = 0;
+DeviceNeeds utilityNeeds()
+{
+    // Whatever is connected is only written to, over MIDI or a serial port.
+    auto needs = DeviceNeeds::writeOnly();
+    needs.inputPort = false;
+    needs.serialPortList = true;
+    return needs;
+}
+} // namespace
 
-    ModelEntry entry;
-    entry.modelId = utilityModelId;
-    entry.name = "Utility";
-    entry.usesBufferDelay = true;
-    entry.bufferDelayMs = 300;
-    entry.legacy = false;
-    addModel (entry);
+UtilityDevice::UtilityDevice() : DeviceCommon (utilityNeeds())
+{
+    addModel (pacedModel (utilityModelId, "Utility", 300, false));
 }
 
 int UtilityDevice::identifyFile (const juce::MemoryBlock&, juce::String&)

@@ -7,38 +7,11 @@
 
 namespace dexlin
 {
-namespace
+WFK202Device::WFK202Device() : DeviceWithBackupDialog (DeviceNeeds::writeOnly())
 {
-bool startsWithMakerHeader (const juce::MemoryBlock& data)
-{
-    const auto* b = static_cast<const uint8_t*> (data.getData());
-    return data.getSize() >= 6 && b[0] == 0xF0 && b[1] == 0x00 && b[2] == 0x5E && b[3] == 0x2A;
-}
-
-ModelEntry modelEntry (uint8_t id, int bufferDelayMs)
-{
-    ModelEntry entry;
-    entry.modelId = id;
-    entry.name = modelName (id);
-    entry.usesBufferDelay = true; // the controller never answers: its messages are paced
-    entry.bufferDelayMs = bufferDelayMs;
-    entry.legacy = true;
-    return entry;
-}
-} // namespace
-
-WFK202Device::WFK202Device()
-{
-    inputPortNeeded = true;
-    outputPortNeeded = true;
-    firmwareVersionQueried = false;
-    statusQuerySent = false;
-    onlineFirmwareChecked = false;
-    serialPortsListed = false;
-    postTransferDelayMs = 0;
-
-    addModel (modelEntry (originalModelId, originalBufferDelayMs));
-    addModel (modelEntry (mk3ModelId, mk3BufferDelayMs));
+    // The controller never answers: its messages are paced by the model's buffer delay.
+    addModel (pacedModel (originalModelId, modelName (originalModelId), originalBufferDelayMs, true));
+    addModel (pacedModel (mk3ModelId, modelName (mk3ModelId), mk3BufferDelayMs, true));
 
     registerFunctionId (dumpFunction);
     registerFunctionId (firmwareFunction);
@@ -46,20 +19,11 @@ WFK202Device::WFK202Device()
 
 WFK202Device::~WFK202Device() = default;
 
-void WFK202Device::createDialogs (SkinManager& skin)
-{
-    auto made = backupDialogFactory ? backupDialogFactory (skin) : nullptr;
-    backupDialog = std::move (made);
-    dxDevice::createDialogs (skin);
-}
-
 // ---- Classification ----
 
 int WFK202Device::identifyFile (const juce::MemoryBlock& data, juce::String& errorText)
 {
-    errorText.clear();
-    fileKind = FileKind::None;
-    if (! startsWithMakerHeader (data))
+    if (! startIdentifying (data, errorText))
         return (int) fileKind;
 
     splitAndCount (data);
@@ -69,13 +33,9 @@ int WFK202Device::identifyFile (const juce::MemoryBlock& data, juce::String& err
         fileKind = FileKind::Firmware;
 
     // The two models take each other's files neither: the comparison is exact.
-    const auto fileModel = static_cast<const uint8_t*> (data.getData())[4];
+    const auto fileModel = fileModelOf (data);
     if (fileModel != modelId)
-    {
-        errorText = "The selected file is for the " + modelName (fileModel) + " and is not valid for the "
-                    + getModelName() + ".";
-        fileKind = FileKind::WrongModel;
-    }
+        refuseModel (fileModel, errorText);
     return (int) fileKind;
 }
 

@@ -7,11 +7,7 @@
 // As for every family, the backup dialog is a panel above this layer: the device reaches
 // it through KT4BackupChooser and has it made by a factory the application hands in
 // (setBackupDialogFactory) before createDialogs.
-#include <devices/dxDevice.h>
-
-#include <functional>
-#include <memory>
-#include <vector>
+#include <devices/DeviceCommon.h>
 
 namespace dexlin
 {
@@ -35,19 +31,13 @@ struct KT4BackupOptions
 };
 
 /** The device's view of its backup dialog. */
-class KT4BackupChooser
+class KT4BackupChooser : public BackupChooser<KT4BackupOptions>
 {
-public:
-    virtual ~KT4BackupChooser() = default;
-    virtual dxBackupPanel* getPanel() = 0;
-    virtual void getOptions (KT4BackupOptions& out) = 0;
 };
 
-class KT4Device : public dxDevice
+class KT4Device : public DeviceWithBackupChooser<KT4BackupChooser, KT4BackupOptions>
 {
 public:
-    using BackupDialogFactory = std::function<std::unique_ptr<KT4BackupChooser> (SkinManager&)>;
-
     enum Step : int
     {
         stepAllPresetBanks = 1,
@@ -67,13 +57,9 @@ public:
     KT4Device();
     ~KT4Device() override;
 
-    void setBackupDialogFactory (BackupDialogFactory factory) { backupDialogFactory = std::move (factory); }
-
-    void createDialogs (SkinManager& skin) override;
     void buildTransferModeMessage (bool starting, juce::MidiMessage& out) override;
     int identifyFile (const juce::MemoryBlock& data, juce::String& errorText) override;
     bool prepareTransmit (const juce::String& fileName, const juce::MemoryBlock& data, TransmitPlan& plan) override;
-    dxBackupPanel* getBackupPanel() override;
     void beginBackup() override;
     std::unique_ptr<SysExRequest> nextBackupRequest (juce::String& itemPrefix, juce::String& fileName,
                                                      juce::String& description, double& progress,
@@ -84,8 +70,6 @@ public:
     bool retargetCabBank (const juce::MemoryBlock& file, int bank, TransmitPlan& plan) const;
 
     // ---- State, for tests ----
-    const KT4BackupOptions& getBackupOptions() const noexcept { return backupOptions; }
-    KT4BackupChooser* getBackupChooser() const noexcept { return backupDialog.get(); }
     const CabDestination& getCabDestination() const noexcept { return cabDestination; }
     void setCabDestination (const CabDestination& d) noexcept { cabDestination = d; }
 
@@ -94,9 +78,6 @@ public:
 private:
     uint8_t frameModel() const noexcept { return acceptsModel (modelId) ? modelId : familyModelId; }
 
-    BackupDialogFactory backupDialogFactory;
-    std::unique_ptr<KT4BackupChooser> backupDialog;
     CabDestination cabDestination;
-    KT4BackupOptions backupOptions;
 };
 } // namespace dexlin

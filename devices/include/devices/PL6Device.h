@@ -7,11 +7,7 @@
 // The backup dialog is a panel above this layer: the device reaches it through
 // PL6BackupChooser and has it made by a factory the application hands in
 // (setBackupDialogFactory) before createDialogs.
-#include <devices/dxDevice.h>
-
-#include <functional>
-#include <memory>
-#include <vector>
+#include <devices/DeviceCommon.h>
 
 namespace dexlin
 {
@@ -28,23 +24,17 @@ struct PL6BackupOptions
 };
 
 /** The device's view of its backup dialog. */
-class PL6BackupChooser
+class PL6BackupChooser : public BackupChooser<PL6BackupOptions>
 {
-public:
-    virtual ~PL6BackupChooser() = default;
-    virtual dxBackupPanel* getPanel() = 0;
-    virtual void getOptions (PL6BackupOptions& out) = 0;
 };
 
 /** For an index up to 15: prefix + the letter 'A' + index + suffix, true. Above 15:
     false, letter unchanged. */
 bool formatBankLetter (uint16_t index, const juce::String& prefix, const juce::String& suffix, juce::String& letter);
 
-class PL6Device : public dxDevice
+class PL6Device : public DeviceWithBackupChooser<PL6BackupChooser, PL6BackupOptions>
 {
 public:
-    using BackupDialogFactory = std::function<std::unique_ptr<PL6BackupChooser> (SkinManager&)>;
-
     enum Step : int
     {
         stepAllPresetBanks = 1,
@@ -62,12 +52,8 @@ public:
     PL6Device();
     ~PL6Device() override;
 
-    void setBackupDialogFactory (BackupDialogFactory factory) { backupDialogFactory = std::move (factory); }
-
-    void createDialogs (SkinManager& skin) override;
     int identifyFile (const juce::MemoryBlock& data, juce::String& errorText) override;
     bool prepareTransmit (const juce::String& fileName, const juce::MemoryBlock& data, TransmitPlan& plan) override;
-    dxBackupPanel* getBackupPanel() override;
     void beginBackup() override;
     std::unique_ptr<SysExRequest> nextBackupRequest (juce::String& itemPrefix, juce::String& fileName,
                                                      juce::String& description, double& progress,
@@ -76,19 +62,11 @@ public:
     /** "PL6-" for the PL6, "PL6Mk2-" for the PL6 MK II, empty for any other id. */
     juce::String backupPrefix() const;
 
-    // ---- State, for tests ----
-    const PL6BackupOptions& getBackupOptions() const noexcept { return backupOptions; }
-    PL6BackupChooser* getBackupChooser() const noexcept { return backupDialog.get(); }
-
     const juce::StringArray presetBankNames;
 
 private:
     uint8_t frameModel() const noexcept { return acceptsModel (modelId) ? modelId : pl6ModelId; }
     /** The file with every message carrying the connected model's id. */
     void takeRetargeted (const juce::MemoryBlock& data, TransmitPlan& plan) const;
-
-    BackupDialogFactory backupDialogFactory;
-    std::unique_ptr<PL6BackupChooser> backupDialog;
-    PL6BackupOptions backupOptions;
 };
 } // namespace dexlin

@@ -1,11 +1,11 @@
 #pragma once
 // The family that sends any .syx file unchanged, message by message, to whatever is
 // connected to the output port: no model check, no answers awaited, no dialog, no backup.
-#include <devices/dxDevice.h>
+#include <devices/DeviceCommon.h>
 
 namespace dexlin
 {
-class UtilityDevice : public dxDevice
+class UtilityDevice : public DeviceCommon
 {
 public:
     static constexpr uint8_t utilityModelId = 255;

@@ -9,11 +9,7 @@
 // the controller itself, and the recorder (a panel, above this layer) captures what
 // arrives. The device reaches the recorder through WFK202DumpRecorder and has it made
 // by a factory the application hands in (setBackupDialogFactory) before createDialogs.
-#include <devices/dxDevice.h>
-
-#include <functional>
-#include <memory>
-#include <vector>
+#include <devices/DeviceCommon.h>
 
 namespace dexlin
 {
@@ -31,11 +27,9 @@ public:
     virtual bool copyRecordingTo (SysExRequest* request) = 0;
 };
 
-class WFK202Device : public dxDevice
+class WFK202Device : public DeviceWithBackupDialog<WFK202DumpRecorder>
 {
 public:
-    using BackupDialogFactory = std::function<std::unique_ptr<WFK202DumpRecorder> (SkinManager&)>;
-
     static constexpr uint8_t originalModelId = 2;
     static constexpr uint8_t mk3ModelId = 4;
     static constexpr int originalBufferDelayMs = 150;
@@ -49,10 +43,6 @@ public:
     WFK202Device();
     ~WFK202Device() override;
 
-    /** How createDialogs makes the recorder; set by the application. */
-    void setBackupDialogFactory (BackupDialogFactory factory) { backupDialogFactory = std::move (factory); }
-
-    void createDialogs (SkinManager& skin) override;
     int identifyFile (const juce::MemoryBlock& data, juce::String& errorText) override;
     bool prepareTransmit (const juce::String& fileName, const juce::MemoryBlock& data, TransmitPlan& plan) override;
     bool getTransferCompleteText (juce::String& text) override;
@@ -76,9 +66,5 @@ public:
     /** What the instructions dialog shows before a dump or a firmware image is sent. */
     static juce::String restoreInstructions();
     static juce::String firmwareInstructions();
-
-private:
-    BackupDialogFactory backupDialogFactory;
-    std::unique_ptr<WFK202DumpRecorder> backupDialog;
 };
 } // namespace dexlin
