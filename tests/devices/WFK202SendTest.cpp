@@ -4,6 +4,7 @@
 // mixed in, captured whole and in order by the communication object.
 #include "comm/runtime/CommRig.h"
 #include "support/DeviceTestSupport.h"
+#include "support/PlanSending.h"
 #include "support/SyxFixtures.h"
 
 #include <devices/WFK202Device.h>
@@ -11,15 +12,11 @@
 
 #include <gtest/gtest.h>
 
-namespace dexlin
+namespace dexlin::test
 {
 namespace
 {
 using namespace fixture;
-using dexlin::test::CommRig;
-using dexlin::test::pumpFor;
-using dexlin::test::pumpUntil;
-using dexlin::test::Transport;
 
 TEST (WFK202Send, ADumpGoesOutUnansweredOneMessagePerBufferDelay)
 {
@@ -28,10 +25,10 @@ TEST (WFK202Send, ADumpGoesOutUnansweredOneMessagePerBufferDelay)
     controller.attach (rig.core);
 
     WFK202Device device;
-    device.createDialogs (test::fragmentSkin());
-    auto host = std::make_shared<test::ScriptedHost>();
-    host->script = [&] (juce::Component& content, test::ScriptedHost&) {
-        device.buttonClicked (dynamic_cast<juce::Button*> (test::childNamed (content, "btnSend")));
+    device.createDialogs (fragmentSkin());
+    auto host = std::make_shared<ScriptedHost>();
+    host->script = [&] (juce::Component& content, ScriptedHost&) {
+        device.buttonClicked (dynamic_cast<juce::Button*> (childNamed (content, "btnSend")));
     };
     device.setModalHost (host);
     device.setDeviceInfo (WFK202Device::originalModelId, FirmwareVersionReply(), StatusQueryReply());
@@ -48,10 +45,7 @@ TEST (WFK202Send, ADumpGoesOutUnansweredOneMessagePerBufferDelay)
     // for nothing, the interval of the model's buffer delay.
     ASSERT_TRUE (rig.connect());
     auto& sender = rig.comm->sender;
-    applyReplyTimeouts (plan, sender);
-    sender.setNoReplyMode (! device.needsInputPort() || ! plan.waitForReplies);
-    sender.setFirstMessage (nullptr, plan.firstMessageExpectsReply, plan.firstMessageDelayMs);
-    ASSERT_TRUE (sender.loadMessages (plan.data.getData(), plan.data.getSize(), WFK202Device::originalModelId));
+    ASSERT_TRUE (loadPlanAsOnBegin (sender, device, plan, WFK202Device::originalModelId));
     rig.comm->setSniffing (true);
     ASSERT_TRUE (sender.start (WFK202Device::originalBufferDelayMs));
     ASSERT_TRUE (pumpUntil ([&] { return sender.getState() == MultiMsgState::finished; }, 20000));
@@ -111,4 +105,4 @@ TEST (WFK202Send, ADumpFromTheControllerIsCapturedWholeAndInOrder)
     EXPECT_EQ (again.getNumEvents(), 0);
 }
 } // namespace
-} // namespace dexlin
+} // namespace dexlin::test
