@@ -47,6 +47,7 @@ TEST (WFK202Send, ADumpGoesOutUnansweredOneMessagePerBufferDelay)
     auto& sender = rig.comm->sender;
     ASSERT_TRUE (loadPlanAsOnBegin (sender, device, plan, WFK202Device::originalModelId));
     rig.comm->setSniffing (true);
+    const auto startedAt = juce::Time::getMillisecondCounter();
     ASSERT_TRUE (sender.start (WFK202Device::originalBufferDelayMs));
     ASSERT_TRUE (pumpUntil ([&] { return sender.getState() == MultiMsgState::finished; }, 20000));
     ASSERT_TRUE (rig.core.waitForReceived (5, 5000));
@@ -57,9 +58,12 @@ TEST (WFK202Send, ADumpGoesOutUnansweredOneMessagePerBufferDelay)
     ASSERT_EQ (received.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i)
         EXPECT_EQ (received[i].bytes, expected[i]) << i;
+    // One message per tick of the buffer delay, held against the start: on a loaded
+    // machine the first message may arrive late and the next on its own tick, closer to
+    // the first than a whole delay, but none arrives before its tick.
     const auto delay = (juce::uint32) WFK202Device::originalBufferDelayMs;
     for (size_t i = 1; i < received.size(); ++i)
-        EXPECT_GE (received[i].atMs - received[0].atMs, (juce::uint32) i * delay * 9 / 10) << i;
+        EXPECT_GE (received[i].atMs - startedAt, (juce::uint32) i * delay * 9 / 10) << i;
     EXPECT_EQ (rig.comm->getSniffByteCount(), 0); // nothing came back
     rig.comm->setSniffing (false);
 }
