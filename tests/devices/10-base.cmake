@@ -7,18 +7,16 @@ dexlin_add_test(devices_base_tests
 
 # The utility device and the conformance suite every family joins; the suite's sweep of
 # damaged files runs in the address sanitizer build.
-dexlin_add_test(devices_utility_tests
+dexlin_add_device_test(devices_utility_tests
   SOURCES UtilityDeviceTest.cpp
   LIBS dexlin_device_utility dexlin_resources
   SANITIZE asan)
-target_compile_definitions(devices_utility_tests PRIVATE DEXLIN_DEVICES_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
 
 # The smallest family that follows the base pattern, in the same suite.
-dexlin_add_test(devices_example_family_tests
+dexlin_add_device_test(devices_example_family_tests
   SOURCES ExampleFamilyTest.cpp
   LIBS dexlin_devices_base dexlin_resources
   SANITIZE asan)
-target_compile_definitions(devices_example_family_tests PRIVATE DEXLIN_DEVICES_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
 
 dexlin_add_test(devices_utility_send_tests
   SOURCES UtilitySendTest.cpp
@@ -27,15 +25,13 @@ dexlin_add_test(devices_utility_send_tests
 
 # The confirmation dialogs, built from the test skin fragment and, once it carries the
 # sections, from the built-in skin.
-dexlin_add_test(devices_dialog_tests
+dexlin_add_device_test(devices_dialog_tests
   SOURCES ConfirmDialogsTest.cpp
   LIBS dexlin_device_utility dexlin_resources
   SANITIZE asan)
-target_compile_definitions(devices_dialog_tests PRIVATE DEXLIN_DEVICES_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
 
-dexlin_add_test(devices_dialog_window_tests
+dexlin_add_device_test(devices_dialog_window_tests
   SOURCES ConfirmDialogWindowsTest.cpp
     ../widgets/interactive/BareXServerAtoms.cpp
   LIBS dexlin_device_utility dexlin_resources X11
   LABELS display)
-target_compile_definitions(devices_dialog_window_tests PRIVATE DEXLIN_DEVICES_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}")

@@ -1,7 +1,6 @@
 # The RV2 and RV7 families: tables of their rules and the shared suite (whose sweep of
 # damaged files runs in the address sanitizer build).
-dexlin_add_test(devices_rv_tests
+dexlin_add_device_test(devices_rv_tests
   SOURCES RVDeviceTest.cpp
   LIBS dexlin_device_rv dexlin_resources
   SANITIZE asan)
-target_compile_definitions(devices_rv_tests PRIVATE DEXLIN_DEVICES_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}")

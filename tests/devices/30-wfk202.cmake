@@ -1,15 +1,13 @@
 # The WFK-202 foot controller: tables of its rules and the shared suite (whose sweep of
 # damaged files runs in the address sanitizer build).
-dexlin_add_test(devices_wfk202_tests
+dexlin_add_device_test(devices_wfk202_tests
   SOURCES WFK202DeviceTest.cpp
   LIBS dexlin_device_wfk202 dexlin_resources
   SANITIZE asan)
-target_compile_definitions(devices_wfk202_tests PRIVATE DEXLIN_DEVICES_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
 
 # A dump sent through the real sender and communication thread to the simulated
 # controller, and a dump it sends captured whole.
-dexlin_add_test(devices_wfk202_send_tests
+dexlin_add_device_test(devices_wfk202_send_tests
   SOURCES WFK202SendTest.cpp
   LIBS dexlin_device_wfk202 dexlin_comm_runtime dexlin_device_sim dexlin_resources
   SANITIZE tsan)
-target_compile_definitions(devices_wfk202_send_tests PRIVATE DEXLIN_DEVICES_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}")

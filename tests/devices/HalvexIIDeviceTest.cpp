@@ -2,6 +2,8 @@
 // conversions between the compact and large preset formats, renumbering, cab banks, the
 // display offset and the backup steps, each as a table; joined to the shared suite.
 #include "support/DeviceConformance.h"
+#include "support/FamilyChecks.h"
+#include "comm/protocol/FirmwareReplies.h"
 
 #include <devices/HalvexIIDevice.h>
 
@@ -16,16 +18,6 @@ namespace
 {
 constexpr uint8_t II = 3, XL = 6, XLP = 7;
 
-FirmwareVersionReply firmware (uint8_t model, int major, int minor = 0)
-{
-    FirmwareVersionReply f;
-    f.major = major;
-    f.minor = minor;
-    f.version = (float) major + (float) minor / 100.0f;
-    f.modelId = model;
-    return f;
-}
-
 StatusQueryReply status (uint16_t userCabs)
 {
     StatusQueryReply s;
@@ -38,7 +30,7 @@ Bytes cabFile (uint32_t seed, uint8_t model = XL)
 {
     const auto words = cabWords (seed);
     juce::MemoryBlock out;
-    buildCabMessages (words, 1, 0, firmware (model, 19), nullptr, out);
+    buildCabMessages (words, 1, 0, firmwareReply (model, 19), nullptr, out);
     return bytesOf (out);
 }
 
@@ -109,11 +101,9 @@ std::vector<ReadPreset> readPresets (const Bytes& data)
 
 /** The device's view of a backup dialog: hands out the options the test sets and records
     what the device tells it. */
-struct FixedChooser : HalvexIIBackupChooser
+struct FixedChooser : FixedOptions<HalvexIIBackupChooser, HalvexIIBackupOptions>
 {
     explicit FixedChooser (int presets) : presets (presets) {}
-    dxBackupPanel* getPanel() override { return nullptr; }
-    void getOptions (HalvexIIBackupOptions& out) override { out = options; }
     void updateBankLabels (int o) override { labelsFor = o; }
     int getPresetValue() const override { return value; }
     void setPresetRange (int lo, int hi) override
@@ -123,7 +113,6 @@ struct FixedChooser : HalvexIIBackupChooser
     }
     int presetCount() const override { return presets; }
 
-    HalvexIIBackupOptions options;
     int presets, labelsFor = -1, value = 0, minimum = -1, maximum = -1;
 };
 
@@ -149,7 +138,7 @@ struct Subject
     void connect (uint8_t model, int major, int minor = 0, uint16_t userCabs = 700)
     {
         device.setStatusReplyKnown (true);
-        device.setDeviceInfo (model, firmware (model, major, minor), status (userCabs));
+        device.setDeviceInfo (model, firmwareReply (model, major, minor), status (userCabs));
     }
 
     int identify (const Bytes& file, juce::String* error = nullptr)
@@ -281,10 +270,7 @@ TEST (HalvexIIDevice, FileKindsPerModelAndFirmware)
     {
         SCOPED_TRACE (r.what);
         s.connect (r.model, r.major, r.minor);
-        juce::String error = "stale";
-        EXPECT_EQ (s.identify (r.file, &error), (int) r.kind);
-        EXPECT_EQ (s.device.getFileKind(), r.kind);
-        EXPECT_EQ (error, r.error);
+        expectKind (s, r.file, r.kind, r.error);
     }
 }
 
@@ -568,8 +554,10 @@ TEST (HalvexIIDevice, DisplayOffsetQueryAndAnswer)
     {
         FirmwareVersionReply reply;
         bool built;
-    } queries[] = { { firmware (XL, 10, 8), false }, { firmware (254, 31, 0), false }, { firmware (XL, 10, 9), true },
-                    { firmware (II, 31, 2), true } };
+    } queries[] = { { firmwareReply (XL, 10, 8), false },
+                    { firmwareReply (254, 31, 0), false },
+                    { firmwareReply (XL, 10, 9), true },
+                    { firmwareReply (II, 31, 2), true } };
     for (const auto& q : queries)
     {
         s.connect (XL, q.reply.major, q.reply.minor);
@@ -578,7 +566,7 @@ TEST (HalvexIIDevice, DisplayOffsetQueryAndAnswer)
         EXPECT_EQ (isRealMessage (out), q.built) << q.reply.major << "." << q.reply.minor;
         if (q.built)
         {
-            EXPECT_EQ (Bytes (out.getRawData(), out.getRawData() + out.getRawDataSize()), frame (XL, 0x35, { 0x7E, 0x05 }));
+            EXPECT_EQ (messageBytes (out), frame (XL, 0x35, { 0x7E, 0x05 }));
         }
     }
 
@@ -625,14 +613,10 @@ TEST (HalvexIIDevice, BackupStepsUnderAFixedClock)
     const auto run = [] (Subject& s, int limit) {
         s.device.beginBackup();
         std::vector<Expected> got;
-        juce::String prefix, name, description;
-        double progress = 0;
-        bool done = false;
-        while (auto r = s.device.nextBackupRequest (prefix, name, description, progress, done))
+        BackupCall call;
+        while (auto* r = call.next (s.device))
         {
-            const auto& m = r->getMessage();
-            got.push_back ({ name, prefix, description, Bytes (m.getRawData(), m.getRawData() + m.getRawDataSize()),
-                             r->getExpectedReplies() });
+            got.push_back ({ call.file, call.prefix, call.description, messageBytes (r->getMessage()), r->getExpectedReplies() });
             if ((int) got.size() >= limit)
                 break;
         }
@@ -680,16 +664,14 @@ TEST (HalvexIIDevice, BackupStepsUnderAFixedClock)
     x.chooserXL->options = {};
     x.chooserXL->options.allUserCabs = true;
     x.device.beginBackup();
-    juce::String prefix, name, description;
-    double progress = 0;
-    bool done = false;
+    BackupCall call;
     std::vector<double> shares;
     std::vector<bool> dones;
-    while (x.device.nextBackupRequest (prefix, name, description, progress, done))
+    while (call.next (x.device) != nullptr)
     {
-        shares.push_back (progress);
-        dones.push_back (done);
-        EXPECT_TRUE (prefix.startsWith ("IIXLPlus-261212-170409-usercabs/00"));
+        shares.push_back (call.progress);
+        dones.push_back (call.done);
+        EXPECT_TRUE (call.prefix.startsWith ("IIXLPlus-261212-170409-usercabs/00"));
     }
     EXPECT_EQ (shares, (std::vector<double> { 1.0 / 3.0, 2.0 / 3.0, 1.0 }));
     EXPECT_EQ (dones, (std::vector<bool> { true, true, true })); // one file per cab
@@ -710,18 +692,15 @@ TEST (HalvexIIDevice, AUnitWithoutUserCabsEndsThatStepAtOnce)
     s.chooserXL->options.allUserCabs = true;
     s.chooserXL->options.editBuffer = true;
     s.device.beginBackup();
-    juce::String prefix, name, description;
-    double progress = 0;
-    bool done = false;
-    auto r = s.device.nextBackupRequest (prefix, name, description, progress, done);
-    ASSERT_NE (r, nullptr);
-    EXPECT_EQ (description, "Preset"); // the edit buffer: the empty step asked for nothing
-    EXPECT_EQ (s.device.nextBackupRequest (prefix, name, description, progress, done), nullptr);
+    BackupCall call;
+    ASSERT_NE (call.next (s.device), nullptr);
+    EXPECT_EQ (call.description, "Preset"); // the edit buffer: the empty step asked for nothing
+    EXPECT_EQ (call.next (s.device), nullptr);
 
     s.chooserXL->options = {};
     s.chooserXL->options.allUserCabs = true;
     s.device.beginBackup();
-    EXPECT_EQ (s.device.nextBackupRequest (prefix, name, description, progress, done), nullptr);
+    EXPECT_EQ (call.next (s.device), nullptr);
     EXPECT_TRUE (s.device.getBackupSteps().empty());
 }
 
@@ -754,14 +733,12 @@ TEST (HalvexIIDevice, SingleItemsFollowTheDisplayOffset)
         s.device.setPresetNumberOffset (r.offset);
         s.chooserXL->options = r.options;
         s.device.beginBackup();
-        juce::String prefix, name, description;
-        double progress = 0;
-        bool done = false;
-        auto request = s.device.nextBackupRequest (prefix, name, description, progress, done);
+        BackupCall call;
+        auto* request = call.next (s.device);
         ASSERT_NE (request, nullptr);
-        EXPECT_TRUE (done);
-        EXPECT_EQ (prefix, "IIXL-");
-        EXPECT_TRUE (name.isEmpty());
+        EXPECT_TRUE (call.done);
+        EXPECT_EQ (call.prefix, "IIXL-");
+        EXPECT_TRUE (call.file.isEmpty());
         const auto& m = request->getMessage();
         if (r.message.empty())
         {
@@ -771,36 +748,23 @@ TEST (HalvexIIDevice, SingleItemsFollowTheDisplayOffset)
         }
         else
         {
-            EXPECT_EQ (Bytes (m.getRawData(), m.getRawData() + m.getRawDataSize()), r.message);
+            EXPECT_EQ (messageBytes (m), r.message);
         }
-        EXPECT_EQ (s.device.nextBackupRequest (prefix, name, description, progress, done), nullptr);
+        EXPECT_EQ (call.next (s.device), nullptr);
     }
 }
 
 TEST (HalvexIIDevice, WithoutAFactoryThereIsNoBackupDialog)
 {
     HalvexIIDevice device;
-    device.createDialogs (fragmentSkin());
-    EXPECT_EQ (device.getBackupPanel(), nullptr);
-    device.beginBackup();
-    juce::String a, b, c;
-    double p;
-    bool d;
-    EXPECT_EQ (device.nextBackupRequest (a, b, c, p, d), nullptr);
+    expectNoBackupWithoutAFactory (device);
 }
 
-struct HalvexIIConformance
+struct HalvexIIConformance : MakerFamilyTraits
 {
     using Device = HalvexIIDevice;
     static std::vector<uint8_t> models() { return { II, XL, XLP }; }
-    static constexpr bool followsHeaderRule = true;
-    static constexpr bool rejectsFunction46 = true;
-    static constexpr bool checksPresetModel = true;
     static uint8_t foreignPresetModel (uint8_t selected) { return selected == II ? XL : 0x10; }
-    static juce::String wrongModelText (uint8_t selected, uint8_t fileModel)
-    {
-        return "The selected file is for the " + modelName (fileModel) + " and is not valid for the " + modelName (selected) + ".";
-    }
     static std::vector<ConformanceSample> samples (uint8_t model)
     {
         const auto f = [model] (uint8_t fn) { return frame (model, fn, { 1, 2, 3 }); };

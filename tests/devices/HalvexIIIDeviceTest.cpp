@@ -3,6 +3,7 @@
 #include "support/DeviceConformance.h"
 #include "support/ScriptedFamily.h"
 #include "support/NewerGeneration.h"
+#include "comm/protocol/FirmwareReplies.h"
 
 #include <devices/HalvexIIIDevice.h>
 
@@ -17,15 +18,7 @@ namespace
 {
 constexpr uint8_t H3 = 16;
 
-FirmwareVersionReply firmware (int major, int minor = 0, uint8_t model = H3)
-{
-    FirmwareVersionReply f;
-    f.major = major;
-    f.minor = minor;
-    f.version = (float) major + (float) minor / 100.0f;
-    f.modelId = model;
-    return f;
-}
+FirmwareVersionReply firmware (int major, int minor = 0, uint8_t model = H3) { return firmwareReply (model, major, minor); }
 
 StatusQueryReply status (uint16_t presets, uint16_t userCabs = 2048, uint16_t value1 = 0)
 {
@@ -51,13 +44,10 @@ Bytes cabFile (bool plenar, uint32_t seed, uint8_t model = H3)
 Bytes preset (uint8_t model, int i) { return presetMessages (model, pattern (64, (uint32_t) i + 1), 0, i % 128, 1024); }
 
 /** The device's view of a backup dialog: hands out the options the test sets. */
-struct FixedChooser : HalvexIIIBackupChooser
+struct FixedChooser : FixedOptions<HalvexIIIBackupChooser, HalvexIIIBackupOptions>
 {
-    dxBackupPanel* getPanel() override { return nullptr; }
-    void getOptions (HalvexIIIBackupOptions& out) override { out = options; }
     void setOffset (int o) override { offset = o; ++labelUpdates; }
     void updateBankLabels() override { ++labelUpdates; }
-    HalvexIIIBackupOptions options;
     int offset = 0, labelUpdates = 0;
 };
 
@@ -169,59 +159,29 @@ TEST (HalvexIIIDevice, FileKindsByContentAndFirmware)
     {
         SCOPED_TRACE (r.what);
         s.connect (r.major, r.presets);
-        juce::String error = "stale";
-        EXPECT_EQ (s.identify (r.file, &error), (int) r.kind);
-        EXPECT_EQ (s.device.getFileKind(), r.kind);
-        EXPECT_EQ (error, r.error);
+        expectKind (s, r.file, r.kind, r.error);
     }
 }
 
 TEST (HalvexIIIDevice, PlansPerKindWithTheirTimeoutsAndFirstMessage)
 {
-    struct Row
-    {
-        Bytes file;
-        FileKind kind;
-        uint8_t timeoutFunction; // 0: none
-        bool dialog;
-    };
     const auto f = [] (uint8_t fn) { return frame (H3, fn, { 1, 2, 3 }); };
-    const Row rows[] = {
-        { cat ({ f (0x7D), f (0x7F) }), FileKind::Firmware, 0x7F, false },
-        { cat ({ f (0x6D), f (0x6F) }), FileKind::AuxFirmware, 0x6F, false },
-        { cat ({ f (0x5D), f (0x5F) }), FileKind::VelmixFile, 0x5F, false },
-        { cat ({ f (0x51), f (0x52) }), FileKind::SystemBackup, 0, true },
-        { cat ({ f (0x04), f (0x05) }), FileKind::FootControllerData, 0, false },
+    const PlanRow rows[] = {
+        { cat ({ f (0x7D), f (0x7F) }), FileKind::Firmware, 0x7F, 60000, false },
+        { cat ({ f (0x6D), f (0x6F) }), FileKind::AuxFirmware, 0x6F, 60000, false },
+        { cat ({ f (0x5D), f (0x5F) }), FileKind::VelmixFile, 0x5F, 60000, false },
+        { cat ({ f (0x51), f (0x52) }), FileKind::SystemBackup, 0, 0, true },
+        { cat ({ f (0x04), f (0x05) }), FileKind::FootControllerData, 0, 0, false },
     };
     Subject s;
     s.connect (22, 1024);
     for (const auto& r : rows)
     {
         SCOPED_TRACE ((int) r.kind);
-        const auto runs = s.host->runs;
-        ASSERT_EQ (s.identify (r.file), (int) r.kind);
         TransmitPlan plan;
-        plan.waitForReplies = false;
-        ASSERT_TRUE (s.device.prepareTransmit ("x.syx", block (r.file), plan));
-        EXPECT_EQ (bytesOf (plan.data), r.file);
-        EXPECT_TRUE (plan.waitForReplies);
-        EXPECT_EQ (s.host->runs - runs, r.dialog ? 1 : 0);
-        if (r.timeoutFunction != 0)
-        {
-            ASSERT_EQ (plan.replyTimeouts.size(), 1u);
-            EXPECT_EQ (plan.replyTimeouts[0].functionId, r.timeoutFunction);
-            EXPECT_EQ (plan.replyTimeouts[0].timeoutMs, 60000);
-        }
-        else
-            EXPECT_TRUE (plan.replyTimeouts.empty());
-
+        ASSERT_NO_FATAL_FAILURE (expectPlanOfKind (s, r, plan));
         if (r.kind == FileKind::FootControllerData)
-        {
-            const auto* m = plan.firstMessage.getRawData();
-            EXPECT_EQ (Bytes (m, m + plan.firstMessage.getRawDataSize()), frame (H3, 0x04, { 4, 4, 0, 0 }));
-            EXPECT_FALSE (plan.firstMessageExpectsReply);
-            EXPECT_EQ (plan.firstMessageDelayMs, 3000);
-        }
+            expectFootControllerFirstMessage (plan, H3);
         else
             EXPECT_FALSE (isRealMessage (plan.firstMessage));
     }
@@ -232,17 +192,8 @@ TEST (HalvexIIIDevice, PresetGoesToTheEditBufferWithoutADialog)
 {
     Subject s;
     s.connect (16, 512);
-    const auto file = presetMessages (H3, pattern (64, 7), 3, 40, 1024);
-    ASSERT_EQ (s.identify (file), (int) FileKind::Preset);
     TransmitPlan plan;
-    ASSERT_TRUE (s.device.prepareTransmit ("p.syx", block (file), plan));
-    EXPECT_EQ (s.host->runs, 0);
-
-    auto expected = file;
-    expected[6] = 0x7F;
-    expected[11] = checksum (expected.data(), 11);
-    EXPECT_EQ (bytesOf (plan.data), expected);
-    EXPECT_TRUE (isValidFrame (Bytes (expected.begin(), expected.begin() + 13)));
+    expectPresetToTheEditBuffer (s, H3, plan);
 }
 
 TEST (HalvexIIIDevice, APresetHeaderTooShortToRedirectSendsNothing)
@@ -268,26 +219,12 @@ TEST (HalvexIIIDevice, BanksAreRenumberedFromTheChosenBank)
     TransmitPlan plan;
     ASSERT_TRUE (s.device.prepareTransmit ("b.syx", block (bank), plan));
 
-    int k = 0;
-    for (const auto& fr : framesIn (bytesOf (plan.data)))
-        if (fr[5] == 0x77)
-        {
-            EXPECT_EQ (fr, presetHeader (H3, 2, k, 0)) << k;
-            ++k;
-        }
-    EXPECT_EQ (k, 128);
+    expectPresetsNumberedFrom (plan.data, H3, 2, 128);
 
     const auto all = repeat ([] (int i) { return presetMessages (H3, pattern (16, (uint32_t) i), 5, 5, 1024); }, 300);
     ASSERT_EQ (s.identify (all), (int) FileKind::AllPresetBanks);
     ASSERT_TRUE (s.device.prepareTransmit ("all.syx", block (all), plan));
-    k = 0;
-    for (const auto& fr : framesIn (bytesOf (plan.data)))
-        if (fr[5] == 0x77)
-        {
-            EXPECT_EQ (fr, presetHeader (H3, k / 128, k % 128, 0)) << k;
-            ++k;
-        }
-    EXPECT_EQ (k, 300);
+    expectPresetsNumberedFrom (plan.data, H3, 0, 300);
 }
 
 TEST (HalvexIIIDevice, CabNumbersForBothUserBanksThePlenarBankAndTheScratchpad)
@@ -376,30 +313,12 @@ TEST (HalvexIIIDevice, CabBanksGoToTheChosenUserBankAndBadIrsAreReportedOneByOne
     Subject s (2); // "User Bank 2"
     s.connect (21, 1024);
     auto bank = repeat ([] (int i) { return cabFile (false, (uint32_t) i); }, 3);
-    // Damage the middle IR's data: its checksum no longer holds.
-    const auto second = framesIn (cabFile (false, 0)).size();
-    size_t at = 0;
-    int seen = 0;
-    for (size_t i = 0; i < bank.size(); ++i)
-        if (bank[i] == 0xF0 && seen++ == (int) second + 1)
-        {
-            at = i + 10;
-            break;
-        }
-    bank[at] ^= 0x01;
+    damageSecondIr (bank, framesIn (cabFile (false, 0)).size());
 
     ASSERT_EQ (s.identify (bank), (int) FileKind::CabBank);
     TransmitPlan plan;
     ASSERT_TRUE (s.device.prepareTransmit ("cb.syx", block (bank), plan));
-    std::vector<int> numbers;
-    for (const auto& fr : framesIn (bytesOf (plan.data)))
-        if (fr[5] == 0x7A)
-        {
-            CabIrHeader h;
-            ASSERT_TRUE (parseCabIrHeader (juce::MidiMessage (fr.data(), (int) fr.size()), h));
-            numbers.push_back ((int) h.cab);
-        }
-    EXPECT_EQ (numbers, (std::vector<int> { 3072, 3074 }));
+    EXPECT_EQ (cabNumbersIn (plan.data), (std::vector<int> { 3072, 3074 }));
     ASSERT_EQ (s.alerts.alerts.size(), 1u);
     EXPECT_EQ (s.alerts.alerts[0].message, "An error occurred while processing the cab bank.");
     EXPECT_EQ (s.alerts.alerts[0].icon, AlertIcon::warning);
@@ -427,8 +346,7 @@ TEST (HalvexIIIDevice, DisplayOffsetQueryAndReply)
     s.connect (22, 1024);
     juce::MidiMessage query;
     s.device.buildDisplayOffsetQuery (firmware (22), query);
-    const auto q = Bytes (query.getRawData(), query.getRawData() + query.getRawDataSize());
-    EXPECT_EQ (q, frame (H3, 0x01, { 0x1B, 0, 1, 0, 0x48, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 }));
+    EXPECT_EQ (messageBytes (query), frame (H3, 0x01, { 0x1B, 0, 1, 0, 0x48, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 }));
 
     const auto reply = [] (int block, int mode, int parameter, uint32_t value, int st) {
         return displayOffsetReply (H3, block, mode, parameter, value, st);
@@ -466,16 +384,8 @@ TEST (HalvexIIIDevice, BackupStepsInOrderUnderAFixedClock)
     EXPECT_EQ (s.device.getBackupTimestamp(), "261212-170409");
     ASSERT_EQ (all.size(), 1u + 1u + 128u + 128u + 1024u + 64u);
 
-    struct Row
-    {
-        size_t index;
-        Bytes message;
-        juce::String prefix, file, description;
-        double progress;
-        bool done;
-    };
     const juce::String stamp = "IIIMk2-261212-170409";
-    const Row rows[] = {
+    expectSteps (all, {
         { 0, frame (H3, 0x43), {}, stamp + "-system+gb+fc.syx", "System + Global Blocks + FC", -1, true },
         { 1, frame (H3, 0x03, { 127, 0, 0 }), "IIIMk2-", {}, "Preset", -1, true },
         { 2, frame (H3, 0x03, { 1, 0, 0 }), {}, stamp + "-bank-B.syx", "Bank B, patch 128 (1 of 128)", 1.0 / 128, false },
@@ -485,18 +395,7 @@ TEST (HalvexIIIDevice, BackupStepsInOrderUnderAFixedClock)
         { 1281, frame (H3, 0x19, { 127, 31 }), {}, stamp + "-user-cab-bank-2.syx", "User Cab Bank 2: slot 1024 of 1024", 1.0, true },
         { 1282, frame (H3, 0x1A, { 6, 0, 0 }), {}, stamp + "-user-cab-bank-pn.syx", "User Cab Bank PN: slot 1 of 64", 1.0 / 64, false },
         { 1345, frame (H3, 0x1A, { 6, 63, 0 }), {}, stamp + "-user-cab-bank-pn.syx", "User Cab Bank PN: slot 64 of 64", 1.0, true },
-    };
-    for (const auto& r : rows)
-    {
-        SCOPED_TRACE (r.description);
-        const auto& p = all[r.index];
-        EXPECT_EQ (p.message, r.message);
-        EXPECT_EQ (p.prefix, r.prefix);
-        EXPECT_EQ (p.file, r.file);
-        EXPECT_EQ (p.description, r.description);
-        EXPECT_DOUBLE_EQ (p.progress, r.progress);
-        EXPECT_EQ (p.done, r.done);
-    }
+    });
     EXPECT_EQ (all[0].expected, 1);
     EXPECT_EQ (all[2].expected, 18);
     EXPECT_EQ (all[258].expected, 10);
@@ -534,13 +433,7 @@ TEST (HalvexIIIDevice, SingleItemsAndTheDisplayOffset)
         HalvexIIIBackupOptions o;
         (r.preset ? o.preset : o.userCab) = true;
         (r.preset ? o.presetNumber : o.userCabNumber) = r.number;
-        const auto all = runBackup (s, o);
-        ASSERT_EQ (all.size(), 1u);
-        EXPECT_EQ (all[0].message, r.message);
-        EXPECT_EQ (all[0].prefix, "III-");
-        EXPECT_TRUE (all[0].file.isEmpty());
-        EXPECT_EQ (all[0].description, r.description);
-        EXPECT_TRUE (all[0].done);
+        ASSERT_NO_FATAL_FAILURE (expectSingleStep (runBackup (s, o), r.message, "III-", r.description));
     }
 
     // With offset 1 the bank descriptions move up by one.
@@ -581,18 +474,16 @@ TEST (HalvexIIIDevice, AStepThatCannotBeBuiltNeverWaitsForEver)
         s.chooser->options = o;
         s.device.beginBackup();
 
-        juce::String prefix, file, description;
-        double progress;
-        bool done;
-        ASSERT_NE (s.device.nextBackupRequest (prefix, file, description, progress, done), nullptr);
-        auto bad = s.device.nextBackupRequest (prefix, file, description, progress, done);
+        BackupCall call;
+        ASSERT_NE (call.next (s.device), nullptr);
+        auto* bad = call.next (s.device);
         ASSERT_NE (bad, nullptr);
         EXPECT_FALSE (isRealMessage (bad->getMessage()));
         EXPECT_EQ (bad->getExpectedReplies(), 0);
         EXPECT_EQ (bad->getState(), SysExRequestState::timedOut);
-        EXPECT_EQ (description, r.description);
-        EXPECT_TRUE (done);
-        EXPECT_EQ (s.device.nextBackupRequest (prefix, file, description, progress, done), nullptr);
+        EXPECT_EQ (call.description, r.description);
+        EXPECT_TRUE (call.done);
+        EXPECT_EQ (call.next (s.device), nullptr);
     }
 }
 
@@ -616,31 +507,22 @@ TEST (HalvexIIIDevice, FirmwareNoticeTexts)
 TEST (HalvexIIIDevice, WithoutAFactoryThereIsNoBackupDialogAndNoBackup)
 {
     HalvexIIIDevice device;
-    device.createDialogs (fragmentSkin());
-    EXPECT_EQ (device.getBackupPanel(), nullptr);
-    device.beginBackup();
-    juce::String a, b, c;
-    double p;
-    bool d;
-    EXPECT_EQ (device.nextBackupRequest (a, b, c, p, d), nullptr);
+    expectNoBackupWithoutAFactory (device);
     EXPECT_TRUE (device.needsInputPort() && device.needsOutputPort() && device.queriesFirmwareVersion()
                  && device.sendsStatusQuery() && device.checksOnlineFirmware() && ! device.listsSerialPorts());
     ASSERT_EQ (device.getModels().size(), 1u);
     EXPECT_EQ (device.getModels()[0].inputPortName, "Halvex III");
 }
 
-struct HalvexIIIConformance
+struct HalvexIIIConformance : MakerFamilyTraits
 {
     using Device = HalvexIIIDevice;
     static std::vector<uint8_t> models() { return { H3 }; }
-    static constexpr bool followsHeaderRule = true;
-    static constexpr bool rejectsFunction46 = true;
-    static constexpr bool checksPresetModel = true;
     static uint8_t foreignPresetModel (uint8_t) { return 0x06; }
     static juce::String wrongModelText (uint8_t, uint8_t fileModel)
     {
         // The suite's device reports 1024 presets.
-        return "The selected file is for the " + modelName (fileModel) + " and is not valid for the Halvex III Mark II.";
+        return wrongModelSentence (fileModel, "Halvex III Mark II");
     }
     static std::vector<ConformanceSample> samples (uint8_t model)
     {

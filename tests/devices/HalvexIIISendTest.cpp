@@ -3,6 +3,7 @@
 // MIDI cable, and its backup steps queued one request at a time and read back.
 #include "comm/runtime/CommRig.h"
 #include "support/DeviceTestSupport.h"
+#include "support/PlanSending.h"
 #include "support/SyxFixtures.h"
 
 #include <devices/HalvexIIIDevice.h>
@@ -21,13 +22,10 @@ namespace
 using namespace fixture;
 constexpr uint8_t H3 = 16;
 
-struct Chooser : HalvexIIIBackupChooser
+struct Chooser : FixedOptions<HalvexIIIBackupChooser, HalvexIIIBackupOptions>
 {
-    dxBackupPanel* getPanel() override { return nullptr; }
-    void getOptions (HalvexIIIBackupOptions& out) override { out = options; }
     void setOffset (int) override {}
     void updateBankLabels() override {}
-    HalvexIIIBackupOptions options;
 };
 
 struct EndToEnd
@@ -75,11 +73,7 @@ struct EndToEnd
             return MultiMsgState::idle;
         auto& sender = rig.comm->sender;
         sender.resetState();
-        applyReplyTimeouts (plan, sender);
-        sender.setNoReplyMode (! plan.waitForReplies);
-        sender.setFirstMessage (isRealMessage (plan.firstMessage) ? &plan.firstMessage : nullptr, plan.firstMessageExpectsReply,
-                                plan.firstMessageDelayMs);
-        if (! sender.loadMessages (plan.data.getData(), plan.data.getSize(), H3) || ! sender.start (1))
+        if (! loadPlanAsOnBegin (sender, device, plan, H3) || ! sender.start (1))
             return MultiMsgState::idle;
         pumpUntil ([&] { return sender.getState() != MultiMsgState::running; }, timeoutMs);
         return sender.getState();

@@ -1,6 +1,7 @@
 // The KT4 family: file kinds, send plans with the transfer-mode message, cab numbering,
 // and the backup steps under a fixed clock, each as a table; joined to the shared suite.
 #include "support/DeviceConformance.h"
+#include "support/FamilyChecks.h"
 #include "support/ScriptedFamily.h"
 
 #include <devices/KT4Device.h>
@@ -36,14 +37,8 @@ Bytes cabFile (uint32_t seed, uint8_t model = KT4)
 }
 
 Bytes preset (uint8_t model, int i) { return presetMessages (model, pattern (64, (uint32_t) i + 1), 3, i % 128); }
-Bytes bytesOfMessage (const juce::MidiMessage& m) { return Bytes (m.getRawData(), m.getRawData() + m.getRawDataSize()); }
 
-struct FixedChooser : KT4BackupChooser
-{
-    dxBackupPanel* getPanel() override { return nullptr; }
-    void getOptions (KT4BackupOptions& out) override { out = options; }
-    KT4BackupOptions options;
-};
+using FixedChooser = FixedOptions<KT4BackupChooser, KT4BackupOptions>;
 
 struct Subject : ScriptedFamily<KT4Device, FixedChooser>
 {
@@ -117,10 +112,7 @@ TEST (KT4Device, FileKindsByCountsWithTheModelCheck)
     for (const auto& r : rows)
     {
         SCOPED_TRACE (r.what);
-        juce::String error = "stale";
-        EXPECT_EQ (s.identify (r.file, &error), (int) r.kind);
-        EXPECT_EQ (s.device.getFileKind(), r.kind);
-        EXPECT_EQ (error, r.error);
+        expectKind (s, r.file, r.kind, r.error);
     }
 }
 
@@ -156,7 +148,7 @@ TEST (KT4Device, EveryPlanOpensTransferModeAndOnlyFirmwareHasAFirstMessage)
         ASSERT_EQ (s.identify (r.file), (int) r.kind);
         TransmitPlan plan;
         ASSERT_TRUE (s.device.prepareTransmit ("x.syx", block (r.file), plan));
-        EXPECT_EQ (bytesOfMessage (plan.preMessage), start);
+        EXPECT_EQ (messageBytes (plan.preMessage), start);
         EXPECT_TRUE (plan.waitForReplies);
         EXPECT_TRUE (plan.replyTimeouts.empty());
         EXPECT_EQ (plan.firstMessageDelayMs, 0);
@@ -171,7 +163,7 @@ TEST (KT4Device, EveryPlanOpensTransferModeAndOnlyFirmwareHasAFirstMessage)
         }
         if (r.kind == FileKind::Firmware)
         {
-            EXPECT_EQ (bytesOfMessage (plan.firstMessage), frame (KT4, 0x25));
+            EXPECT_EQ (messageBytes (plan.firstMessage), frame (KT4, 0x25));
             EXPECT_TRUE (plan.firstMessageExpectsReply);
         }
         else
@@ -183,7 +175,7 @@ TEST (KT4Device, EveryPlanOpensTransferModeAndOnlyFirmwareHasAFirstMessage)
 
     juce::MidiMessage end;
     s.device.buildTransferModeMessage (false, end);
-    EXPECT_EQ (bytesOfMessage (end), frame (KT4, 0x3E, { 1 }));
+    EXPECT_EQ (messageBytes (end), frame (KT4, 0x3E, { 1 }));
     EXPECT_EQ (end.getRawDataSize(), 9);
 }
 
@@ -378,29 +370,25 @@ TEST (KT4Device, BackupStepsRequestsAndFileNames)
         {
             SCOPED_TRACE ((int) i);
             const auto& want = r.requests[i];
-            juce::String prefix = "x", name = "x", description = "x";
-            double progress = 9.0;
-            bool done = false;
-            auto request = s.device.nextBackupRequest (prefix, name, description, progress, done);
+            BackupCall call { "x", "x", "x", 9.0, false };
+            auto* request = call.next (s.device);
             ASSERT_NE (request, nullptr);
-            EXPECT_EQ (bytesOfMessage (request->getMessage()), want.message);
+            EXPECT_EQ (messageBytes (request->getMessage()), want.message);
             EXPECT_EQ (request->getExpectedReplies(), want.expected);
             EXPECT_EQ (request->getTimeout(), 3000u);
-            EXPECT_EQ (name, want.fileName);
-            EXPECT_EQ (prefix, want.prefix);
-            EXPECT_EQ (description, want.description);
-            EXPECT_DOUBLE_EQ (progress, want.progress);
-            EXPECT_EQ (done, want.stepDone);
-            if (done && name.isNotEmpty())
-                files.add (name);
+            EXPECT_EQ (call.file, want.fileName);
+            EXPECT_EQ (call.prefix, want.prefix);
+            EXPECT_EQ (call.description, want.description);
+            EXPECT_DOUBLE_EQ (call.progress, want.progress);
+            EXPECT_EQ (call.done, want.stepDone);
+            if (call.done && call.file.isNotEmpty())
+                files.add (call.file);
         }
-        juce::String prefix = "x", name = "x", description = "x";
-        double progress = 9.0;
-        bool done = true;
-        EXPECT_EQ (s.device.nextBackupRequest (prefix, name, description, progress, done), nullptr);
-        EXPECT_TRUE (prefix.isEmpty() && name.isEmpty() && description.isEmpty());
-        EXPECT_EQ (progress, -1.0);
-        EXPECT_FALSE (done);
+        BackupCall last { "x", "x", "x", 9.0, true };
+        EXPECT_EQ (last.next (s.device), nullptr);
+        EXPECT_TRUE (last.prefix.isEmpty() && last.file.isEmpty() && last.description.isEmpty());
+        EXPECT_EQ (last.progress, -1.0);
+        EXPECT_FALSE (last.done);
 
         if (juce::String (r.what) == "four bank sets")
         {
@@ -419,29 +407,21 @@ TEST (KT4Device, AnIndexOutsideTheDeviceIsAStepThatEndsAtOnce)
     o.presetIndex = 512;
     s.chooser->options = o;
     s.device.beginBackup();
-    juce::String prefix, name, description;
-    double progress = 0;
-    bool done = false;
-    auto request = s.device.nextBackupRequest (prefix, name, description, progress, done);
+    BackupCall call;
+    auto* request = call.next (s.device);
     ASSERT_NE (request, nullptr);
     EXPECT_FALSE (isRealMessage (request->getMessage()));
     EXPECT_EQ (request->getState(), SysExRequestState::timedOut);
-    EXPECT_TRUE (done);
-    EXPECT_EQ (description, "Preset");
+    EXPECT_TRUE (call.done);
+    EXPECT_EQ (call.description, "Preset");
 }
 
-struct KT4Conformance
+struct KT4Conformance : MakerFamilyTraits
 {
     using Device = KT4Device;
     static std::vector<uint8_t> models() { return { KT4 }; }
-    static constexpr bool followsHeaderRule = true;
-    static constexpr bool rejectsFunction46 = true;
-    static constexpr bool checksPresetModel = true;
     static uint8_t foreignPresetModel (uint8_t) { return 0x06; }
-    static juce::String wrongModelText (uint8_t, uint8_t fileModel)
-    {
-        return "The selected file is for the " + modelName (fileModel) + " and is not valid for the KT4.";
-    }
+    static juce::String wrongModelText (uint8_t, uint8_t fileModel) { return wrongModelSentence (fileModel, "KT4"); }
     static std::vector<ConformanceSample> samples (uint8_t model)
     {
         const auto f = [model] (uint8_t fn) { return frame (model, fn, { 1, 2, 3 }); };

@@ -2,6 +2,7 @@
 // for the connected model, and the backup steps under a fixed clock, each as a table;
 // joined to the shared suite.
 #include "support/DeviceConformance.h"
+#include "support/FamilyChecks.h"
 #include "support/ScriptedFamily.h"
 
 #include <devices/PL6Device.h>
@@ -19,14 +20,8 @@ namespace
 constexpr uint8_t PL6 = 0x05, MK2 = 0x0A;
 
 Bytes preset (uint8_t model, int i) { return presetMessages (model, pattern (64, (uint32_t) i + 1), 0, i % 128); }
-Bytes bytesOfMessage (const juce::MidiMessage& m) { return Bytes (m.getRawData(), m.getRawData() + m.getRawDataSize()); }
 
-struct FixedChooser : PL6BackupChooser
-{
-    dxBackupPanel* getPanel() override { return nullptr; }
-    void getOptions (PL6BackupOptions& out) override { out = options; }
-    PL6BackupOptions options;
-};
+using FixedChooser = FixedOptions<PL6BackupChooser, PL6BackupOptions>;
 
 struct Subject : ScriptedFamily<PL6Device, FixedChooser>
 {
@@ -177,7 +172,7 @@ TEST (PL6Device, PlansCarryTheConnectedModelInEveryMessage)
         ASSERT_EQ (s.identify (firmwareFile), (int) FileKind::Firmware);
         ASSERT_TRUE (s.device.prepareTransmit ("f.syx", block (firmwareFile), plan));
         EXPECT_EQ (bytesOf (plan.data), firmwareFile);
-        EXPECT_EQ (bytesOfMessage (plan.firstMessage), frame (MK2, 0x25));
+        EXPECT_EQ (messageBytes (plan.firstMessage), frame (MK2, 0x25));
         EXPECT_TRUE (plan.firstMessageExpectsReply);
         EXPECT_TRUE (plan.replyTimeouts.empty());
     }
@@ -215,19 +210,17 @@ TEST (PL6Device, BackupStepsRequestsAndFileNames)
         Subject s (r.model);
         s.chooser->options = r.options;
         s.device.beginBackup();
-        juce::String prefix = "x", name = "x", description = "x";
-        double progress = 9.0;
-        bool done = false;
-        auto request = s.device.nextBackupRequest (prefix, name, description, progress, done);
+        BackupCall call { "x", "x", "x", 9.0, false };
+        auto* request = call.next (s.device);
         ASSERT_NE (request, nullptr);
-        EXPECT_EQ (bytesOfMessage (request->getMessage()), r.message);
+        EXPECT_EQ (messageBytes (request->getMessage()), r.message);
         EXPECT_EQ (request->getExpectedReplies(), r.expected);
-        EXPECT_EQ (name, r.fileName);
-        EXPECT_EQ (prefix, r.prefix);
-        EXPECT_EQ (description, r.description);
-        EXPECT_EQ (progress, -1.0);
-        EXPECT_TRUE (done);
-        EXPECT_EQ (s.device.nextBackupRequest (prefix, name, description, progress, done), nullptr);
+        EXPECT_EQ (call.file, r.fileName);
+        EXPECT_EQ (call.prefix, r.prefix);
+        EXPECT_EQ (call.description, r.description);
+        EXPECT_EQ (call.progress, -1.0);
+        EXPECT_TRUE (call.done);
+        EXPECT_EQ (call.next (s.device), nullptr);
     }
 
     // Everything chosen: system first, then the fixed order; nothing chosen: no step.
@@ -241,25 +234,16 @@ TEST (PL6Device, BackupStepsRequestsAndFileNames)
     EXPECT_EQ (s.device.getBackupSteps(), (std::vector<int> { 5, 1, 2, 3, 4 }));
     s.chooser->options = PL6BackupOptions();
     s.device.beginBackup();
-    juce::String prefix, name, description;
-    double progress = 0;
-    bool done = true;
-    EXPECT_EQ (s.device.nextBackupRequest (prefix, name, description, progress, done), nullptr);
-    EXPECT_FALSE (done);
+    BackupCall none { {}, {}, {}, 0, true };
+    EXPECT_EQ (none.next (s.device), nullptr);
+    EXPECT_FALSE (none.done);
 }
 
-struct PL6Conformance
+struct PL6Conformance : MakerFamilyTraits
 {
     using Device = PL6Device;
     static std::vector<uint8_t> models() { return { PL6, MK2 }; }
-    static constexpr bool followsHeaderRule = true;
-    static constexpr bool rejectsFunction46 = true;
-    static constexpr bool checksPresetModel = true;
     static uint8_t foreignPresetModel (uint8_t) { return 0x08; }
-    static juce::String wrongModelText (uint8_t selected, uint8_t fileModel)
-    {
-        return "The selected file is for the " + modelName (fileModel) + " and is not valid for the " + modelName (selected) + ".";
-    }
     static std::vector<ConformanceSample> samples (uint8_t model)
     {
         const auto other = model == PL6 ? MK2 : PL6;

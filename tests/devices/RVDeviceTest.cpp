@@ -3,6 +3,7 @@
 #include "support/DeviceConformance.h"
 #include "support/ScriptedFamily.h"
 #include "support/NewerGeneration.h"
+#include "comm/protocol/FirmwareReplies.h"
 
 #include <devices/RVDevice.h>
 
@@ -17,15 +18,7 @@ namespace
 {
 constexpr uint8_t RV2 = 0x11, RV7 = 0x12;
 
-FirmwareVersionReply firmware (uint8_t model, int major = 3)
-{
-    FirmwareVersionReply f;
-    f.major = major;
-    f.minor = 1;
-    f.version = (float) major + 0.01f;
-    f.modelId = model;
-    return f;
-}
+FirmwareVersionReply firmware (uint8_t model, int major = 3) { return firmwareReply (model, major, 1); }
 
 StatusQueryReply status()
 {
@@ -46,12 +39,9 @@ Bytes cabFile (uint32_t seed, uint8_t model)
 
 Bytes preset (uint8_t model, int i) { return presetMessages (model, pattern (64, (uint32_t) i + 1), 0, i % 128, 1024); }
 
-struct FixedChooser : RVBackupChooser
+struct FixedChooser : FixedOptions<RVBackupChooser, RVBackupOptions>
 {
-    dxBackupPanel* getPanel() override { return nullptr; }
-    void getOptions (RVBackupOptions& out) override { out = options; }
     void applyDisplayOffset (int o) override { offset = o; }
-    RVBackupOptions options;
     int offset = -1;
 };
 
@@ -65,19 +55,6 @@ struct Subject : ScriptedFamily<Device, FixedChooser>
         device.setDeviceInfo (device.getFamilyModelId(), firmware (device.getFamilyModelId()), status());
     }
 };
-
-std::vector<int> cabNumbersIn (const juce::MemoryBlock& data)
-{
-    std::vector<int> numbers;
-    for (const auto& fr : framesIn (bytesOf (data)))
-        if (fr[5] == 0x7A)
-        {
-            CabIrHeader h;
-            if (parseCabIrHeader (juce::MidiMessage (fr.data(), (int) fr.size()), h))
-                numbers.push_back ((int) h.cab);
-        }
-    return numbers;
-}
 } // namespace
 
 TEST (RVDevice, TwinsDifferOnlyWhereTheyShould)
@@ -157,25 +134,14 @@ TEST (RVDevice, FileKindsAndTheirTexts)
     for (const auto& r : rows)
     {
         SCOPED_TRACE (r.what);
-        juce::String error = "left over";
-        EXPECT_EQ (s.identify (r.file, &error), (int) r.kind);
-        EXPECT_EQ (error, r.text);
-        EXPECT_EQ (s.device.getFileKind(), r.kind);
+        expectKind (s, r.file, r.kind, r.text);
     }
 }
 
 TEST (RVDevice, PlansPerKindWithTheirTimeoutsAndFirstMessage)
 {
-    struct Row
-    {
-        Bytes file;
-        FileKind kind;
-        uint8_t timeoutFunction; // 0: none
-        int timeoutMs;
-        bool dialog;
-    };
     const auto f = [] (uint8_t fn) { return frame (RV7, fn, { 1, 2, 3 }); };
-    const Row rows[] = {
+    const PlanRow rows[] = {
         { cat ({ f (0x7D), f (0x7F) }), FileKind::Firmware, 0x7F, 120000, false },
         { cat ({ f (0x6D), f (0x6F) }), FileKind::AuxFirmware, 0x6F, 120000, false },
         { cat ({ f (0x51), f (0x52) }), FileKind::SystemBackup, 0, 0, true },
@@ -184,23 +150,9 @@ TEST (RVDevice, PlansPerKindWithTheirTimeoutsAndFirstMessage)
     for (const auto& r : rows)
     {
         SCOPED_TRACE ((int) r.kind);
-        const auto runs = s.host->runs;
-        ASSERT_EQ (s.identify (r.file), (int) r.kind);
         TransmitPlan plan;
-        plan.waitForReplies = false;
-        ASSERT_TRUE (s.device.prepareTransmit ("x.syx", block (r.file), plan));
-        EXPECT_EQ (bytesOf (plan.data), r.file);
-        EXPECT_TRUE (plan.waitForReplies);
+        ASSERT_NO_FATAL_FAILURE (expectPlanOfKind (s, r, plan));
         EXPECT_FALSE (isRealMessage (plan.firstMessage));
-        EXPECT_EQ (s.host->runs - runs, r.dialog ? 1 : 0);
-        if (r.timeoutFunction != 0)
-        {
-            ASSERT_EQ (plan.replyTimeouts.size(), 1u);
-            EXPECT_EQ (plan.replyTimeouts[0].functionId, r.timeoutFunction);
-            EXPECT_EQ (plan.replyTimeouts[0].timeoutMs, r.timeoutMs);
-        }
-        else
-            EXPECT_TRUE (plan.replyTimeouts.empty());
     }
 
     // Foot-controller data of another model: every message carries the device's model
@@ -210,24 +162,14 @@ TEST (RVDevice, PlansPerKindWithTheirTimeoutsAndFirstMessage)
     TransmitPlan plan;
     ASSERT_TRUE (s.device.prepareTransmit ("fc.syx", block (foot), plan));
     EXPECT_EQ (bytesOf (plan.data), cat ({ frame (RV7, 0x04, { 9, 8, 7 }), frame (RV7, 0x05, { 1 }) }));
-    const auto* m = plan.firstMessage.getRawData();
-    EXPECT_EQ (Bytes (m, m + plan.firstMessage.getRawDataSize()), frame (RV7, 0x04, { 4, 4, 0, 0 }));
-    EXPECT_FALSE (plan.firstMessageExpectsReply);
-    EXPECT_EQ (plan.firstMessageDelayMs, 3000);
+    expectFootControllerFirstMessage (plan, RV7);
 }
 
 TEST (RVDevice, PresetToTheEditBufferAndBanksRenumberedFromTheChosenBank)
 {
     Subject<RV2Device> one;
-    const auto file = presetMessages (RV2, pattern (64, 7), 3, 40, 1024);
-    ASSERT_EQ (one.identify (file), (int) FileKind::Preset);
     TransmitPlan plan;
-    ASSERT_TRUE (one.device.prepareTransmit ("p.syx", block (file), plan));
-    EXPECT_EQ (one.host->runs, 0);
-    auto expected = file;
-    expected[6] = 0x7F;
-    expected[11] = checksum (expected.data(), 11);
-    EXPECT_EQ (bytesOf (plan.data), expected);
+    ASSERT_NO_FATAL_FAILURE (expectPresetToTheEditBuffer (one, RV2, plan));
     ASSERT_EQ (plan.replyTimeouts.size(), 1u);
     EXPECT_EQ (plan.replyTimeouts[0].functionId, 0x79);
     EXPECT_EQ (plan.replyTimeouts[0].timeoutMs, 10000);
@@ -238,14 +180,7 @@ TEST (RVDevice, PresetToTheEditBufferAndBanksRenumberedFromTheChosenBank)
     juce::String error;
     ASSERT_EQ (s.identify (bank, &error), (int) FileKind::PresetBank);
     ASSERT_TRUE (s.device.prepareTransmit ("b.syx", block (bank), plan));
-    int k = 0;
-    for (const auto& fr : framesIn (bytesOf (plan.data)))
-        if (fr[5] == 0x77)
-        {
-            EXPECT_EQ (fr, presetHeader (RV2, 2, k, 0)) << k;
-            ++k;
-        }
-    EXPECT_EQ (k, 5);
+    expectPresetsNumberedFrom (plan.data, RV2, 2, 5);
     EXPECT_EQ (plan.replyTimeouts[0].timeoutMs, 10000);
 
     // Cancelled: nothing is sent.
@@ -286,14 +221,7 @@ TEST (RVDevice, CabNumbersOfUserSlotsAndBanks)
     // A bank of three with a damaged middle IR: 2048 and 2050, and one box.
     Subject<RV7Device> s;
     auto bank = repeat ([] (int i) { return cabFile ((uint32_t) i, RV7); }, 3);
-    const auto perCab = framesIn (cabFile (0, RV7)).size();
-    int seen = 0;
-    for (size_t i = 0; i < bank.size(); ++i)
-        if (bank[i] == 0xF0 && seen++ == (int) perCab + 1)
-        {
-            bank[i + 10] ^= 0x01;
-            break;
-        }
+    damageSecondIr (bank, framesIn (cabFile (0, RV7)).size());
     ASSERT_EQ (s.identify (bank), (int) FileKind::CabBank);
     TransmitPlan plan;
     ASSERT_TRUE (s.device.prepareTransmit ("cb.syx", block (bank), plan));
@@ -326,8 +254,7 @@ TEST (RVDevice, RV7DisplayOffsetQueryAndReply)
     juce::MidiMessage query;
     s.device.buildDisplayOffsetQuery (firmware (RV7), query);
     // Framed with the block codec's model 0x10, not the RV7's own.
-    EXPECT_EQ (Bytes (query.getRawData(), query.getRawData() + query.getRawDataSize()),
-               frame (0x10, 0x01, { 0x1B, 0, 1, 0, 0x53, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 }));
+    EXPECT_EQ (messageBytes (query), frame (0x10, 0x01, { 0x1B, 0, 1, 0, 0x53, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 }));
 
     const auto reply = [] (int block, int mode, int parameter, uint32_t value, int st) {
         return displayOffsetReply (0x10, block, mode, parameter, value, st);
@@ -365,35 +292,19 @@ TEST (RVDevice, BackupStepsInOrderUnderAFixedClock)
     EXPECT_EQ (s.device.getBackupTimestamp(), "261212-170409");
     ASSERT_EQ (all.size(), 1u + 4u * 128u + 1024u);
 
-    struct Row
-    {
-        size_t index;
-        Bytes message;
-        juce::String file, description;
-        double progress;
-        bool done;
-    };
+    // No step of a whole backup carries an item prefix.
     const juce::String stamp = "RV2-261212-170409";
-    const Row rows[] = {
-        { 0, frame (RV2, 0x43), stamp + "-system+gb+fc.syx", "System + Global Blocks + FC", -1, true },
-        { 1, frame (RV2, 0x03, { 0, 0, 0 }), stamp + "-bank-A.syx", "Bank A, patch 0 (1 of 128)", 1.0 / 128, false },
-        { 128, frame (RV2, 0x03, { 0, 127, 0 }), stamp + "-bank-A.syx", "Bank A, patch 127 (128 of 128)", 1.0, true },
-        { 129, frame (RV2, 0x03, { 1, 0, 0 }), stamp + "-bank-B.syx", "Bank B, patch 128 (1 of 128)", 1.0 / 128, false },
-        { 512, frame (RV2, 0x03, { 3, 127, 0 }), stamp + "-bank-D.syx", "Bank D, patch 511 (128 of 128)", 1.0, true },
-        { 513, frame (RV2, 0x19, { 0, 16 }), stamp + "-user-cab-bank-1.syx", "User Cab Bank 1: slot 1 of 1024", 1.0 / 1024, false },
-        { 1536, frame (RV2, 0x19, { 127, 23 }), stamp + "-user-cab-bank-1.syx", "User Cab Bank 1: slot 1024 of 1024", 1.0, true },
-    };
-    for (const auto& r : rows)
-    {
-        SCOPED_TRACE (r.description);
-        const auto& p = all[r.index];
-        EXPECT_EQ (p.message, r.message);
-        EXPECT_TRUE (p.prefix.isEmpty());
-        EXPECT_EQ (p.file, r.file);
-        EXPECT_EQ (p.description, r.description);
-        EXPECT_DOUBLE_EQ (p.progress, r.progress);
-        EXPECT_EQ (p.done, r.done);
-    }
+    expectSteps (all, {
+        { 0, frame (RV2, 0x43), {}, stamp + "-system+gb+fc.syx", "System + Global Blocks + FC", -1, true },
+        { 1, frame (RV2, 0x03, { 0, 0, 0 }), {}, stamp + "-bank-A.syx", "Bank A, patch 0 (1 of 128)", 1.0 / 128, false },
+        { 128, frame (RV2, 0x03, { 0, 127, 0 }), {}, stamp + "-bank-A.syx", "Bank A, patch 127 (128 of 128)", 1.0, true },
+        { 129, frame (RV2, 0x03, { 1, 0, 0 }), {}, stamp + "-bank-B.syx", "Bank B, patch 128 (1 of 128)", 1.0 / 128, false },
+        { 512, frame (RV2, 0x03, { 3, 127, 0 }), {}, stamp + "-bank-D.syx", "Bank D, patch 511 (128 of 128)", 1.0, true },
+        { 513, frame (RV2, 0x19, { 0, 16 }), {}, stamp + "-user-cab-bank-1.syx", "User Cab Bank 1: slot 1 of 1024", 1.0 / 1024,
+          false },
+        { 1536, frame (RV2, 0x19, { 127, 23 }), {}, stamp + "-user-cab-bank-1.syx", "User Cab Bank 1: slot 1024 of 1024", 1.0,
+          true },
+    });
     EXPECT_EQ (all[0].expected, 1);
     EXPECT_EQ (all[1].expected, 10);
     EXPECT_EQ (all[513].expected, 10);
@@ -444,13 +355,7 @@ TEST (RVDevice, SingleItemsFollowTheDisplayOffset)
             o.singleUserCab = true;
             o.userCabNumber = r.number;
         }
-        const auto all = runBackup (s, o);
-        ASSERT_EQ (all.size(), 1u);
-        EXPECT_EQ (all[0].message, r.message);
-        EXPECT_EQ (all[0].prefix, "RV7-");
-        EXPECT_TRUE (all[0].file.isEmpty());
-        EXPECT_EQ (all[0].description, r.description);
-        EXPECT_TRUE (all[0].done);
+        ASSERT_NO_FATAL_FAILURE (expectSingleStep (runBackup (s, o), r.message, "RV7-", r.description));
         EXPECT_EQ (s.device.getBackupSteps().size(), 0u);
     }
 
@@ -475,18 +380,11 @@ TEST (RVDevice, SingleItemsFollowTheDisplayOffset)
 namespace
 {
 template <typename D, uint8_t Model, uint8_t Foreign>
-struct RVConformance
+struct RVConformance : MakerFamilyTraits
 {
     using Device = D;
     static std::vector<uint8_t> models() { return { Model }; }
-    static constexpr bool followsHeaderRule = true;
-    static constexpr bool rejectsFunction46 = true;
-    static constexpr bool checksPresetModel = true;
     static uint8_t foreignPresetModel (uint8_t) { return Foreign; }
-    static juce::String wrongModelText (uint8_t selected, uint8_t fileModel)
-    {
-        return "The selected file is for the " + modelName (fileModel) + " and is not valid for the " + modelName (selected) + ".";
-    }
     static std::vector<ConformanceSample> samples (uint8_t model)
     {
         const auto f = [model] (uint8_t fn) { return frame (model, fn, { 1, 2, 3 }); };

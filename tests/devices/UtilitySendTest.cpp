@@ -2,6 +2,7 @@
 // communication thread, over a pseudo-terminal opened as a serial port, into the
 // simulated device in sink mode.
 #include "comm/runtime/CommRig.h"
+#include "support/PlanSending.h"
 #include "support/SyxFixtures.h"
 
 #include <devices/UtilityDevice.h>
@@ -9,20 +10,25 @@
 
 #include <gtest/gtest.h>
 
-namespace dexlin
+namespace dexlin::test
 {
 namespace
 {
 using namespace fixture;
-using dexlin::test::CommRig;
-using dexlin::test::pumpUntil;
-using dexlin::test::Transport;
+
+/** A serial line to the simulated utility device, which answers nothing. */
+struct UtilityLine
+{
+    UtilityLine() { profile.attach (rig.core, *sim::findFamily ("utility")); }
+
+    CommRig rig { Transport::serialLine, 0xFF };
+    sim::DeviceProfile profile;
+};
 
 TEST (UtilitySend, FileGoesOutUnchangedSpacedByTheBufferDelay)
 {
-    CommRig rig (Transport::serialLine, 0xFF);
-    sim::DeviceProfile profile;
-    profile.attach (rig.core, *sim::findFamily ("utility"));
+    UtilityLine line;
+    auto& rig = line.rig;
 
     // Bytes ahead of the first maker header (a foreign SysEx message among them), then
     // messages of three models with bytes between them that travel with the one before.
@@ -42,10 +48,7 @@ TEST (UtilitySend, FileGoesOutUnchangedSpacedByTheBufferDelay)
     ASSERT_TRUE (rig.comm->openOutputByName (rig.outputText));
     ASSERT_TRUE (rig.comm->startCommunication (device.needsInputPort(), device.needsOutputPort()));
     auto& sender = rig.comm->sender;
-    applyReplyTimeouts (plan, sender);
-    sender.setNoReplyMode (! device.needsInputPort() || ! plan.waitForReplies);
-    sender.setFirstMessage (nullptr, plan.firstMessageExpectsReply, plan.firstMessageDelayMs);
-    ASSERT_TRUE (sender.loadMessages (plan.data.getData(), plan.data.getSize(), 254));
+    ASSERT_TRUE (loadPlanAsOnBegin (sender, device, plan, 254));
 
     constexpr int delayMs = 120;
     const auto startedAt = juce::Time::getMillisecondCounter();
@@ -79,24 +82,11 @@ TEST (UtilitySend, FileGoesOutUnchangedSpacedByTheBufferDelay)
     juce::String text;
     EXPECT_FALSE (device.getTransferCompleteText (text));
 }
-} // namespace
-} // namespace dexlin
-
-namespace dexlin
-{
-namespace
-{
-using namespace fixture;
-using dexlin::test::CommRig;
-using dexlin::test::pumpFor;
-using dexlin::test::pumpUntil;
-using dexlin::test::Transport;
 
 TEST (UtilitySend, FileWithoutTheMakersHeaderSendsNothing)
 {
-    CommRig rig (Transport::serialLine, 0xFF);
-    sim::DeviceProfile profile;
-    profile.attach (rig.core, *sim::findFamily ("utility"));
+    UtilityLine line;
+    auto& rig = line.rig;
 
     const Bytes file = cat ({ { 0x01, 0x02 }, { 0xF0, 0x41, 0x10, 0x42, 0x12, 0xF7 }, { 0xF0, 0x00, 0x5E, 0x2B, 0x10, 0x77, 0xF7 } });
     UtilityDevice device;
@@ -118,4 +108,4 @@ TEST (UtilitySend, FileWithoutTheMakersHeaderSendsNothing)
     EXPECT_EQ (rig.core.getReceivedCount(), 0u);
 }
 } // namespace
-} // namespace dexlin
+} // namespace dexlin::test

@@ -2,6 +2,7 @@
 // dump), the plans sent after the instructions dialog, its texts, and the backup step
 // that hands out the recorded dump; joined to the shared suite.
 #include "support/DeviceConformance.h"
+#include "support/FamilyChecks.h"
 
 #include <devices/WFK202Device.h>
 
@@ -148,12 +149,10 @@ TEST (WFK202Device, FileKindsAndTheOtherModelsDumpRefused)
     Subject s;
     for (size_t i = 0; i < std::size (rows); ++i)
     {
+        SCOPED_TRACE (i);
         const auto& r = rows[i];
         s.select (r.selected);
-        juce::String error = "stale";
-        EXPECT_EQ (s.identify (r.file, &error), (int) r.kind) << i;
-        EXPECT_EQ (s.device.getFileKind(), r.kind) << i;
-        EXPECT_EQ (error, r.error) << i;
+        expectKind (s, r.file, r.kind, r.error);
     }
 }
 
@@ -277,16 +276,14 @@ TEST (WFK202Device, TheBackupIsOneStepOfTheRecordedDumpNamedPerModel)
         s.device.beginBackup();
         EXPECT_EQ (s.device.getBackupSteps(), std::vector<int> { WFK202Device::stepDump });
 
-        juce::String prefix = "x", fileName, description;
-        double progress = 2.0;
-        bool stepDone = false;
-        auto request = s.device.nextBackupRequest (prefix, fileName, description, progress, stepDone);
+        BackupCall call { "x", {}, {}, 2.0, false };
+        auto* request = call.next (s.device);
         ASSERT_NE (request, nullptr);
-        EXPECT_TRUE (prefix.isEmpty());
-        EXPECT_EQ (fileName, r.fileName);
-        EXPECT_EQ (description, "WFK-202 Data Dump");
-        EXPECT_EQ (progress, -1.0);
-        EXPECT_TRUE (stepDone);
+        EXPECT_TRUE (call.prefix.isEmpty());
+        EXPECT_EQ (call.file, r.fileName);
+        EXPECT_EQ (call.description, "WFK-202 Data Dump");
+        EXPECT_EQ (call.progress, -1.0);
+        EXPECT_TRUE (call.done);
         EXPECT_FALSE (isRealMessage (request->getMessage())); // never sent
         EXPECT_EQ (request->getState(), SysExRequestState::complete);
         EXPECT_EQ (request->getExpectedReplies(), 3);
@@ -294,9 +291,9 @@ TEST (WFK202Device, TheBackupIsOneStepOfTheRecordedDumpNamedPerModel)
         request->appendRepliesTo (replies);
         EXPECT_EQ (bytesOf (replies), cat ({ s.recorder->messages[0], s.recorder->messages[1], s.recorder->messages[2] }));
 
-        EXPECT_EQ (s.device.nextBackupRequest (prefix, fileName, description, progress, stepDone), nullptr);
-        EXPECT_TRUE (fileName.isEmpty());
-        EXPECT_FALSE (stepDone);
+        EXPECT_EQ (call.next (s.device), nullptr);
+        EXPECT_TRUE (call.file.isEmpty());
+        EXPECT_FALSE (call.done);
     }
 }
 
@@ -304,10 +301,8 @@ TEST (WFK202Device, AnEmptyRecordingHandsOutARequestThatCanOnlyEndAsATimeout)
 {
     Subject s;
     s.device.beginBackup();
-    juce::String prefix, fileName, description;
-    double progress = 0;
-    bool stepDone = false;
-    auto request = s.device.nextBackupRequest (prefix, fileName, description, progress, stepDone);
+    BackupCall call;
+    auto* request = call.next (s.device);
     ASSERT_NE (request, nullptr);
     EXPECT_EQ (s.recorder->copies, 1);
     // No message, no reply, still waiting for one: the main dialog queues nothing and ends
@@ -316,8 +311,8 @@ TEST (WFK202Device, AnEmptyRecordingHandsOutARequestThatCanOnlyEndAsATimeout)
     EXPECT_EQ (request->getReplyCount(), 0u);
     EXPECT_EQ (request->getExpectedReplies(), 1);
     EXPECT_EQ (request->getState(), SysExRequestState::pending);
-    EXPECT_EQ (description, "WFK-202 Data Dump");
-    EXPECT_TRUE (stepDone);
+    EXPECT_EQ (call.description, "WFK-202 Data Dump");
+    EXPECT_TRUE (call.done);
 }
 
 TEST (WFK202Device, WithoutAFactoryThereIsNoRecorderAndNoBackup)
@@ -327,24 +322,16 @@ TEST (WFK202Device, WithoutAFactoryThereIsNoRecorderAndNoBackup)
     EXPECT_EQ (s.device.getBackupPanel(), nullptr);
     s.device.beginBackup();
     EXPECT_TRUE (s.device.getBackupSteps().empty());
-    juce::String prefix, fileName, description;
-    double progress = 0;
-    bool stepDone = false;
-    EXPECT_EQ (s.device.nextBackupRequest (prefix, fileName, description, progress, stepDone), nullptr);
+    BackupCall call;
+    EXPECT_EQ (call.next (s.device), nullptr);
 }
 
-struct WFK202Conformance
+struct WFK202Conformance : MakerFamilyTraits
 {
     using Device = WFK202Device;
     static std::vector<uint8_t> models() { return { original, mk3 }; }
-    static constexpr bool followsHeaderRule = true;
     static constexpr bool rejectsFunction46 = false;
-    static constexpr bool checksPresetModel = true;
     static uint8_t foreignPresetModel (uint8_t selected) { return selected == original ? mk3 : original; }
-    static juce::String wrongModelText (uint8_t selected, uint8_t fileModel)
-    {
-        return "The selected file is for the " + modelName (fileModel) + " and is not valid for the " + modelName (selected) + ".";
-    }
     static std::vector<ConformanceSample> samples (uint8_t model)
     {
         return { { FileKind::SystemBackup, dump (model), "a dump" }, { FileKind::Firmware, firmwareImage (model), "firmware" } };

@@ -4,6 +4,7 @@
 // mixed in, captured whole and in order by the communication object.
 #include "comm/runtime/CommRig.h"
 #include "support/DeviceTestSupport.h"
+#include "support/PlanSending.h"
 #include "support/SyxFixtures.h"
 
 #include <devices/WFK202Device.h>
@@ -11,15 +12,11 @@
 
 #include <gtest/gtest.h>
 
-namespace dexlin
+namespace dexlin::test
 {
 namespace
 {
 using namespace fixture;
-using dexlin::test::CommRig;
-using dexlin::test::pumpFor;
-using dexlin::test::pumpUntil;
-using dexlin::test::Transport;
 
 TEST (WFK202Send, ADumpGoesOutUnansweredOneMessagePerBufferDelay)
 {
@@ -28,10 +25,10 @@ TEST (WFK202Send, ADumpGoesOutUnansweredOneMessagePerBufferDelay)
     controller.attach (rig.core);
 
     WFK202Device device;
-    device.createDialogs (test::fragmentSkin());
-    auto host = std::make_shared<test::ScriptedHost>();
-    host->script = [&] (juce::Component& content, test::ScriptedHost&) {
-        device.buttonClicked (dynamic_cast<juce::Button*> (test::childNamed (content, "btnSend")));
+    device.createDialogs (fragmentSkin());
+    auto host = std::make_shared<ScriptedHost>();
+    host->script = [&] (juce::Component& content, ScriptedHost&) {
+        device.buttonClicked (dynamic_cast<juce::Button*> (childNamed (content, "btnSend")));
     };
     device.setModalHost (host);
     device.setDeviceInfo (WFK202Device::originalModelId, FirmwareVersionReply(), StatusQueryReply());
@@ -48,11 +45,9 @@ TEST (WFK202Send, ADumpGoesOutUnansweredOneMessagePerBufferDelay)
     // for nothing, the interval of the model's buffer delay.
     ASSERT_TRUE (rig.connect());
     auto& sender = rig.comm->sender;
-    applyReplyTimeouts (plan, sender);
-    sender.setNoReplyMode (! device.needsInputPort() || ! plan.waitForReplies);
-    sender.setFirstMessage (nullptr, plan.firstMessageExpectsReply, plan.firstMessageDelayMs);
-    ASSERT_TRUE (sender.loadMessages (plan.data.getData(), plan.data.getSize(), WFK202Device::originalModelId));
+    ASSERT_TRUE (loadPlanAsOnBegin (sender, device, plan, WFK202Device::originalModelId));
     rig.comm->setSniffing (true);
+    const auto startedAt = juce::Time::getMillisecondCounter();
     ASSERT_TRUE (sender.start (WFK202Device::originalBufferDelayMs));
     ASSERT_TRUE (pumpUntil ([&] { return sender.getState() == MultiMsgState::finished; }, 20000));
     ASSERT_TRUE (rig.core.waitForReceived (5, 5000));
@@ -63,9 +58,12 @@ TEST (WFK202Send, ADumpGoesOutUnansweredOneMessagePerBufferDelay)
     ASSERT_EQ (received.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i)
         EXPECT_EQ (received[i].bytes, expected[i]) << i;
+    // One message per tick of the buffer delay, held against the start: on a loaded
+    // machine the first message may arrive late and the next on its own tick, closer to
+    // the first than a whole delay, but none arrives before its tick.
     const auto delay = (juce::uint32) WFK202Device::originalBufferDelayMs;
     for (size_t i = 1; i < received.size(); ++i)
-        EXPECT_GE (received[i].atMs - received[0].atMs, (juce::uint32) i * delay * 9 / 10) << i;
+        EXPECT_GE (received[i].atMs - startedAt, (juce::uint32) i * delay * 9 / 10) << i;
     EXPECT_EQ (rig.comm->getSniffByteCount(), 0); // nothing came back
     rig.comm->setSniffing (false);
 }
@@ -111,4 +109,4 @@ TEST (WFK202Send, ADumpFromTheControllerIsCapturedWholeAndInOrder)
     EXPECT_EQ (again.getNumEvents(), 0);
 }
 } // namespace
-} // namespace dexlin
+} // namespace dexlin::test

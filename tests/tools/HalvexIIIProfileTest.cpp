@@ -49,12 +49,8 @@ TEST (HalvexIIIProfile, FirmwareProfilesAndSizes)
         Rig rig (s);
         ASSERT_TRUE (rig.connected);
 
-        FirmwareVersionReply v;
         StatusQueryReply st;
-        ASSERT_NO_FATAL_FAILURE (rig.askIdentity (0x10, v, st));
-        EXPECT_EQ (v.major, r.major);
-        EXPECT_EQ (v.minor, r.minor);
-        EXPECT_EQ (v.modelId, 0x10);
+        ASSERT_NO_FATAL_FAILURE (rig.expectIdentity (0x10, r.major, r.minor, st));
         EXPECT_EQ (st.presetCount, r.presets);
         EXPECT_EQ (st.userCabCount, 2048);
 

@@ -65,12 +65,8 @@ TEST (HalvexIIProfile, FirmwareThresholds)
         ASSERT_TRUE (rig.connected);
         const ScopedModelId scoped (0x06);
 
-        FirmwareVersionReply v;
         StatusQueryReply st;
-        ASSERT_NO_FATAL_FAILURE (rig.askIdentity (0x06, v, st));
-        EXPECT_EQ (v.major, r.major);
-        EXPECT_EQ (v.minor, r.minor);
-        EXPECT_EQ (v.modelId, 0x06);
+        ASSERT_NO_FATAL_FAILURE (rig.expectIdentity (0x06, r.major, r.minor, st));
         EXPECT_EQ (st.userCabCount, r.userCabs);
 
         // The display offset, from 10.09 on; before that the unit stays silent.

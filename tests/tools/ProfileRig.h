@@ -58,6 +58,17 @@ struct ProfileRig
         ASSERT_TRUE (parseStatusQueryReply (reply (*s), status, none));
     }
 
+    /** Asks for the identity, which must be `model`'s at firmware major.minor; the status
+        reply is the caller's to check. */
+    void expectIdentity (std::uint8_t model, int major, int minor, StatusQueryReply& status)
+    {
+        FirmwareVersionReply version;
+        ASSERT_NO_FATAL_FAILURE (askIdentity (model, version, status));
+        EXPECT_EQ (version.major, major);
+        EXPECT_EQ (version.minor, minor);
+        EXPECT_EQ (version.modelId, model);
+    }
+
     juce::MidiMessage reply (const SysExRequest& r, size_t i = 0) const
     {
         juce::MidiMessage m;

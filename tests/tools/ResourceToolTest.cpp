@@ -1,6 +1,8 @@
 // The resource archive is a function of its entries' names and contents: packing the
 // same files again, from another folder and with other modification times, gives the
 // same bytes.
+#include "ToolRun.h"
+
 #include <gtest/gtest.h>
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -11,13 +13,8 @@ juce::MemoryBlock pack (const juce::File& target, const juce::StringArray& entri
 {
     juce::StringArray args { DEXLIN_RESOURCE_TOOL, "pack", target.getFullPathName() };
     args.addArray (entries);
-    juce::ChildProcess process;
-    if (! process.start (args))
-        return {};
-    process.readAllProcessOutput();
-    process.waitForProcessToFinish (60000);
     juce::MemoryBlock data;
-    if (process.getExitCode() == 0)
+    if (dexlin::test::runTool (args).exitCode == 0)
         target.loadFileAsData (data);
     return data;
 }

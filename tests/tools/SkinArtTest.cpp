@@ -1,6 +1,8 @@
 // The skin's pictures and drawings kept in the sources are exactly what the generator
 // draws: a change to the generator that was not regenerated, or output that varies
 // from run to run, shows here.
+#include "ToolRun.h"
+
 #include <gtest/gtest.h>
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -10,13 +12,9 @@ namespace
 int runArt (const juce::File& images, const juce::File& svg)
 {
     const juce::File resources (DEXLIN_RESOURCES_DIR);
-    juce::ChildProcess process;
-    if (! process.start (juce::StringArray { DEXLIN_SKINART, resources.getChildFile ("fonts").getFullPathName(),
-                                             images.getFullPathName(), svg.getFullPathName() }))
-        return -1;
-    process.readAllProcessOutput();
-    process.waitForProcessToFinish (60000);
-    return (int) process.getExitCode();
+    return dexlin::test::runTool ({ DEXLIN_SKINART, resources.getChildFile ("fonts").getFullPathName(), images.getFullPathName(),
+                                    svg.getFullPathName() })
+        .exitCode;
 }
 
 /** Names of the files of `folder` matching `pattern`, sorted. */
@@ -55,13 +53,11 @@ TEST (SkinArt, SourcesHoldWhatTheGeneratorDraws)
 TEST (SkinArt, RefusesAFontsFolderWithoutTheTypefaces)
 {
     juce::TemporaryFile scratch;
-    juce::ChildProcess process;
-    ASSERT_TRUE (process.start (juce::StringArray { DEXLIN_SKINART, scratch.getFile().getFullPathName(),
-                                                    scratch.getFile().getChildFile ("i").getFullPathName(),
-                                                    scratch.getFile().getChildFile ("s").getFullPathName() }));
-    const auto output = process.readAllProcessOutput();
-    process.waitForProcessToFinish (60000);
-    EXPECT_NE (process.getExitCode(), 0u);
-    EXPECT_TRUE (output.contains ("cannot read the typefaces")) << output;
+    const auto run = dexlin::test::runTool ({ DEXLIN_SKINART, scratch.getFile().getFullPathName(),
+                                              scratch.getFile().getChildFile ("i").getFullPathName(),
+                                              scratch.getFile().getChildFile ("s").getFullPathName() });
+    ASSERT_TRUE (run.started);
+    EXPECT_NE (run.exitCode, 0);
+    EXPECT_TRUE (run.output.contains ("cannot read the typefaces")) << run.output;
     EXPECT_FALSE (scratch.getFile().getChildFile ("i").exists());
 }

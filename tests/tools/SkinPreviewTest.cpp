@@ -1,4 +1,6 @@
 // Runs the skin preview tool as a user would and looks at what it wrote.
+#include "ToolRun.h"
+
 #include <DexlinResources.h>
 #include <gtest/gtest.h>
 
@@ -9,11 +11,7 @@
 
 namespace
 {
-struct Run
-{
-    int exitCode = -1;
-    juce::String output;
-};
+using Run = dexlin::test::ToolRun;
 
 Run runPreview (const juce::File& folder, const juce::String& document = {}, bool checkLayout = false)
 {
@@ -23,14 +21,7 @@ Run runPreview (const juce::File& folder, const juce::String& document = {}, boo
     args.add (folder.getFullPathName());
     if (document.isNotEmpty())
         args.add (document);
-    juce::ChildProcess process;
-    Run run;
-    if (! process.start (args))
-        return run;
-    run.output = process.readAllProcessOutput();
-    process.waitForProcessToFinish (60000);
-    run.exitCode = (int) process.getExitCode();
-    return run;
+    return dexlin::test::runTool (args);
 }
 
 /** A rendered window has text, pictures and edges: many colours, not one fill. */

@@ -1,3 +1,5 @@
+#include "comm/protocol/FirmwareReplies.h"
+
 #include <comm/syx/ModelRules.h>
 
 #include <gtest/gtest.h>
@@ -8,15 +10,7 @@ using namespace dexlin;
 
 namespace
 {
-FirmwareVersionReply reply (uint8_t model, int major, int minor = 0)
-{
-    FirmwareVersionReply r;
-    r.modelId = model;
-    r.major = major;
-    r.minor = minor;
-    r.version = (float) minor / 100.0f + (float) major; // as the parser makes it
-    return r;
-}
+FirmwareVersionReply reply (uint8_t model, int major, int minor = 0) { return dexlin::test::firmwareReply (model, major, minor); }
 
 StatusQueryReply status (uint16_t value1, uint16_t userCabCount)
 {

@@ -17,15 +17,37 @@
 //                                                    small files, one per kind it accepts,
 //                                                    from the fixture writer
 //
+// Most families inherit the first three and wrongModelText from MakerFamilyTraits.
+//
 // The binary that instantiates the suite runs in the address sanitizer build: its sweep
 // hands random, truncated and oversized files to identifyFile and prepareTransmit.
 #include "DeviceTestSupport.h"
 #include "SyxFixtures.h"
 
+#include <comm/protocol/ModelNames.h>
+
 #include <gtest/gtest.h>
 
 namespace dexlin::test
 {
+/** The rules of most families: files classified by the maker's header, 0x46 files refused,
+    and another family's preset refused with the sentence below, naming the selected model. */
+struct MakerFamilyTraits
+{
+    static constexpr bool followsHeaderRule = true;
+    static constexpr bool rejectsFunction46 = true;
+    static constexpr bool checksPresetModel = true;
+
+    static juce::String wrongModelSentence (uint8_t fileModel, const juce::String& deviceName)
+    {
+        return "The selected file is for the " + modelName (fileModel) + " and is not valid for the " + deviceName + ".";
+    }
+    static juce::String wrongModelText (uint8_t selected, uint8_t fileModel)
+    {
+        return wrongModelSentence (fileModel, modelName (selected));
+    }
+};
+
 struct ConformanceSample
 {
     FileKind kind;

@@ -209,6 +209,16 @@ inline int identifyKind (dxDevice& device, const juce::MemoryBlock& file, juce::
     return kind;
 }
 
+/** A family's backup chooser that hands out the options the test sets and shows no panel;
+    a family's further calls are the deriving test's. */
+template <typename Chooser, typename Options>
+struct FixedOptions : Chooser
+{
+    dxBackupPanel* getPanel() override { return nullptr; }
+    void getOptions (Options& out) override { out = options; }
+    Options options;
+};
+
 /** Records every box the devices show while it lives. */
 struct AlertRecorder
 {

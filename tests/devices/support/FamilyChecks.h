@@ -1,0 +1,154 @@
+#pragma once
+// Checks the family tests make the same way: a file's plan of one kind, the unanswered
+// first message ahead of foot-controller data, presets renumbered into a bank, the cab
+// numbers of a plan, and one call of nextBackupRequest with everything it hands back.
+#include "DeviceTestSupport.h"
+#include "SyxFixtures.h"
+
+#include <comm/protocol/SysExParsers.h>
+#include <comm/syx/CabIrFiles.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace dexlin::test
+{
+inline fixture::Bytes messageBytes (const juce::MidiMessage& m)
+{
+    return fixture::Bytes (m.getRawData(), m.getRawData() + m.getRawDataSize());
+}
+
+/** The file's kind, as identifyFile answers and getFileKind keeps it, and the text
+    identifyFile gives (empty for none; a text left from before must not survive). */
+template <typename Subject>
+void expectKind (Subject& s, const fixture::Bytes& file, FileKind kind, const juce::String& text)
+{
+    juce::String error = "stale";
+    EXPECT_EQ (s.identify (file, &error), (int) kind);
+    EXPECT_EQ (s.device.getFileKind(), kind);
+    EXPECT_EQ (error, text);
+}
+
+/** What a file of one kind must come to: its kind, the function of its one reply time-out
+    (0: none) with that time-out, and whether a dialog is shown first. */
+struct PlanRow
+{
+    fixture::Bytes file;
+    FileKind kind;
+    uint8_t timeoutFunction;
+    int timeoutMs;
+    bool dialog;
+};
+
+/** Identifies the row's file and prepares it: the plan sends the file unchanged, waits for
+    replies, and carries the row's time-out and dialog. Run under ASSERT_NO_FATAL_FAILURE. */
+template <typename Subject>
+void expectPlanOfKind (Subject& s, const PlanRow& r, TransmitPlan& plan)
+{
+    const auto runs = s.host->runs;
+    ASSERT_EQ (s.identify (r.file), (int) r.kind);
+    plan = TransmitPlan();
+    plan.waitForReplies = false;
+    ASSERT_TRUE (s.device.prepareTransmit ("x.syx", fixture::block (r.file), plan));
+    EXPECT_EQ (fixture::bytesOf (plan.data), r.file);
+    EXPECT_TRUE (plan.waitForReplies);
+    EXPECT_EQ (s.host->runs - runs, r.dialog ? 1 : 0);
+    if (r.timeoutFunction != 0)
+    {
+        ASSERT_EQ (plan.replyTimeouts.size(), 1u);
+        EXPECT_EQ (plan.replyTimeouts[0].functionId, r.timeoutFunction);
+        EXPECT_EQ (plan.replyTimeouts[0].timeoutMs, r.timeoutMs);
+    }
+    else
+        EXPECT_TRUE (plan.replyTimeouts.empty());
+}
+
+/** Foot-controller data goes after an unanswered 0x04 message of the device's model and a
+    pause of three seconds. */
+inline void expectFootControllerFirstMessage (const TransmitPlan& plan, uint8_t model)
+{
+    EXPECT_EQ (messageBytes (plan.firstMessage), fixture::frame (model, 0x04, { 4, 4, 0, 0 }));
+    EXPECT_FALSE (plan.firstMessageExpectsReply);
+    EXPECT_EQ (plan.firstMessageDelayMs, 3000);
+}
+
+/** Every preset header of the data, in order, must be the `count` presets numbered on from
+    the first slot of `firstBank`. */
+inline void expectPresetsNumberedFrom (const juce::MemoryBlock& data, uint8_t model, int firstBank, int count)
+{
+    int k = 0;
+    for (const auto& fr : fixture::framesIn (fixture::bytesOf (data)))
+        if (fr[5] == 0x77)
+        {
+            EXPECT_EQ (fr, fixture::presetHeader (model, firstBank + k / 128, k % 128, 0)) << k;
+            ++k;
+        }
+    EXPECT_EQ (k, count);
+}
+
+/** The cab numbers of the plan's standard cab headers, in order. */
+inline std::vector<int> cabNumbersIn (const juce::MemoryBlock& data)
+{
+    std::vector<int> numbers;
+    for (const auto& fr : fixture::framesIn (fixture::bytesOf (data)))
+        if (fr[5] == 0x7A)
+        {
+            CabIrHeader h;
+            if (parseCabIrHeader (juce::MidiMessage (fr.data(), (int) fr.size()), h))
+                numbers.push_back ((int) h.cab);
+            else
+                ADD_FAILURE() << "a cab header that does not parse";
+        }
+    return numbers;
+}
+
+/** Flips a bit in the first data message of the second IR of a bank of `framesPerIr`-message
+    IRs, so that its checksum no longer holds. */
+inline void damageSecondIr (fixture::Bytes& bank, size_t framesPerIr)
+{
+    int seen = 0;
+    for (size_t i = 0; i < bank.size(); ++i)
+        if (bank[i] == 0xF0 && seen++ == (int) framesPerIr + 1)
+        {
+            bank[i + 10] ^= 0x01;
+            return;
+        }
+}
+
+/** One call of nextBackupRequest: what it returns and what it hands back. The starting
+    values are the caller's, to see that the device overwrites them. */
+struct BackupCall
+{
+    BackupCall() = default;
+    BackupCall (juce::String prefixBefore, juce::String fileBefore, juce::String descriptionBefore, double progressBefore,
+                bool doneBefore)
+        : prefix (prefixBefore), file (fileBefore), description (descriptionBefore), progress (progressBefore), done (doneBefore)
+    {
+    }
+
+    juce::String prefix, file, description;
+    double progress = 0;
+    bool done = false;
+    std::unique_ptr<SysExRequest> request;
+
+    SysExRequest* next (dxDevice& device)
+    {
+        request = device.nextBackupRequest (prefix, file, description, progress, done);
+        return request.get();
+    }
+};
+
+/** A device built without a backup dialog factory shows no backup dialog and hands out no
+    backup request. */
+template <typename Device>
+void expectNoBackupWithoutAFactory (Device& device)
+{
+    device.createDialogs (fragmentSkin());
+    EXPECT_EQ (device.getBackupPanel(), nullptr);
+    device.beginBackup();
+    BackupCall call;
+    EXPECT_EQ (call.next (device), nullptr);
+}
+} // namespace dexlin::test
