@@ -132,7 +132,6 @@ public:
 
 private:
     bool firmwareAtLeast (int major, int minor) const noexcept;
-    uint8_t fileModelOf (const juce::MemoryBlock& data) const;
 
     BackupDialogFactory backupDialogFactory;
     juce::StringArray cabBankNames;
