@@ -2,9 +2,7 @@
 
 #include <devices/DeviceAlerts.h>
 #include <devices/PresetRewrites.h>
-#include <devices/dxDevice.h>
 
-#include <comm/protocol/ModelNames.h>
 #include <comm/syx/BlobUtils.h>
 
 namespace dexlin::familyfiles
@@ -96,32 +94,4 @@ ModelEntry portModelEntry (uint8_t model, const juce::String& name, const juce::
     return { model, name, portName, portName, false, 0, legacy };
 }
 
-bool beginClassifying (dxDevice& device, FileKind& kind, const juce::MemoryBlock& data, juce::String& errorText)
-{
-    errorText.clear();
-    kind = FileKind::None;
-    if (! startsWithMakerHeader (data))
-        return false;
-    device.splitAndCount (data);
-    if (device.countOfFunction (0x46) > 0)
-    {
-        refuseFile (kind, errorText, "The selected file is not supported by Dexlin. Please use Halvex-Edit to transfer this file.");
-        return false;
-    }
-    return true;
-}
-
-int refuseFile (FileKind& kind, juce::String& errorText, const juce::String& text)
-{
-    errorText = text;
-    kind = FileKind::Unsupported;
-    return (int) kind;
-}
-
-int refuseWrongModel (FileKind& kind, juce::String& errorText, uint8_t fileModel, const juce::String& shownName)
-{
-    errorText = "The selected file is for the " + modelName (fileModel) + " and is not valid for the " + shownName + ".";
-    kind = FileKind::WrongModel;
-    return (int) kind;
-}
 } // namespace dexlin::familyfiles

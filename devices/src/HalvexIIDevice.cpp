@@ -59,16 +59,11 @@ void HalvexIIBackupOptions::setCabBank (int index, bool on) noexcept
 // ---- Construction ----
 
 HalvexIIDevice::HalvexIIDevice()
-    : presetBankNamesII (presetBankNames (3)), presetBankNamesXL (presetBankNames (6)), cabSlotBankNames ({ "User" })
+    : MakerFamilyDevice (false, 10000),
+      presetBankNamesII (presetBankNames (3)),
+      presetBankNamesXL (presetBankNames (6)),
+      cabSlotBankNames ({ "User" })
 {
-    inputPortNeeded = true;
-    outputPortNeeded = true;
-    firmwareVersionQueried = true;
-    statusQuerySent = true;
-    onlineFirmwareChecked = true;
-    serialPortsListed = false;
-    postTransferDelayMs = 10000;
-
     for (uint8_t model : { compactModel, xlModel, xlPlusModel })
         if (! acceptsModel (model))
             addModel (portModelEntry (model, modelName (model), "HALVEX II MIDI", true));
@@ -117,12 +112,12 @@ int HalvexIIDevice::userCabCapacity() const
 
 int HalvexIIDevice::identifyFile (const juce::MemoryBlock& data, juce::String& errorText)
 {
-    if (! beginClassifying (*this, fileKind, data, errorText))
+    if (! beginClassifying (data, errorText))
         return (int) fileKind;
 
     const auto model = getModelName();
     const auto fileModel = bytesOf (data)[4];
-    const auto refuse = [&] (const juce::String& text) { return refuseFile (fileKind, errorText, text); };
+    const auto refuse = [&] (const juce::String& text) { return refuseFile (errorText, text); };
 
     const auto n7A = countOfFunction (0x7A);
     if (n7A > 0)
@@ -180,7 +175,7 @@ int HalvexIIDevice::identifyFile (const juce::MemoryBlock& data, juce::String& e
         accepted = acceptsModel (fileModel);
 
     if (! accepted)
-        return refuseWrongModel (fileKind, errorText, fileModel, model);
+        return refuseWrongModel (errorText, fileModel, model);
     return (int) fileKind;
 }
 

@@ -99,20 +99,20 @@ bool HalvexIIIDevice::classifyHiResCabs (const juce::String& shown, juce::String
     if (n5A <= 0)
         return false;
     if (countOfFunction (0x7A) > 0)
-        refuseFile (fileKind, errorText, "The seleted Cab Bank file contains both standard and Plenar IRs. This file can not be imported.");
+        refuseFile (errorText, "The seleted Cab Bank file contains both standard and Plenar IRs. This file can not be imported.");
     else if (n5A == 1)
     {
         if (! plenarBank && ! plenarSupported)
-            refuseFile (fileKind, errorText,
+            refuseFile (errorText,
                         "The " + shown + " does not support Plenar(tm) IR files. Please install firmware 17.00 or greater.");
         else
             fileKind = FileKind::Cab;
     }
     else if (n5A > maxPlenarBankIrs)
-        refuseFile (fileKind, errorText,
+        refuseFile (errorText,
                     "The " + shown + " does not support Plenar(tm) IR bank files with more than " + juce::String (maxPlenarBankIrs) + " IRs.");
     else if (! plenarBank)
-        refuseFile (fileKind, errorText, "The " + shown + " does not support Plenar(tm) Bank files.");
+        refuseFile (errorText, "The " + shown + " does not support Plenar(tm) Bank files.");
     else
         fileKind = FileKind::CabBank;
     return true;

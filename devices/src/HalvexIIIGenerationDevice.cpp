@@ -12,16 +12,9 @@ namespace dexlin
 {
 using namespace familyfiles;
 
-HalvexIIIGenerationDevice::HalvexIIIGenerationDevice (Traits familyTraits) : traits (std::move (familyTraits))
+HalvexIIIGenerationDevice::HalvexIIIGenerationDevice (Traits familyTraits)
+    : MakerFamilyDevice (familyTraits.listsSerialPorts, 0), traits (std::move (familyTraits))
 {
-    inputPortNeeded = true;
-    outputPortNeeded = true;
-    firmwareVersionQueried = true;
-    statusQuerySent = true;
-    onlineFirmwareChecked = true;
-    serialPortsListed = traits.listsSerialPorts;
-    postTransferDelayMs = 0;
-
     addModel (portModelEntry (traits.model, traits.name, traits.name, false));
     for (auto f : traits.functions)
         registerFunctionId (f);
@@ -47,7 +40,7 @@ bool HalvexIIIGenerationDevice::learnDisplayOffset (SysExRequest* request, SysEx
 
 int HalvexIIIGenerationDevice::identifyFile (const juce::MemoryBlock& data, juce::String& errorText)
 {
-    if (! beginClassifying (*this, fileKind, data, errorText))
+    if (! beginClassifying (data, errorText))
         return (int) fileKind;
     const auto shown = shownModelName();
 
@@ -57,7 +50,7 @@ int HalvexIIIGenerationDevice::identifyFile (const juce::MemoryBlock& data, juce
     if (const auto n7A = countOfFunction (0x7A); n7A > 0)
     {
         if (n7A > maxCabBankIrs)
-            return refuseFile (fileKind, errorText,
+            return refuseFile (errorText,
                                "The " + shown + " does not support Cab bank files with more than "
                                    + juce::String (maxCabBankIrs) + " " + traits.cabNoun + ".");
         fileKind = n7A == 1 ? FileKind::Cab : FileKind::CabBank;
@@ -81,13 +74,13 @@ int HalvexIIIGenerationDevice::identifyFile (const juce::MemoryBlock& data, juce
                            : FileKind::None;
     }
     else if (const auto refusal = refusalFor (fileKind, shown); refusal.isNotEmpty())
-        return refuseFile (fileKind, errorText, refusal);
+        return refuseFile (errorText, refusal);
     else if (fileKind == FileKind::FootControllerData && traits.footControllerDataOfAnyModel)
         return (int) fileKind;
 
     const auto fileModel = bytesOf (data)[4];
     if (! acceptsModel (fileModel))
-        return refuseWrongModel (fileKind, errorText, fileModel, shown);
+        return refuseWrongModel (errorText, fileModel, shown);
     return (int) fileKind;
 }
 

@@ -1,8 +1,7 @@
 #pragma once
 // What the Halvex II, Halvex III and RV families read and write alike: files that start
 // with the maker's header, preset banks of 128 named by letter, cab IRs of either
-// resolution, the opening and the refusals of a file's classification, and the rebuilding
-// of a cab bank IR by IR.
+// resolution, and the rebuilding of a cab bank IR by IR.
 #include <devices/DeviceRecords.h>
 
 #include <juce_core/juce_core.h>
@@ -12,8 +11,6 @@
 
 namespace dexlin
 {
-class dxDevice;
-
 namespace familyfiles
 {
 constexpr int presetsPerBank = 128;
@@ -49,14 +46,5 @@ bool rebuildCabBank (const juce::MemoryBlock& file, uint8_t function,
 /** A model entry whose input and output ports are both found by `portName`. */
 ModelEntry portModelEntry (uint8_t model, const juce::String& name, const juce::String& portName, bool legacy);
 
-/** The opening of a classification: clears the text and `kind`; a file with the maker's
-    header has its messages counted on `device`, and one that only the maker's editor can
-    send (function 0x46) is refused. True while the classification goes on. */
-bool beginClassifying (dxDevice& device, FileKind& kind, const juce::MemoryBlock& data, juce::String& errorText);
-/** Unsupported, with the text; answers the kind as int. */
-int refuseFile (FileKind& kind, juce::String& errorText, const juce::String& text);
-/** WrongModel, with the text naming the file's model and the connected one's `shownName`;
-    answers the kind as int. */
-int refuseWrongModel (FileKind& kind, juce::String& errorText, uint8_t fileModel, const juce::String& shownName);
 } // namespace familyfiles
 } // namespace dexlin

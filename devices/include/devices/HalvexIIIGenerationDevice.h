@@ -4,7 +4,7 @@
 // plan sends and build their backup requests alike; a family says what sets it apart
 // (its traits, its cab sends, the backup step a code stands for) and keeps its own backup
 // dialog.
-#include <devices/dxDevice.h>
+#include <devices/MakerFamilyDevice.h>
 
 #include <comm/protocol/SysExBlockTransfer.h>
 
@@ -13,7 +13,7 @@
 
 namespace dexlin
 {
-class HalvexIIIGenerationDevice : public dxDevice
+class HalvexIIIGenerationDevice : public MakerFamilyDevice
 {
 public:
     static constexpr uint32_t requestTimeoutMs = 3000;
