@@ -22,21 +22,21 @@ void HalvexIIIBackupOptions::setBank (int index, bool on) noexcept
 }
 
 HalvexIIIDevice::HalvexIIIDevice()
-    : HalvexIIIGenerationDevice ({ familyModelId,
+    : HalvexIIIGenerationFamily ({ familyModelId,
                                    "Halvex III",
-                                   false,
-                                   { 0x77, 0x7A, 0x5A, 0x7D, 0x51, 0x6D, 0x04, 0x46, 0x5D },
-                                   { { 0x5D, FileKind::VelmixFile },
+                                   false, // no serial ports
+                                   { 0x77, 0x7A, 0x5A, 0x7D, 0x51, 0x6D, 0x04, 0x46, 0x5D }, // counted
+                                   { { 0x5D, FileKind::VelmixFile },                        // kind by function
                                      { 0x51, FileKind::SystemBackup },
                                      { 0x7D, FileKind::Firmware },
                                      { 0x6D, FileKind::AuxFirmware },
                                      { 0x04, FileKind::FootControllerData } },
                                    "IRs",
-                                   false,
+                                   false, // foot-controller data of another model is refused
                                    finalMessageTimeoutMs,
+                                   0, // no footer time-outs of its own
                                    0,
-                                   0,
-                                   1024 }),
+                                   1024 }), // the single-preset backup's range, whatever the size
       bankNamesMarkI (presetBankNames (4)),
       bankNamesMarkII (presetBankNames (8)),
       userCabSlotBanks ({ "User 1", "User 2" }),
@@ -48,13 +48,6 @@ HalvexIIIDevice::HalvexIIIDevice()
 }
 
 HalvexIIIDevice::~HalvexIIIDevice() = default;
-
-void HalvexIIIDevice::createDialogs (SkinManager& skin)
-{
-    auto made = backupDialogFactory ? backupDialogFactory (skin) : nullptr;
-    backupDialog = std::move (made);
-    dxDevice::createDialogs (skin);
-}
 
 // ---- Device info ----
 
@@ -237,15 +230,8 @@ void HalvexIIIDevice::handleReply (SysExRequest* request)
 
 // ---- Backup ----
 
-dxBackupPanel* HalvexIIIDevice::getBackupPanel()
+void HalvexIIIDevice::queueChosenSteps()
 {
-    return panelOf (backupDialog.get());
-}
-
-void HalvexIIIDevice::beginBackup()
-{
-    if (! startBackupFrom (backupDialog.get(), backupOptions))
-        return;
     const auto& o = backupOptions;
     queueBackupSteps ({ { o.system, stepSystem },       { o.currentPreset, stepCurrentPreset },
                         { o.bankA, stepBankA },         { o.bankB, stepBankA + 1 },

@@ -27,11 +27,11 @@ void RVBackupOptions::setBank (int index, bool on) noexcept
 }
 
 RVDevice::RVDevice (uint8_t model, const juce::String& name, bool listsSerial, int userCabStepCode, const juce::String& prefix)
-    : HalvexIIIGenerationDevice ({ model,
+    : HalvexIIIGenerationFamily ({ model,
                                    name,
                                    listsSerial,
-                                   { 0x77, 0x7A, 0x7D, 0x51, 0x6D, 0x04, 0x46 },
-                                   { { 0x51, FileKind::SystemBackup },
+                                   { 0x77, 0x7A, 0x7D, 0x51, 0x6D, 0x04, 0x46 }, // counted
+                                   { { 0x51, FileKind::SystemBackup },            // kind by function
                                      { 0x7D, FileKind::Firmware },
                                      { 0x6D, FileKind::AuxFirmware },
                                      { 0x04, FileKind::FootControllerData } },
@@ -40,7 +40,7 @@ RVDevice::RVDevice (uint8_t model, const juce::String& name, bool listsSerial, i
                                    finalMessageTimeoutMs,
                                    presetFooterTimeoutMs,
                                    cabFooterTimeoutMs,
-                                   presetCount }),
+                                   presetCount }), // the single-preset backup's range
       presetBankNames (familyfiles::presetBankNames (4)),
       cabSlotBankNames ({ "User" }),
       cabBankNames ({ "User Bank (1-1024)" }),
@@ -56,13 +56,6 @@ RV2Device::RV2Device() : RVDevice (familyModel, "RV2", true, 9, "RV2-") {}
 RV7Device::RV7Device() : RVDevice (familyModel, "RV7", false, 10, "RV7-")
 {
     // The block codec keeps its own model id (0x10): the device answers the query so framed.
-}
-
-void RVDevice::createDialogs (SkinManager& skin)
-{
-    auto made = backupDialogFactory ? backupDialogFactory (skin) : nullptr;
-    backupDialog = std::move (made);
-    dxDevice::createDialogs (skin);
 }
 
 // ---- Sending ----
@@ -122,15 +115,8 @@ void RV7Device::handleReply (SysExRequest* request)
 
 // ---- Backup ----
 
-dxBackupPanel* RVDevice::getBackupPanel()
+void RVDevice::queueChosenSteps()
 {
-    return panelOf (backupDialog.get());
-}
-
-void RVDevice::beginBackup()
-{
-    if (! startBackupFrom (backupDialog.get(), backupOptions))
-        return;
     const auto& o = backupOptions;
     queueBackupSteps ({ { o.systemSettings, stepSystem }, { o.editBuffer, stepEditBuffer }, { o.bank (0), stepBankA },
                         { o.bank (1), stepBankA + 1 },   { o.bank (2), stepBankA + 2 },   { o.bank (3), stepBankA + 3 },

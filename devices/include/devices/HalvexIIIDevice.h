@@ -6,9 +6,7 @@
 //
 // It is the generation's full form (HalvexIIIGenerationDevice): Plenar IRs, Velmix files.
 // The backup dialog is a panel, and panels sit above this layer: the device reaches it
-// through HalvexIIIBackupChooser and has it made by a factory the application hands in
-// (setBackupDialogFactory) before createDialogs. Without a factory the device has no
-// backup dialog, and beginBackup does nothing.
+// through HalvexIIIBackupChooser (see HalvexIIIGenerationFamily).
 #include <devices/HalvexIIIGenerationDevice.h>
 
 #include <functional>
@@ -47,11 +45,9 @@ public:
     virtual void updateBankLabels() = 0;
 };
 
-class HalvexIIIDevice : public HalvexIIIGenerationDevice
+class HalvexIIIDevice : public HalvexIIIGenerationFamily<HalvexIIIBackupChooser, HalvexIIIBackupOptions>
 {
 public:
-    using BackupDialogFactory = std::function<std::unique_ptr<HalvexIIIBackupChooser> (SkinManager&)>;
-
     /** The backup step codes. */
     enum Step : int
     {
@@ -71,24 +67,16 @@ public:
     HalvexIIIDevice();
     ~HalvexIIIDevice() override;
 
-    /** How createDialogs makes the backup dialog; set by the application. */
-    void setBackupDialogFactory (BackupDialogFactory factory) { backupDialogFactory = std::move (factory); }
-
-    void createDialogs (SkinManager& skin) override;
     void buildDisplayOffsetQuery (const FirmwareVersionReply& reply, juce::MidiMessage& out) override;
     void handleReply (SysExRequest* request) override;
     void setDeviceInfo (uint8_t model, const FirmwareVersionReply& firmware, const StatusQueryReply& status) override;
     void showFirmwareCompleteNotice() override;
-    dxBackupPanel* getBackupPanel() override;
-    void beginBackup() override;
 
     // ---- State, for the main dialog and tests ----
     bool isMarkII() const noexcept { return markII; }
     bool hasPlenarBank() const noexcept { return plenarBank; }
     bool supportsPlenar() const noexcept { return plenarSupported; }
     bool supportsVelmix() const noexcept { return velmixSupported; }
-    const HalvexIIIBackupOptions& getBackupOptions() const noexcept { return backupOptions; }
-    HalvexIIIBackupChooser* getBackupChooser() const noexcept { return backupDialog.get(); }
 
     /** "Halvex III" plus " Mark II" or " Mark I". */
     juce::String sizedModelName() const;
@@ -108,14 +96,12 @@ private:
     bool prepareCabBank (const juce::String& fileName, const juce::MemoryBlock& data, TransmitPlan& plan) override;
     StepRequest backupStepRequest (int code) const override;
     juce::String backupFilePrefix() const override { return backupPrefix(); }
+    void queueChosenSteps() override;
 
     bool retargetCabBank (const juce::MemoryBlock& file, int bank, bool plenar, TransmitPlan& plan) const;
     FirmwareVersionReply firmwareWithoutBeta() const;
 
-    BackupDialogFactory backupDialogFactory;
-    std::unique_ptr<HalvexIIIBackupChooser> backupDialog;
     SysExBlockTransfer blockTransfer;
-    HalvexIIIBackupOptions backupOptions;
     bool markII = false, plenarBank = false, plenarSupported = false, velmixSupported = false;
 };
 } // namespace dexlin

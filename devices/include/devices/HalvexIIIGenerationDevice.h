@@ -2,12 +2,14 @@
 // The base of the families of the Halvex III's generation of the protocol: the Halvex III
 // itself and the RV2 and RV7, which speak it with fewer features. They classify files,
 // plan sends and build their backup requests alike; a family says what sets it apart
-// (its traits, its cab sends, the backup step a code stands for) and keeps its own backup
-// dialog.
+// (its traits, its cab sends, the backup step a code stands for); its backup dialog is
+// held by HalvexIIIGenerationFamily, typed by the family's chooser and options.
 #include <devices/MakerFamilyDevice.h>
 
 #include <comm/protocol/SysExBlockTransfer.h>
 
+#include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -106,5 +108,43 @@ protected:
 
 private:
     void buildStepRequest (BackupRequestDraft& draft, const StepRequest& step);
+};
+/** A family of the generation with its backup dialog, a panel the device reaches through
+    `Chooser` and has made by a factory the application hands in (setBackupDialogFactory)
+    before createDialogs. Without a factory there is no dialog, and beginBackup does
+    nothing. */
+template <typename Chooser, typename Options>
+class HalvexIIIGenerationFamily : public HalvexIIIGenerationDevice
+{
+public:
+    using BackupDialogFactory = std::function<std::unique_ptr<Chooser> (SkinManager&)>;
+
+    /** How createDialogs makes the backup dialog; set by the application. */
+    void setBackupDialogFactory (BackupDialogFactory factory) { backupDialogFactory = std::move (factory); }
+
+    void createDialogs (SkinManager& skin) override
+    {
+        backupDialog = backupDialogFactory ? backupDialogFactory (skin) : nullptr;
+        dxDevice::createDialogs (skin);
+    }
+    dxBackupPanel* getBackupPanel() override { return panelOf (backupDialog.get()); }
+    void beginBackup() override
+    {
+        if (startBackupFrom (backupDialog.get(), backupOptions))
+            queueChosenSteps();
+    }
+
+    const Options& getBackupOptions() const noexcept { return backupOptions; }
+    Chooser* getBackupChooser() const noexcept { return backupDialog.get(); }
+
+protected:
+    using HalvexIIIGenerationDevice::HalvexIIIGenerationDevice;
+
+    /** Queues the steps of a backup the options choose, in the family's order. */
+    virtual void queueChosenSteps() = 0;
+
+    BackupDialogFactory backupDialogFactory;
+    std::unique_ptr<Chooser> backupDialog;
+    Options backupOptions;
 };
 } // namespace dexlin

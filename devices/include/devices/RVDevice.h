@@ -10,8 +10,7 @@
 // cab messages and for the last message of a firmware file.
 //
 // As with every family, the backup dialog is a panel above this layer: the device reaches
-// it through RVBackupChooser and has it made by a factory the application hands in
-// (setBackupDialogFactory) before createDialogs. Without one, beginBackup does nothing.
+// it through RVBackupChooser (see HalvexIIIGenerationFamily).
 #include <devices/HalvexIIIGenerationDevice.h>
 
 #include <functional>
@@ -51,11 +50,9 @@ public:
     virtual void applyDisplayOffset (int offset) = 0;
 };
 
-class RVDevice : public HalvexIIIGenerationDevice
+class RVDevice : public HalvexIIIGenerationFamily<RVBackupChooser, RVBackupOptions>
 {
 public:
-    using BackupDialogFactory = std::function<std::unique_ptr<RVBackupChooser> (SkinManager&)>;
-
     /** The backup step codes; the single user cab is 9 on the RV2, 10 on the RV7. */
     enum Step : int
     {
@@ -73,12 +70,6 @@ public:
 
     ~RVDevice() override;
 
-    void setBackupDialogFactory (BackupDialogFactory factory) { backupDialogFactory = std::move (factory); }
-
-    void createDialogs (SkinManager& skin) override;
-    dxBackupPanel* getBackupPanel() override;
-    void beginBackup() override;
-
     /** The file's presets renumbered from `firstPreset` in file order. */
     void renumberPresets (const juce::MemoryBlock& file, int firstPreset, juce::MemoryBlock& out) const;
     /** The file's IRs rebuilt for user slots bankIndex x 1024 + i; an IR that cannot be
@@ -86,8 +77,6 @@ public:
     bool retargetCabBank (const juce::MemoryBlock& file, int bankIndex, juce::MemoryBlock& out) const;
 
     // ---- State, for the main dialog and tests ----
-    const RVBackupOptions& getBackupOptions() const noexcept { return backupOptions; }
-    RVBackupChooser* getBackupChooser() const noexcept { return backupDialog.get(); }
     int getUserCabStep() const noexcept { return userCabStep; }
     const juce::String& getBackupPrefix() const noexcept { return backupPrefix; }
     uint8_t getFamilyModelId() const noexcept { return traits.model; }
@@ -99,19 +88,16 @@ public:
 protected:
     RVDevice (uint8_t modelId, const juce::String& name, bool listsSerial, int userCabStepCode, const juce::String& prefix);
 
-    std::unique_ptr<RVBackupChooser> backupDialog;
-
 private:
     juce::StringArray presetBankChoices() const override { return presetBankNames; }
     bool prepareCab (const juce::String& fileName, const juce::MemoryBlock& data, TransmitPlan& plan) override;
     bool prepareCabBank (const juce::String& fileName, const juce::MemoryBlock& data, TransmitPlan& plan) override;
     StepRequest backupStepRequest (int code) const override;
     juce::String backupFilePrefix() const override { return backupPrefix; }
+    void queueChosenSteps() override;
 
     const int userCabStep;
     const juce::String backupPrefix;
-    BackupDialogFactory backupDialogFactory;
-    RVBackupOptions backupOptions;
 };
 
 class RV2Device final : public RVDevice
