@@ -1,6 +1,8 @@
 #include <devices/HalvexIIDevice.h>
 
 #include <devices/DeviceAlerts.h>
+#include <devices/FamilyFiles.h>
+#include <devices/OptionFlags.h>
 #include <devices/PresetRewrites.h>
 #include <devices/PresetTranslator.h>
 
@@ -12,45 +14,13 @@
 
 namespace dexlin
 {
+using namespace familyfiles;
+
 namespace
 {
-constexpr int presetsPerBank = 128;
 constexpr int cabsPerBank = 128;
 constexpr int scratchpadSlots = 4;
 constexpr uint16_t displayOffsetParameter = 766;
-
-const uint8_t* bytesOf (const juce::MemoryBlock& b) { return static_cast<const uint8_t*> (b.getData()); }
-
-bool startsWithMakerHeader (const juce::MemoryBlock& data)
-{
-    const auto* b = bytesOf (data);
-    return data.getSize() >= 6 && b[0] == 0xF0 && b[1] == 0x00 && b[2] == 0x5E && b[3] == 0x2A;
-}
-
-juce::StringArray presetBankNames (int banks)
-{
-    juce::StringArray names;
-    for (int i = 0; i < banks; ++i)
-    {
-        const auto first = i * presetsPerBank;
-        names.add ("Bank " + juce::String::charToString ((juce::juce_wchar) ('A' + i)) + " (Presets "
-                   + juce::String (first).paddedLeft ('0', 3) + " - " + juce::String (first + 127).paddedLeft ('0', 3) + ")");
-    }
-    return names;
-}
-
-/** A piece of a cab bank is a high-resolution IR when it starts with a 0x5A message, or
-    when it is a raw image holding 0x10000 at byte 64. */
-bool isHiResPiece (const juce::MemoryBlock& piece)
-{
-    const auto* b = bytesOf (piece);
-    if (startsWithMakerHeader (piece))
-        return b[5] == 0x5A;
-    if (piece.getSize() <= 16 || piece.getSize() < 68)
-        return false;
-    const uint32_t v = (uint32_t) b[64] | ((uint32_t) b[65] << 8) | ((uint32_t) b[66] << 16) | ((uint32_t) b[67] << 24);
-    return v == 0x10000;
-}
 
 bool convertsBetween (uint8_t from, uint8_t to)
 {
@@ -62,65 +32,41 @@ bool convertsBetween (uint8_t from, uint8_t to)
         default: return false;
     }
 }
-
-const juce::String warningStart = juce::String ("Warning!\n\n") + "If you continue, you will permanently overwrite ";
 } // namespace
 
 // ---- Options ----
 
 bool HalvexIIBackupOptions::bank (int index) const noexcept
 {
-    const bool banks[] = { bankA, bankB, bankC, bankD, bankE, bankF };
-    return index >= 0 && index < 6 && banks[index];
+    return flagAt ({ bankA, bankB, bankC, bankD, bankE, bankF }, index);
 }
 
 void HalvexIIBackupOptions::setBank (int index, bool on) noexcept
 {
-    bool* banks[] = { &bankA, &bankB, &bankC, &bankD, &bankE, &bankF };
-    if (index >= 0 && index < 6)
-        *banks[index] = on;
+    setFlagAt ({ &bankA, &bankB, &bankC, &bankD, &bankE, &bankF }, index, on);
 }
 
 bool HalvexIIBackupOptions::cabBank (int index) const noexcept
 {
-    const bool banks[] = { cabBankA, cabBankB, cabBankC, cabBankD, cabBankE, cabBankF, cabBankG, cabBankH };
-    return index >= 0 && index < 8 && banks[index];
+    return flagAt ({ cabBankA, cabBankB, cabBankC, cabBankD, cabBankE, cabBankF, cabBankG, cabBankH }, index);
 }
 
 void HalvexIIBackupOptions::setCabBank (int index, bool on) noexcept
 {
-    bool* banks[] = { &cabBankA, &cabBankB, &cabBankC, &cabBankD, &cabBankE, &cabBankF, &cabBankG, &cabBankH };
-    if (index >= 0 && index < 8)
-        *banks[index] = on;
+    setFlagAt ({ &cabBankA, &cabBankB, &cabBankC, &cabBankD, &cabBankE, &cabBankF, &cabBankG, &cabBankH }, index, on);
 }
 
 // ---- Construction ----
 
 HalvexIIDevice::HalvexIIDevice()
-    : presetBankNamesII (presetBankNames (3)), presetBankNamesXL (presetBankNames (6)), cabSlotBankNames ({ "User" })
+    : MakerFamilyDevice (false, 10000),
+      presetBankNamesII (presetBankNames (3)),
+      presetBankNamesXL (presetBankNames (6)),
+      cabSlotBankNames ({ "User" })
 {
-    inputPortNeeded = true;
-    outputPortNeeded = true;
-    firmwareVersionQueried = true;
-    statusQuerySent = true;
-    onlineFirmwareChecked = true;
-    serialPortsListed = false;
-    postTransferDelayMs = 10000;
-
     for (uint8_t model : { compactModel, xlModel, xlPlusModel })
-    {
-        if (acceptsModel (model))
-            continue;
-        ModelEntry entry;
-        entry.modelId = model;
-        entry.name = modelName (model);
-        entry.inputPortName = "HALVEX II MIDI";
-        entry.outputPortName = "HALVEX II MIDI";
-        entry.usesBufferDelay = false;
-        entry.bufferDelayMs = 0;
-        entry.legacy = true;
-        addModel (entry);
-    }
+        if (! acceptsModel (model))
+            addModel (portModelEntry (model, modelName (model), "HALVEX II MIDI", true));
 
     for (uint8_t f : { 0x77, 0x7A, 0x7D, 0x61, 0x6A, 0x46 })
         registerFunctionId (f);
@@ -138,11 +84,6 @@ void HalvexIIDevice::createDialogs (SkinManager& skin)
 bool HalvexIIDevice::firmwareAtLeast (int major, int minor) const noexcept
 {
     return firmwareReply.major > major || (firmwareReply.major == major && firmwareReply.minor >= minor);
-}
-
-uint8_t HalvexIIDevice::fileModelOf (const juce::MemoryBlock& data) const
-{
-    return startsWithMakerHeader (data) ? bytesOf (data)[4] : (uint8_t) 254;
 }
 
 juce::String HalvexIIDevice::backupPrefix() const
@@ -171,23 +112,12 @@ int HalvexIIDevice::userCabCapacity() const
 
 int HalvexIIDevice::identifyFile (const juce::MemoryBlock& data, juce::String& errorText)
 {
-    errorText.clear();
-    fileKind = FileKind::None;
-    if (! startsWithMakerHeader (data))
+    if (! beginClassifying (data, errorText))
         return (int) fileKind;
 
     const auto model = getModelName();
     const auto fileModel = bytesOf (data)[4];
-    splitAndCount (data);
-
-    const auto refuse = [&] (const juce::String& text) {
-        errorText = text;
-        fileKind = FileKind::Unsupported;
-        return (int) fileKind;
-    };
-
-    if (countOfFunction (0x46) > 0)
-        return refuse ("The selected file is not supported by Dexlin. Please use Halvex-Edit to transfer this file.");
+    const auto refuse = [&] (const juce::String& text) { return refuseFile (errorText, text); };
 
     const auto n7A = countOfFunction (0x7A);
     if (n7A > 0)
@@ -245,10 +175,7 @@ int HalvexIIDevice::identifyFile (const juce::MemoryBlock& data, juce::String& e
         accepted = acceptsModel (fileModel);
 
     if (! accepted)
-    {
-        errorText = "The selected file is for the " + modelName (fileModel) + " and is not valid for the " + model + ".";
-        fileKind = FileKind::WrongModel;
-    }
+        return refuseWrongModel (errorText, fileModel, model);
     return (int) fileKind;
 }
 
@@ -286,16 +213,8 @@ void HalvexIIDevice::convertPresets (const juce::MemoryBlock& file, juce::Memory
 
 void HalvexIIDevice::renumberPresets (const juce::MemoryBlock& presets, int firstPreset, TransmitPlan& plan) const
 {
-    plan.data.replaceAll (presets.getData(), presets.getSize());
     const ScopedModelId scoped (modelId);
-    renumberPresetHeaders (plan.data, modelId, [firstPreset] (int k) {
-        const auto n = firstPreset + k;
-        PresetHeader h;
-        h.bank = (uint16_t) (n / presetsPerBank);
-        h.preset = (uint16_t) (n % presetsPerBank);
-        h.wordCount = 0;
-        return h;
-    });
+    renumberPresetsFrom (presets, modelId, firstPreset, plan.data);
 }
 
 void HalvexIIDevice::buildCabBankList()
@@ -308,43 +227,23 @@ void HalvexIIDevice::buildCabBankList()
     }
     const int banks = (modelId == xlModel || modelId == xlPlusModel) && firmwareReply.major >= 20 ? 8 : 4;
     for (int i = 0; i < banks; ++i)
-        cabBankNames.add ("Bank " + juce::String::charToString ((juce::juce_wchar) ('A' + i)) + " (Cabs "
+        cabBankNames.add ("Bank " + bankLetter (i) + " (Cabs "
                           + juce::String (i * cabsPerBank + 1).paddedLeft ('0', 3) + "-"
                           + juce::String (i * cabsPerBank + cabsPerBank).paddedLeft ('0', 3) + ")");
 }
 
 bool HalvexIIDevice::retargetCabBank (const juce::MemoryBlock& file, int bankIndex, TransmitPlan& plan)
 {
-    const auto first = bankIndex * cabsPerBank;
-    juce::OwnedArray<juce::MemoryBlock> pieces;
-    splitMessages (file, 0x7A, fileModelOf (file), pieces);
-
-    bool allGood = true;
-    juce::MemoryOutputStream gathered;
-    for (int i = 0; i < pieces.size(); ++i)
-    {
-        const auto number = first + i;
-        juce::MemoryBlock words, built;
-        bool ok = parseCabIrFile (*pieces[i], words);
-        if (ok)
-        {
-            if (isHiResPiece (*pieces[i]))
-                ok = buildHiResCabMessages (words, firmwareReply.modelId, (uint8_t) ((number >> 10) & 0x3F),
-                                            (uint16_t) (number & 1023), built);
-            else
-                ok = buildCabMessages (words, 2, (uint16_t) number, firmwareReply, knownStatusReply(), built);
-        }
-        if (ok)
-            gathered.write (built.getData(), built.getSize());
-        else
-        {
-            allGood = false;
-            showDeviceAlert (AlertIcon::warning, "An error occurred while processing the cab bank.", true);
-        }
-    }
-    if (gathered.getDataSize() > 0)
-        plan.data.append (gathered.getData(), gathered.getDataSize());
-    return allGood;
+    return rebuildCabBank (file, 0x7A, [&] (const juce::MemoryBlock& piece, int i, juce::MemoryBlock& built) {
+        const auto number = bankIndex * cabsPerBank + i;
+        juce::MemoryBlock words;
+        if (! parseCabIrFile (piece, words))
+            return false;
+        if (isHiResCabIr (piece))
+            return buildHiResCabMessages (words, firmwareReply.modelId, (uint8_t) ((number >> 10) & 0x3F), (uint16_t) (number & 1023),
+                                          built);
+        return buildCabMessages (words, 2, (uint16_t) number, firmwareReply, knownStatusReply(), built);
+    }, plan.data);
 }
 
 bool HalvexIIDevice::prepareTransmit (const juce::String& fileName, const juce::MemoryBlock& data, TransmitPlan& plan)
@@ -382,9 +281,9 @@ bool HalvexIIDevice::prepareTransmit (const juce::String& fileName, const juce::
 
         case FileKind::PresetBank:
         {
-            const auto text = compact ? warningStart + n77 + " presets in your " + model + ".\n\n"
+            const auto text = compact ? overwriteWarning() + n77 + " presets in your " + model + ".\n\n"
                                             + "Presets from firmware versions 5.00 or earlier are NOT compatible with firmware version 11.0 or later."
-                                      : warningStart + n77 + " presets in your " + model + ".\n\n"
+                                      : overwriteWarning() + n77 + " presets in your " + model + ".\n\n"
                                             + "Presets from Halvex II firmware versions 5.00 or earlier are NOT compatible with the "
                                             + model + ".";
             int chosen = -1;
@@ -400,7 +299,7 @@ bool HalvexIIDevice::prepareTransmit (const juce::String& fileName, const juce::
         case FileKind::AllPresetBanks:
         {
             int chosen = -1;
-            if (confirmBankTransmit (modelId, fileKind, fileName, warningStart + n77 + " presets in your " + model + ".", {}, chosen) != 1)
+            if (confirmBankTransmit (modelId, fileKind, fileName, overwriteWarning() + n77 + " presets in your " + model + ".", {}, chosen) != 1)
                 return false;
             juce::MemoryBlock presets;
             if (! converted (presets))
@@ -426,7 +325,7 @@ bool HalvexIIDevice::prepareTransmit (const juce::String& fileName, const juce::
             buildCabBankList();
             int chosen = -1;
             if (confirmBankTransmit (modelId, fileKind, fileName,
-                                     warningStart + juce::String (countOfFunction (0x7A)) + " cabs in your " + model + ".",
+                                     overwriteWarning() + juce::String (countOfFunction (0x7A)) + " cabs in your " + model + ".",
                                      cabBankNames, chosen)
                 != 1)
                 return false;
@@ -576,7 +475,6 @@ std::unique_ptr<SysExRequest> HalvexIIDevice::nextBackupRequest (juce::String& i
 
     const auto code = backupSteps.front();
     const auto named = [&] (const juce::String& suffix) { return backupFileName (prefix, suffix); };
-    const auto letter = [] (int index) { return juce::String::charToString ((juce::juce_wchar) ('A' + index)); };
     auto& request = draft.request;
     auto& built = draft.built;
     bool done = true;
@@ -585,15 +483,15 @@ std::unique_ptr<SysExRequest> HalvexIIDevice::nextBackupRequest (juce::String& i
     {
         const auto bank = code - stepBankA;
         built = buildPresetBankRequest (*request, (uint32_t) bank);
-        fileName = named ("-bank-" + letter (bank));
-        description = "Bank " + letter (bank);
+        fileName = named ("-bank-" + bankLetter (bank));
+        description = "Bank " + bankLetter (bank);
     }
     else if (code >= stepCabBankA && code < stepSystem)
     {
         const auto bank = code - stepCabBankA;
         built = buildCabBankRequest (*request, (uint8_t) bank);
-        fileName = named ("-cab-bank-" + letter (bank));
-        description = "Cab Bank " + letter (bank);
+        fileName = named ("-cab-bank-" + bankLetter (bank));
+        description = "Cab Bank " + bankLetter (bank);
     }
     else if (code == stepSystem)
     {

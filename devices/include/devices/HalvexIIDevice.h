@@ -13,7 +13,7 @@
 // The two backup dialogs are panels, and panels sit above this layer: the device
 // reaches them through HalvexIIBackupChooser and has them made by a factory the
 // application hands in (setBackupDialogFactory) before createDialogs.
-#include <devices/dxDevice.h>
+#include <devices/MakerFamilyDevice.h>
 
 #include <functional>
 #include <memory>
@@ -61,7 +61,7 @@ public:
     virtual int presetCount() const = 0;
 };
 
-class HalvexIIDevice : public dxDevice
+class HalvexIIDevice : public MakerFamilyDevice
 {
 public:
     /** Makes the Halvex II dialog (xl false) or the XL dialog (xl true). */
@@ -132,7 +132,6 @@ public:
 
 private:
     bool firmwareAtLeast (int major, int minor) const noexcept;
-    uint8_t fileModelOf (const juce::MemoryBlock& data) const;
 
     BackupDialogFactory backupDialogFactory;
     juce::StringArray cabBankNames;

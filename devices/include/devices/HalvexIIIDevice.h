@@ -4,13 +4,10 @@
 // from its firmware-version and status replies (setDeviceInfo): the size, the Plenar
 // cab bank, Plenar IRs and Velmix files.
 //
+// It is the generation's full form (HalvexIIIGenerationDevice): Plenar IRs, Velmix files.
 // The backup dialog is a panel, and panels sit above this layer: the device reaches it
-// through HalvexIIIBackupChooser and has it made by a factory the application hands in
-// (setBackupDialogFactory) before createDialogs. Without a factory the device has no
-// backup dialog, and beginBackup does nothing.
-#include <devices/dxDevice.h>
-
-#include <comm/protocol/SysExBlockTransfer.h>
+// through HalvexIIIBackupChooser (see HalvexIIIGenerationFamily).
+#include <devices/HalvexIIIGenerationDevice.h>
 
 #include <functional>
 #include <memory>
@@ -48,11 +45,9 @@ public:
     virtual void updateBankLabels() = 0;
 };
 
-class HalvexIIIDevice : public dxDevice
+class HalvexIIIDevice : public HalvexIIIGenerationFamily<HalvexIIIBackupChooser, HalvexIIIBackupOptions>
 {
 public:
-    using BackupDialogFactory = std::function<std::unique_ptr<HalvexIIIBackupChooser> (SkinManager&)>;
-
     /** The backup step codes. */
     enum Step : int
     {
@@ -67,42 +62,21 @@ public:
     };
 
     static constexpr uint8_t familyModelId = 16;
-    static constexpr uint32_t requestTimeoutMs = 3000;
     static constexpr int finalMessageTimeoutMs = 60000;
 
     HalvexIIIDevice();
     ~HalvexIIIDevice() override;
 
-    /** How createDialogs makes the backup dialog; set by the application. */
-    void setBackupDialogFactory (BackupDialogFactory factory) { backupDialogFactory = std::move (factory); }
-
-    void createDialogs (SkinManager& skin) override;
     void buildDisplayOffsetQuery (const FirmwareVersionReply& reply, juce::MidiMessage& out) override;
     void handleReply (SysExRequest* request) override;
     void setDeviceInfo (uint8_t model, const FirmwareVersionReply& firmware, const StatusQueryReply& status) override;
-    int identifyFile (const juce::MemoryBlock& data, juce::String& errorText) override;
-    bool prepareTransmit (const juce::String& fileName, const juce::MemoryBlock& data, TransmitPlan& plan) override;
     void showFirmwareCompleteNotice() override;
-    dxBackupPanel* getBackupPanel() override;
-    void beginBackup() override;
-    /** The next request of the current step; null when no step is left. A step whose
-        request cannot be built (a number outside the device's range) still answers a
-        request, so the caller can report the step: it holds no message (F0 F7), expects
-        no reply, already reads as timed out and must not be queued; the step is done. */
-    std::unique_ptr<SysExRequest> nextBackupRequest (juce::String& itemPrefix, juce::String& fileName,
-                                                     juce::String& description, double& progress,
-                                                     bool& stepDone) override;
 
     // ---- State, for the main dialog and tests ----
     bool isMarkII() const noexcept { return markII; }
     bool hasPlenarBank() const noexcept { return plenarBank; }
     bool supportsPlenar() const noexcept { return plenarSupported; }
     bool supportsVelmix() const noexcept { return velmixSupported; }
-    const HalvexIIIBackupOptions& getBackupOptions() const noexcept { return backupOptions; }
-    HalvexIIIBackupChooser* getBackupChooser() const noexcept { return backupDialog.get(); }
-    const CabDestination& getCabDestination() const noexcept { return cabDestination; }
-    /** The cab dialog's initial choice (it keeps the last one chosen). */
-    void setCabDestination (const CabDestination& d) noexcept { cabDestination = d; }
 
     /** "Halvex III" plus " Mark II" or " Mark I". */
     juce::String sizedModelName() const;
@@ -114,17 +88,20 @@ public:
     const juce::StringArray userCabBankNames, plenarCabBankNames;
 
 private:
-    void renumberPresets (const juce::MemoryBlock& file, int firstPreset, TransmitPlan& plan) const;
+    juce::String shownModelName() const override { return sizedModelName(); }
+    bool classifyHiResCabs (const juce::String& shown, juce::String& errorText) override;
+    juce::String refusalFor (FileKind kind, const juce::String& shown) const override;
+    juce::StringArray presetBankChoices() const override { return markII ? bankNamesMarkII : bankNamesMarkI; }
+    bool prepareCab (const juce::String& fileName, const juce::MemoryBlock& data, TransmitPlan& plan) override;
+    bool prepareCabBank (const juce::String& fileName, const juce::MemoryBlock& data, TransmitPlan& plan) override;
+    StepRequest backupStepRequest (int code) const override;
+    juce::String backupFilePrefix() const override { return backupPrefix(); }
+    void queueChosenSteps() override;
+
     bool retargetCabBank (const juce::MemoryBlock& file, int bank, bool plenar, TransmitPlan& plan) const;
-    bool prepareCab (const juce::String& fileName, const juce::MemoryBlock& data, TransmitPlan& plan);
-    bool prepareCabBank (const juce::String& fileName, const juce::MemoryBlock& data, TransmitPlan& plan);
     FirmwareVersionReply firmwareWithoutBeta() const;
 
-    BackupDialogFactory backupDialogFactory;
-    std::unique_ptr<HalvexIIIBackupChooser> backupDialog;
-    CabDestination cabDestination;
     SysExBlockTransfer blockTransfer;
-    HalvexIIIBackupOptions backupOptions;
     bool markII = false, plenarBank = false, plenarSupported = false, velmixSupported = false;
 };
 } // namespace dexlin

@@ -5,12 +5,13 @@
 // ports; the RV7 asks the device once per connection whether it numbers its presets
 // from 0 or from 1 and relabels its backup dialog after the answer.
 //
+// The RV speaks the Halvex III's generation of the protocol (HalvexIIIGenerationDevice)
+// without its Plenar IRs and Velmix files; it waits longer for the footers of preset and
+// cab messages and for the last message of a firmware file.
+//
 // As with every family, the backup dialog is a panel above this layer: the device reaches
-// it through RVBackupChooser and has it made by a factory the application hands in
-// (setBackupDialogFactory) before createDialogs. Without one, beginBackup does nothing.
-#include <devices/dxDevice.h>
-
-#include <comm/protocol/SysExBlockTransfer.h>
+// it through RVBackupChooser (see HalvexIIIGenerationFamily).
+#include <devices/HalvexIIIGenerationDevice.h>
 
 #include <functional>
 #include <memory>
@@ -49,11 +50,9 @@ public:
     virtual void applyDisplayOffset (int offset) = 0;
 };
 
-class RVDevice : public dxDevice
+class RVDevice : public HalvexIIIGenerationFamily<RVBackupChooser, RVBackupOptions>
 {
 public:
-    using BackupDialogFactory = std::function<std::unique_ptr<RVBackupChooser> (SkinManager&)>;
-
     /** The backup step codes; the single user cab is 9 on the RV2, 10 on the RV7. */
     enum Step : int
     {
@@ -64,28 +63,12 @@ public:
         stepUserCabBank = 8,
     };
 
-    static constexpr uint32_t requestTimeoutMs = 3000;
     static constexpr int presetFooterTimeoutMs = 10000;
     static constexpr int cabFooterTimeoutMs = 10000;
     static constexpr int finalMessageTimeoutMs = 120000;
     static constexpr int userCabSlots = 1024;
 
     ~RVDevice() override;
-
-    void setBackupDialogFactory (BackupDialogFactory factory) { backupDialogFactory = std::move (factory); }
-
-    void createDialogs (SkinManager& skin) override;
-    int identifyFile (const juce::MemoryBlock& data, juce::String& errorText) override;
-    bool prepareTransmit (const juce::String& fileName, const juce::MemoryBlock& data, TransmitPlan& plan) override;
-    dxBackupPanel* getBackupPanel() override;
-    void beginBackup() override;
-    /** The next request of the current step; null when no step is left. A step whose
-        request cannot be built (a preset number outside the device's range, a cab number
-        of 0) answers a request that holds no message, expects no reply and already reads
-        as timed out; the step is over. */
-    std::unique_ptr<SysExRequest> nextBackupRequest (juce::String& itemPrefix, juce::String& fileName,
-                                                     juce::String& description, double& progress,
-                                                     bool& stepDone) override;
 
     /** The file's presets renumbered from `firstPreset` in file order. */
     void renumberPresets (const juce::MemoryBlock& file, int firstPreset, juce::MemoryBlock& out) const;
@@ -94,13 +77,9 @@ public:
     bool retargetCabBank (const juce::MemoryBlock& file, int bankIndex, juce::MemoryBlock& out) const;
 
     // ---- State, for the main dialog and tests ----
-    const RVBackupOptions& getBackupOptions() const noexcept { return backupOptions; }
-    RVBackupChooser* getBackupChooser() const noexcept { return backupDialog.get(); }
-    const CabDestination& getCabDestination() const noexcept { return cabDestination; }
-    void setCabDestination (const CabDestination& d) noexcept { cabDestination = d; }
     int getUserCabStep() const noexcept { return userCabStep; }
     const juce::String& getBackupPrefix() const noexcept { return backupPrefix; }
-    uint8_t getFamilyModelId() const noexcept { return familyModelId; }
+    uint8_t getFamilyModelId() const noexcept { return traits.model; }
 
     const juce::StringArray presetBankNames; // "Bank A (Presets 000 - 127)" .. D
     const juce::StringArray cabSlotBankNames; // "User"
@@ -109,17 +88,16 @@ public:
 protected:
     RVDevice (uint8_t modelId, const juce::String& name, bool listsSerial, int userCabStepCode, const juce::String& prefix);
 
-    std::unique_ptr<RVBackupChooser> backupDialog;
-
 private:
-    bool prepareCab (const juce::String& fileName, const juce::MemoryBlock& data, TransmitPlan& plan);
+    juce::StringArray presetBankChoices() const override { return presetBankNames; }
+    bool prepareCab (const juce::String& fileName, const juce::MemoryBlock& data, TransmitPlan& plan) override;
+    bool prepareCabBank (const juce::String& fileName, const juce::MemoryBlock& data, TransmitPlan& plan) override;
+    StepRequest backupStepRequest (int code) const override;
+    juce::String backupFilePrefix() const override { return backupPrefix; }
+    void queueChosenSteps() override;
 
-    const uint8_t familyModelId;
     const int userCabStep;
     const juce::String backupPrefix;
-    BackupDialogFactory backupDialogFactory;
-    CabDestination cabDestination;
-    RVBackupOptions backupOptions;
 };
 
 class RV2Device final : public RVDevice

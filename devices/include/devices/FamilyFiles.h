@@ -1,0 +1,50 @@
+#pragma once
+// What the Halvex II, Halvex III and RV families read and write alike: files that start
+// with the maker's header, preset banks of 128 named by letter, cab IRs of either
+// resolution, and the rebuilding of a cab bank IR by IR.
+#include <devices/DeviceRecords.h>
+
+#include <juce_core/juce_core.h>
+
+#include <cstdint>
+#include <functional>
+
+namespace dexlin
+{
+namespace familyfiles
+{
+constexpr int presetsPerBank = 128;
+
+inline const uint8_t* bytesOf (const juce::MemoryBlock& b) { return static_cast<const uint8_t*> (b.getData()); }
+
+/** F0 00 5E 2A and room for a model and a function byte. */
+bool startsWithMakerHeader (const juce::MemoryBlock& data);
+/** The model byte of a file with the maker's header; 254 (no model) otherwise. */
+uint8_t fileModelOf (const juce::MemoryBlock& data);
+/** A cab IR is high resolution when it is a 0x5A message, or a raw (headerless) image
+    whose 32-bit little-endian value at byte 64 is 0x10000. */
+bool isHiResCabIr (const juce::MemoryBlock& data);
+
+/** "A", "B", ... */
+juce::String bankLetter (int index);
+/** "Bank A (Presets 000 - 127)" and on, one a bank. */
+juce::StringArray presetBankNames (int banks);
+/** The start of every bank send's confirmation text. */
+juce::String overwriteWarning();
+
+/** The file with its presets of `model` renumbered from `firstPreset` in file order
+    (bank = n / 128, preset = n % 128). */
+void renumberPresetsFrom (const juce::MemoryBlock& file, uint8_t model, int firstPreset, juce::MemoryBlock& out);
+
+/** Splits a cab bank file into its `function` messages (of the file's own model) and
+    rebuilds each with `build` (the piece, its index); what was built is appended to `out`
+    in one go. A piece that cannot be rebuilt is reported in a box and left out: false. */
+bool rebuildCabBank (const juce::MemoryBlock& file, uint8_t function,
+                     const std::function<bool (const juce::MemoryBlock& piece, int index, juce::MemoryBlock& built)>& build,
+                     juce::MemoryBlock& out);
+
+/** A model entry whose input and output ports are both found by `portName`. */
+ModelEntry portModelEntry (uint8_t model, const juce::String& name, const juce::String& portName, bool legacy);
+
+} // namespace familyfiles
+} // namespace dexlin

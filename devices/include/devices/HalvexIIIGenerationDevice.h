@@ -1,0 +1,150 @@
+#pragma once
+// The base of the families of the Halvex III's generation of the protocol: the Halvex III
+// itself and the RV2 and RV7, which speak it with fewer features. They classify files,
+// plan sends and build their backup requests alike; a family says what sets it apart
+// (its traits, its cab sends, the backup step a code stands for); its backup dialog is
+// held by HalvexIIIGenerationFamily, typed by the family's chooser and options.
+#include <devices/MakerFamilyDevice.h>
+
+#include <comm/protocol/SysExBlockTransfer.h>
+
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace dexlin
+{
+class HalvexIIIGenerationDevice : public MakerFamilyDevice
+{
+public:
+    static constexpr uint32_t requestTimeoutMs = 3000;
+
+    ~HalvexIIIGenerationDevice() override;
+
+    int identifyFile (const juce::MemoryBlock& data, juce::String& errorText) override;
+    bool prepareTransmit (const juce::String& fileName, const juce::MemoryBlock& data, TransmitPlan& plan) override;
+    /** The next request of the current step; null when no step is left. A step whose
+        request cannot be built (a number outside the device's range) still answers a
+        request, so the caller can report the step: it holds no message (F0 F7), expects
+        no reply, already reads as timed out and must not be queued; the step is done. */
+    std::unique_ptr<SysExRequest> nextBackupRequest (juce::String& itemPrefix, juce::String& fileName,
+                                                     juce::String& description, double& progress,
+                                                     bool& stepDone) override;
+
+    const CabDestination& getCabDestination() const noexcept { return cabDestination; }
+    /** The cab dialog's initial choice (it keeps the last one chosen). */
+    void setCabDestination (const CabDestination& d) noexcept { cabDestination = d; }
+
+protected:
+    /** What sets one family of the generation apart. */
+    struct Traits
+    {
+        uint8_t model = 254;            // the family's model, and the backup's while none is connected
+        juce::String name;              // its model entry and the ports it looks for
+        bool listsSerialPorts = false;
+        std::vector<uint8_t> functions; // the function ids counted in a file
+        /** In order of precedence, the kind of a file that holds a message of the function
+            (cabs and presets aside). */
+        std::vector<std::pair<uint8_t, FileKind>> kindByFunction;
+        const char* cabNoun = "cabs";   // in the refusal of a cab bank that is too large
+        bool footControllerDataOfAnyModel = false; // retargeted to this model rather than refused
+        int finalMessageTimeoutMs = 0;  // the last message of a firmware or Velmix file
+        int presetFooterTimeoutMs = 0;  // 0: the sender's default
+        int cabFooterTimeoutMs = 0;
+        int backupPresetCount = 0;      // the presets a single-preset backup can ask for
+    };
+
+    /** What one backup step asks for. */
+    struct StepRequest
+    {
+        enum Kind
+        {
+            none,          // not a step of this family
+            presetBank,    // value: the bank from 0, preset by preset
+            preset,        // value: the number as shown
+            editBuffer,
+            system,
+            userCabBank,   // value: the user bank from 1, slot by slot
+            plenarCabBank, // slot by slot
+            userCab,       // value: the cab from 1
+            plenarUserCab, // value: the dialog's bank item id x 1024 + slot from 1
+        };
+        Kind kind = none;
+        int value = 0;
+    };
+
+    static constexpr int slotsPerUserBank = 1024;
+    static constexpr int maxCabBankIrs = 1024;
+    static constexpr int maxPlenarBankIrs = 64;
+    static constexpr int scratchpadSlots = 16;
+
+    explicit HalvexIIIGenerationDevice (Traits familyTraits);
+
+    /** The model's name as the classification's texts give it. */
+    virtual juce::String shownModelName() const { return getModelName(); }
+    /** True when the family has classified (or refused) a file of high-resolution IRs. */
+    virtual bool classifyHiResCabs (const juce::String&, juce::String&) { return false; }
+    /** Why the connected device cannot take a file of this kind; empty when it can. */
+    virtual juce::String refusalFor (FileKind, const juce::String&) const { return {}; }
+    /** The banks a preset bank can go to. */
+    virtual juce::StringArray presetBankChoices() const = 0;
+    /** The cab sends: the destination confirmed, the plan's data filled; false: nothing to send. */
+    virtual bool prepareCab (const juce::String& fileName, const juce::MemoryBlock& data, TransmitPlan& plan) = 0;
+    virtual bool prepareCabBank (const juce::String& fileName, const juce::MemoryBlock& data, TransmitPlan& plan) = 0;
+    /** What the family's step `code` asks for. */
+    virtual StepRequest backupStepRequest (int code) const = 0;
+    /** The start of every backup file's name, "III-" and the like. */
+    virtual juce::String backupFilePrefix() const = 0;
+
+    /** "Warning! ... permanently overwrite <count> <noun> in your <model>." */
+    juce::String overwriteText (int count, const juce::String& noun) const;
+    /** True, with presetNumberOffset set, for a good reply to the display-offset query of
+        `parameter` (0 or 1); anything else changes nothing. */
+    bool learnDisplayOffset (SysExRequest* request, SysExBlockTransfer& transfer, int parameter);
+
+    const Traits traits;
+    CabDestination cabDestination;
+
+private:
+    void buildStepRequest (BackupRequestDraft& draft, const StepRequest& step);
+};
+/** A family of the generation with its backup dialog, a panel the device reaches through
+    `Chooser` and has made by a factory the application hands in (setBackupDialogFactory)
+    before createDialogs. Without a factory there is no dialog, and beginBackup does
+    nothing. */
+template <typename Chooser, typename Options>
+class HalvexIIIGenerationFamily : public HalvexIIIGenerationDevice
+{
+public:
+    using BackupDialogFactory = std::function<std::unique_ptr<Chooser> (SkinManager&)>;
+
+    /** How createDialogs makes the backup dialog; set by the application. */
+    void setBackupDialogFactory (BackupDialogFactory factory) { backupDialogFactory = std::move (factory); }
+
+    void createDialogs (SkinManager& skin) override
+    {
+        backupDialog = backupDialogFactory ? backupDialogFactory (skin) : nullptr;
+        dxDevice::createDialogs (skin);
+    }
+    dxBackupPanel* getBackupPanel() override { return panelOf (backupDialog.get()); }
+    void beginBackup() override
+    {
+        if (startBackupFrom (backupDialog.get(), backupOptions))
+            queueChosenSteps();
+    }
+
+    const Options& getBackupOptions() const noexcept { return backupOptions; }
+    Chooser* getBackupChooser() const noexcept { return backupDialog.get(); }
+
+protected:
+    using HalvexIIIGenerationDevice::HalvexIIIGenerationDevice;
+
+    /** Queues the steps of a backup the options choose, in the family's order. */
+    virtual void queueChosenSteps() = 0;
+
+    BackupDialogFactory backupDialogFactory;
+    std::unique_ptr<Chooser> backupDialog;
+    Options backupOptions;
+};
+} // namespace dexlin

@@ -1,0 +1,25 @@
+#pragma once
+// The base of the families that talk to their unit over both ports, ask its firmware and
+// status, and take files that start with the maker's header: the Halvex II, the Halvex
+// III and the RV2/RV7. It sets those flags and holds the opening and the refusals of a
+// file's classification.
+#include <devices/dxDevice.h>
+
+namespace dexlin
+{
+class MakerFamilyDevice : public dxDevice
+{
+protected:
+    MakerFamilyDevice (bool listsSerialPorts, int postTransferDelay);
+
+    /** Clears the text and the file kind; a file with the maker's header has its messages
+        counted, and one that only the maker's editor can send (function 0x46) is refused.
+        True while the classification goes on. */
+    bool beginClassifying (const juce::MemoryBlock& data, juce::String& errorText);
+    /** Unsupported, with the text; answers the kind as int. */
+    int refuseFile (juce::String& errorText, const juce::String& text);
+    /** WrongModel, with the text naming the file's model and the connected one's
+        `shownName`; answers the kind as int. */
+    int refuseWrongModel (juce::String& errorText, uint8_t fileModel, const juce::String& shownName);
+};
+} // namespace dexlin
