@@ -53,11 +53,6 @@ void HalvexIIBackupDialogBase::loadSkin (SkinManager* skin)
 
     const juce::String p = xl ? "backupHalvexIIXL" : "backupHalvexII";
     // A name met twice replaces the widget made for it before.
-    const auto replace = [this] (auto*& slot, auto* made) {
-        if (slot != nullptr)
-            ownedWidgets.removeObject (slot);
-        slot = made;
-    };
     const auto toggle = [this] (const juce::XmlElement& node, int group, bool on, bool enabled) {
         auto* t = addToggle (node);
         if (group != 0)
@@ -75,54 +70,49 @@ void HalvexIIBackupDialogBase::loadSkin (SkinManager* skin)
     {
         const auto name = node->getStringAttribute ("name");
         if (name == p + "Toggle")
-            replace (wholeToggle, toggle (*node, radioGroup, true, true));
-        else if (name == "selectAllButton")
-            replace (groupButtons[0], addGroupButton (skin, *node, this));
-        else if (name == "deselectAllButton")
-            replace (groupButtons[1], addGroupButton (skin, *node, this));
-        else if (name == "invertSelectionButton")
-            replace (groupButtons[2], addGroupButton (skin, *node, this));
+            replaceWidget (wholeToggle, toggle (*node, radioGroup, true, true));
+        else if (auto** button = groupButtonSlot (name, groupButtons))
+            replaceWidget (*button, addGroupButton (skin, *node, this));
         else if (name == p + "SystemToggle")
-            replace (systemToggle, toggle (*node, 0, true, true));
+            replaceWidget (systemToggle, toggle (*node, 0, true, true));
         else if (name == p + "SystemDescription")
             addDescription (skin, *node, {});
         else if (! xl && name == p + "UserCabsToggle")
-            replace (allUserCabsToggle, toggle (*node, 0, true, true));
+            replaceWidget (allUserCabsToggle, toggle (*node, 0, true, true));
         else if (name.startsWith ("divider"))
             addDivider (*node);
         else if (name == p + "PresetToggle")
-            replace (presetToggle, toggle (*node, radioGroup, false, true));
+            replaceWidget (presetToggle, toggle (*node, radioGroup, false, true));
         else if (name == p + "PresetSpinControl")
-            replace (presetSpin, spin (*node, 0, xl ? 511 : 383, 0)); // range and start are the dialog's own
+            replaceWidget (presetSpin, spin (*node, 0, xl ? 511 : 383, 0)); // range and start are the dialog's own
         else if (name == p + "DisplayOffsetWarning")
         {
             auto* made = addDescription (skin, *node, {});
             made->setVisible (false);
-            replace (offsetWarning, made);
+            replaceWidget (offsetWarning, made);
         }
         else if (name == p + "PresetEditBufferToggle")
-            replace (editBufferToggle, toggle (*node, radioGroup, false, true));
+            replaceWidget (editBufferToggle, toggle (*node, radioGroup, false, true));
         else if (name == p + "PresetEditBufferStripGlobalsToggle")
-            replace (stripGlobalsToggle, toggle (*node, 0, false, false));
+            replaceWidget (stripGlobalsToggle, toggle (*node, 0, false, false));
         else if (name == p + "UserCabToggle")
-            replace (userCabToggle, toggle (*node, radioGroup, false, true));
+            replaceWidget (userCabToggle, toggle (*node, radioGroup, false, true));
         else if (name == p + "UserCabSpinControl")
         {
-            if (xl)
-                replace (userCabSpin, spin (*node, node->getIntAttribute ("minVal", 1), 512, node->getIntAttribute ("initialValue", 1)));
-            else
-                replace (userCabSpin, spin (*node, node->getIntAttribute ("minVal", 1), node->getIntAttribute ("maxVal", 100),
-                                            node->getIntAttribute ("initialValue", 1)));
+            // The XL's maximum follows the unit (deviceInfoChanged); the skin's is not read.
+            const auto maximum = xl ? 512 : node->getIntAttribute ("maxVal", 100);
+            replaceWidget (userCabSpin, spin (*node, node->getIntAttribute ("minVal", 1), maximum,
+                                              node->getIntAttribute ("initialValue", 1)));
         }
         else
         {
             for (int i = 0; i < banks; ++i)
                 if (name == p + "Bank" + letter (i) + "Toggle")
-                    replace (bankToggles[i], toggle (*node, 0, i < 4, i < 4));
+                    replaceWidget (bankToggles[i], toggle (*node, 0, i < 4, i < 4));
             if (xl)
                 for (int i = 0; i < 8; ++i)
                     if (name == p + "CabBank" + letter (i) + "Toggle")
-                        replace (cabBankToggles[i], toggle (*node, 0, i < 4, i < 4));
+                        replaceWidget (cabBankToggles[i], toggle (*node, 0, i < 4, i < 4));
         }
     }
 }

@@ -26,11 +26,6 @@ void dxChoiceBackupPanel::loadChoiceSkin (SkinManager* skin, const juce::String&
     if (section == nullptr)
         return;
 
-    const auto replace = [this] (auto*& slot, auto* made) {
-        if (slot != nullptr)
-            ownedWidgets.removeObject (slot);
-        slot = made;
-    };
     const auto choice = [this] (const juce::XmlElement& node, bool chosen) {
         auto* t = addChoiceToggle (node, radioGroup);
         t->setToggleState (chosen, juce::dontSendNotification);
@@ -44,27 +39,23 @@ void dxChoiceBackupPanel::loadChoiceSkin (SkinManager* skin, const juce::String&
     {
         const auto name = node->getStringAttribute ("name");
         if (name == "BackUpAllToggle")
-            replace (allToggle, choice (*node, true));
-        else if (name == "selectAllButton")
-            replace (groupButtons[0], addGroupButton (skin, *node, this));
-        else if (name == "deselectAllButton")
-            replace (groupButtons[1], addGroupButton (skin, *node, this));
-        else if (name == "invertSelectionButton")
-            replace (groupButtons[2], addGroupButton (skin, *node, this));
+            replaceWidget (allToggle, choice (*node, true));
+        else if (auto** button = groupButtonSlot (name, groupButtons))
+            replaceWidget (*button, addGroupButton (skin, *node, this));
         else if (name == "SystemToggle")
-            replace (systemToggle, addTickedToggle (*node));
+            replaceWidget (systemToggle, addTickedToggle (*node));
         else if (name == "SystemDescription")
             addDescription (skin, *node, {});
         else if (name.startsWith ("divider"))
             addDivider (*node);
         else if (name == "PresetToggle")
-            replace (presetToggle, choice (*node, false));
+            replaceWidget (presetToggle, choice (*node, false));
         else if (name == "PresetSpinControl")
-            replace (presetSpin, entry (*node, 0, 511, 0)); // range and start are not the skin's to set
+            replaceWidget (presetSpin, entry (*node, 0, 511, 0)); // range and start are not the skin's to set
         else if (name == "PresetCurrentToggle")
-            replace (currentToggle, choice (*node, false));
+            replaceWidget (currentToggle, choice (*node, false));
         else if (name == "UserCabToggle")
-            replace (userCabToggle, choice (*node, false));
+            replaceWidget (userCabToggle, choice (*node, false));
         else if (name == "UserCabBankCombo")
         {
             if (userCabBankCombo != nullptr)
@@ -84,13 +75,13 @@ void dxChoiceBackupPanel::loadChoiceSkin (SkinManager* skin, const juce::String&
             box->setEnabled (false);
             addAndMakeVisible (box);
             ownedWidgets.add (box);
-            replace (userCabBankCombo, box);
+            replaceWidget (userCabBankCombo, box);
         }
         else if (name == "UserCabSlotSpin")
-            replace (userCabSlotSpin, entry (*node, node->getIntAttribute ("minVal"), node->getIntAttribute ("maxVal"),
+            replaceWidget (userCabSlotSpin, entry (*node, node->getIntAttribute ("minVal"), node->getIntAttribute ("maxVal"),
                                              node->getIntAttribute ("initialValue")));
         else if (auto** slot = groupToggleSlot (name))
-            replace (*slot, addTickedToggle (*node));
+            replaceWidget (*slot, addTickedToggle (*node));
     }
 }
 

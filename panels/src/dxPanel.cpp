@@ -338,6 +338,15 @@ void dxBackupPanel::selectAll (const juce::Array<juce::Button*>& group) { setAll
 void dxBackupPanel::deselectAll (const juce::Array<juce::Button*>& group) { clearToggles (group); }
 void dxBackupPanel::invert (const juce::Array<juce::Button*>& group) { invertToggles (group); }
 
+TVXPaintedButton** dxBackupPanel::groupButtonSlot (const juce::String& name, TVXPaintedButton* (&buttons)[3])
+{
+    const char* const names[] = { "selectAllButton", "deselectAllButton", "invertSelectionButton" };
+    for (int i = 0; i < 3; ++i)
+        if (name == names[i])
+            return &buttons[i];
+    return nullptr;
+}
+
 bool dxBackupPanel::applyGroupButton (const juce::ChangeBroadcaster* source, TVXPaintedButton* const (&buttons)[3],
                                       const juce::Array<juce::Button*>& group)
 {

@@ -137,6 +137,18 @@ protected:
         between min and max") and gives the entry the focus; false. */
     static bool refuseEntry (TVXSpinControl& entry, const juce::String& what);
 
+    /** Puts a widget made for a skin name in its slot; one made before for that name goes. */
+    template <typename Slot, typename Made>
+    void replaceWidget (Slot*& slot, Made* made)
+    {
+        if (slot != nullptr)
+            ownedWidgets.removeObject (slot);
+        slot = made;
+    }
+    /** The slot among `buttons` (select all, deselect all, invert) for the skin names
+        "selectAllButton", "deselectAllButton" and "invertSelectionButton"; null for others. */
+    static TVXPaintedButton** groupButtonSlot (const juce::String& name, TVXPaintedButton* (&buttons)[3]);
+
     /** What the group buttons do with their group. */
     static void selectAll (const juce::Array<juce::Button*>& group);
     static void deselectAll (const juce::Array<juce::Button*>& group);
