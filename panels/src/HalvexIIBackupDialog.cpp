@@ -1,8 +1,5 @@
 #include <panels/HalvexIIBackupDialog.h>
 
-#include <skin/SkinValues.h>
-#include <widgets/Alerts.h>
-
 namespace dexlin
 {
 namespace
@@ -50,20 +47,12 @@ HalvexIIBackupDialogBase::~HalvexIIBackupDialogBase()
 
 void HalvexIIBackupDialogBase::loadSkin (SkinManager* skin)
 {
-    dxBackupPanel::loadSkin (skin);
-    if (skin == nullptr || ! skin->isLoaded() || skin->getSkinXml() == nullptr)
-        return;
-    auto* section = skin->getSkinXml()->getChildByName (sectionName());
+    auto* section = loadSkinSection (skin, sectionName());
     if (section == nullptr)
         return;
 
     const juce::String p = xl ? "backupHalvexIIXL" : "backupHalvexII";
     // A name met twice replaces the widget made for it before.
-    const auto replace = [this] (auto*& slot, auto* made) {
-        if (slot != nullptr)
-            ownedWidgets.removeObject (slot);
-        slot = made;
-    };
     const auto toggle = [this] (const juce::XmlElement& node, int group, bool on, bool enabled) {
         auto* t = addToggle (node);
         if (group != 0)
@@ -73,15 +62,7 @@ void HalvexIIBackupDialogBase::loadSkin (SkinManager* skin)
         return t;
     };
     const auto spin = [&] (const juce::XmlElement& node, int minimum, int maximum, int initial) {
-        auto* made = new TVXSpinControl (skin, node.getIntAttribute ("width"), minimum, maximum,
-                                         node.getIntAttribute ("interval", 1), initial, "1234567890", 0);
-        made->setComponentID (node.getStringAttribute ("name"));
-        made->setBounds (parseSkinRectangle (node.getStringAttribute ("spinControlRect")));
-        made->setEnabled (false);
-        addAndMakeVisible (made);
-        made->addChangeListener (this);
-        ownedWidgets.add (made);
-        return made;
+        return addFixedRangeEntry (skin, node, this, minimum, maximum, initial, 1);
     };
 
     const int banks = xl ? 6 : 3;
@@ -89,54 +70,49 @@ void HalvexIIBackupDialogBase::loadSkin (SkinManager* skin)
     {
         const auto name = node->getStringAttribute ("name");
         if (name == p + "Toggle")
-            replace (wholeToggle, toggle (*node, radioGroup, true, true));
-        else if (name == "selectAllButton")
-            replace (groupButtons[0], addGroupButton (skin, *node, this));
-        else if (name == "deselectAllButton")
-            replace (groupButtons[1], addGroupButton (skin, *node, this));
-        else if (name == "invertSelectionButton")
-            replace (groupButtons[2], addGroupButton (skin, *node, this));
+            replaceWidget (wholeToggle, toggle (*node, radioGroup, true, true));
+        else if (auto** button = groupButtonSlot (name, groupButtons))
+            replaceWidget (*button, addGroupButton (skin, *node, this));
         else if (name == p + "SystemToggle")
-            replace (systemToggle, toggle (*node, 0, true, true));
+            replaceWidget (systemToggle, toggle (*node, 0, true, true));
         else if (name == p + "SystemDescription")
             addDescription (skin, *node, {});
         else if (! xl && name == p + "UserCabsToggle")
-            replace (allUserCabsToggle, toggle (*node, 0, true, true));
+            replaceWidget (allUserCabsToggle, toggle (*node, 0, true, true));
         else if (name.startsWith ("divider"))
             addDivider (*node);
         else if (name == p + "PresetToggle")
-            replace (presetToggle, toggle (*node, radioGroup, false, true));
+            replaceWidget (presetToggle, toggle (*node, radioGroup, false, true));
         else if (name == p + "PresetSpinControl")
-            replace (presetSpin, spin (*node, 0, xl ? 511 : 383, 0)); // range and start are the dialog's own
+            replaceWidget (presetSpin, spin (*node, 0, xl ? 511 : 383, 0)); // range and start are the dialog's own
         else if (name == p + "DisplayOffsetWarning")
         {
             auto* made = addDescription (skin, *node, {});
             made->setVisible (false);
-            replace (offsetWarning, made);
+            replaceWidget (offsetWarning, made);
         }
         else if (name == p + "PresetEditBufferToggle")
-            replace (editBufferToggle, toggle (*node, radioGroup, false, true));
+            replaceWidget (editBufferToggle, toggle (*node, radioGroup, false, true));
         else if (name == p + "PresetEditBufferStripGlobalsToggle")
-            replace (stripGlobalsToggle, toggle (*node, 0, false, false));
+            replaceWidget (stripGlobalsToggle, toggle (*node, 0, false, false));
         else if (name == p + "UserCabToggle")
-            replace (userCabToggle, toggle (*node, radioGroup, false, true));
+            replaceWidget (userCabToggle, toggle (*node, radioGroup, false, true));
         else if (name == p + "UserCabSpinControl")
         {
-            if (xl)
-                replace (userCabSpin, spin (*node, node->getIntAttribute ("minVal", 1), 512, node->getIntAttribute ("initialValue", 1)));
-            else
-                replace (userCabSpin, spin (*node, node->getIntAttribute ("minVal", 1), node->getIntAttribute ("maxVal", 100),
-                                            node->getIntAttribute ("initialValue", 1)));
+            // The XL's maximum follows the unit (deviceInfoChanged); the skin's is not read.
+            const auto maximum = xl ? 512 : node->getIntAttribute ("maxVal", 100);
+            replaceWidget (userCabSpin, spin (*node, node->getIntAttribute ("minVal", 1), maximum,
+                                              node->getIntAttribute ("initialValue", 1)));
         }
         else
         {
             for (int i = 0; i < banks; ++i)
                 if (name == p + "Bank" + letter (i) + "Toggle")
-                    replace (bankToggles[i], toggle (*node, 0, i < 4, i < 4));
+                    replaceWidget (bankToggles[i], toggle (*node, 0, i < 4, i < 4));
             if (xl)
                 for (int i = 0; i < 8; ++i)
                     if (name == p + "CabBank" + letter (i) + "Toggle")
-                        replace (cabBankToggles[i], toggle (*node, 0, i < 4, i < 4));
+                        replaceWidget (cabBankToggles[i], toggle (*node, 0, i < 4, i < 4));
         }
     }
 }
@@ -197,25 +173,8 @@ void HalvexIIBackupDialogBase::choose (Choice choice, bool focus)
 
     if (! focus || ! isShowing())
         return;
-    switch (choice)
-    {
-        case Choice::wholeUnit:
-            if (wholeToggle != nullptr)
-                wholeToggle->grabKeyboardFocus();
-            break;
-        case Choice::preset:
-            if (presetSpin != nullptr)
-                presetSpin->grabEditorFocus();
-            break;
-        case Choice::editBuffer:
-            if (stripGlobalsToggle != nullptr)
-                stripGlobalsToggle->grabKeyboardFocus();
-            break;
-        case Choice::userCab:
-            if (userCabSpin != nullptr)
-                userCabSpin->grabEditorFocus();
-            break;
-    }
+    juce::Component* const focused[] = { wholeToggle, presetSpin, stripGlobalsToggle, userCabSpin };
+    focusChoiceControl (focused[(int) choice]);
 }
 
 void HalvexIIBackupDialogBase::buttonClicked (juce::Button* button)
@@ -245,18 +204,7 @@ void HalvexIIBackupDialogBase::changeListenerCallback (juce::ChangeBroadcaster* 
             choose (source == presetSpin ? Choice::preset : Choice::userCab, false);
         return;
     }
-    for (int i = 0; i < 3; ++i)
-        if (source == groupButtons[i])
-        {
-            const auto g = collectGroupToggles();
-            if (i == 0)
-                selectAll (g);
-            else if (i == 1)
-                deselectAll (g);
-            else
-                invert (g);
-            return;
-        }
+    applyGroupButton (source, groupButtons, collectGroupToggles());
 }
 
 // ---- Device info ----
@@ -318,24 +266,15 @@ void HalvexIIBackupDialogBase::updateBankLabels (int offset)
         return;
     for (int i = 0; i < 6; ++i)
         if (auto* t = bankToggles[i])
-        {
-            const auto first = 128 * i + offset;
-            t->setButtonText ("Preset Bank " + letter (i) + " (" + juce::String (first).paddedLeft ('0', 3) + "-"
-                              + juce::String (first + 127).paddedLeft ('0', 3) + ")");
-        }
+            t->setButtonText (presetBankLabel (i, 128 * i + offset, 3));
 }
 
 int HalvexIIBackupDialogBase::getPresetValue() const { return presetSpin != nullptr ? presetSpin->getValue() : -1; }
 
 void HalvexIIBackupDialogBase::setPresetRange (int minimum, int maximum)
 {
-    if (presetSpin == nullptr)
-        return;
-    const auto value = presetSpin->getValue();
-    presetSpin->setRange (minimum, maximum);
-    presetSpin->interval = 1;
-    if (value < minimum || value > maximum)
-        presetSpin->showValue (minimum);
+    if (presetSpin != nullptr)
+        setEntryRange (*presetSpin, minimum, maximum);
 }
 
 // ---- Options ----
@@ -373,11 +312,6 @@ bool HalvexIIBackupDialogBase::handleOkay()
 {
     HalvexIIBackupOptions o;
     getOptions (o);
-    const auto refuse = [] (const juce::String& text) {
-        showAlert (AlertBox::warning ("Dexlin", text, true));
-        return false;
-    };
-
     bool any = o.systemSettings || o.allUserCabs;
     for (int i = 0; i < 8; ++i)
         any = any || o.bank (i) || o.cabBank (i);
@@ -386,24 +320,11 @@ bool HalvexIIBackupDialogBase::handleOkay()
 
     if (o.singlePreset && presetSpin != nullptr
         && (o.presetNumber < presetSpin->getMinimum() || o.presetNumber > presetSpin->getMaximum()))
-    {
-        refuse ("Please enter a valid preset number between " + juce::String (presetSpin->getMinimum()) + " and "
-                + juce::String (presetSpin->getMaximum()));
-        presetSpin->grabEditorFocus();
-        return false;
-    }
+        return refuseEntry (*presetSpin, "preset");
 
-    if (o.singleUserCab && userCabSpin != nullptr)
-    {
-        const int limit = xl ? userCabLimit() : userCabSpin->getMaximum();
-        if (o.userCabNumber < 1 || o.userCabNumber > limit)
-        {
-            refuse ("Please enter a valid user cab number between " + juce::String (userCabSpin->getMinimum()) + " and "
-                    + juce::String (userCabSpin->getMaximum()));
-            userCabSpin->grabEditorFocus();
-            return false;
-        }
-    }
+    const int userCabMaximum = xl ? userCabLimit() : userCabSpin != nullptr ? userCabSpin->getMaximum() : 0;
+    if (o.singleUserCab && userCabSpin != nullptr && (o.userCabNumber < 1 || o.userCabNumber > userCabMaximum))
+        return refuseEntry (*userCabSpin, "user cab");
     return true;
 }
 } // namespace dexlin

@@ -2,14 +2,10 @@
 
 #include <devices/DisplayOffsetReply.h>
 
-#include <skin/SkinValues.h>
-#include <widgets/Alerts.h>
-
 namespace dexlin
 {
 namespace
 {
-constexpr int radioGroup = 1;
 constexpr int userBank1Id = 2, userBank2Id = 3, plenarBankId = 6;
 } // namespace
 
@@ -23,131 +19,27 @@ HalvexIIIBackupDialog::HalvexIIIBackupDialog (SkinManager& skin)
     loadSkin (&skin);
 }
 
-HalvexIIIBackupDialog::~HalvexIIIBackupDialog()
+HalvexIIIBackupDialog::~HalvexIIIBackupDialog() = default;
+
+void HalvexIIIBackupDialog::loadSkin (SkinManager* skin) { loadChoiceSkin (skin, "HalvexIIIBackupSkin"); }
+
+juce::ToggleButton** HalvexIIIBackupDialog::groupToggleSlot (const juce::String& name)
 {
-    if (userCabBankCombo != nullptr)
-        userCabBankCombo->removeMouseListener (this);
-    ownedWidgets.clear();
-}
-
-void HalvexIIIBackupDialog::loadSkin (SkinManager* skin)
-{
-    dxBackupPanel::loadSkin (skin);
-    if (skin == nullptr || ! skin->isLoaded() || skin->getSkinXml() == nullptr)
-        return;
-    auto* section = skin->getSkinXml()->getChildByName ("HalvexIIIBackupSkin");
-    if (section == nullptr)
-        return;
-
-    // A name met twice replaces the widget made for it before.
-    const auto replace = [this] (auto*& slot, auto* made) {
-        if (slot != nullptr)
-            ownedWidgets.removeObject (slot);
-        slot = made;
-    };
-    const auto toggle = [this] (const juce::XmlElement& node, int group, bool ticked) {
-        auto* t = addToggle (node);
-        if (group != 0)
-            t->setRadioGroupId (group, juce::dontSendNotification);
-        t->setToggleState (ticked, juce::dontSendNotification);
-        return t;
-    };
-
-    for (auto* node : section->getChildWithTagNameIterator ("Widget"))
+    if (name.startsWith ("PresetBank") && name.endsWith ("Toggle") && name.length() == 17)
     {
-        const auto name = node->getStringAttribute ("name");
-        if (name == "BackUpAllToggle")
-            replace (allToggle, toggle (*node, radioGroup, true));
-        else if (name == "selectAllButton")
-            replace (groupButtons[0], addGroupButton (skin, *node, this));
-        else if (name == "deselectAllButton")
-            replace (groupButtons[1], addGroupButton (skin, *node, this));
-        else if (name == "invertSelectionButton")
-            replace (groupButtons[2], addGroupButton (skin, *node, this));
-        else if (name.startsWith ("PresetBank") && name.endsWith ("Toggle") && name.length() == 17)
-        {
-            const auto index = (int) name[10] - 'A';
-            if (index >= 0 && index < 8)
-                replace (bankToggles[index], toggle (*node, 0, true));
-        }
-        else if (name == "CabBank1Toggle")
-            replace (cabBank1Toggle, toggle (*node, 0, true));
-        else if (name == "CabBank2Toggle")
-            replace (cabBank2Toggle, toggle (*node, 0, true));
-        else if (name == "CabBankPNToggle")
-            replace (cabBankPNToggle, toggle (*node, 0, true));
-        else if (name == "SystemToggle")
-            replace (systemToggle, toggle (*node, 0, true));
-        else if (name == "SystemDescription")
-            addDescription (skin, *node, {});
-        else if (name.startsWith ("divider"))
-            addDivider (*node);
-        else if (name == "PresetToggle")
-            replace (presetToggle, toggle (*node, radioGroup, false));
-        else if (name == "PresetSpinControl")
-        {
-            // Range and start are fixed here; the skin's own values for them are not read.
-            auto* made = new TVXSpinControl (skin, node->getIntAttribute ("width"), 0, 511, node->getIntAttribute ("interval", 1), 0,
-                                             "1234567890", 0);
-            made->setComponentID (name);
-            made->setBounds (parseSkinRectangle (node->getStringAttribute ("spinControlRect")));
-            made->addChangeListener (this);
-            addAndMakeVisible (made);
-            ownedWidgets.add (made);
-            replace (presetSpin, made);
-            presetSpin->setEnabled (false);
-        }
-        else if (name == "PresetCurrentToggle")
-            replace (currentToggle, toggle (*node, radioGroup, false));
-        else if (name == "UserCabToggle")
-            replace (userCabToggle, toggle (*node, radioGroup, false));
-        else if (name == "UserCabBankCombo")
-        {
-            if (userCabBankCombo != nullptr)
-                userCabBankCombo->removeMouseListener (this);
-            auto* box = new juce::ComboBox (name);
-            box->setComponentID (name);
-            box->setEditableText (false);
-            box->setColour (juce::ComboBox::backgroundColourId, juce::Colours::white);
-            box->setColour (juce::ComboBox::outlineColourId, juce::Colours::transparentBlack);
-            box->setColour (juce::ComboBox::textColourId, juce::Colours::black);
-            box->setColour (juce::ComboBox::arrowColourId, juce::Colours::black);
-            box->setColour (juce::ComboBox::buttonColourId, juce::Colour (0xffd3d3d3));
-            box->setBounds (parseSkinRectangle (node->getStringAttribute ("rect")));
-            box->addListener (this);
-            box->addMouseListener (this, true);
-            box->setEnabled (false);
-            addAndMakeVisible (box);
-            ownedWidgets.add (box);
-            replace (userCabBankCombo, box);
-        }
-        else if (name == "UserCabSlotSpin")
-        {
-            auto* made = new TVXSpinControl (skin, node->getIntAttribute ("width"), node->getIntAttribute ("minVal"),
-                                             node->getIntAttribute ("maxVal"), node->getIntAttribute ("interval", 1),
-                                             node->getIntAttribute ("initialValue"), "1234567890", 0);
-            made->setComponentID (name);
-            made->setBounds (parseSkinRectangle (node->getStringAttribute ("spinControlRect")));
-            made->addChangeListener (this);
-            addAndMakeVisible (made);
-            ownedWidgets.add (made);
-            replace (userCabSlotSpin, made);
-            userCabSlotSpin->setEnabled (false);
-        }
+        const auto index = (int) name[10] - 'A';
+        return index >= 0 && index < 8 ? &bankToggles[index] : nullptr;
     }
-}
-
-juce::ToggleButton* HalvexIIIBackupDialog::getToggle (const juce::String& name) const
-{
-    for (auto* t : { allToggle, cabBank1Toggle, cabBank2Toggle, cabBankPNToggle, systemToggle, presetToggle, currentToggle,
-                     userCabToggle })
-        if (t != nullptr && t->getComponentID() == name)
-            return t;
-    for (auto* t : bankToggles)
-        if (t != nullptr && t->getComponentID() == name)
-            return t;
+    if (name == "CabBank1Toggle")
+        return &cabBank1Toggle;
+    if (name == "CabBank2Toggle")
+        return &cabBank2Toggle;
+    if (name == "CabBankPNToggle")
+        return &cabBankPNToggle;
     return nullptr;
 }
+
+void HalvexIIIBackupDialog::prepareUserCabBankBox (juce::ComboBox& box) { box.addListener (this); }
 
 juce::Array<juce::Button*> HalvexIIIBackupDialog::group() const
 {
@@ -161,26 +53,31 @@ juce::Array<juce::Button*> HalvexIIIBackupDialog::group() const
     return g;
 }
 
-void HalvexIIIBackupDialog::paint (juce::Graphics& g) { dxBackupPanel::paint (g); }
-
 // ---- What the device lacks ----
+
+std::vector<std::pair<juce::ToggleButton*, bool>> HalvexIIIBackupDialog::lackable() const
+{
+    std::vector<std::pair<juce::ToggleButton*, bool>> l;
+    for (int i = 4; i < 8; ++i)
+        if (bankToggles[i] != nullptr)
+            l.emplace_back (bankToggles[i], isMarkII);
+    if (cabBankPNToggle != nullptr)
+        l.emplace_back (cabBankPNToggle, plenarBank);
+    return l;
+}
 
 void HalvexIIIBackupDialog::disableWhatTheDeviceLacks()
 {
-    for (int i = 4; i < 8; ++i)
-        if (bankToggles[i] != nullptr && ! isMarkII)
-            bankToggles[i]->setEnabled (false);
-    if (cabBankPNToggle != nullptr && ! plenarBank)
-        cabBankPNToggle->setEnabled (false);
+    for (const auto& [toggle, offered] : lackable())
+        if (! offered)
+            toggle->setEnabled (false);
 }
 
 void HalvexIIIBackupDialog::untickWhatTheDeviceLacks()
 {
-    for (int i = 4; i < 8; ++i)
-        if (bankToggles[i] != nullptr && ! isMarkII)
-            bankToggles[i]->setToggleState (false, juce::dontSendNotification);
-    if (cabBankPNToggle != nullptr && ! plenarBank)
-        cabBankPNToggle->setToggleState (false, juce::dontSendNotification);
+    for (const auto& [toggle, offered] : lackable())
+        if (! offered)
+            toggle->setToggleState (false, juce::dontSendNotification);
 }
 
 // ---- Device info ----
@@ -203,32 +100,10 @@ void HalvexIIIBackupDialog::deviceInfoChanged()
     updateCabBankItems();
     updateBankLabels();
 
-    const bool allMode = allToggle != nullptr && allToggle->getToggleState();
-    for (int i = 4; i < 8; ++i)
-    {
-        auto* t = bankToggles[i];
-        if (t == nullptr)
-            continue;
-        if (! isMarkII)
-        {
-            t->setToggleState (false, juce::dontSendNotification);
-            if (allMode)
-                t->setEnabled (false);
-        }
-        else if (allMode)
-            t->setEnabled (true);
-    }
-    if (cabBankPNToggle != nullptr)
-    {
-        if (! plenarBank)
-        {
-            cabBankPNToggle->setToggleState (false, juce::dontSendNotification);
-            if (allMode)
-                cabBankPNToggle->setEnabled (false);
-        }
-        else if (allMode)
-            cabBankPNToggle->setEnabled (true);
-    }
+    untickWhatTheDeviceLacks();
+    if (allToggle != nullptr && allToggle->getToggleState())
+        for (const auto& [toggle, offered] : lackable())
+            toggle->setEnabled (offered);
 }
 
 void HalvexIIIBackupDialog::setOffset (int newOffset)
@@ -244,21 +119,12 @@ void HalvexIIIBackupDialog::updateBankLabels()
 {
     for (int i = 0; i < 8; ++i)
         if (auto* t = bankToggles[i])
-        {
-            const auto text = "Preset Bank " + juce::String::charToString ((juce::juce_wchar) ('A' + i)) + " ("
-                              + juce::String (128 * i + offset) + "-" + juce::String (128 * i + offset + 127) + ")";
-            if (t->getButtonText() != text)
-                t->setButtonText (text);
-        }
+            t->setButtonText (presetBankLabel (i, 128 * i + offset));
 
     if (presetSpin != nullptr)
     {
         const int count = getStatusReply().presetCount != 0 ? getStatusReply().presetCount : 512;
-        presetSpin->setRange (offset, offset + count - 1);
-        presetSpin->interval = 1;
-        const auto value = presetSpin->getValue();
-        if (value < offset || value > offset + count - 1)
-            presetSpin->showValue (offset);
+        setEntryRange (*presetSpin, offset, offset + count - 1);
     }
 }
 
@@ -296,7 +162,8 @@ void HalvexIIIBackupDialog::getOptions (HalvexIIIBackupOptions& o)
     o = HalvexIIIBackupOptions();
     const auto ticked = [] (juce::ToggleButton* t) { return t != nullptr && t->getToggleState(); };
 
-    if (ticked (allToggle))
+    const auto mode = chosenMode();
+    if (mode == Mode::all)
     {
         for (int i = 0; i < 8; ++i)
             o.setBank (i, ticked (bankToggles[i]));
@@ -305,62 +172,23 @@ void HalvexIIIBackupDialog::getOptions (HalvexIIIBackupOptions& o)
         o.cabBankPN = ticked (cabBankPNToggle);
         o.system = ticked (systemToggle);
     }
-    else if (ticked (presetToggle))
-    {
-        o.preset = true;
-        o.presetNumber = presetSpin != nullptr ? presetSpin->getValue() : -1;
-    }
-    else if (ticked (currentToggle))
-        o.currentPreset = true;
-    else if (ticked (userCabToggle))
-    {
-        o.userCab = true;
-        o.userCabNumber = (userCabBankCombo != nullptr ? userCabBankCombo->getSelectedId() : 0) * 1024
-                          + (userCabSlotSpin != nullptr ? userCabSlotSpin->getValue() : 0);
-    }
+    o.preset = mode == Mode::preset;
+    if (o.preset)
+        o.presetNumber = chosenPresetNumber();
+    o.currentPreset = mode == Mode::current;
+    o.userCab = mode == Mode::userCab;
+    if (o.userCab)
+        o.userCabNumber = chosenUserCabNumber();
 }
 
 bool HalvexIIIBackupDialog::handleOkay()
 {
-    HalvexIIIBackupOptions o;
-    getOptions (o);
-    const auto refuse = [] (const juce::String& text) {
-        showAlert (AlertBox::warning ("Dexlin", text, true));
+    if (! checkChoice ("Halvex III"))
         return false;
-    };
-
-    const bool allMode = allToggle != nullptr && allToggle->getToggleState();
-    bool any = o.cabBank1 || o.cabBank2 || o.cabBankPN || o.system;
-    for (int i = 0; i < 8; ++i)
-        any = any || o.bank (i);
-    if (allMode && ! any)
-        return refuse ("Please choose one or more options under \"Back up the Halvex III.\"");
-
-    if (o.preset && presetSpin != nullptr
-        && (o.presetNumber < presetSpin->getMinimum() || o.presetNumber > presetSpin->getMaximum()))
-    {
-        refuse ("Please enter a valid preset number between " + juce::String (presetSpin->getMinimum()) + " and "
-                + juce::String (presetSpin->getMaximum()));
-        presetSpin->grabEditorFocus();
-        return false;
-    }
-
-    if (o.userCab && userCabSlotSpin != nullptr)
-    {
-        const auto slot = userCabSlotSpin->getValue();
-        if (slot < userCabSlotSpin->getMinimum() || slot > userCabSlotSpin->getMaximum())
-        {
-            refuse ("Please enter a valid user cab number between " + juce::String (userCabSlotSpin->getMinimum()) + " and "
-                    + juce::String (userCabSlotSpin->getMaximum()));
-            userCabSlotSpin->grabEditorFocus();
-            return false;
-        }
-    }
-
     const auto& fw = getFirmwareReply();
-    if (o.system && (fw.major == 0 || (fw.major == 1 && fw.minor < 9)))
+    if (chosenMode() == Mode::all && systemToggle != nullptr && systemToggle->getToggleState()
+        && (fw.major == 0 || (fw.major == 1 && fw.minor < 9)))
         return refuse ("Backup of the System Memory is only available for Halvex III firmware 1.09 and greater.");
-
     return true;
 }
 } // namespace dexlin

@@ -1,13 +1,9 @@
 #include <panels/KT4BackupDialog.h>
 
-#include <widgets/Alerts.h>
-#include <widgets/ToggleGroups.h>
-
 namespace dexlin
 {
 namespace
 {
-constexpr int radioGroup = 1;
 constexpr int lastPresetIndex = 511;
 
 bool isDigit (juce::juce_wchar c) { return c >= '0' && c <= '9'; }
@@ -29,15 +25,6 @@ int leadingNumber (const juce::String& text)
     return n;
 }
 
-void refuse (const juce::String& text) { showAlert (AlertBox::warning ("Dexlin", text, true)); }
-
-void focusEditor (TVXSpinControl* spin)
-{
-    if (spin == nullptr)
-        return;
-    spin->getEditor().setWantsKeyboardFocus (true);
-    spin->grabEditorFocus();
-}
 } // namespace
 
 const char* const KT4BackupDialog::howToEnterPresetText =
@@ -102,39 +89,22 @@ std::unique_ptr<KT4BackupChooser> createKT4BackupDialog (SkinManager& skin)
     return std::make_unique<KT4BackupDialog> (skin);
 }
 
-KT4BackupDialog::KT4BackupDialog (SkinManager& skin)
+KT4BackupDialog::KT4BackupDialog (SkinManager& skin) : dxTextEntryBackupPanel ("KT4 Backup Component")
 {
-    setName ("KT4 Backup Component");
     loadSkin (&skin);
-}
-
-KT4BackupDialog::~KT4BackupDialog()
-{
-    for (auto* spin : { presetBankSpin, userCabBankSpin, presetSpin, userCabSpin })
-        if (spin != nullptr)
-            spin->setListener (nullptr);
-    ownedWidgets.clear();
 }
 
 void KT4BackupDialog::loadSkin (SkinManager* skin)
 {
-    dxBackupPanel::loadSkin (skin);
-    if (skin == nullptr || ! skin->isLoaded() || skin->getSkinXml() == nullptr)
-        return;
-    auto* section = skin->getSkinXml()->getChildByName ("KT4BackupSkin");
+    auto* section = loadSkinSection (skin, "KT4BackupSkin");
     if (section == nullptr)
         return;
-
-    const auto choice = [this] (const juce::XmlElement& node) { return addChoiceToggle (node, radioGroup); };
-    const auto spin = [this, skin] (const juce::XmlElement& node, const juce::String& allowed) {
-        return addChoiceNumberEntry (skin, node, this, allowed);
-    };
 
     for (auto* node : section->getChildWithTagNameIterator ("Widget"))
     {
         const auto name = node->getStringAttribute ("name");
         if (name == "backupKT4Toggle")
-            unitToggle = choice (*node);
+            unitToggle = addLeadingToggle (*node);
         else if (name == "selectAllButtonKT4")
             groupButtons[0] = addGroupButton (skin, *node, this);
         else if (name == "deselectAllButtonKT4")
@@ -148,7 +118,7 @@ void KT4BackupDialog::loadSkin (SkinManager* skin)
         else if (name.startsWith ("divider"))
             addDivider (*node);
         else if (name == "backupSetsOfPresetBanksToggle")
-            setsToggle = choice (*node);
+            setsToggle = addLeadingToggle (*node);
         else if (name == "selectAllButton2KT4")
             setButtons[0] = addGroupButton (skin, *node, this);
         else if (name == "deselectAllButton2KT4")
@@ -158,29 +128,28 @@ void KT4BackupDialog::loadSkin (SkinManager* skin)
         else if (name.startsWith ("backupPresetBanks") && name.endsWith ("Toggle") && name.length() == 24)
             setToggles.add (addTickedToggle (*node));
         else if (name == "backupPresetBankToggle")
-            presetBankToggle = choice (*node);
+            presetBankToggle = addLeadingToggle (*node);
         else if (name == "backupPresetBankSpinControl")
-            presetBankSpin = spin (*node, "1234567890");
+            presetBankSpin = addEntry (skin, *node, "1234567890");
         else if (name == "backupUserCabBankToggle")
-            userCabBankToggle = choice (*node);
+            userCabBankToggle = addLeadingToggle (*node);
         else if (name == "backupUserCabBankSpinControl")
-            userCabBankSpin = spin (*node, "1234567890");
+            userCabBankSpin = addEntry (skin, *node, "1234567890");
         else if (name == "backupPresetToggle")
-            presetToggle = choice (*node);
+            presetToggle = addLeadingToggle (*node);
         else if (name == "backupPresetSpinControl")
         {
-            presetSpin = spin (*node, "1234567890-*+/,.;:");
-            presetSpin->setListener (this);
-            presetSpin->showValue (presetSpin->getInitialValue());
+            presetSpin = addEntry (skin, *node, "1234567890-*+/,.;:");
+            showOwnText (presetSpin);
         }
         else if (name == "backupUserCabToggle")
-            userCabToggle = choice (*node);
+            userCabToggle = addLeadingToggle (*node);
         else if (name == "backupUserCabSpinControl")
-            userCabSpin = spin (*node, "1234567890");
+            userCabSpin = addEntry (skin, *node, "1234567890");
         else if (name == "backupCurrentPresetToggle")
-            currentPresetToggle = choice (*node);
+            currentPresetToggle = addLeadingToggle (*node);
         else if (name == "backupCurrentUserCabToggle")
-            currentUserCabToggle = choice (*node);
+            currentUserCabToggle = addLeadingToggle (*node);
     }
 
     const auto controls = [] (const juce::Array<juce::Button*>& toggles, TVXPaintedButton* const (&buttons)[3]) {
@@ -191,7 +160,6 @@ void KT4BackupDialog::loadSkin (SkinManager* skin)
             c.add (b);
         return c;
     };
-    const auto only = [] (juce::Component* c) { return c != nullptr ? juce::Array<juce::Component*> { c } : juce::Array<juce::Component*>(); };
 
     int unitChoice = -1;
     if (unitToggle != nullptr)
@@ -199,13 +167,13 @@ void KT4BackupDialog::loadSkin (SkinManager* skin)
     if (setsToggle != nullptr)
         addChoice (setsToggle, controls (setToggles, setButtons));
     if (presetBankToggle != nullptr)
-        addChoice (presetBankToggle, only (presetBankSpin));
+        addChoice (presetBankToggle, controlsOf (presetBankSpin));
     if (userCabBankToggle != nullptr)
-        addChoice (userCabBankToggle, only (userCabBankSpin));
+        addChoice (userCabBankToggle, controlsOf (userCabBankSpin));
     if (presetToggle != nullptr)
-        addChoice (presetToggle, only (presetSpin));
+        addChoice (presetToggle, controlsOf (presetSpin));
     if (userCabToggle != nullptr)
-        addChoice (userCabToggle, only (userCabSpin));
+        addChoice (userCabToggle, controlsOf (userCabSpin));
     if (currentPresetToggle != nullptr)
         addChoice (currentPresetToggle);
     if (currentUserCabToggle != nullptr)
@@ -216,13 +184,6 @@ void KT4BackupDialog::loadSkin (SkinManager* skin)
         enableGroups (false, false);
 }
 
-juce::Component* KT4BackupDialog::findWidget (const juce::String& name) const
-{
-    for (auto* c : ownedWidgets)
-        if (c != nullptr && c->getComponentID() == name)
-            return c;
-    return nullptr;
-}
 
 void KT4BackupDialog::enableGroups (bool group, bool sets)
 {
@@ -238,43 +199,13 @@ void KT4BackupDialog::enableGroups (bool group, bool sets)
             b->setEnabled (sets);
 }
 
-void KT4BackupDialog::paint (juce::Graphics& g) { dxBackupPanel::paint (g); }
-
-void KT4BackupDialog::buttonClicked (juce::Button* button)
-{
-    // The base selects the choice a leading toggle belongs to: its controls enabled, the
-    // others' disabled, the focus to its first control.
-    dxBackupPanel::buttonClicked (button);
-    if (button != nullptr && button == currentPresetToggle && isShowing())
-        currentPresetToggle->grabKeyboardFocus();
-}
-
 void KT4BackupDialog::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
     if (source == nullptr)
         return;
-    for (auto* spin : { presetBankSpin, userCabBankSpin, presetSpin, userCabSpin })
-        if (spin != nullptr && source == spin)
-        {
-            // Only a click on the disabled entry chooses it; Return or Escape do not.
-            handleNumberEntryClick (spin);
-            return;
-        }
-    for (int i = 0; i < 3; ++i)
-    {
-        const auto apply = [i] (const juce::Array<juce::Button*>& group) {
-            if (i == 0)
-                setAllToggles (group);
-            else if (i == 1)
-                clearToggles (group);
-            else
-                invertToggles (group);
-        };
-        if (groupButtons[i] != nullptr && source == groupButtons[i])
-            return apply (groupToggles);
-        if (setButtons[i] != nullptr && source == setButtons[i])
-            return apply (setToggles);
-    }
+    dxTextEntryBackupPanel::changeListenerCallback (source);
+    if (! applyGroupButton (source, groupButtons, groupToggles))
+        applyGroupButton (source, setButtons, setToggles);
 }
 
 bool KT4BackupDialog::valueToText (TVXSpinControl* control, int value, juce::String& text)

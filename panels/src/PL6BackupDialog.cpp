@@ -1,13 +1,9 @@
 #include <panels/PL6BackupDialog.h>
 
-#include <widgets/Alerts.h>
-
 namespace dexlin
 {
 namespace
 {
-constexpr int radioGroup = 1;
-
 /** 0-15 for A-P or a-p; -1 otherwise. */
 int bankOfLetter (juce::juce_wchar c)
 {
@@ -20,15 +16,6 @@ int bankOfLetter (juce::juce_wchar c)
 
 juce::String letter (int bank) { return juce::String::charToString ((juce::juce_wchar) ('A' + bank)); }
 
-void refuse (const juce::String& text) { showAlert (AlertBox::warning ("Dexlin", text, true)); }
-
-void focusEditor (TVXSpinControl* spin)
-{
-    if (spin == nullptr)
-        return;
-    spin->getEditor().setWantsKeyboardFocus (true);
-    spin->grabEditorFocus();
-}
 } // namespace
 
 bool parsePL6BankLetter (const juce::String& text, uint16_t& bank)
@@ -71,39 +58,22 @@ std::unique_ptr<PL6BackupChooser> createPL6BackupDialog (SkinManager& skin)
     return std::make_unique<PL6BackupDialog> (skin);
 }
 
-PL6BackupDialog::PL6BackupDialog (SkinManager& skin)
+PL6BackupDialog::PL6BackupDialog (SkinManager& skin) : dxTextEntryBackupPanel ("PL6 Backup Component")
 {
-    setName ("PL6 Backup Component");
     loadSkin (&skin);
-}
-
-PL6BackupDialog::~PL6BackupDialog()
-{
-    for (auto* spin : { presetBankSpin, presetSpin })
-        if (spin != nullptr)
-            spin->setListener (nullptr);
-    ownedWidgets.clear();
 }
 
 void PL6BackupDialog::loadSkin (SkinManager* skin)
 {
-    dxBackupPanel::loadSkin (skin);
-    if (skin == nullptr || ! skin->isLoaded() || skin->getSkinXml() == nullptr)
-        return;
-    auto* section = skin->getSkinXml()->getChildByName ("PL6BackupSkin");
+    auto* section = loadSkinSection (skin, "PL6BackupSkin");
     if (section == nullptr)
         return;
-
-    const auto choice = [this] (const juce::XmlElement& node) { return addChoiceToggle (node, radioGroup); };
-    const auto spin = [this, skin] (const juce::XmlElement& node, const juce::String& allowed) {
-        return addChoiceNumberEntry (skin, node, this, allowed);
-    };
 
     for (auto* node : section->getChildWithTagNameIterator ("Widget"))
     {
         const auto name = node->getStringAttribute ("name");
         if (name == "backupPL6Toggle")
-            unitToggle = choice (*node);
+            unitToggle = addLeadingToggle (*node);
         else if (name == "backupPresetBanksToggle")
             banksToggle = addTickedToggle (*node, false);
         else if (name == "backupSystemToggle")
@@ -111,24 +81,20 @@ void PL6BackupDialog::loadSkin (SkinManager* skin)
         else if (name.startsWith ("divider"))
             addDivider (*node);
         else if (name == "backupPresetBankToggle")
-            presetBankToggle = choice (*node);
+            presetBankToggle = addLeadingToggle (*node);
         else if (name == "backupPresetBankSpinControl")
-            presetBankSpin = spin (*node, "ABCDEFGHIJKLMNOPabcdefghijklmnop");
+            presetBankSpin = addEntry (skin, *node, "ABCDEFGHIJKLMNOPabcdefghijklmnop");
         else if (name == "backupPresetToggle")
-            presetToggle = choice (*node);
+            presetToggle = addLeadingToggle (*node);
         else if (name == "backupPresetSpinControl")
-            presetSpin = spin (*node, "ABCDEFGHIJKLMNOPabcdefghijklmnop1234567890");
+            presetSpin = addEntry (skin, *node, "ABCDEFGHIJKLMNOPabcdefghijklmnop1234567890");
         else if (name == "backupCurrentPresetToggle")
-            currentPresetToggle = choice (*node);
+            currentPresetToggle = addLeadingToggle (*node);
     }
 
     // Shown through the texts of this dialog once it knows which entry is which.
-    for (auto* s : { presetBankSpin, presetSpin })
-        if (s != nullptr)
-        {
-            s->setListener (this);
-            s->showValue (s->getInitialValue());
-        }
+    showOwnText (presetBankSpin);
+    showOwnText (presetSpin);
 
     // After loading nothing is chosen; the whole unit's two options wait, ticked and
     // disabled, until it is.
@@ -139,37 +105,13 @@ void PL6BackupDialog::loadSkin (SkinManager* skin)
     if (unitToggle != nullptr)
         addChoice (unitToggle, unitControls);
     if (presetBankToggle != nullptr)
-        addChoice (presetBankToggle, presetBankSpin != nullptr ? juce::Array<juce::Component*> { presetBankSpin } : juce::Array<juce::Component*>());
+        addChoice (presetBankToggle, controlsOf (presetBankSpin));
     if (presetToggle != nullptr)
-        addChoice (presetToggle, presetSpin != nullptr ? juce::Array<juce::Component*> { presetSpin } : juce::Array<juce::Component*>());
+        addChoice (presetToggle, controlsOf (presetSpin));
     if (currentPresetToggle != nullptr)
         addChoice (currentPresetToggle);
 }
 
-juce::Component* PL6BackupDialog::findWidget (const juce::String& name) const
-{
-    for (auto* c : ownedWidgets)
-        if (c != nullptr && c->getComponentID() == name)
-            return c;
-    return nullptr;
-}
-
-void PL6BackupDialog::paint (juce::Graphics& g) { dxBackupPanel::paint (g); }
-
-void PL6BackupDialog::buttonClicked (juce::Button* button)
-{
-    dxBackupPanel::buttonClicked (button);
-    if (button != nullptr && button == currentPresetToggle && isShowing())
-        currentPresetToggle->grabKeyboardFocus();
-}
-
-void PL6BackupDialog::changeListenerCallback (juce::ChangeBroadcaster* source)
-{
-    // Only a click on a disabled entry chooses it; Return or Escape do not.
-    for (auto* spin : { presetBankSpin, presetSpin })
-        if (spin != nullptr && source == spin)
-            handleNumberEntryClick (spin);
-}
 
 bool PL6BackupDialog::valueToText (TVXSpinControl* control, int value, juce::String& text)
 {
@@ -231,10 +173,7 @@ bool PL6BackupDialog::handleOkay()
     PL6BackupOptions o;
     getOptions (o);
     if (unitToggle != nullptr && unitToggle->getToggleState() && ! o.allPresetBanks && ! o.systemSettings)
-    {
-        refuse ("Please choose one or more options under \"Back up the PL6.\"");
-        return false;
-    }
+        return refuse ("Please choose one or more options under \"Back up the PL6.\"");
     if (o.singlePresetBank && o.presetBankIndex == -1)
     {
         refuse ("Please enter a valid preset bank.");

@@ -2,14 +2,10 @@
 
 #include <devices/DisplayOffsetReply.h>
 
-#include <skin/SkinValues.h>
-#include <widgets/Alerts.h>
-
 namespace dexlin
 {
 namespace
 {
-constexpr int radioGroup = 1;
 constexpr int userBankId = 2;
 constexpr int presetCount = 512;
 } // namespace
@@ -36,121 +32,29 @@ void RV7BackupDialog::updateBankLabels (int firstPresetNumber)
 RVBackupDialog::RVBackupDialog (SkinManager& skin, const juce::String& section, const juce::String& model)
     : sectionName (section), modelText (model)
 {
+    // The RV's entries take no step where the skin names none.
+    unnamedInterval = 0;
     loadSkin (&skin);
 }
 
-RVBackupDialog::~RVBackupDialog()
+RVBackupDialog::~RVBackupDialog() = default;
+
+void RVBackupDialog::loadSkin (SkinManager* skin) { loadChoiceSkin (skin, sectionName); }
+
+juce::ToggleButton** RVBackupDialog::groupToggleSlot (const juce::String& name)
 {
-    if (userCabBankCombo != nullptr)
-        userCabBankCombo->removeMouseListener (this);
-    ownedWidgets.clear();
-}
-
-void RVBackupDialog::loadSkin (SkinManager* skin)
-{
-    dxBackupPanel::loadSkin (skin);
-    if (skin == nullptr || ! skin->isLoaded() || skin->getSkinXml() == nullptr)
-        return;
-    auto* section = skin->getSkinXml()->getChildByName (sectionName);
-    if (section == nullptr)
-        return;
-
-    // A name met twice replaces the widget made for it before.
-    const auto replace = [this] (auto*& slot, auto* made) {
-        if (slot != nullptr)
-            ownedWidgets.removeObject (slot);
-        slot = made;
-    };
-    const auto toggle = [this] (const juce::XmlElement& node, int group, bool ticked) {
-        auto* t = addToggle (node);
-        if (group != 0)
-            t->setRadioGroupId (group, juce::dontSendNotification);
-        t->setToggleState (ticked, juce::dontSendNotification);
-        return t;
-    };
-    const auto spin = [this, skin] (const juce::XmlElement& node, int minimum, int maximum, int initial) {
-        auto* made = new TVXSpinControl (skin, node.getIntAttribute ("width"), minimum, maximum, node.getIntAttribute ("interval"),
-                                         initial, "1234567890", 0);
-        made->setComponentID (node.getStringAttribute ("name"));
-        made->setBounds (parseSkinRectangle (node.getStringAttribute ("spinControlRect")));
-        made->addChangeListener (this);
-        addAndMakeVisible (made);
-        ownedWidgets.add (made);
-        made->setEnabled (false);
-        return made;
-    };
-
-    for (auto* node : section->getChildWithTagNameIterator ("Widget"))
+    if (name.startsWith ("PresetBank") && name.endsWith ("Toggle") && name.length() == 17)
     {
-        const auto name = node->getStringAttribute ("name");
-        if (name == "BackUpAllToggle")
-            replace (allToggle, toggle (*node, radioGroup, true));
-        else if (name == "selectAllButton")
-            replace (groupButtons[0], addGroupButton (skin, *node, this));
-        else if (name == "deselectAllButton")
-            replace (groupButtons[1], addGroupButton (skin, *node, this));
-        else if (name == "invertSelectionButton")
-            replace (groupButtons[2], addGroupButton (skin, *node, this));
-        else if (name.startsWith ("PresetBank") && name.endsWith ("Toggle") && name.length() == 17)
-        {
-            const auto index = (int) name[10] - 'A';
-            if (index >= 0 && index < 4)
-                replace (bankToggles[index], toggle (*node, 0, true));
-        }
-        else if (name == "CabBank1Toggle")
-            replace (cabBankToggle, toggle (*node, 0, true));
-        else if (name == "SystemToggle")
-            replace (systemToggle, toggle (*node, 0, true));
-        else if (name == "SystemDescription")
-            addDescription (skin, *node, {});
-        else if (name.startsWith ("divider"))
-            addDivider (*node);
-        else if (name == "PresetToggle")
-            replace (presetToggle, toggle (*node, radioGroup, false));
-        else if (name == "PresetSpinControl")
-            // Range and start are the code's; the node gives the size and the step.
-            replace (presetSpin, spin (*node, 0, presetCount - 1, 0));
-        else if (name == "PresetCurrentToggle")
-            replace (currentToggle, toggle (*node, radioGroup, false));
-        else if (name == "UserCabToggle")
-            replace (userCabToggle, toggle (*node, radioGroup, false));
-        else if (name == "UserCabBankCombo")
-        {
-            if (userCabBankCombo != nullptr)
-                userCabBankCombo->removeMouseListener (this);
-            auto* box = new juce::ComboBox (name);
-            box->setComponentID (name);
-            box->addItem ("USER", userBankId);
-            box->setSelectedId (userBankId, juce::dontSendNotification);
-            box->setEditableText (false);
-            box->setColour (juce::ComboBox::backgroundColourId, juce::Colours::white);
-            box->setColour (juce::ComboBox::outlineColourId, juce::Colours::transparentBlack);
-            box->setColour (juce::ComboBox::textColourId, juce::Colours::black);
-            box->setColour (juce::ComboBox::arrowColourId, juce::Colours::black);
-            box->setColour (juce::ComboBox::buttonColourId, juce::Colour (0xffd3d3d3));
-            box->setBounds (parseSkinRectangle (node->getStringAttribute ("rect")));
-            // A press on the disabled box (its children included) reaches the dialog.
-            box->addMouseListener (this, true);
-            box->setEnabled (false);
-            addAndMakeVisible (box);
-            ownedWidgets.add (box);
-            replace (userCabBankCombo, box);
-        }
-        else if (name == "UserCabSlotSpin")
-            replace (userCabSlotSpin, spin (*node, node->getIntAttribute ("minVal"), node->getIntAttribute ("maxVal"),
-                                            node->getIntAttribute ("initialValue")));
+        const auto index = (int) name[10] - 'A';
+        return index >= 0 && index < 4 ? &bankToggles[index] : nullptr;
     }
+    return name == "CabBank1Toggle" ? &cabBankToggle : nullptr;
 }
 
-juce::ToggleButton* RVBackupDialog::getToggle (const juce::String& name) const
+void RVBackupDialog::prepareUserCabBankBox (juce::ComboBox& box)
 {
-    for (auto* t : { allToggle, cabBankToggle, systemToggle, presetToggle, currentToggle, userCabToggle })
-        if (t != nullptr && t->getComponentID() == name)
-            return t;
-    for (auto* t : bankToggles)
-        if (t != nullptr && t->getComponentID() == name)
-            return t;
-    return nullptr;
+    box.addItem ("USER", userBankId);
+    box.setSelectedId (userBankId, juce::dontSendNotification);
 }
 
 juce::Array<juce::Button*> RVBackupDialog::group() const
@@ -163,16 +67,13 @@ juce::Array<juce::Button*> RVBackupDialog::group() const
     return g;
 }
 
-void RVBackupDialog::paint (juce::Graphics& g) { dxBackupPanel::paint (g); }
-
 // ---- Display offset ----
 
 void RVBackupDialog::relabelBanks (int n)
 {
     for (int i = 0; i < 4; ++i)
         if (auto* t = bankToggles[i])
-            t->setButtonText ("Preset Bank " + juce::String::charToString ((juce::juce_wchar) ('A' + i)) + " ("
-                              + juce::String (n + 128 * i) + "-" + juce::String (n + 128 * i + 127) + ")");
+            t->setButtonText (presetBankLabel (i, n + 128 * i));
 }
 
 void RVBackupDialog::applyDisplayOffset (int offset)
@@ -183,13 +84,7 @@ void RVBackupDialog::applyDisplayOffset (int offset)
     relabelBanks (offset);
     if (presetSpin == nullptr)
         return;
-    const int minimum = offset == 0 ? 0 : 1;
-    const int maximum = offset == 0 ? presetCount - 1 : presetCount;
-    presetSpin->setRange (minimum, maximum);
-    presetSpin->interval = 1;
-    const auto value = presetSpin->getValue();
-    if (value < minimum || value > maximum)
-        presetSpin->showValue (minimum);
+    setEntryRange (*presetSpin, offset == 0 ? 0 : 1, offset == 0 ? presetCount - 1 : presetCount);
 }
 
 // ---- Options ----
@@ -199,64 +94,22 @@ void RVBackupDialog::getOptions (RVBackupOptions& o)
     o = RVBackupOptions();
     const auto ticked = [] (juce::ToggleButton* t) { return t != nullptr && t->getToggleState(); };
 
-    if (ticked (allToggle))
+    const auto mode = chosenMode();
+    if (mode == Mode::all)
     {
         for (int i = 0; i < 4; ++i)
             o.setBank (i, ticked (bankToggles[i]));
         o.userCabBank = ticked (cabBankToggle);
         o.systemSettings = ticked (systemToggle);
     }
-    else if (ticked (presetToggle))
-    {
-        o.singlePreset = true;
-        o.presetNumber = presetSpin != nullptr ? presetSpin->getValue() : -1;
-    }
-    else if (ticked (currentToggle))
-        o.editBuffer = true;
-    else if (ticked (userCabToggle))
-    {
-        o.singleUserCab = true;
-        o.userCabNumber = (userCabBankCombo != nullptr ? userCabBankCombo->getSelectedId() : 0) * 1024
-                          + (userCabSlotSpin != nullptr ? userCabSlotSpin->getValue() : 0);
-    }
+    o.singlePreset = mode == Mode::preset;
+    if (o.singlePreset)
+        o.presetNumber = chosenPresetNumber();
+    o.editBuffer = mode == Mode::current;
+    o.singleUserCab = mode == Mode::userCab;
+    if (o.singleUserCab)
+        o.userCabNumber = chosenUserCabNumber();
 }
 
-bool RVBackupDialog::handleOkay()
-{
-    RVBackupOptions o;
-    getOptions (o);
-    const auto refuse = [] (const juce::String& text) {
-        showAlert (AlertBox::warning ("Dexlin", text, true));
-        return false;
-    };
-
-    const bool allMode = allToggle != nullptr && allToggle->getToggleState();
-    bool any = o.systemSettings || o.userCabBank;
-    for (int i = 0; i < 4; ++i)
-        any = any || o.bank (i);
-    if (allMode && ! any)
-        return refuse ("Please choose one or more options under \"Back up the " + modelText + ".\"");
-
-    if (o.singlePreset && presetSpin != nullptr
-        && (o.presetNumber < presetSpin->getMinimum() || o.presetNumber > presetSpin->getMaximum()))
-    {
-        refuse ("Please enter a valid preset number between " + juce::String (presetSpin->getMinimum()) + " and "
-                + juce::String (presetSpin->getMaximum()));
-        presetSpin->grabEditorFocus();
-        return false;
-    }
-
-    if (o.singleUserCab && userCabSlotSpin != nullptr)
-    {
-        const auto slot = userCabSlotSpin->getValue();
-        if (slot < userCabSlotSpin->getMinimum() || slot > userCabSlotSpin->getMaximum())
-        {
-            refuse ("Please enter a valid user cab number between " + juce::String (userCabSlotSpin->getMinimum()) + " and "
-                    + juce::String (userCabSlotSpin->getMaximum()));
-            userCabSlotSpin->grabEditorFocus();
-            return false;
-        }
-    }
-    return true;
-}
+bool RVBackupDialog::handleOkay() { return checkChoice (modelText); }
 } // namespace dexlin

@@ -1,7 +1,98 @@
 #include <panels/dxChoiceBackupPanel.h>
 
+#include <skin/SkinValues.h>
+
+#include <algorithm>
+
 namespace dexlin
 {
+namespace
+{
+constexpr int radioGroup = 1;
+
+bool ticked (const juce::Button* b) { return b != nullptr && b->getToggleState(); }
+} // namespace
+
+dxChoiceBackupPanel::~dxChoiceBackupPanel()
+{
+    if (userCabBankCombo != nullptr)
+        userCabBankCombo->removeMouseListener (this);
+    ownedWidgets.clear();
+}
+
+void dxChoiceBackupPanel::loadChoiceSkin (SkinManager* skin, const juce::String& sectionName)
+{
+    auto* section = loadSkinSection (skin, sectionName);
+    if (section == nullptr)
+        return;
+
+    const auto choice = [this] (const juce::XmlElement& node, bool chosen) {
+        auto* t = addChoiceToggle (node, radioGroup);
+        t->setToggleState (chosen, juce::dontSendNotification);
+        return t;
+    };
+    const auto entry = [this, skin] (const juce::XmlElement& node, int minimum, int maximum, int initial) {
+        return addFixedRangeEntry (skin, node, this, minimum, maximum, initial, unnamedInterval);
+    };
+
+    for (auto* node : section->getChildWithTagNameIterator ("Widget"))
+    {
+        const auto name = node->getStringAttribute ("name");
+        if (name == "BackUpAllToggle")
+            replaceWidget (allToggle, choice (*node, true));
+        else if (auto** button = groupButtonSlot (name, groupButtons))
+            replaceWidget (*button, addGroupButton (skin, *node, this));
+        else if (name == "SystemToggle")
+            replaceWidget (systemToggle, addTickedToggle (*node));
+        else if (name == "SystemDescription")
+            addDescription (skin, *node, {});
+        else if (name.startsWith ("divider"))
+            addDivider (*node);
+        else if (name == "PresetToggle")
+            replaceWidget (presetToggle, choice (*node, false));
+        else if (name == "PresetSpinControl")
+            replaceWidget (presetSpin, entry (*node, 0, 511, 0)); // range and start are not the skin's to set
+        else if (name == "PresetCurrentToggle")
+            replaceWidget (currentToggle, choice (*node, false));
+        else if (name == "UserCabToggle")
+            replaceWidget (userCabToggle, choice (*node, false));
+        else if (name == "UserCabBankCombo")
+        {
+            if (userCabBankCombo != nullptr)
+                userCabBankCombo->removeMouseListener (this);
+            auto* box = new juce::ComboBox (name);
+            box->setComponentID (name);
+            prepareUserCabBankBox (*box);
+            box->setEditableText (false);
+            box->setColour (juce::ComboBox::backgroundColourId, juce::Colours::white);
+            box->setColour (juce::ComboBox::outlineColourId, juce::Colours::transparentBlack);
+            box->setColour (juce::ComboBox::textColourId, juce::Colours::black);
+            box->setColour (juce::ComboBox::arrowColourId, juce::Colours::black);
+            box->setColour (juce::ComboBox::buttonColourId, juce::Colour (0xffd3d3d3));
+            box->setBounds (parseSkinRectangle (node->getStringAttribute ("rect")));
+            // A press on the disabled box (its children included) reaches the dialog.
+            box->addMouseListener (this, true);
+            box->setEnabled (false);
+            addAndMakeVisible (box);
+            ownedWidgets.add (box);
+            replaceWidget (userCabBankCombo, box);
+        }
+        else if (name == "UserCabSlotSpin")
+            replaceWidget (userCabSlotSpin, entry (*node, node->getIntAttribute ("minVal"), node->getIntAttribute ("maxVal"),
+                                             node->getIntAttribute ("initialValue")));
+        else if (auto** slot = groupToggleSlot (name))
+            replaceWidget (*slot, addTickedToggle (*node));
+    }
+}
+
+juce::ToggleButton* dxChoiceBackupPanel::getToggle (const juce::String& name) const
+{
+    for (auto* c : ownedWidgets)
+        if (auto* t = dynamic_cast<juce::ToggleButton*> (c); t != nullptr && t->getComponentID() == name)
+            return t;
+    return nullptr;
+}
+
 void dxChoiceBackupPanel::setMode (Mode mode)
 {
     const bool all = mode == Mode::all;
@@ -28,25 +119,8 @@ void dxChoiceBackupPanel::setMode (Mode mode)
 
     if (! isShowing())
         return;
-    switch (mode)
-    {
-        case Mode::all:
-            if (allToggle != nullptr)
-                allToggle->grabKeyboardFocus();
-            break;
-        case Mode::preset:
-            if (presetSpin != nullptr)
-                presetSpin->grabEditorFocus();
-            break;
-        case Mode::current:
-            if (currentToggle != nullptr)
-                currentToggle->grabKeyboardFocus();
-            break;
-        case Mode::userCab:
-            if (userCabSlotSpin != nullptr)
-                userCabSlotSpin->grabEditorFocus();
-            break;
-    }
+    juce::Component* const focus[] = { allToggle, presetSpin, currentToggle, userCabSlotSpin };
+    focusChoiceControl (focus[(int) mode]);
 }
 
 void dxChoiceBackupPanel::buttonClicked (juce::Button* button)
@@ -85,19 +159,49 @@ void dxChoiceBackupPanel::changeListenerCallback (juce::ChangeBroadcaster* sourc
             setMode (source == presetSpin ? Mode::preset : Mode::userCab);
         return;
     }
-    for (int i = 0; i < 3; ++i)
-        if (source == groupButtons[i])
-        {
-            const auto g = group();
-            if (i == 0)
-                selectAll (g);
-            else if (i == 1)
-                deselectAll (g);
-            else
-                invert (g);
-            untickWhatTheDeviceLacks();
-            setMode (Mode::all);
-            return;
-        }
+    if (applyGroupButton (source, groupButtons, group()))
+    {
+        untickWhatTheDeviceLacks();
+        setMode (Mode::all);
+    }
+}
+std::optional<dxChoiceBackupPanel::Mode> dxChoiceBackupPanel::chosenMode() const
+{
+    if (ticked (allToggle))
+        return Mode::all;
+    if (ticked (presetToggle))
+        return Mode::preset;
+    if (ticked (currentToggle))
+        return Mode::current;
+    if (ticked (userCabToggle))
+        return Mode::userCab;
+    return std::nullopt;
+}
+
+int dxChoiceBackupPanel::chosenPresetNumber() const { return presetSpin != nullptr ? presetSpin->getValue() : -1; }
+
+int dxChoiceBackupPanel::chosenUserCabNumber() const
+{
+    return (userCabBankCombo != nullptr ? userCabBankCombo->getSelectedId() : 0) * 1024
+           + (userCabSlotSpin != nullptr ? userCabSlotSpin->getValue() : 0);
+}
+
+bool dxChoiceBackupPanel::checkChoice (const juce::String& unitName)
+{
+    const auto mode = chosenMode();
+    if (mode == Mode::all)
+    {
+        const auto g = group();
+        if (std::none_of (g.begin(), g.end(), [] (juce::Button* b) { return ticked (b); }))
+            return refuse ("Please choose one or more options under \"Back up the " + unitName + ".\"");
+    }
+    const auto outside = [] (const TVXSpinControl& entry, int value) {
+        return value < entry.getMinimum() || value > entry.getMaximum();
+    };
+    if (mode == Mode::preset && presetSpin != nullptr && outside (*presetSpin, presetSpin->getValue()))
+        return refuseEntry (*presetSpin, "preset");
+    if (mode == Mode::userCab && userCabSlotSpin != nullptr && outside (*userCabSlotSpin, userCabSlotSpin->getValue()))
+        return refuseEntry (*userCabSlotSpin, "user cab");
+    return true;
 }
 } // namespace dexlin

@@ -1,10 +1,21 @@
 #include <panels/dxPanel.h>
 
+#include <widgets/Alerts.h>
 #include <widgets/ToggleGroups.h>
 #include <skin/SkinValues.h>
 
 namespace dexlin
 {
+namespace
+{
+const juce::XmlElement* skinSection (SkinManager* skin, const juce::String& name)
+{
+    if (skin == nullptr || ! skin->isLoaded() || skin->getSkinXml() == nullptr)
+        return nullptr;
+    return skin->getSkinXml()->getChildByName (name);
+}
+} // namespace
+
 dxPanel::dxPanel()
 {
     setOpaque (true);
@@ -24,10 +35,7 @@ dxBackupPanel::~dxBackupPanel()
 
 void dxBackupPanel::loadSkin (SkinManager* skin)
 {
-    if (skin == nullptr || ! skin->isLoaded() || skin->getSkinXml() == nullptr)
-        return;
-
-    auto* section = skin->getSkinXml()->getChildByName ("dxBackupPanel");
+    auto* section = skinSection (skin, "dxBackupPanel");
     if (section == nullptr)
         return;
 
@@ -46,6 +54,12 @@ void dxBackupPanel::loadSkin (SkinManager* skin)
             addAndMakeVisible (*slot);
         }
     }
+}
+
+const juce::XmlElement* dxBackupPanel::loadSkinSection (SkinManager* skin, const juce::String& sectionName)
+{
+    dxBackupPanel::loadSkin (skin);
+    return skinSection (skin, sectionName);
 }
 
 void dxBackupPanel::paint (juce::Graphics& g)
@@ -115,6 +129,43 @@ void setChoiceControlEnabled (juce::Component& control, bool enabled)
         control.setEnabled (enabled);
 }
 
+void focusChoiceControl (juce::Component* control)
+{
+    if (auto* entry = dynamic_cast<TVXSpinControl*> (control))
+        entry->grabEditorFocus();
+    else if (control != nullptr)
+        control->grabKeyboardFocus();
+}
+
+void setEntryRange (TVXSpinControl& entry, int minimum, int maximum)
+{
+    const auto value = entry.getValue();
+    entry.setRange (minimum, maximum);
+    if (value < minimum || value > maximum)
+        entry.showValue (minimum);
+}
+
+juce::String presetBankLabel (int bank, int first, int digits)
+{
+    const auto number = [digits] (int n) { return juce::String (n).paddedLeft ('0', digits); };
+    return "Preset Bank " + juce::String::charToString ((juce::juce_wchar) ('A' + bank)) + " (" + number (first) + "-"
+           + number (first + 127) + ")";
+}
+
+bool dxBackupPanel::refuse (const juce::String& text)
+{
+    showAlert (AlertBox::warning ("Dexlin", text, true));
+    return false;
+}
+
+bool dxBackupPanel::refuseEntry (TVXSpinControl& entry, const juce::String& what)
+{
+    refuse ("Please enter a valid " + what + " number between " + juce::String (entry.getMinimum()) + " and "
+            + juce::String (entry.getMaximum()));
+    entry.grabEditorFocus();
+    return false;
+}
+
 void dxBackupPanel::selectChoice (int index)
 {
     if (getChoice (index) == nullptr)
@@ -137,14 +188,9 @@ void dxBackupPanel::selectChoice (int index)
         if (c != nullptr)
             setChoiceControlEnabled (*c, true);
 
-    if (! chosen.controls.isEmpty() && chosen.controls.getFirst() != nullptr && isShowing())
-    {
-        auto* first = chosen.controls.getFirst();
-        if (auto* entry = dynamic_cast<TVXSpinControl*> (first))
-            entry->grabEditorFocus();
-        else if (first->getWantsKeyboardFocus())
-            first->grabKeyboardFocus();
-    }
+    auto* first = chosen.controls.isEmpty() ? nullptr : chosen.controls.getFirst();
+    if (first != nullptr && isShowing() && (first->getWantsKeyboardFocus() || dynamic_cast<TVXSpinControl*> (first) != nullptr))
+        focusChoiceControl (first);
 }
 
 int dxBackupPanel::findChoiceOf (const juce::Component* component) const
@@ -267,6 +313,22 @@ TVXSpinControl* dxBackupPanel::addChoiceNumberEntry (SkinManager* skin, const ju
     return entry;
 }
 
+TVXSpinControl* dxBackupPanel::addFixedRangeEntry (SkinManager* skin, const juce::XmlElement& node,
+                                                   juce::ChangeListener* changeListener, int minimum, int maximum,
+                                                   int initialValue, int unnamedInterval)
+{
+    auto entry = std::make_unique<TVXSpinControl> (skin, node.getIntAttribute ("width"), minimum, maximum,
+                                                   node.getIntAttribute ("interval", unnamedInterval), initialValue,
+                                                   "1234567890", 0);
+    entry->setComponentID (node.getStringAttribute ("name"));
+    entry->setBounds (parseSkinRectangle (node.getStringAttribute ("spinControlRect")));
+    if (changeListener != nullptr)
+        entry->addChangeListener (changeListener);
+    addAndMakeVisible (entry.get());
+    entry->setEnabled (false);
+    return static_cast<TVXSpinControl*> (ownedWidgets.add (std::move (entry)));
+}
+
 void dxBackupPanel::addDivider (const juce::XmlElement& node)
 {
     dividers.push_back (parseSkinPoint (node.getStringAttribute ("point")).toFloat());
@@ -275,4 +337,29 @@ void dxBackupPanel::addDivider (const juce::XmlElement& node)
 void dxBackupPanel::selectAll (const juce::Array<juce::Button*>& group) { setAllToggles (group); }
 void dxBackupPanel::deselectAll (const juce::Array<juce::Button*>& group) { clearToggles (group); }
 void dxBackupPanel::invert (const juce::Array<juce::Button*>& group) { invertToggles (group); }
+
+TVXPaintedButton** dxBackupPanel::groupButtonSlot (const juce::String& name, TVXPaintedButton* (&buttons)[3])
+{
+    const char* const names[] = { "selectAllButton", "deselectAllButton", "invertSelectionButton" };
+    for (int i = 0; i < 3; ++i)
+        if (name == names[i])
+            return &buttons[i];
+    return nullptr;
+}
+
+bool dxBackupPanel::applyGroupButton (const juce::ChangeBroadcaster* source, TVXPaintedButton* const (&buttons)[3],
+                                      const juce::Array<juce::Button*>& group)
+{
+    if (source == nullptr)
+        return false;
+    if (source == buttons[0])
+        selectAll (group);
+    else if (source == buttons[1])
+        deselectAll (group);
+    else if (source == buttons[2])
+        invert (group);
+    else
+        return false;
+    return true;
+}
 } // namespace dexlin

@@ -5,11 +5,50 @@
 
 #include <memory>
 #include <type_traits>
+#include <vector>
 
 #include "app/AppTestSupport.h"
 
 namespace dexlin::test
 {
+/** A firmware reply with only what the dialogs read. */
+inline FirmwareVersionReply firmwareOf (uint8_t model, int major, int minor = 0)
+{
+    FirmwareVersionReply f;
+    f.major = major;
+    f.minor = minor;
+    f.modelId = model;
+    return f;
+}
+
+/** A status reply with only what the dialogs read. */
+inline StatusQueryReply statusWith (uint16_t presetCount, uint16_t userCabCount = 0)
+{
+    StatusQueryReply s;
+    s.presetCount = presetCount;
+    s.userCabCount = userCabCount;
+    return s;
+}
+
+/** Hands the device `body` as the one reply to `query`, framed as a device sends it:
+    with its checksum and end byte. */
+template <typename Device>
+void answerQuery (Device& device, const juce::MidiMessage& query, std::vector<uint8_t> body)
+{
+    uint8_t x = 0;
+    for (auto b : body)
+        x ^= b;
+    body.push_back (x & 0x7F);
+    body.push_back (0xF7);
+    SysExRequest request (query);
+    request.addReply (juce::MidiMessage (body.data(), (int) body.size()));
+    device.handleReply (&request);
+}
+
+/** The options type a dialog hands to its device through getOptions. */
+template <typename Dialog, typename Options>
+Options optionsTypeOf (void (Dialog::*) (Options&));
+
 /** A backup dialog of type Panel over the main dialog of a real window. The panel is made
     from the built-in skin when SetUp runs, unless makePanel() is overridden to leave it to
     the test (dialogs that come in variants, or that need more than the skin). */
@@ -64,6 +103,26 @@ protected:
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
         lookAndFeel.reset();
         skin.reset();
+    }
+
+    /** A toggle of the panel by its skin name. */
+    juce::ToggleButton* toggle (const char* name) { return panel->getToggle (name); }
+
+    /** The options the panel hands to the device as it stands. */
+    auto options()
+    {
+        decltype (optionsTypeOf (&Panel::getOptions)) o;
+        panel->getOptions (o);
+        return o;
+    }
+
+    /** A device's own dialog, made through the factory the application hands it. */
+    template <typename Dialog, typename Device, typename Factory>
+    Dialog* dialogMadeBy (Device& device, Factory factory)
+    {
+        device.setBackupDialogFactory (factory);
+        device.createDialogs (*shipped);
+        return dynamic_cast<Dialog*> (device.getBackupPanel());
     }
 
     void show()

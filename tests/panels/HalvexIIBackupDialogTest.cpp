@@ -10,21 +10,9 @@ using namespace dexlin::test;
 
 namespace
 {
-FirmwareVersionReply firmware (uint8_t model, int major, int minor = 0)
-{
-    FirmwareVersionReply f;
-    f.major = major;
-    f.minor = minor;
-    f.modelId = model;
-    return f;
-}
+FirmwareVersionReply firmware (uint8_t model, int major, int minor = 0) { return firmwareOf (model, major, minor); }
 
-StatusQueryReply status (uint16_t userCabs)
-{
-    StatusQueryReply s;
-    s.userCabCount = userCabs;
-    return s;
-}
+StatusQueryReply status (uint16_t userCabs) { return statusWith (0, userCabs); }
 
 class HalvexIIBackup : public BackupPanelWindow<HalvexIIBackupDialogBase>
 {
@@ -54,12 +42,6 @@ protected:
         pumpFor (100);
     }
 
-    HalvexIIBackupOptions options()
-    {
-        HalvexIIBackupOptions o;
-        panel->getOptions (o);
-        return o;
-    }
 
     /** Runs handleOkay with the box it should show (none when empty). */
     void expectOkay (const juce::String& refusal) { EXPECT_EQ (pressOkay (refusal), refusal.isEmpty()); }

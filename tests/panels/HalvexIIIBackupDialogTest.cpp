@@ -12,21 +12,9 @@ using namespace dexlin::test;
 
 namespace
 {
-FirmwareVersionReply firmware (int major, int minor = 0)
-{
-    FirmwareVersionReply f;
-    f.major = major;
-    f.minor = minor;
-    f.modelId = 16;
-    return f;
-}
+FirmwareVersionReply firmware (int major, int minor = 0) { return firmwareOf (16, major, minor); }
 
-StatusQueryReply status (uint16_t presets)
-{
-    StatusQueryReply s;
-    s.presetCount = presets;
-    return s;
-}
+StatusQueryReply status (uint16_t presets) { return statusWith (presets); }
 
 class HalvexIIIBackup : public BackupPanelWindow<HalvexIIIBackupDialog>
 {
@@ -37,15 +25,6 @@ protected:
         window->getDialog()->showBackupPanel (panel.get());
         panel->setDeviceInfo (firmware (major), status (presets)); // showing hands over the dialog's own replies
         pumpFor (100);
-    }
-
-    juce::ToggleButton* toggle (const char* name) { return panel->getToggle (name); }
-
-    HalvexIIIBackupOptions options()
-    {
-        HalvexIIIBackupOptions o;
-        panel->getOptions (o);
-        return o;
     }
 };
 } // namespace
@@ -234,25 +213,14 @@ TEST_F (HalvexIIIBackup, RefusesWhatCannotBeBackedUp)
 TEST_F (HalvexIIIBackup, TheDeviceMakesItThroughTheFactoryAndRelabelsIt)
 {
     HalvexIIIDevice device;
-    device.setBackupDialogFactory (createHalvexIIIBackupDialog);
-    device.createDialogs (*shipped);
-    auto* dialog = dynamic_cast<HalvexIIIBackupDialog*> (device.getBackupPanel());
+    auto* dialog = dialogMadeBy<HalvexIIIBackupDialog> (device, createHalvexIIIBackupDialog);
     ASSERT_NE (dialog, nullptr);
     dialog->setDeviceInfo (firmware (22), status (1024));
 
     // The display-offset reply relabels the banks.
-    const std::vector<uint8_t> reply { 0xF0, 0x00, 0x5E, 0x2A, 0x10, 0x01, 27, 0, 1, 0, 72, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0 };
-    auto framed = reply;
-    uint8_t x = 0;
-    for (auto b : framed)
-        x ^= b;
-    framed.push_back (x & 0x7F);
-    framed.push_back (0xF7);
     juce::MidiMessage query;
     device.buildDisplayOffsetQuery (firmware (22), query);
-    SysExRequest request (query);
-    request.addReply (juce::MidiMessage (framed.data(), (int) framed.size()));
-    device.handleReply (&request);
+    answerQuery (device, query, { 0xF0, 0x00, 0x5E, 0x2A, 0x10, 0x01, 27, 0, 1, 0, 72, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0 });
     EXPECT_EQ (dialog->getOffset(), 1);
     EXPECT_EQ (dialog->getBankToggle (2)->getButtonText(), "Preset Bank C (257-384)");
 

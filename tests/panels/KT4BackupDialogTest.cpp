@@ -179,9 +179,7 @@ TEST_F (KT4Backup, EntriesAndEmptyGroupsAreRefused)
 TEST_F (KT4Backup, TheDeviceMakesItThroughTheFactoryAndReadsItsChoice)
 {
     KT4Device device;
-    device.setBackupDialogFactory (createKT4BackupDialog);
-    device.createDialogs (*shipped);
-    auto* dialog = dynamic_cast<KT4BackupDialog*> (device.getBackupPanel());
+    auto* dialog = dialogMadeBy<KT4BackupDialog> (device, createKT4BackupDialog);
     ASSERT_NE (dialog, nullptr);
     device.beginBackup();
     EXPECT_EQ (device.getBackupSteps(), (std::vector<int> { KT4Device::stepSystem, KT4Device::stepAllUserCabBanks,

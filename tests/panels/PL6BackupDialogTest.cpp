@@ -124,9 +124,7 @@ TEST_F (PL6Backup, EntriesAndAnEmptyUnitAreRefused)
 TEST_F (PL6Backup, TheDeviceMakesItThroughTheFactoryAndReadsItsChoice)
 {
     PL6Device device;
-    device.setBackupDialogFactory (createPL6BackupDialog);
-    device.createDialogs (*shipped);
-    auto* dialog = dynamic_cast<PL6BackupDialog*> (device.getBackupPanel());
+    auto* dialog = dialogMadeBy<PL6BackupDialog> (device, createPL6BackupDialog);
     ASSERT_NE (dialog, nullptr);
     dialog->buttonClicked (dialog->getToggle ("backupCurrentPresetToggle"));
     device.beginBackup();

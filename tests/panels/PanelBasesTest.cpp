@@ -1,11 +1,10 @@
 // A backup panel over the main dialog in a real window: OK and Cancel from the skin and
 // who is told, the device info, the shared toggles, group buttons, number entry,
 // dividers and the choice and focus rules.
-#include <app/DexlinApplication.h>
 #include <panels/dxPanel.h>
 #include <widgets/Alerts.h>
 
-#include "app/AppTestSupport.h"
+#include "BackupPanelFixture.h"
 
 using namespace dexlin;
 using namespace dexlin::test;
@@ -95,34 +94,11 @@ struct TestBackupPanel : dxBackupPanel, juce::ChangeListener
     }
 };
 
-class PanelBases : public ::testing::Test
+/** The test panel is made from the test skin, not the built-in one. */
+class PanelBases : public BackupPanelWindow<TestBackupPanel>
 {
 protected:
-    TestHome home;
-    std::unique_ptr<SkinManager> skin = std::make_unique<SkinManager>();
-    std::unique_ptr<DexlinLookAndFeel> lookAndFeel;
-    std::unique_ptr<MainAppWindow> window;
-    std::unique_ptr<TestBackupPanel> panel;
-
-    void SetUp() override
-    {
-        loadTestSkin (*skin);
-        lookAndFeel = std::make_unique<DexlinLookAndFeel> (skin.get());
-        lookAndFeel->readAllSkins();
-        juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel.get());
-        window = std::make_unique<MainAppWindow> (nullptr, skin.get());
-        ASSERT_TRUE (pumpUntil ([this] { return window->isShowing() && window->getPeer() != nullptr; }));
-        panel = std::make_unique<TestBackupPanel> (skin.get());
-    }
-
-    void TearDown() override
-    {
-        window.reset();
-        panel.reset();
-        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
-        lookAndFeel.reset();
-        skin.reset();
-    }
+    std::unique_ptr<TestBackupPanel> makePanel() override { return std::make_unique<TestBackupPanel> (skin.get()); }
 
     DexlinDialog& dialog() { return *window->getDialog(); }
 

@@ -30,15 +30,6 @@ protected:
         pumpFor (100);
     }
 
-    juce::ToggleButton* toggle (const char* name) { return panel->getToggle (name); }
-
-    RVBackupOptions options()
-    {
-        RVBackupOptions o;
-        panel->getOptions (o);
-        return o;
-    }
-
     /** OK answers `accepted`, showing `refusal` (when not empty) in a warning box. */
     void expectOkay (bool accepted, const juce::String& refusal) { EXPECT_EQ (pressOkay (refusal), accepted); }
 };
@@ -179,23 +170,13 @@ TEST_F (RVBackup, RefusesWhatCannotBeBackedUpWithItsText)
 TEST_F (RVBackup, TheRV7DeviceRelabelsItsDialogAfterTheDevicesNumbering)
 {
     RV7Device device;
-    device.setBackupDialogFactory (createRV7BackupDialog);
-    device.createDialogs (*shipped);
-    auto* dialog = dynamic_cast<RV7BackupDialog*> (device.getBackupPanel());
+    auto* dialog = dialogMadeBy<RV7BackupDialog> (device, createRV7BackupDialog);
     ASSERT_NE (dialog, nullptr);
 
     const auto answer = [&] (int offset) {
-        std::vector<uint8_t> framed { 0xF0, 0x00, 0x5E, 0x2A, 0x10, 0x01, 27, 0, 1, 0, 83, 0, (uint8_t) offset, 0, 0, 0, 0, 0, 0, 0, 0 };
-        uint8_t x = 0;
-        for (auto b : framed)
-            x ^= b;
-        framed.push_back (x & 0x7F);
-        framed.push_back (0xF7);
         juce::MidiMessage query;
         device.buildDisplayOffsetQuery ({}, query);
-        SysExRequest request (query);
-        request.addReply (juce::MidiMessage (framed.data(), (int) framed.size()));
-        device.handleReply (&request);
+        answerQuery (device, query, { 0xF0, 0x00, 0x5E, 0x2A, 0x10, 0x01, 27, 0, 1, 0, 83, 0, (uint8_t) offset, 0, 0, 0, 0, 0, 0, 0, 0 });
     };
 
     answer (1);

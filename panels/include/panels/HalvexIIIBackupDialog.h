@@ -10,6 +10,9 @@
 #include <devices/HalvexIIIDevice.h>
 #include <panels/dxChoiceBackupPanel.h>
 
+#include <utility>
+#include <vector>
+
 namespace dexlin
 {
 class HalvexIIIBackupDialog : public dxChoiceBackupPanel, public HalvexIIIBackupChooser, public juce::ComboBox::Listener
@@ -32,28 +35,27 @@ public:
     bool handleCancel() override { return true; }
     void deviceInfoChanged() override;
 
-    void paint (juce::Graphics& g) override;
     void comboBoxChanged (juce::ComboBox* box) override;
 
     // ---- For the main dialog's tests and the skin preview ----
     int getOffset() const noexcept { return offset; }
-    juce::ToggleButton* getToggle (const juce::String& name) const;
     juce::ToggleButton* getBankToggle (int index) const { return index >= 0 && index < 8 ? bankToggles[index] : nullptr; }
-    TVXSpinControl* getPresetEntry() const noexcept { return presetSpin; }
-    TVXSpinControl* getUserCabSlotEntry() const noexcept { return userCabSlotSpin; }
-    juce::ComboBox* getUserCabBankBox() const noexcept { return userCabBankCombo; }
-    TVXPaintedButton* getGroupButton (int index) const { return index >= 0 && index < 3 ? groupButtons[index] : nullptr; }
 
 protected:
+    juce::ToggleButton** groupToggleSlot (const juce::String& name) override;
+    void prepareUserCabBankBox (juce::ComboBox& box) override;
     juce::Array<juce::Button*> group() const override;
     /** Banks E to H without a Mark II, the PN bank where the device lacks it. */
     void disableWhatTheDeviceLacks() override;
     void untickWhatTheDeviceLacks() override;
 
 private:
+    /** The group toggles a device may lack (banks E to H, the PN bank), each with whether
+        the connected one offers it. */
+    std::vector<std::pair<juce::ToggleButton*, bool>> lackable() const;
+
     juce::ToggleButton* bankToggles[8] {};
     juce::ToggleButton *cabBank1Toggle = nullptr, *cabBank2Toggle = nullptr, *cabBankPNToggle = nullptr;
-    juce::ToggleButton* systemToggle = nullptr;
 
     int offset = 0;
     bool isMarkII = false, plenarBank = false, plenarSupported = false;

@@ -6,7 +6,7 @@
 // The device object owns it through KT4BackupChooser and gets it from the factory below,
 // which the application hands to KT4Device::setBackupDialogFactory.
 #include <devices/KT4Device.h>
-#include <panels/dxPanel.h>
+#include <panels/dxTextEntryBackupPanel.h>
 
 namespace dexlin
 {
@@ -20,15 +20,10 @@ bool formatKT4PresetLocation (uint16_t index, const juce::String& prefix, const 
     for any other form or a bank outside 1-64 or a preset outside 1-8. */
 bool parseKT4PresetLocation (const juce::String& text, uint16_t& index);
 
-class KT4BackupDialog : public dxBackupPanel,
-                        public KT4BackupChooser,
-                        public juce::ChangeBroadcaster,
-                        public juce::ChangeListener,
-                        public TVXSpinControl::Listener
+class KT4BackupDialog : public dxTextEntryBackupPanel, public KT4BackupChooser
 {
 public:
     explicit KT4BackupDialog (SkinManager& skin);
-    ~KT4BackupDialog() override;
 
     // KT4BackupChooser
     dxBackupPanel* getPanel() override { return this; }
@@ -37,20 +32,12 @@ public:
     // dxBackupPanel
     void loadSkin (SkinManager* skin) override;
     bool handleOkay() override;
-    bool handleCancel() override { return true; }
-    void deviceInfoChanged() override {}
 
-    void paint (juce::Graphics& g) override;
-    void buttonClicked (juce::Button* button) override;
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
     bool valueToText (TVXSpinControl* control, int value, juce::String& text) override;
     bool textToValue (TVXSpinControl* control, const juce::String& text, int& value) override;
 
     // ---- For tests and the skin preview ----
-    /** A toggle, painted button or spin control by its skin name; null when absent. */
-    juce::Component* findWidget (const juce::String& name) const;
-    juce::ToggleButton* getToggle (const juce::String& name) const { return dynamic_cast<juce::ToggleButton*> (findWidget (name)); }
-    TVXSpinControl* getSpin (const juce::String& name) const { return dynamic_cast<TVXSpinControl*> (findWidget (name)); }
     const juce::Array<juce::Button*>& getGroupToggles() const noexcept { return groupToggles; }
     const juce::Array<juce::Button*>& getSetToggles() const noexcept { return setToggles; }
 
@@ -60,8 +47,7 @@ private:
     void enableGroups (bool group, bool sets);
 
     juce::ToggleButton *unitToggle = nullptr, *setsToggle = nullptr, *presetBankToggle = nullptr, *userCabBankToggle = nullptr,
-                       *presetToggle = nullptr, *userCabToggle = nullptr, *currentPresetToggle = nullptr,
-                       *currentUserCabToggle = nullptr;
+                       *presetToggle = nullptr, *userCabToggle = nullptr, *currentUserCabToggle = nullptr;
     juce::Array<juce::Button*> groupToggles, setToggles;
     TVXPaintedButton* groupButtons[3] {};
     TVXPaintedButton* setButtons[3] {};

@@ -5,7 +5,7 @@
 // The device object owns it through PL6BackupChooser and gets it from the factory below,
 // which the application hands to PL6Device::setBackupDialogFactory.
 #include <devices/PL6Device.h>
-#include <panels/dxPanel.h>
+#include <panels/dxTextEntryBackupPanel.h>
 
 namespace dexlin
 {
@@ -19,15 +19,10 @@ bool parsePL6PresetLocation (const juce::String& text, uint16_t& index);
 bool formatPL6PresetLocation (uint16_t index, const juce::String& prefix, const juce::String& suffix, juce::String& full,
                               juce::String& bank, juce::String& preset);
 
-class PL6BackupDialog : public dxBackupPanel,
-                        public PL6BackupChooser,
-                        public juce::ChangeBroadcaster,
-                        public juce::ChangeListener,
-                        public TVXSpinControl::Listener
+class PL6BackupDialog : public dxTextEntryBackupPanel, public PL6BackupChooser
 {
 public:
     explicit PL6BackupDialog (SkinManager& skin);
-    ~PL6BackupDialog() override;
 
     // PL6BackupChooser
     dxBackupPanel* getPanel() override { return this; }
@@ -36,23 +31,13 @@ public:
     // dxBackupPanel
     void loadSkin (SkinManager* skin) override;
     bool handleOkay() override;
-    bool handleCancel() override { return true; }
-    void deviceInfoChanged() override {}
 
-    void paint (juce::Graphics& g) override;
-    void buttonClicked (juce::Button* button) override;
-    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
     bool valueToText (TVXSpinControl* control, int value, juce::String& text) override;
     bool textToValue (TVXSpinControl* control, const juce::String& text, int& value) override;
 
-    // ---- For tests and the skin preview ----
-    juce::Component* findWidget (const juce::String& name) const;
-    juce::ToggleButton* getToggle (const juce::String& name) const { return dynamic_cast<juce::ToggleButton*> (findWidget (name)); }
-    TVXSpinControl* getSpin (const juce::String& name) const { return dynamic_cast<TVXSpinControl*> (findWidget (name)); }
-
 private:
     juce::ToggleButton *unitToggle = nullptr, *banksToggle = nullptr, *systemToggle = nullptr, *presetBankToggle = nullptr,
-                       *presetToggle = nullptr, *currentPresetToggle = nullptr;
+                       *presetToggle = nullptr;
     TVXSpinControl *presetBankSpin = nullptr, *presetSpin = nullptr;
 };
 

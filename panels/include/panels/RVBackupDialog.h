@@ -28,18 +28,11 @@ public:
     bool handleCancel() override { return true; }
     void deviceInfoChanged() override {}
 
-    void paint (juce::Graphics& g) override;
-
     /** setMode, under the name the RV's choices go by. */
     void selectChoice (Mode mode) { setMode (mode); }
 
     // ---- For tests and the skin preview ----
-    juce::ToggleButton* getToggle (const juce::String& name) const;
     juce::ToggleButton* getBankToggle (int index) const { return index >= 0 && index < 4 ? bankToggles[index] : nullptr; }
-    TVXSpinControl* getPresetEntry() const noexcept { return presetSpin; }
-    TVXSpinControl* getUserCabSlotEntry() const noexcept { return userCabSlotSpin; }
-    juce::ComboBox* getUserCabBankBox() const noexcept { return userCabBankCombo; }
-    TVXPaintedButton* getGroupButton (int index) const { return index >= 0 && index < 3 ? groupButtons[index] : nullptr; }
     const juce::String& getModelText() const noexcept { return modelText; }
 
 protected:
@@ -49,13 +42,14 @@ protected:
     /** The bank toggles' texts for the first preset number n. */
     void relabelBanks (int n);
 
+    juce::ToggleButton** groupToggleSlot (const juce::String& name) override;
+    void prepareUserCabBankBox (juce::ComboBox& box) override;
     juce::Array<juce::Button*> group() const override;
 
 private:
     const juce::String sectionName, modelText;
     juce::ToggleButton* bankToggles[4] {};
     juce::ToggleButton* cabBankToggle = nullptr;
-    juce::ToggleButton* systemToggle = nullptr;
 };
 
 class RV2BackupDialog final : public RVBackupDialog

@@ -119,13 +119,44 @@ protected:
         start and width from the node alone. */
     TVXSpinControl* addChoiceNumberEntry (SkinManager* skin, const juce::XmlElement& node, juce::ChangeListener* listener,
                                           const juce::String& allowedCharacters);
+    /** A number entry of digits heard by `listener`, disabled until its choice is made,
+        its range and start the dialog's own: the node gives only "width", "interval"
+        (`unnamedInterval` where it names none) and "spinControlRect". */
+    TVXSpinControl* addFixedRangeEntry (SkinManager* skin, const juce::XmlElement& node, juce::ChangeListener* listener,
+                                        int minimum, int maximum, int initialValue, int unnamedInterval);
     /** A divider from "point": a black line drawn by paint. */
     void addDivider (const juce::XmlElement& node);
+
+    /** OK and Cancel from the skin, then the family's own section of it; null when the
+        skin is not loaded or has no such section. */
+    const juce::XmlElement* loadSkinSection (SkinManager* skin, const juce::String& sectionName);
+
+    /** Shows a refusal's warning; false, for OK's checks to return. */
+    static bool refuse (const juce::String& text);
+    /** Refuses a number outside the entry's range ("Please enter a valid `what` number
+        between min and max") and gives the entry the focus; false. */
+    static bool refuseEntry (TVXSpinControl& entry, const juce::String& what);
+
+    /** Puts a widget made for a skin name in its slot; one made before for that name goes. */
+    template <typename Slot, typename Made>
+    void replaceWidget (Slot*& slot, Made* made)
+    {
+        if (slot != nullptr)
+            ownedWidgets.removeObject (slot);
+        slot = made;
+    }
+    /** The slot among `buttons` (select all, deselect all, invert) for the skin names
+        "selectAllButton", "deselectAllButton" and "invertSelectionButton"; null for others. */
+    static TVXPaintedButton** groupButtonSlot (const juce::String& name, TVXPaintedButton* (&buttons)[3]);
 
     /** What the group buttons do with their group. */
     static void selectAll (const juce::Array<juce::Button*>& group);
     static void deselectAll (const juce::Array<juce::Button*>& group);
     static void invert (const juce::Array<juce::Button*>& group);
+    /** A change message from one of the three group buttons (select all, deselect all,
+        invert) applied to `group`; false when it came from none of them. */
+    static bool applyGroupButton (const juce::ChangeBroadcaster* source, TVXPaintedButton* const (&buttons)[3],
+                                  const juce::Array<juce::Button*>& group);
 
     /** A number entry's change message: true (and the entry's choice selected) when it came
         from a click on the disabled entry. */
@@ -147,4 +178,12 @@ private:
 
 /** Enables or disables a control of a choice; a number entry settles its value as it does so. */
 void setChoiceControlEnabled (juce::Component& control, bool enabled);
+/** Gives a choice's control the keyboard focus: a number entry's editor, or the control
+    itself; nothing for null. */
+void focusChoiceControl (juce::Component* control);
+/** A new range for a number entry; a value outside it shows the minimum instead. */
+void setEntryRange (TVXSpinControl& entry, int minimum, int maximum);
+/** "Preset Bank A (0-127)" for bank 0 starting at 0; the numbers padded with zeros to
+    `digits`. */
+juce::String presetBankLabel (int bank, int first, int digits = 0);
 } // namespace dexlin
