@@ -1,6 +1,7 @@
 #include <devices/DeviceCommon.h>
 
 #include <devices/DeviceAlerts.h>
+#include <devices/FamilyFiles.h>
 #include <devices/PresetRewrites.h>
 
 #include <comm/protocol/ModelNames.h>
@@ -20,28 +21,12 @@ DeviceCommon::DeviceCommon (const DeviceNeeds& needs)
     postTransferDelayMs = needs.postTransferDelayMs;
 }
 
-ModelEntry DeviceCommon::answeringModel (uint8_t id, const juce::String& name, const juce::String& portName, bool legacy)
-{
-    ModelEntry entry; // no buffer delay: each message waits for the reply to the last
-    entry.modelId = id;
-    entry.name = name;
-    entry.inputPortName = entry.outputPortName = portName;
-    entry.legacy = legacy;
-    return entry;
-}
-
 ModelEntry DeviceCommon::pacedModel (uint8_t id, const juce::String& name, int bufferDelayMs, bool legacy)
 {
-    auto entry = answeringModel (id, name, {}, legacy);
+    auto entry = familyfiles::portModelEntry (id, name, {}, legacy);
     entry.usesBufferDelay = true;
     entry.bufferDelayMs = bufferDelayMs;
     return entry;
-}
-
-bool DeviceCommon::startsWithMakerHeader (const juce::MemoryBlock& data)
-{
-    const auto* b = static_cast<const uint8_t*> (data.getData());
-    return data.getSize() >= 6 && b[0] == 0xF0 && b[1] == 0x00 && b[2] == 0x5E && b[3] == 0x2A;
 }
 
 void DeviceCommon::resetPlan (TransmitPlan& plan)
@@ -58,12 +43,7 @@ bool DeviceCommon::startIdentifying (const juce::MemoryBlock& data, juce::String
 {
     errorText.clear();
     fileKind = FileKind::None;
-    return startsWithMakerHeader (data);
-}
-
-uint8_t DeviceCommon::fileModelOf (const juce::MemoryBlock& data)
-{
-    return static_cast<const uint8_t*> (data.getData())[4];
+    return familyfiles::startsWithMakerHeader (data);
 }
 
 void DeviceCommon::refuseModel (uint8_t fileModel, juce::String& errorText, const juce::String& article)

@@ -1,5 +1,6 @@
 #include <devices/KT4Device.h>
 
+#include <devices/FamilyFiles.h>
 #include <devices/PresetRewrites.h>
 
 #include <comm/protocol/ModelNames.h>
@@ -42,7 +43,7 @@ KT4Device::KT4Device()
       cabSlotBankNames ({ "User" })
 {
     if (! acceptsModel (familyModelId))
-        addModel (answeringModel (familyModelId, modelName (familyModelId), "KT4 MIDI", true));
+        addModel (familyfiles::portModelEntry (familyModelId, modelName (familyModelId), "KT4 MIDI", true));
 
     for (uint8_t f : { 0x77, 0x7A, 0x7D, 0x61, 0x46 })
         registerFunctionId (f);
@@ -67,7 +68,7 @@ int KT4Device::identifyFile (const juce::MemoryBlock& data, juce::String& errorT
     if (! startIdentifying (data, errorText))
         return (int) fileKind;
 
-    const auto fileModel = fileModelOf (data);
+    const auto fileModel = familyfiles::fileModelOf (data);
     splitAndCount (data);
 
     const auto n7A = countOfFunction (0x7A);
@@ -112,7 +113,7 @@ int KT4Device::identifyFile (const juce::MemoryBlock& data, juce::String& errorT
 
 bool KT4Device::retargetCabBank (const juce::MemoryBlock& file, int bank, TransmitPlan& plan) const
 {
-    const auto model = startsWithMakerHeader (file) ? fileModelOf (file) : (uint8_t) 254;
+    const auto model = familyfiles::startsWithMakerHeader (file) ? familyfiles::fileModelOf (file) : (uint8_t) 254;
     juce::OwnedArray<juce::MemoryBlock> pieces;
     splitMessages (file, 0x7A, model, pieces);
 

@@ -1,5 +1,6 @@
 #include <devices/PL6Device.h>
 
+#include <devices/FamilyFiles.h>
 #include <devices/PresetRewrites.h>
 
 #include <comm/protocol/ModelNames.h>
@@ -44,7 +45,7 @@ PL6Device::PL6Device() : DeviceWithBackupChooser (pl6Needs()), presetBankNames (
 {
     for (uint8_t id : { pl6ModelId, pl6MkIIModelId })
         if (! acceptsModel (id))
-            addModel (answeringModel (id, modelName (id), "PL6 MIDI", true));
+            addModel (familyfiles::portModelEntry (id, modelName (id), "PL6 MIDI", true));
 
     for (uint8_t f : { 0x77, 0x7A, 0x7D, 0x61, 0x46 })
         registerFunctionId (f);
@@ -64,7 +65,7 @@ int PL6Device::identifyFile (const juce::MemoryBlock& data, juce::String& errorT
     if (! startIdentifying (data, errorText))
         return (int) fileKind;
 
-    const auto fileModel = fileModelOf (data);
+    const auto fileModel = familyfiles::fileModelOf (data);
     if (! acceptsModel (fileModel))
     {
         refuseModel (fileModel, errorText);

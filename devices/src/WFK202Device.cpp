@@ -1,6 +1,7 @@
 #include <devices/WFK202Device.h>
 
 #include <devices/DeviceAlerts.h>
+#include <devices/FamilyFiles.h>
 
 #include <comm/protocol/ModelNames.h>
 #include <comm/syx/CommonUtils.h>
@@ -33,7 +34,7 @@ int WFK202Device::identifyFile (const juce::MemoryBlock& data, juce::String& err
         fileKind = FileKind::Firmware;
 
     // The two models take each other's files neither: the comparison is exact.
-    const auto fileModel = fileModelOf (data);
+    const auto fileModel = familyfiles::fileModelOf (data);
     if (fileModel != modelId)
         refuseModel (fileModel, errorText);
     return (int) fileKind;

@@ -50,19 +50,12 @@ class DeviceCommon : public dxDevice
 protected:
     explicit DeviceCommon (const DeviceNeeds& needs);
 
-    /** A model whose replies are awaited (no buffer delay), its ports preselected by `portName`. */
-    static ModelEntry answeringModel (uint8_t id, const juce::String& name, const juce::String& portName, bool legacy);
     /** A model that never answers: what it is sent is paced by `bufferDelayMs`; no port preselected. */
     static ModelEntry pacedModel (uint8_t id, const juce::String& name, int bufferDelayMs, bool legacy);
-
-    /** At least six bytes starting F0 00 5E 2A: the maker's header, whose byte 4 is the model. */
-    static bool startsWithMakerHeader (const juce::MemoryBlock& data);
 
     /** Forgets the last file's kind (None) and error text; false when the data do not
         start with the maker's header, which leaves the file None. */
     bool startIdentifying (const juce::MemoryBlock& data, juce::String& errorText);
-    /** The model byte of data that passed startIdentifying. */
-    static uint8_t fileModelOf (const juce::MemoryBlock& data);
     /** WrongModel, the text naming the file's model and the connected one. */
     void refuseModel (uint8_t fileModel, juce::String& errorText, const juce::String& article = "the");
     /** Unsupported, the text pointing to the maker's editor, when the counted file holds

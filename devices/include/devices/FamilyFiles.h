@@ -1,7 +1,7 @@
 #pragma once
-// What the Halvex II, Halvex III and RV families read and write alike: files that start
-// with the maker's header, preset banks of 128 named by letter, cab IRs of either
-// resolution, and the rebuilding of a cab bank IR by IR.
+// What the maker's families read and write alike: files that start with the maker's
+// header, preset banks of 128 named by letter, cab IRs of either resolution, and the
+// rebuilding of a cab bank IR by IR.
 #include <devices/DeviceRecords.h>
 
 #include <juce_core/juce_core.h>
