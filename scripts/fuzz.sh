@@ -106,13 +106,16 @@ if [ "$mode" = brief ]; then
   for t in "${targets[@]}"; do run_target "$t" brief || failed=1; done
 else
   echo "fuzzing ${#targets[@]} targets for ${seconds}s each, ${parallel} at a time"
-  pids=() names=()
+  # Each target leaves a mark when it passes: a job polled by `jobs` is forgotten once it
+  # has ended, so waiting on its process id afterwards cannot tell its status.
+  passed="$build/logs/passed"
+  rm -rf "$passed"; mkdir -p "$passed"
   for t in "${targets[@]}"; do
     while [ "$(jobs -rp | wc -l)" -ge "$parallel" ]; do sleep 1; done
-    run_target "$t" long &
-    pids+=($!) names+=("$t")
+    ( run_target "$t" long && touch "$passed/$t" ) &
   done
-  for i in "${!pids[@]}"; do wait "${pids[$i]}" || failed=1; done
+  wait
+  for t in "${targets[@]}"; do [ -f "$passed/$t" ] || failed=1; done
 fi
 
 if [ "$failed" -ne 0 ]; then
