@@ -9,8 +9,8 @@ bash scripts/deps.sh
 # to the clone, so two clones of the project share hits.
 export CCACHE_DIR="${CCACHE_DIR:-$root/.cache/ccache}"
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=true
-cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DDEXLIN_BUILD_TESTS=OFF >/dev/null
-cmake --build build-release -j "$(nproc)"
+cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DDEXLIN_BUILD_TESTS=OFF -DDEXLIN_BUILD_BENCH=OFF >/dev/null
+cmake --build build-release --target Dexlin -j "$(nproc)"
 
 app="build-release/app/Dexlin"
 if [ ! -x "$app" ]; then
