@@ -8,19 +8,10 @@
 #include <vector>
 
 #include "app/AppTestSupport.h"
+#include "comm/protocol/FirmwareReplies.h"
 
 namespace dexlin::test
 {
-/** A firmware reply with only what the dialogs read. */
-inline FirmwareVersionReply firmwareOf (uint8_t model, int major, int minor = 0)
-{
-    FirmwareVersionReply f;
-    f.major = major;
-    f.minor = minor;
-    f.modelId = model;
-    return f;
-}
-
 /** A status reply with only what the dialogs read. */
 inline StatusQueryReply statusWith (uint16_t presetCount, uint16_t userCabCount = 0)
 {

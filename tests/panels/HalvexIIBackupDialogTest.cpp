@@ -10,7 +10,7 @@ using namespace dexlin::test;
 
 namespace
 {
-FirmwareVersionReply firmware (uint8_t model, int major, int minor = 0) { return firmwareOf (model, major, minor); }
+FirmwareVersionReply firmware (uint8_t model, int major, int minor = 0) { return firmwareReply (model, major, minor); }
 
 StatusQueryReply status (uint16_t userCabs) { return statusWith (0, userCabs); }
 

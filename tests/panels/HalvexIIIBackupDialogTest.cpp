@@ -12,7 +12,7 @@ using namespace dexlin::test;
 
 namespace
 {
-FirmwareVersionReply firmware (int major, int minor = 0) { return firmwareOf (16, major, minor); }
+FirmwareVersionReply firmware (int major, int minor = 0) { return firmwareReply (16, major, minor); }
 
 StatusQueryReply status (uint16_t presets) { return statusWith (presets); }
 
