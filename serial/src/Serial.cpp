@@ -1,5 +1,5 @@
-// The portable half of serial::Serial: it forwards to the platform's SerialImpl (the build
-// puts the chosen implementation's folder on the include path) and holds the locks.
+// The portable half of serial::Serial: it forwards to SerialImpl (the build puts the chosen
+// platform's folder on the include path for its own part) and holds the locks.
 #include <serial/Serial.h>
 
 #include "SerialImpl.h"
@@ -30,6 +30,23 @@ private:
 using ReadLockGuard = PortLockGuard<&Serial::SerialImpl::lockReading, &Serial::SerialImpl::unlockReading>;
 using WriteLockGuard = PortLockGuard<&Serial::SerialImpl::lockWriting, &Serial::SerialImpl::unlockWriting>;
 } // namespace
+
+// Opening and closing are the platform's; when they happen is the same everywhere.
+Serial::SerialImpl::SerialImpl (const std::string& portName, std::uint32_t baud,
+                                SerialByteSize bs, SerialParity par, SerialStopBits sb,
+                                SerialFlowControl fc)
+    : PlatformPort (portName), baudRate (baud), parity (par), byteSize (bs), stopBits (sb), flowControl (fc)
+{
+    // Members are complete here, so if opening throws the locks are destroyed with them,
+    // and openDevice itself closes a port it could not configure.
+    if (! port.empty())
+        openDevice();
+}
+
+Serial::SerialImpl::~SerialImpl()
+{
+    try { closeDevice(); } catch (...) {}
+}
 
 Serial::Serial (const std::string& port, std::uint32_t baudRate, const SerialTimeouts& timeouts,
                 SerialByteSize byteSize, SerialParity parity, SerialStopBits stopBits,

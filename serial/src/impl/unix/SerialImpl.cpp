@@ -148,21 +148,8 @@ std::uint64_t byteTimeNanoseconds (std::uint32_t baudRate, SerialByteSize byteSi
     return bitTime * wholeBits + extra;
 }
 
-Serial::SerialImpl::SerialImpl (const std::string& portName, std::uint32_t baud,
-                                SerialByteSize bs, SerialParity par, SerialStopBits sb,
-                                SerialFlowControl fc)
-    : port (portName), baudRate (baud), parity (par), byteSize (bs), stopBits (sb), flowControl (fc)
-{
-    // Members are complete here, so if opening throws the mutexes are destroyed with them,
-    // and openDevice itself closes a descriptor it could not configure.
-    if (! port.empty())
-        openDevice();
-}
-
-Serial::SerialImpl::~SerialImpl()
-{
-    try { closeDevice(); } catch (...) {}
-}
+// Time-outs are kept here and measured by read and write themselves: the terminal is not told.
+void Serial::SerialImpl::setTimeouts (const SerialTimeouts& t) { timeouts = t; }
 
 void Serial::SerialImpl::openDevice()
 {
@@ -208,8 +195,7 @@ void Serial::SerialImpl::applySettings()
 
     // Everything is checked before anything reaches the device, so a refused setting leaves
     // the terminal exactly as it was.
-    const auto newByteTime = byteTimeNanoseconds ((std::uint32_t) std::min<std::uint64_t> (baudRate, 0xffffffffu),
-                                                  byteSize, parity, stopBits);
+    const auto newByteTime = byteTimeNanoseconds (baudRate, byteSize, parity, stopBits);
 
     options.c_cflag |= (tcflag_t) (CLOCAL | CREAD);
     options.c_lflag &= (tcflag_t) ~(ICANON | ECHO | ECHOE | ECHOK | ECHONL | ISIG | IEXTEN);
@@ -217,7 +203,7 @@ void Serial::SerialImpl::applySettings()
     options.c_iflag &= (tcflag_t) ~(INLCR | IGNCR | ICRNL | IGNBRK | PARMRK);
 
     speed_t code {};
-    const bool standardSpeed = baudRate <= 0xffffffffu && standardSpeedCode (baudRate, code);
+    const bool standardSpeed = standardSpeedCode (baudRate, code);
     if (standardSpeed)
     {
         cfsetispeed (&options, code);
@@ -284,10 +270,9 @@ void Serial::SerialImpl::applySettings()
     // back. The rate is then read back, since some drivers silently keep a rate they lack.
     if (! standardSpeed)
     {
-        const auto requested = (std::uint32_t) std::min<std::uint64_t> (baudRate, 0xffffffffu);
-        if (const int err = detail::setArbitrarySpeed (fd, requested); err != 0)
+        if (const int err = detail::setArbitrarySpeed (fd, baudRate); err != 0)
             throw IOException (__FILE__, __LINE__, err);
-        if (! speedAccepted (requested, detail::readLineSpeed (fd)))
+        if (! speedAccepted (baudRate, detail::readLineSpeed (fd)))
             throw IOException (__FILE__, __LINE__, "The serial port did not accept the baud rate.");
     }
 
@@ -324,7 +309,7 @@ std::size_t Serial::SerialImpl::bytesAvailable()
     return (std::size_t) std::max (count, 0);
 }
 
-bool Serial::SerialImpl::waitReadable (std::uint32_t timeoutMs)
+bool detail::PlatformPort::waitReadable (std::uint32_t timeoutMs)
 {
     const int r = waitForDescriptor (fd, false, timeoutMs);
     if (r < 0)
@@ -336,7 +321,7 @@ bool Serial::SerialImpl::waitReadable (std::uint32_t timeoutMs)
     return r > 0;
 }
 
-void Serial::SerialImpl::waitByteTimes (std::size_t count, std::int64_t capMs)
+void detail::PlatformPort::waitByteTimes (std::size_t count, std::int64_t capMs)
 {
     // Never beyond the read's own deadline: a large request at a slow rate would otherwise
     // sleep for seconds past it.

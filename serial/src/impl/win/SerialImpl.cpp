@@ -40,27 +40,15 @@ WinMutex::~WinMutex()
     if (handle != nullptr)
         CloseHandle (handle);
 }
-} // namespace detail
 
-Serial::SerialImpl::SerialImpl (const std::string& portName, std::uint32_t baud,
-                                SerialByteSize bs, SerialParity par, SerialStopBits sb,
-                                SerialFlowControl fc)
-    : baudRate (baud), parity (par), byteSize (bs), stopBits (sb), flowControl (fc)
+PlatformPort::PlatformPort (const std::string& portName)
 {
     // Each byte of the name becomes one wide character.
     for (const char c : portName)
         port.push_back ((wchar_t) (unsigned char) c);
-
-    if (! port.empty())
-        openDevice();
 }
 
-Serial::SerialImpl::~SerialImpl()
-{
-    try { closeDevice(); } catch (...) {}
-}
-
-std::string Serial::SerialImpl::getPortName() const
+std::string PlatformPort::getPortName() const
 {
     std::string utf8;
     for (const wchar_t w : port)
@@ -82,6 +70,7 @@ std::string Serial::SerialImpl::getPortName() const
     }
     return utf8;
 }
+} // namespace detail
 
 void Serial::SerialImpl::openDevice()
 {

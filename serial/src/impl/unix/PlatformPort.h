@@ -1,5 +1,6 @@
 #pragma once
-// POSIX terminal implementation of serial::Serial.
+// What the POSIX terminal implementation of serial::Serial keeps beside the shared settings:
+// the device path, the descriptor, the time one character takes, and the two locks.
 
 #include <serial/Serial.h>
 
@@ -35,61 +36,29 @@ public:
 private:
     pthread_mutex_t mutex;
 };
-} // namespace detail
 
-class Serial::SerialImpl
+class PlatformPort
 {
 public:
-    SerialImpl (const std::string& port, std::uint32_t baudRate,
-                SerialByteSize byteSize = SerialByteSize::eight,
-                SerialParity parity = SerialParity::none,
-                SerialStopBits stopBits = SerialStopBits::one,
-                SerialFlowControl flowControl = SerialFlowControl::none);
-    virtual ~SerialImpl();
-
-    SerialImpl (const SerialImpl&) = delete;
-    SerialImpl& operator= (const SerialImpl&) = delete;
-
-    void openDevice();
-    void closeDevice();
-    bool isPortOpen() const { return isOpen; }
-
-    void setTimeouts (const SerialTimeouts& t) { timeouts = t; }
-    const SerialTimeouts& getTimeouts() const { return timeouts; }
-
-    std::size_t bytesAvailable();
-    std::size_t read (std::uint8_t* buffer, std::size_t size);
-    std::size_t write (const std::uint8_t* data, std::size_t size);
-    bool flush();
-
-    void lockReading();
-    void unlockReading();
-    void lockWriting();
-    void unlockWriting();
-
     int getDescriptor() const { return fd; }
     std::uint64_t getByteTime() const { return byteTimeNs; }
 
-private:
-    void applySettings();
+protected:
+    explicit PlatformPort (const std::string& portName) : port (portName) {}
+    ~PlatformPort() = default;
+
     bool waitReadable (std::uint32_t timeoutMs);
     void waitByteTimes (std::size_t count, std::int64_t capMs);
 
     std::string port;
     int fd = -1;
-    bool isOpen = false;
     bool softwareFlow = false;
     bool hardwareFlow = false;
-    SerialTimeouts timeouts;
-    std::uint64_t baudRate;
     // Kept in 64 bits: at very low rates a character takes longer than 4.29 s.
     std::uint64_t byteTimeNs = 0;
-    SerialParity parity;
-    SerialByteSize byteSize;
-    SerialStopBits stopBits;
-    SerialFlowControl flowControl;
-    detail::PosixMutex readMutex;
-    detail::PosixMutex writeMutex;
+    PosixMutex readMutex;
+    PosixMutex writeMutex;
 };
+} // namespace detail
 
 } // namespace serial

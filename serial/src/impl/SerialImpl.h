@@ -1,37 +1,20 @@
 #pragma once
-// Windows communications-port implementation of serial::Serial.
+// The implementation behind serial::Serial, declared once for every platform: its interface
+// and the line settings each platform keeps. The port's handle, its locks and the helpers
+// that talk to the system live in detail::PlatformPort, which the build takes from the
+// platform's own folder (src/impl/unix or src/impl/win) on the include path.
 
 #include <serial/Serial.h>
 
-#include "WinApi.h"
+#include "PlatformPort.h"
 
+#include <cstdint>
 #include <string>
 
 namespace serial
 {
 
-/** The device path of a port name: the device namespace prefix \\.\ followed by the name,
-    unless the name already starts with it. */
-std::wstring prefixPortName (const std::wstring& portName);
-
-namespace detail
-{
-/** An unnamed mutex handle closed with its owner. */
-class WinMutex
-{
-public:
-    WinMutex();
-    ~WinMutex();
-    WinMutex (const WinMutex&) = delete;
-    WinMutex& operator= (const WinMutex&) = delete;
-    HANDLE get() const { return handle; }
-
-private:
-    HANDLE handle;
-};
-} // namespace detail
-
-class Serial::SerialImpl
+class Serial::SerialImpl : public detail::PlatformPort
 {
 public:
     SerialImpl (const std::string& port, std::uint32_t baudRate,
@@ -48,9 +31,9 @@ public:
     void closeDevice();
     bool isPortOpen() const { return isOpen; }
 
+    // Where the driver keeps the time-outs, setting them on an open port applies them at once.
     void setTimeouts (const SerialTimeouts& t);
     const SerialTimeouts& getTimeouts() const { return timeouts; }
-    std::string getPortName() const;
 
     std::size_t bytesAvailable();
     std::size_t read (std::uint8_t* buffer, std::size_t size);
@@ -65,8 +48,6 @@ public:
 private:
     void applySettings();
 
-    std::wstring port;
-    HANDLE fd = INVALID_HANDLE_VALUE;
     bool isOpen = false;
     SerialTimeouts timeouts;
     std::uint32_t baudRate;
@@ -74,8 +55,6 @@ private:
     SerialByteSize byteSize;
     SerialStopBits stopBits;
     SerialFlowControl flowControl;
-    detail::WinMutex readMutex;
-    detail::WinMutex writeMutex;
 };
 
 } // namespace serial
