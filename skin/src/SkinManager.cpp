@@ -21,6 +21,34 @@ juce::String formatVersion (double v)
     return text;
 }
 
+// The version's number as the framework reads it, but never with an exponent of more than
+// three digits: the framework's reader overflows an int on a longer one (undefined
+// behaviour, from a document's bytes). "2", "2.0" and "2.0abc" read as before.
+double versionNumber (const juce::String& text)
+{
+    const auto s = text.trimStart().toStdString();
+    const auto digitAt = [&s] (size_t i) { return i < s.size() && s[i] >= '0' && s[i] <= '9'; };
+    size_t end = 0;
+    if (end < s.size() && (s[end] == '+' || s[end] == '-'))
+        ++end;
+    while (digitAt (end))
+        ++end;
+    if (end < s.size() && s[end] == '.')
+        for (++end; digitAt (end); ++end) {}
+    if (end < s.size() && (s[end] == 'e' || s[end] == 'E'))
+    {
+        auto digits = end + 1;
+        if (digits < s.size() && (s[digits] == '+' || s[digits] == '-'))
+            ++digits;
+        auto after = digits;
+        while (digitAt (after))
+            ++after;
+        if (after > digits && after - digits <= 3)
+            end = after;
+    }
+    return juce::String (s.substr (0, end)).getDoubleValue();
+}
+
 // A relative path that stays inside the folder it is resolved against: no absolute
 // path, no drive, no ".." component.
 bool isContainedRelativePath (const juce::String& path)
@@ -68,7 +96,7 @@ juce::Result SkinManager::checkRoot()
     }
 
     archiveName = skinXml->getStringAttribute ("skin");
-    foundVersion = skinXml->getDoubleAttribute ("skinEngineVersion", 0.0);
+    foundVersion = versionNumber (skinXml->getStringAttribute ("skinEngineVersion"));
 
     if (foundVersion != expectedVersion)
     {

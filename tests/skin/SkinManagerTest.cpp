@@ -78,6 +78,9 @@ TEST (SkinManager, DocumentRootVersionAndArchiveName)
         { R"(<SKIN skinEngineVersion="2.01" skin="r.zip"/>)", "Wrong Skin Engine Version; 2.01 != 2" },
         { R"(<SKIN skin="r.zip"/>)", "Wrong Skin Engine Version; 0 != 2" },
         { R"(<SKIN skinEngineVersion="2.5"/>)", "Wrong Skin Engine Version; 2.5 != 2" },  // version before name
+        // An exponent the framework's reader would overflow on is not read.
+        { R"(<SKIN skinEngineVersion="3e33333333333" skin="r.zip"/>)", "Wrong Skin Engine Version; 3 != 2" },
+        { R"(<SKIN skinEngineVersion="0.2e1" skin="r.zip"/>)", "" },
         { R"(<SKIN skinEngineVersion="2.0" skin=""/>)", "Not a valid Skin file" },
         { R"(<SKINS skinEngineVersion="2.0" skin="r.zip"/>)", "Not a valid Skin file" },
         { "not xml at all", "Not a valid Skin file" },
