@@ -133,7 +133,8 @@ TEST_F (FirmwareUpdate, NewerFirmwareIsOfferedShownAndDownloadedIntoMemory)
 
     click ("btnFirmwareAvailable");
     ASSERT_NE (panel(), nullptr);
-    EXPECT_FALSE (shown ("btnFirmwareAvailable"));
+    // The main controls give way on the dialog's next tick, which a loaded machine may hold back.
+    EXPECT_TRUE (pumpUntil ([this] { return ! shown ("btnFirmwareAvailable"); }));
     EXPECT_FALSE (shown ("btnBegin")) << "the panel replaces the main controls";
     EXPECT_EQ (panel()->getVersionLabel()->getText(), "Firmware version 24.03 is available. You have version 24.02 installed.");
     EXPECT_EQ (panel()->getReleaseNotesEditor()->getText(), "Tuner is faster.\nNew amp models.");
