@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include "support/Waits.h"
 #include "support/ui/TestHome.h"
 #include "support/ui/WindowManager.h"
@@ -13,16 +18,75 @@ namespace
 {
 const juce::File picturesFolder (DEXLIN_PICTURE_DIR);
 
-struct Program
+/** The program as a child process whose output (the sanitizers' reports among it) goes to
+    a log in the build folder, shown when the program does not end as asked. */
+class Program
 {
-    juce::ChildProcess process;
+public:
+    Program() : log (picturesFolder.getChildFile ("program-" + juce::String (++count) + ".log")) {}
 
-    bool start() { return process.start (juce::StringArray (DEXLIN_PROGRAM), 0); }
     ~Program()
     {
-        if (process.isRunning())
-            process.kill();
+        if (pid > 0 && ! hasEnded())
+        {
+            ::kill (pid, SIGKILL);
+            ::waitpid (pid, &status, 0);
+        }
     }
+
+    bool start()
+    {
+        picturesFolder.createDirectory();
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init (&actions);
+        posix_spawn_file_actions_addopen (&actions, 1, log.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2 (&actions, 1, 2);
+        char* argv[] = { const_cast<char*> (DEXLIN_PROGRAM), nullptr };
+        const bool started = posix_spawn (&pid, argv[0], &actions, nullptr, argv, environ) == 0;
+        posix_spawn_file_actions_destroy (&actions);
+        return started;
+    }
+
+    bool isRunning() { return ! hasEnded(); }
+
+    /** Waits for the program to end; when it does not, says what it was doing. */
+    ::testing::AssertionResult waitToEnd (int timeoutMs)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) generousLimitMs (timeoutMs);
+        while (! hasEnded() && juce::Time::getMillisecondCounter() < end)
+            juce::Thread::sleep (20);
+        if (hasEnded())
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the program did not end; its stacks:\n"
+                                             << stacks() << "its output:\n" << log.loadFileAsString();
+    }
+
+    int exitCode() const { return WIFEXITED (status) ? WEXITSTATUS (status) : -1; }
+    juce::String output() const { return log.loadFileAsString(); }
+
+private:
+    bool hasEnded()
+    {
+        if (ended)
+            return true;
+        ended = pid > 0 && ::waitpid (pid, &status, WNOHANG) == pid;
+        return ended;
+    }
+
+    // Read by the debugger where one is installed; the output alone otherwise.
+    juce::String stacks() const
+    {
+        juce::ChildProcess gdb;
+        if (! gdb.start (juce::StringArray ("gdb", "-p", juce::String (pid), "-batch", "-ex", "thread apply all bt 30")))
+            return "(no debugger here)\n";
+        return gdb.readAllProcessOutput();
+    }
+
+    static inline int count = 0;
+    juce::File log;
+    pid_t pid = -1;
+    int status = 0;
+    bool ended = false;
 };
 
 bool screenshot (const char* file, const juce::String& title)
@@ -67,8 +131,8 @@ TEST (Program, StartsStoresItsWindowStateAtCloseAndRestoresIt)
     EXPECT_TRUE (screenshot ("program-main-window.png", "DEXLIN")); // painted by now
 
     requestClose (window);
-    ASSERT_TRUE (first.process.waitForProcessToFinish (generousLimitMs (10000))) << "the close button did not quit";
-    EXPECT_EQ (first.process.getExitCode(), 0u);
+    ASSERT_TRUE (first.waitToEnd (10000)) << "the close button did not quit";
+    EXPECT_EQ (first.exitCode(), 0) << first.output();
     EXPECT_TRUE (setting (home, "MAIN_WINDOW_STATE3").isNotEmpty());
 
     Program again;
@@ -80,7 +144,8 @@ TEST (Program, StartsStoresItsWindowStateAtCloseAndRestoresIt)
     EXPECT_TRUE (waitUntil ([&] { return windowArea (reopened) == area; }, 10000))
         << windowArea (reopened).toString() << " != " << area.toString();
     requestClose (reopened);
-    EXPECT_TRUE (again.process.waitForProcessToFinish (generousLimitMs (10000)));
+    EXPECT_TRUE (again.waitToEnd (10000));
+    EXPECT_EQ (again.exitCode(), 0) << again.output();
 }
 
 TEST (Program, ASecondStartShowsTheNoticeInTheFirstAndEnds)
@@ -93,17 +158,18 @@ TEST (Program, ASecondStartShowsTheNoticeInTheFirstAndEnds)
 
     Program second;
     ASSERT_TRUE (second.start());
-    ASSERT_TRUE (second.process.waitForProcessToFinish (generousLimitMs (10000))) << "the second start kept running";
-    EXPECT_EQ (second.process.getExitCode(), 0u);
+    ASSERT_TRUE (second.waitToEnd (10000)) << "the second start kept running";
+    EXPECT_EQ (second.exitCode(), 0) << second.output();
 
     const auto notice = waitForWindow ("Dexlin");
     ASSERT_NE (notice, 0u) << "the running instance showed no notice";
     EXPECT_TRUE (screenshot ("program-second-start.png", "Dexlin"));
-    EXPECT_TRUE (first.process.isRunning());
+    EXPECT_TRUE (first.isRunning());
 
     requestClose (notice);
     EXPECT_TRUE (waitUntil ([] { return findWindow ("Dexlin") == 0; }, 5000));
     requestClose (window);
-    EXPECT_TRUE (first.process.waitForProcessToFinish (generousLimitMs (10000)));
+    EXPECT_TRUE (first.waitToEnd (10000));
+    EXPECT_EQ (first.exitCode(), 0) << first.output();
 }
 } // namespace

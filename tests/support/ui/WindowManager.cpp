@@ -63,29 +63,52 @@ WindowManager::WindowManager()
         return;
     }
 
+    // An openbox that still finds another manager's selection on the display gives up at
+    // once; it is started again until it stays, within the waits' allowance.
     char program[] = "openbox";
     char option[] = "--sm-disable";
     char* argv[] = { program, option, nullptr };
-    if (posix_spawnp (&pid, program, nullptr, nullptr, argv, environ) != 0)
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) generousLimitMs (5000);
+    while (! running && juce::Time::getMillisecondCounter() < end)
     {
-        pid = -1;
-        return;
-    }
-
-    for (int i = 0; i < 500 && ! running; ++i)
-    {
+        if (pid <= 0 && posix_spawnp (&pid, program, nullptr, nullptr, argv, environ) != 0)
+        {
+            pid = -1;
+            return;
+        }
         std::this_thread::sleep_for (std::chrono::milliseconds (10));
         running = windowManagerPresent (c.d);
+        int status = 0;
+        if (! running && waitpid (pid, &status, WNOHANG) == pid)
+            pid = -1;
     }
 }
 
 WindowManager::~WindowManager()
 {
-    if (pid > 0)
+    if (pid <= 0)
+        return;
+    ::kill (pid, SIGTERM);
+    int status = 0;
+    waitpid (pid, &status, 0);
+
+    // The server forgets the manager only once it has read the closed connection, which
+    // on a busy machine can come after the next test process has looked. That process
+    // would then take the stale manager for a running one and start none: its windows
+    // get no frames and no close requests, and the server, reset when the last client
+    // leaves, starts it without the window-manager atoms the framework looks up once.
+    // So this process ends only once the server has let the manager go.
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) generousLimitMs (2000);
+    for (;;)
     {
-        ::kill (pid, SIGTERM);
-        int status = 0;
-        waitpid (pid, &status, 0);
+        {
+            Connection c;
+            if (c.d == nullptr || ! windowManagerPresent (c.d))
+                return;
+        }
+        if (juce::Time::getMillisecondCounter() > end)
+            return;
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
     }
 }
 
