@@ -45,11 +45,12 @@ void TVXProgressBar::setText (const juce::String& newText)
 
 void TVXProgressBar::setPercentageDisplay (bool shouldDisplayPercentage)
 {
-    juce::ProgressBar::setPercentageDisplay (shouldDisplayPercentage);
+    // The framework's setter repaints even when nothing changes, and the main dialog sets
+    // it on every tick: an idle program would draw its bar once a second for nothing.
     if (percentageShown != shouldDisplayPercentage)
     {
+        juce::ProgressBar::setPercentageDisplay (shouldDisplayPercentage);
         percentageShown = shouldDisplayPercentage;
-        repaint();
     }
     takeUpValue();
 }

@@ -178,6 +178,48 @@ TEST_F (ProgressBarFixture, GlidesToANewValueAndThenRests)
     EXPECT_FALSE (bar.isGliding());
 }
 
+// The main dialog sets the bar's state on every tick, changed or not; only a change may
+// ask for a repaint, or an idle program draws its bar once a second for nothing. The bar's
+// repaint requests are seen where the framework hands them to a cached image.
+TEST_F (ProgressBarFixture, AsksForARepaintOnlyWhenWhatItShowsChanges)
+{
+    struct RepaintRequests : juce::CachedComponentImage
+    {
+        int& count;
+        explicit RepaintRequests (int& c) : count (c) {}
+        void paint (juce::Graphics&) override {}
+        bool invalidateAll() override { return ++count > 0; }
+        bool invalidate (const juce::Rectangle<int>&) override { return ++count > 0; }
+        void releaseResources() override {}
+    };
+    int requests = 0;
+    bar.setVisible (true);
+    bar.setCachedComponentImage (new RepaintRequests (requests)); // owned by the bar
+
+    // The same state again, in each form: nothing to draw.
+    const auto sameAgain = [&] (const juce::String& what) {
+        requests = 0;
+        bar.setProgress (bar.progress);
+        if (what.isEmpty())
+            bar.setPercentageDisplay (true);
+        else
+            bar.setTextToDisplay (what);
+        return requests;
+    };
+    EXPECT_EQ (sameAgain ({}), 0) << "the percentage";
+    bar.setTextToDisplay ("12 bytes received");
+    EXPECT_EQ (sameAgain ("12 bytes received"), 0) << "a text";
+    bar.setPercentageDisplay (false); // the text stays
+    EXPECT_EQ (requests, 0);
+
+    // A change is drawn.
+    bar.setPercentageDisplay (true);
+    EXPECT_GT (requests, 0);
+    requests = 0;
+    bar.setTextToDisplay ("13 bytes received");
+    EXPECT_GT (requests, 0);
+}
+
 TEST (ProgressBar, ValueIsInitialisedBeforeTheFrameworkBarReadsIt)
 {
     // Construct over memory full of garbage: the bar must still start at 0%.
