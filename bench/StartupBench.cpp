@@ -15,8 +15,11 @@
 #include <string>
 
 #include "support/ui/DisplayTurn.h"
+#include "support/ui/PointerMotion.h"
 #include "support/ui/TestHome.h"
 #include "support/ui/WindowManager.h"
+
+#include <X11/Xlib.h> // after the framework's headers: its macros would clash with them
 
 extern char** environ;
 
@@ -104,6 +107,24 @@ struct Running
         return total;
     }
 
+    /** How often the process's threads have been switched out so far, on their own (a wait)
+        or not: a count of wakes that, unlike the CPU time, hardly moves with the machine's
+        load. */
+    double wakes() const
+    {
+        double total = 0.0;
+        for (const auto& task : juce::File ("/proc/" + juce::String (pid) + "/task")
+                                    .findChildFiles (juce::File::findDirectories, false))
+        {
+            juce::StringArray lines;
+            lines.addLines (task.getChildFile ("status").loadFileAsString());
+            for (auto& l : lines)
+                if (l.startsWith ("voluntary_ctxt_switches:") || l.startsWith ("nonvoluntary_ctxt_switches:"))
+                    total += (double) l.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue();
+        }
+        return total;
+    }
+
     double peakResidentMB() const
     {
         juce::StringArray lines;
@@ -153,33 +174,75 @@ BENCHMARK (BM_StartToMainWindow)->UseManualTime()->Unit (benchmark::kMillisecond
 
 // The program and the bare window idle side by side over the same seconds, so that the
 // machine's load weighs on both alike; the ratio is the program's cost over the floor.
-void BM_IdleBesideBareWindow (benchmark::State& state)
+// Where the pointer rests matters: over the program, the framework's tooltip window polls
+// the pointer (about 18 wakes a second) for as long as it stays, which the bare window,
+// having no tooltips, never does. So the pointer is put in a place of its own in each
+// case: a corner of the screen, away from both windows (the figure for a program left
+// open), or the middle of the program's window, which is then above the bare window.
+enum class Pointer
+{
+    away,
+    overTheProgram
+};
+
+juce::Point<int> screenSize()
+{
+    Display* d = XOpenDisplay (nullptr);
+    if (d == nullptr)
+        return {};
+    const juce::Point<int> size (DisplayWidth (d, DefaultScreen (d)), DisplayHeight (d, DefaultScreen (d)));
+    XCloseDisplay (d);
+    return size;
+}
+
+void idleBesideBareWindow (benchmark::State& state, Pointer pointer)
 {
     for (auto _ : state)
     {
         TestHome home;
         Running program, bare;
-        if (! program.start() || ! bare.start (DEXLIN_BARE_WINDOW))
+        // The window mapped last is on top where the two overlap.
+        if (! bare.start (DEXLIN_BARE_WINDOW))
         {
-            state.SkipWithError ("a program did not start");
+            state.SkipWithError ("the bare window did not start");
+            return;
+        }
+        const auto bareWindow = waitForMainWindow (bareTitle);
+        if (! program.start())
+        {
+            state.SkipWithError ("the program did not start");
             return;
         }
         const auto window = waitForMainWindow();
-        const auto bareWindow = waitForMainWindow (bareTitle);
         if (window == 0 || bareWindow == 0)
         {
             state.SkipWithError ("no window");
+            return;
+        }
+        const auto size = screenSize();
+        const auto place = pointer == Pointer::away ? size - juce::Point<int> (1, 1) : windowArea (window).getCentre();
+        if (! movePointerTo (place.x, place.y))
+        {
+            state.SkipWithError ("the pointer could not be moved");
             return;
         }
         juce::Thread::sleep (5000); // past the first settings save, update check and port scans
 
         const auto cpuBefore = program.cpuSeconds();
         const auto bareBefore = bare.cpuSeconds();
+        const auto wakesBefore = program.wakes();
+        const auto bareWakesBefore = bare.wakes();
         const auto wallBefore = juce::Time::getMillisecondCounterHiRes();
         juce::Thread::sleep (20000);
         const auto cpu = program.cpuSeconds() - cpuBefore;
         const auto bareCpu = bare.cpuSeconds() - bareBefore;
+        const auto wakes = program.wakes() - wakesBefore;
+        const auto bareWakes = bare.wakes() - bareWakesBefore;
         const auto wall = (juce::Time::getMillisecondCounterHiRes() - wallBefore) / 1000.0;
+
+        state.counters["idle_wakes_per_second"] = wakes / wall;
+        state.counters["bare_window_wakes_per_second"] = bareWakes / wall;
+        state.counters["wake_ratio_to_bare_window"] = bareWakes > 0.0 ? wakes / bareWakes : 0.0;
 
         state.counters["peak_resident_MB"] = program.peakResidentMB();
         state.counters["idle_cpu_percent_of_a_core"] = 100.0 * cpu / wall;
@@ -189,7 +252,15 @@ void BM_IdleBesideBareWindow (benchmark::State& state)
         bare.close (bareWindow);
     }
 }
+
+void BM_IdleBesideBareWindow (benchmark::State& state) { idleBesideBareWindow (state, Pointer::away); }
 BENCHMARK (BM_IdleBesideBareWindow)->Unit (benchmark::kSecond)->Iterations (1);
+
+void BM_IdleBesideBareWindowPointerOverTheProgram (benchmark::State& state)
+{
+    idleBesideBareWindow (state, Pointer::overTheProgram);
+}
+BENCHMARK (BM_IdleBesideBareWindowPointerOverTheProgram)->Unit (benchmark::kSecond)->Iterations (1);
 
 // From the window manager's close request to the process having ended, after a short
 // idle time with the window open (the program beside the bare window's figure).

@@ -1,7 +1,7 @@
 # Tooltips that come and go with a real pointer on the display.
 dexlin_add_test(app_hover_tooltips_test
-  SOURCES HoverTooltipsTest.cpp PointerMotion.cpp ${PROJECT_SOURCE_DIR}/tests/support/ui/WindowTestMain.cpp AppTestSupport.h
-  LIBS dexlin_app dexlin_ui_test_support X11 Xtst
+  SOURCES HoverTooltipsTest.cpp ${PROJECT_SOURCE_DIR}/tests/support/ui/WindowTestMain.cpp AppTestSupport.h
+  LIBS dexlin_app dexlin_ui_test_support
   LABELS display
   NO_JUCE_MAIN
   SANITIZE asan)

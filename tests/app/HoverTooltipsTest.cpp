@@ -3,14 +3,10 @@
 #include <app/HoverTooltips.h>
 
 #include "AppTestSupport.h"
+#include "support/ui/PointerMotion.h"
 
 using namespace dexlin;
 using namespace dexlin::test;
-
-namespace dexlin::test
-{
-bool movePointerTo (int x, int y);
-}
 
 namespace
 {

@@ -1,6 +1,6 @@
-// Moves the display's pointer as an input device would (the XTEST extension), so that the
-// program sees enter, move and exit as from a user's mouse. A warp of the pointer is not
-// enough: the framework does not turn it into mouse events.
+// A warp of the pointer is not enough: the framework does not turn it into mouse events.
+#include "PointerMotion.h"
+
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 

@@ -1,0 +1,8 @@
+#pragma once
+// Moves the display's pointer as an input device would (the XTEST extension), so that the
+// program sees enter, move and exit as from a user's mouse.
+namespace dexlin::test
+{
+/** False when the display or its XTEST extension is missing. */
+bool movePointerTo (int x, int y);
+} // namespace dexlin::test
