@@ -6,22 +6,15 @@
 // window is closed.
 #include <benchmark/benchmark.h>
 
-#include <csignal>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdlib>
-#include <string>
 
+#include "support/ChildProgram.h"
 #include "support/ui/DisplayTurn.h"
 #include "support/ui/PointerMotion.h"
 #include "support/ui/TestHome.h"
 #include "support/ui/WindowManager.h"
 
 #include <X11/Xlib.h> // after the framework's headers: its macros would clash with them
-
-extern char** environ;
 
 namespace
 {
@@ -40,58 +33,31 @@ const char* programPath()
 
 struct Running
 {
-    pid_t pid = -1;
-    bool ended = false;
+    ChildProgram process;
 
-    bool start (const char* path = nullptr)
-    {
-        std::string program (path != nullptr ? path : programPath());
-        char* argv[] = { program.data(), nullptr };
-        return posix_spawn (&pid, program.c_str(), nullptr, nullptr, argv, environ) == 0;
-    }
-
-    /** Waits up to `ms` for the process to end; true when it has. */
-    bool waitForEnd (int ms)
-    {
-        const auto until = juce::Time::getMillisecondCounterHiRes() + ms;
-        while (! ended)
-        {
-            int status = 0;
-            if (waitpid (pid, &status, WNOHANG) == pid)
-                ended = true;
-            else if (juce::Time::getMillisecondCounterHiRes() > until)
-                break;
-            else
-                usleep (500);
-        }
-        return ended;
-    }
+    bool start (const char* path = nullptr) { return process.start (path != nullptr ? path : programPath()); }
 
     /** Closes the window as the user would and waits for the process to end; answers the
         milliseconds from the close request to the end, or a negative value when it had
         to be killed after 5 s. */
     double close (unsigned long window)
     {
-        if (pid < 0 || ended)
+        if (process.getPid() < 0 || process.hasEnded())
             return 0.0;
         const auto asked = juce::Time::getMillisecondCounterHiRes();
         if (window != 0)
             requestClose (window);
-        if (waitForEnd (5000))
+        if (process.waitForEnd (5000))
             return juce::Time::getMillisecondCounterHiRes() - asked;
-        ::kill (pid, SIGKILL);
-        waitpid (pid, nullptr, 0);
-        ended = true;
+        process.kill();
         return -1.0;
     }
 
-    ~Running()
+    /** The folder of each of the process's threads under /proc. */
+    juce::Array<juce::File> threadFolders() const
     {
-        if (pid > 0 && ! ended)
-        {
-            ::kill (pid, SIGKILL);
-            waitpid (pid, nullptr, 0);
-        }
+        return juce::File ("/proc/" + juce::String (process.getPid()) + "/task")
+            .findChildFiles (juce::File::findDirectories, false);
     }
 
     /** CPU seconds (user plus system) of all the process's threads so far, from the
@@ -100,8 +66,7 @@ struct Running
     double cpuSeconds() const
     {
         double total = 0.0;
-        for (const auto& task : juce::File ("/proc/" + juce::String (pid) + "/task")
-                                    .findChildFiles (juce::File::findDirectories, false))
+        for (const auto& task : threadFolders())
             total += task.getChildFile ("schedstat").loadFileAsString().upToFirstOccurrenceOf (" ", false, false)
                          .getLargeIntValue() / 1.0e9;
         return total;
@@ -113,8 +78,7 @@ struct Running
     double wakes() const
     {
         double total = 0.0;
-        for (const auto& task : juce::File ("/proc/" + juce::String (pid) + "/task")
-                                    .findChildFiles (juce::File::findDirectories, false))
+        for (const auto& task : threadFolders())
         {
             juce::StringArray lines;
             lines.addLines (task.getChildFile ("status").loadFileAsString());
@@ -128,7 +92,7 @@ struct Running
     double peakResidentMB() const
     {
         juce::StringArray lines;
-        lines.addLines (juce::File ("/proc/" + juce::String (pid) + "/status").loadFileAsString());
+        lines.addLines (juce::File ("/proc/" + juce::String (process.getPid()) + "/status").loadFileAsString());
         for (auto& l : lines)
             if (l.startsWith ("VmHWM:"))
                 return l.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue() / 1024.0;

@@ -3,11 +3,7 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
+#include "support/ChildProgram.h"
 #include "support/Waits.h"
 #include "support/ui/TestHome.h"
 #include "support/ui/WindowManager.h"
@@ -18,75 +14,42 @@ namespace
 {
 const juce::File picturesFolder (DEXLIN_PICTURE_DIR);
 
-/** The program as a child process whose output (the sanitizers' reports among it) goes to
-    a log in the build folder, shown when the program does not end as asked. */
+/** The real program, its output (the sanitizers' reports among it) going to a log in the
+    build folder, shown when the program does not end as asked. */
 class Program
 {
 public:
     Program() : log (picturesFolder.getChildFile ("program-" + juce::String (++count) + ".log")) {}
 
-    ~Program()
-    {
-        if (pid > 0 && ! hasEnded())
-        {
-            ::kill (pid, SIGKILL);
-            ::waitpid (pid, &status, 0);
-        }
-    }
-
-    bool start()
-    {
-        picturesFolder.createDirectory();
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init (&actions);
-        posix_spawn_file_actions_addopen (&actions, 1, log.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_adddup2 (&actions, 1, 2);
-        char* argv[] = { const_cast<char*> (DEXLIN_PROGRAM), nullptr };
-        const bool started = posix_spawn (&pid, argv[0], &actions, nullptr, argv, environ) == 0;
-        posix_spawn_file_actions_destroy (&actions);
-        return started;
-    }
-
-    bool isRunning() { return ! hasEnded(); }
+    bool start() { return picturesFolder.createDirectory() && process.start (DEXLIN_PROGRAM, log); }
+    bool isRunning() { return ! process.hasEnded(); }
 
     /** Waits for the program to end; when it does not, says what it was doing. */
     ::testing::AssertionResult waitToEnd (int timeoutMs)
     {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) generousLimitMs (timeoutMs);
-        while (! hasEnded() && juce::Time::getMillisecondCounter() < end)
-            juce::Thread::sleep (20);
-        if (hasEnded())
+        if (process.waitForEnd (generousLimitMs (timeoutMs)))
             return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "the program did not end; its stacks:\n"
-                                             << stacks() << "its output:\n" << log.loadFileAsString();
+        return ::testing::AssertionFailure() << "the program did not end; its stacks:\n" << stacks() << "its output:\n"
+                                             << output();
     }
 
-    int exitCode() const { return WIFEXITED (status) ? WEXITSTATUS (status) : -1; }
+    int exitCode() const { return process.getExitCode(); }
     juce::String output() const { return log.loadFileAsString(); }
 
 private:
-    bool hasEnded()
-    {
-        if (ended)
-            return true;
-        ended = pid > 0 && ::waitpid (pid, &status, WNOHANG) == pid;
-        return ended;
-    }
-
     // Read by the debugger where one is installed; the output alone otherwise.
     juce::String stacks() const
     {
         juce::ChildProcess gdb;
-        if (! gdb.start (juce::StringArray ("gdb", "-p", juce::String (pid), "-batch", "-ex", "thread apply all bt 30")))
+        if (! gdb.start (juce::StringArray ("gdb", "-p", juce::String (process.getPid()), "-batch", "-ex",
+                                            "thread apply all bt 30")))
             return "(no debugger here)\n";
         return gdb.readAllProcessOutput();
     }
 
     static inline int count = 0;
     juce::File log;
-    pid_t pid = -1;
-    int status = 0;
-    bool ended = false;
+    ChildProgram process;
 };
 
 bool screenshot (const char* file, const juce::String& title)

@@ -1,0 +1,80 @@
+#pragma once
+// A program started as a child process, as a user starts it: reaped once it ends, and
+// killed (and reaped) if it still runs when this goes, so that nothing it holds outlives
+// the test. The real program's tests and the start-up benchmark use it.
+#include <juce_core/juce_core.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace dexlin::test
+{
+class ChildProgram
+{
+public:
+    ChildProgram() = default;
+    ~ChildProgram() { kill(); }
+
+    /** Starts the program without arguments; its output and errors go to `log` when one is
+        given, else where this process's go. */
+    bool start (const juce::String& path, const juce::File& log = {})
+    {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init (&actions);
+        if (log != juce::File())
+        {
+            posix_spawn_file_actions_addopen (&actions, 1, log.getFullPathName().toRawUTF8(),
+                                              O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            posix_spawn_file_actions_adddup2 (&actions, 1, 2);
+        }
+        std::string program (path.toStdString());
+        char* argv[] = { program.data(), nullptr };
+        const bool started = posix_spawn (&pid, program.c_str(), &actions, nullptr, argv, environ) == 0;
+        posix_spawn_file_actions_destroy (&actions);
+        if (! started)
+            pid = -1;
+        return started;
+    }
+
+    bool hasEnded()
+    {
+        if (! ended && pid > 0 && waitpid (pid, &status, WNOHANG) == pid)
+            ended = true;
+        return ended;
+    }
+
+    /** Waits up to `ms` for the program to end, looking every half millisecond (the
+        benchmark times the end); true when it has. */
+    bool waitForEnd (double ms)
+    {
+        const auto until = juce::Time::getMillisecondCounterHiRes() + ms;
+        while (! hasEnded() && juce::Time::getMillisecondCounterHiRes() < until)
+            usleep (500);
+        return hasEnded();
+    }
+
+    void kill()
+    {
+        if (pid > 0 && ! hasEnded())
+        {
+            ::kill (pid, SIGKILL);
+            waitpid (pid, &status, 0);
+            ended = true;
+        }
+    }
+
+    pid_t getPid() const noexcept { return pid; }
+    /** The exit code of a program that ended on its own; -1 otherwise. */
+    int getExitCode() const noexcept { return ended && WIFEXITED (status) ? WEXITSTATUS (status) : -1; }
+
+private:
+    pid_t pid = -1;
+    int status = 0;
+    bool ended = false;
+};
+} // namespace dexlin::test
