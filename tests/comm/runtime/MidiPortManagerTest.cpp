@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/Waits.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -218,13 +220,25 @@ TEST_F (PortLayer, SerialPortServesBothDirections)
     EXPECT_FALSE (ports.closeInput());
 }
 
+// Both sides stay open (named, and closed as usual), but once its thread has found the
+// line unopenable and ended, neither side counts as listed, so the port check tries the
+// entry again. When that happens is the thread's business: the test waits for it.
 TEST_F (PortLayer, AnUnopenableSerialEntryStillCountsAsOpen)
 {
     list ({ { "/nonexistent/dexlin-tty", "Ghost", "" } });
     EXPECT_TRUE (ports.openInput (0));
     EXPECT_EQ (inName(), "/nonexistent/dexlin-tty");
-    EXPECT_TRUE (ports.isOutputListed());
+    EXPECT_EQ (outName(), "/nonexistent/dexlin-tty");
+
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds (dexlin::test::generousLimitMs (2000));
+    while ((ports.isInputListed() || ports.isOutputListed()) && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    EXPECT_FALSE (ports.isInputListed());
+    EXPECT_FALSE (ports.isOutputListed());
+    EXPECT_TRUE (ports.isInputOpen());
+    EXPECT_TRUE (ports.isOutputOpen());
     EXPECT_TRUE (ports.closeInput());
+    EXPECT_FALSE (ports.isOutputOpen());
 }
 
 // The arrival hook wakes the communication thread: it must run once per message and only
