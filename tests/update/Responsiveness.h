@@ -1,7 +1,9 @@
 #pragma once
-// Measures whether the main window still answers: a probe laid on it takes a repaint and a
-// click, each asked for through the message loop the way the system asks, and tells how
-// long each waited. A message thread held by a network wait answers only when that ends.
+// Tells whether the main window still answers: a probe laid on it takes a repaint and a
+// click, each asked for through the message loop the way the system asks. A message
+// thread held by a network wait answers only when that wait ends, so a test asks the
+// probe while the wait is known to last and checks afterwards that it still does: the
+// order of events shows the fault, not a wall-clock figure a loaded machine could miss.
 #include "app/AppTestSupport.h"
 
 namespace dexlin::test
@@ -22,7 +24,7 @@ public:
 
     /** Asks for a repaint and a click now and pumps until both were handled (or the
         time-out passed); answers the longer of the two waits in ms, or -1 when they were
-        not handled at all within the time-out. */
+        not handled at all within the time-out. The figure is for messages only. */
     double measure (int timeoutMs = 30000)
     {
         paintedAt = clickedAt = 0.0;

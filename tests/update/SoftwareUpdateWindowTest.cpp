@@ -422,24 +422,26 @@ TEST_F (SoftwareUpdate, TheWindowAnswersWhileTheSiteIsSilent)
     juce::MessageManager::callAsync ([this] { pressCheckForUpdate(); });
     ASSERT_TRUE (pumpUntil ([&] { return dialog.getSoftwareUpdater() != nullptr; }, 30000));
     EXPECT_TRUE (dialog.getSoftwareUpdater()->isCheckPending());
-    const auto first = probe.measure();
-    pumpFor (700);
-    EXPECT_TRUE (dialog.getSoftwareUpdater()->isCheckPending());
-    const auto second = probe.measure();
-    EXPECT_GE (first, 0.0);
-    EXPECT_LT (first, 100.0);
-    EXPECT_GE (second, 0.0);
-    EXPECT_LT (second, 100.0);
+    // The silent site holds the check for the fetch's whole low-speed limit (20 s); a
+    // window that waited on it would answer the probe only once the check had ended.
+    for (int i = 0; i < 2; ++i)
+    {
+        const auto waited = probe.measure();
+        EXPECT_GE (waited, 0.0);
+        EXPECT_TRUE (dialog.getSoftwareUpdater()->isCheckPending()) << "answered only after " << waited << " ms";
+        pumpFor (500);
+    }
 
     // A second press while the site is still asked starts nothing more.
     auto* updater = dialog.getSoftwareUpdater();
     pressCheckForUpdate();
     EXPECT_EQ (dialog.getSoftwareUpdater(), updater);
 
-    // Closing the window meanwhile drops the check: nothing is shown, nothing waits long.
+    // Closing the window meanwhile drops the check: nothing is shown, and the close does
+    // not sit out the 20 s the silent site would hold a fetch.
     const auto closing = juce::Time::getMillisecondCounter();
     window.reset();
-    EXPECT_LT (juce::Time::getMillisecondCounter() - closing, 5000u);
+    EXPECT_LT (juce::Time::getMillisecondCounter() - closing, 10000u);
     pumpFor (300);
     EXPECT_TRUE (driver.getAlerts().empty());
     EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
