@@ -44,6 +44,10 @@ protected:
     void SetUp() override
     {
         folder.createDirectory();
+        // The device-in-use lock is machine-wide, and every simulated device of a family
+        // has the same port names: tests running side by side (this program's, another
+        // test program's, a second test run's) would hold each other's simulated device.
+        setDeviceLockFolder (folder.getChildFile ("locks"));
         ProgramWindow::SetUp();
     }
 
@@ -55,6 +59,7 @@ protected:
         setup.reset();
         extraFamilies.clear();
         ProgramWindow::TearDown();
+        setDeviceLockFolder ({});
         folder.deleteRecursively();
     }
 
@@ -101,16 +106,13 @@ protected:
     }
 };
 
-/** The window on a simulated device as the application runs it: the device-in-use lock
-    in a folder of the test's own and the device objects' boxes shown as the program's. */
+/** The window on a simulated device as the application runs it: the device objects'
+    boxes shown as the program's. */
 class SimulatedWindow : public WindowOnSimulator
 {
 protected:
     void SetUp() override
     {
-        // The device-in-use lock is machine-wide: tests running side by side, in this
-        // program or another, would hold each other's simulated device.
-        setDeviceLockFolder (folder.getChildFile ("locks"));
         routeDeviceAlertsAsTheProgram();
         WindowOnSimulator::SetUp();
     }
@@ -118,7 +120,6 @@ protected:
     void TearDown() override
     {
         WindowOnSimulator::TearDown();
-        setDeviceLockFolder ({});
         routeDeviceAlerts ({});
     }
 

@@ -7,6 +7,7 @@
 // The foot controller's families (wfk, wfkmk3) send their dump of N messages (16 unless
 // given) each time Enter is pressed in the terminal, as the user starts it on the unit.
 #include <app/DexlinApplication.h>
+#include <comm/runtime/DeviceLock.h>
 #include <simapp/SimulatedSetup.h>
 
 #include <iostream>
@@ -44,6 +45,12 @@ int main (int argc, char** argv)
 
     linkFolder = juce::File::createTempFile ("dexlin-sim");
     setup = dexlin::sim::makeSimulatedSetup (argv[1], linkFolder);
+    // The simulated device is this process's own, but its port names are those of every
+    // simulated device of its family: with the machine-wide device-in-use lock, a second
+    // simulated program (or a test run) would find it held by the first.
+    const auto locks = linkFolder.getChildFile ("locks");
+    locks.createDirectory();
+    dexlin::setDeviceLockFolder (locks);
     if (setup == nullptr)
     {
         usage();
