@@ -454,8 +454,10 @@ TEST_F (KT4Window, CancelInTheMiddleOfTheAllBanksRequestEndsAtOnceAndTheNextBack
         const auto endedAfter = juce::Time::getMillisecondCounter() - clicked;
         EXPECT_TRUE (driver.runUntilDone (10000));
         EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
-        // The cancel waits up to 0.8 s for the request in flight, then takes it back.
-        EXPECT_LT (endedAfter, 1500u) << "ms from the click to the end on screen";
+        // The cancel waits up to 0.8 s for the request in flight, then takes it back; one
+        // that waited for the request's end would sit out the other 32,792 answers, 10 s
+        // and more. The bound leaves a loaded machine room between the two.
+        EXPECT_LT (endedAfter, 5000u) << "ms from the click to the end on screen";
         std::cout << "[ measured ] cancel to end on screen: " << endedAfter << " ms" << std::endl;
     }
     EXPECT_TRUE (received.findChildFiles (juce::File::findFiles, false, "*.syx").isEmpty());

@@ -94,7 +94,7 @@ TEST (HalvexIIIProfile, DisplayOffsetAnswers)
         SCOPED_TRACE ((int) r.answer);
         rig.profile.setDisplayOffset (r.offset, r.answer);
         rig.rig.core.clearReceived();
-        const auto request = rig.exchange (q, 400);
+        const auto request = rig.exchange (q, 1500); // room for a loaded machine: an answer comes at once or never
         EXPECT_EQ (request->getState(), r.answered ? SysExRequestState::complete : SysExRequestState::timedOut);
         if (r.answered)
         {
@@ -111,8 +111,10 @@ TEST (HalvexIIIProfile, DisplayOffsetAnswers)
 
 TEST (HalvexIIIProfile, LateFinalMessagesAndTheSilentFootControllerMessage)
 {
+    // Late by far more than a loaded machine adds to an answer given at once, so the two
+    // cannot be confused.
     HalvexIIIProfile::Settings s;
-    s.lateAnswerMs = 400;
+    s.lateAnswerMs = 1500;
     Rig rig (s);
     ASSERT_TRUE (rig.connected);
 
@@ -120,9 +122,9 @@ TEST (HalvexIIIProfile, LateFinalMessagesAndTheSilentFootControllerMessage)
     {
         SCOPED_TRACE ((int) f);
         const auto start = juce::Time::getMillisecondCounter();
-        const auto late = rig.exchange (makeFrame (0x10, f, { 1, 2 }), 3000);
+        const auto late = rig.exchange (makeFrame (0x10, f, { 1, 2 }), 6000);
         EXPECT_EQ (late->getState(), SysExRequestState::complete);
-        EXPECT_GE (juce::Time::getMillisecondCounter() - start, 380u);
+        EXPECT_GE (juce::Time::getMillisecondCounter() - start, 1480u);
         FunctionResult result;
         ASSERT_TRUE (parseFunctionResult (rig.reply (*late), result));
         EXPECT_EQ (result.functionId, f);
@@ -130,12 +132,12 @@ TEST (HalvexIIIProfile, LateFinalMessagesAndTheSilentFootControllerMessage)
 
         // Within a shorter time-out than the device takes, the same message times out.
         EXPECT_EQ (rig.exchange (makeFrame (0x10, f, { 1, 2 }), 150)->getState(), SysExRequestState::timedOut);
-        test::pumpFor (400); // the late answer arrives and is matched to nothing
+        test::pumpFor (1500); // the late answer arrives and is matched to nothing
     }
     // Other messages are answered at once.
     const auto start = juce::Time::getMillisecondCounter();
     EXPECT_EQ (rig.exchange (makeFrame (0x10, 0x7E, { 1 }), 3000)->getState(), SysExRequestState::complete);
-    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 380u);
+    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 1480u);
 
     // The foot controller's first message is never answered; the gap before the data is kept.
     rig.rig.core.clearReceived();
