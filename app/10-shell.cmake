@@ -16,6 +16,7 @@ add_library(dexlin_app STATIC
   ${CMAKE_CURRENT_LIST_DIR}/src/DexlinDialogBackup.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/MainAppWindow.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/DeviceAlertRoute.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/WindowEvents.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/DexlinApplication.cpp)
 target_include_directories(dexlin_app PUBLIC ${CMAKE_CURRENT_LIST_DIR}/include)
 target_link_libraries(dexlin_app PUBLIC dexlin_app_platform dexlin_panels_base dexlin_widgets dexlin_alerts

@@ -4,6 +4,7 @@
 
 #include <app/AppInfo.h>
 #include <app/Launcher.h>
+#include <app/WindowEvents.h>
 #include <comm/protocol/SysExFrame.h>
 #include <comm/runtime/MidiProcessing.h>
 #include <comm/syx/CabIrFiles.h>
@@ -46,6 +47,9 @@ bool DexlinDialog::devicePortsReady() const
 
 void DexlinDialog::timerCallback()
 {
+    // Window events stranded in the display connection's queue (a close request among
+    // them) would otherwise wait for the next event: at rest, for the user's next move.
+    dispatchQueuedWindowEvents();
     pollUpdateCheckThread();
     const auto now = juce::Time::getMillisecondCounter();
 

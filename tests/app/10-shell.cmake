@@ -8,6 +8,11 @@ dexlin_add_test(app_instance_channel_test
   LIBS dexlin_app_platform
   SANITIZE asan tsan)
 
+# Window events the display connection read while waiting for a reply reach the window.
+dexlin_add_app_window_test(app_window_events_test
+  SOURCES WindowEventsTest.cpp ConnectionQueue.cpp ConnectionQueue.h AppTestSupport.h
+  SANITIZE asan)
+
 # The real program under a window manager; its screenshots stay in the build folder.
 dexlin_add_test(app_program_test
   SOURCES ProgramTest.cpp ${PROJECT_SOURCE_DIR}/tests/support/ui/WindowTestMain.cpp
