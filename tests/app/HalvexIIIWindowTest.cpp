@@ -529,7 +529,7 @@ TEST_F (HalvexIIIWindow, UnplugDuringATransferEndsItClosesThePanelsAndReplugReco
     };
     ASSERT_TRUE (pumpUntil (ended, 8000));
     EXPECT_FALSE (finishedSeen);
-    pumpFor (300);
+    pumpUntil ([&] { return ! d.isConnected() && ! widget ("labelConnected")->isVisible() && ! widget ("checkOutput")->isVisible(); }, 3000);
     // The window shows the lost output: no connection, no output port, the file forgotten.
     EXPECT_FALSE (d.isConnected());
     EXPECT_FALSE (widget ("labelConnected")->isVisible());
@@ -548,7 +548,10 @@ TEST_F (HalvexIIIWindow, UnplugDuringATransferEndsItClosesThePanelsAndReplugReco
     setup->plugIn();
     ASSERT_TRUE (pumpUntil ([&] { return d.isConnected(); }, 10000));
     EXPECT_TRUE (pumpUntil ([&] { return ! d.isBusy(); }, 2000));
-    pumpFor (300);
+    pumpUntil ([&] {
+        return widget<juce::Label> ("labelConnected")->getText() == "Connected (FW: 22.00)" && widget ("labelConnected")->isVisible();
+    }, 3000);
+    pumpFor (300); // long enough for a query that should not come
     EXPECT_EQ (versionQueries(), 2u);
     EXPECT_EQ (widget<juce::Label> ("labelConnected")->getText(), "Connected (FW: 22.00)");
     EXPECT_TRUE (widget ("labelConnected")->isVisible());
@@ -600,7 +603,7 @@ TEST_F (HalvexIIIWindow, ShowRevealsTheLoadedFileOrTheReceiveFolderAndNamesAFirm
               driver.alert ("Dexlin", "The file \"empty.syx\" is empty: there is nothing in it to send.", AlertIcon::info);
               d.filesDropped ({ emptyFile.getFullPathName() }, 5, 5);
               EXPECT_TRUE (driver.runUntilDone (5000));
-              pumpFor (200);
+              pumpUntil ([&] { return widget<juce::TextEditor> ("editorDirectory")->getText().isEmpty(); }, 3000);
               EXPECT_EQ (widget<juce::TextEditor> ("editorDirectory")->getText(), "");
               d.setDirectory (DexlinDialog::Tab::send, receiveFolder.getFullPathName());
           },

@@ -403,7 +403,9 @@ TEST_F (KT4Window, AFileWithNothingToSendIsToldWhenLoaded)
         d.filesDropped ({ c.file.getFullPathName() }, 5, 5);
         EXPECT_TRUE (driver.runUntilDone (5000));
         EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
-        pumpFor (200);
+        pumpUntil ([&] {
+            return widget<juce::TextEditor> ("editorDirectory")->getText().isEmpty() && ! widget ("btnBegin")->isEnabled();
+        }, 3000);
         EXPECT_TRUE (d.getLoadedData().isEmpty());
         EXPECT_EQ (widget<juce::TextEditor> ("editorDirectory")->getText(), "");
         EXPECT_FALSE (widget ("btnBegin")->isEnabled());

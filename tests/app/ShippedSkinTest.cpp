@@ -53,7 +53,7 @@ TEST (ShippedSkin, BuildsEveryMainScreenEntryAndBothTabs)
 
         EXPECT_TRUE (writeSnapshot (window, pictureFile ("shipped-send-tab.png")));
         ASSERT_TRUE (clickComponent (*dialog.findWidget ("btnTabRecv")));
-        pumpFor (200);
+        pumpUntil ([&] { return dialog.getTab() == DexlinDialog::Tab::receive; }, 3000);
         EXPECT_EQ (dialog.getTab(), DexlinDialog::Tab::receive);
         EXPECT_EQ (dynamic_cast<juce::Label*> (dialog.findWidget ("labelDescription2"))->getText(),
                    "CHOOSE WHERE TO SAVE FILES");

@@ -271,7 +271,7 @@ TEST_F (SimulatedWindow, MidiDeviceReplugged150MsLaterIsReopenedAndAskedAgain)
     ASSERT_TRUE (pumpUntil (watchDrop, 3000));
     ASSERT_TRUE (pumpUntil ([&] { return d.isConnected(); }, 10000));
     EXPECT_EQ (versionQueries(), 2u);
-    pumpFor (250);
+    pumpUntil ([&] { return widget ("labelConnected")->isVisible(); }, 3000);
     EXPECT_TRUE (widget ("labelConnected")->isVisible());
 }
 
@@ -295,7 +295,7 @@ TEST_F (SimulatedWindow, SendEndsWithTheFamilysTextOrTheTimeoutTextAndRefusesFor
         click ("btnBrowse");
         EXPECT_TRUE (driver.runUntilDone (5000));
         EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
-        pumpFor (250);
+        pumpUntil ([&] { return widget<juce::TextEditor> ("editorDirectory")->getText() == "bank.syx"; }, 3000);
         EXPECT_EQ (widget<juce::TextEditor> ("editorDirectory")->getText(), "bank.syx");
         EXPECT_EQ (d.getLoadedData(), blockOf (frames));
         EXPECT_EQ (d.getDirectory (DexlinDialog::Tab::send), folder.getFullPathName());
@@ -306,7 +306,7 @@ TEST_F (SimulatedWindow, SendEndsWithTheFamilysTextOrTheTimeoutTextAndRefusesFor
 
     const auto sendAndExpect = [&] (const juce::String& text) {
         d.filesDropped ({ file.getFullPathName() }, 5, 5);
-        pumpFor (250);
+        pumpUntil ([&] { return widget ("btnBegin")->isEnabled(); }, 3000);
         ASSERT_TRUE (widget ("btnBegin")->isEnabled());
         ModalDriver driver;
         driver.alert ("Dexlin", text, AlertIcon::info);
@@ -332,8 +332,11 @@ TEST_F (SimulatedWindow, SendEndsWithTheFamilysTextOrTheTimeoutTextAndRefusesFor
         ASSERT_EQ (driver.getAlerts().size(), 1u);
         EXPECT_TRUE (driver.getAlerts()[0].modal);
     }
-    pumpFor (250);
     EXPECT_TRUE (d.getLoadedData().isEmpty());
+    // The field and Begin follow on the dialog's next tick.
+    EXPECT_TRUE (pumpUntil ([&] {
+        return widget<juce::TextEditor> ("editorDirectory")->getText().isEmpty() && ! widget ("btnBegin")->isEnabled();
+    }, 3000));
     EXPECT_EQ (widget<juce::TextEditor> ("editorDirectory")->getText(), "");
     EXPECT_FALSE (widget ("btnBegin")->isEnabled());
     EXPECT_EQ (d.getDirectory (DexlinDialog::Tab::send), foreign.getFullPathName());
@@ -349,7 +352,9 @@ TEST_F (SimulatedWindow, HalvexIIIConnectsReadsItsDisplayOffsetAndTakesAPresetIn
     ASSERT_TRUE (pumpUntil ([this] { return portsListed(); }, 8000));
     choose ("btnDevice", "Halvex III");
     ASSERT_TRUE (pumpUntil ([&] { return d.isConnected(); }, 10000));
-    pumpFor (400);
+    pumpUntil ([&] {
+        return widget<juce::Label> ("labelConnected")->getText() == "Connected (FW: 22.00)" && widget ("labelConnected")->isVisible();
+    }, 3000);
     EXPECT_EQ (widget<juce::Label> ("labelConnected")->getText(), "Connected (FW: 22.00)");
     EXPECT_TRUE (widget ("labelConnected")->isVisible());
     EXPECT_EQ (buttonLabel ("btnInput"), "Halvex III");
@@ -388,7 +393,9 @@ TEST_F (SimulatedWindow, BackupStepsLandInTheReceiveFolderWithPartialsAndTimeout
     const bool up = pumpUntil ([&] { return d.isConnected(); }, 10000);
     ASSERT_TRUE (up) << comm->isInputPresent() << comm->isOutputPresent() << comm->isRunning() << " "
                      << setup->core.getReceivedCount() << " " << d.getInputPortName() << "/" << d.getOutputPortName();
-    pumpFor (250);
+    pumpUntil ([&] {
+        return widget<juce::Label> ("labelConnected")->getText().startsWith ("Connected (FW: ") && widget ("labelConnected")->isVisible();
+    }, 3000);
     EXPECT_TRUE (widget<juce::Label> ("labelConnected")->getText().startsWith ("Connected (FW: "));
     EXPECT_TRUE (widget ("labelConnected")->isVisible());
     snapshot ("simulated-connected.png");

@@ -171,7 +171,8 @@ TEST_F (WFK202Window, BeginPressedAfterTheConnectionDroppedTheFileSendsNothing)
         EXPECT_TRUE (driver.getAlerts().empty());
     }
     EXPECT_FALSE (d.isBusy());
-    pumpFor (300);
+    pumpUntil ([&] { return ! widget ("btnBegin")->isEnabled(); }, 3000);
+    pumpFor (300); // long enough for a message that should not go out
     EXPECT_EQ (setup->core.getReceivedCount(), 0u);
     EXPECT_FALSE (widget ("btnBegin")->isEnabled());
 }

@@ -204,7 +204,7 @@ TEST_F (FirmwareToDevice, NewerFirmwareIsDownloadedAndBeginSendsItToTheDevice)
     EXPECT_TRUE (d.getLoadedData() == joined (firmwareFrames()));
     EXPECT_EQ (d.getLoadedKind(), FileKind::Firmware);
     EXPECT_EQ (dynamic_cast<juce::TextEditor*> (d.findWidget ("editorDirectory"))->getText(), "Halvex III firmware 24.03");
-    pumpFor (250);
+    pumpUntil ([&] { return shown ("btnFirmwareReady") && ! shown ("btnFirmwareAvailable"); }, 3000);
     EXPECT_EQ (buttonText ("btnFirmwareReady"), "Firmware update 24.03 is now ready to install. Click Begin to continue.");
     EXPECT_TRUE (shown ("btnFirmwareReady"));
     EXPECT_FALSE (shown ("btnFirmwareAvailable"));
@@ -240,6 +240,7 @@ TEST_F (FirmwareToDevice, NewerFirmwareIsDownloadedAndBeginSendsItToTheDevice)
         EXPECT_EQ (received[i], expected[i]) << i;
 
     // Sent: the banner that asks to install it is gone, and nothing else is offered.
+    pumpUntil ([&] { return ! shown ("btnFirmwareReady"); }, 3000);
     pumpFor (250);
     EXPECT_FALSE (shown ("btnFirmwareReady"));
     EXPECT_FALSE (shown ("btnFirmwareAvailable"));

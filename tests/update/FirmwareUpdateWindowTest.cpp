@@ -153,7 +153,7 @@ TEST_F (FirmwareUpdate, NewerFirmwareIsOfferedShownAndDownloadedIntoMemory)
 
     EXPECT_TRUE (dialog.getLoadedData() == firmwareSyx());
     EXPECT_EQ (dialog.getLoadedName(), "Halvex III firmware 24.03");
-    pumpFor (250);
+    pumpUntil ([&] { return shown ("btnFirmwareReady") && ! shown ("btnFirmwareAvailable"); }, 3000);
     EXPECT_TRUE (shown ("btnFirmwareReady"));
     EXPECT_FALSE (shown ("btnFirmwareAvailable"));
     writeSnapshot (*window, pictureFile ("firmware-ready.png"));
@@ -224,7 +224,7 @@ TEST_F (FirmwareUpdate, SkipIsWrittenAtExitAndHonouredAtTheNextConnection)
     panel()->getSkipBox()->setToggleState (true, juce::sendNotification);
     // Escape does what Cancel does, the skip box included.
     panel()->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
-    pumpFor (150);
+    pumpUntil ([&] { return panel() == nullptr && shown ("btnFirmwareAvailable"); }, 3000);
     EXPECT_EQ (panel(), nullptr);
     EXPECT_TRUE (shown ("btnFirmwareAvailable"));
     window.reset();
@@ -311,7 +311,7 @@ TEST_F (FirmwareUpdate, FailedOrCancelledDownloadsLoadNothing)
         EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
         EXPECT_FALSE (dialog.isDownloadedFirmwareLoaded());
         EXPECT_TRUE (dialog.getLoadedData().isEmpty());
-        pumpFor (150);
+        pumpUntil ([&] { return shown ("btnFirmwareAvailable"); }, 3000);
         EXPECT_TRUE (shown ("btnFirmwareAvailable")) << "offered again";
         window.reset();
     }
