@@ -529,7 +529,11 @@ TEST_F (HalvexIIIWindow, UnplugDuringATransferEndsItClosesThePanelsAndReplugReco
     };
     ASSERT_TRUE (pumpUntil (ended, 8000));
     EXPECT_FALSE (finishedSeen);
-    pumpUntil ([&] { return ! d.isConnected() && ! widget ("labelConnected")->isVisible() && ! widget ("checkOutput")->isVisible(); }, 3000);
+    pumpUntil ([&] {
+        return ! d.isConnected() && ! widget ("labelConnected")->isVisible() && ! widget ("checkOutput")->isVisible()
+               && ! d.isBusy() && ! widget ("labelProgress")->isVisible() && widget ("btnDevice")->isEnabled()
+               && widget ("btnTabRecv")->isEnabled();
+    }, 3000);
     // The window shows the lost output: no connection, no output port, the file forgotten.
     EXPECT_FALSE (d.isConnected());
     EXPECT_FALSE (widget ("labelConnected")->isVisible());
