@@ -45,17 +45,17 @@ int main (int argc, char** argv)
 
     linkFolder = juce::File::createTempFile ("dexlin-sim");
     setup = dexlin::sim::makeSimulatedSetup (argv[1], linkFolder);
+    if (setup == nullptr)
+    {
+        usage();
+        return 2;
+    }
     // The simulated device is this process's own, but its port names are those of every
     // simulated device of its family: with the machine-wide device-in-use lock, a second
     // simulated program (or a test run) would find it held by the first.
     const auto locks = linkFolder.getChildFile ("locks");
     locks.createDirectory();
     dexlin::setDeviceLockFolder (locks);
-    if (setup == nullptr)
-    {
-        usage();
-        return 2;
-    }
     int dumpMessages = 16;
     for (int i = 2; i < argc; ++i)
     {
