@@ -1,8 +1,10 @@
 // The blob utilities on any blob: the pattern search, the cut at headers (pieces that
-// join to the blob again) and the retargeting of every maker message to a model.
+// join to the blob again), the retargeting of every maker message to a model, and the
+// reading of a device's UTF-8 text (what it reads, it reads again unchanged).
 #include "FuzzSupport.h"
 
 #include <comm/syx/BlobUtils.h>
+#include <comm/syx/CommonUtils.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -46,5 +48,15 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         const juce::MidiMessage message (blob.getData(), (int) blob.getSize());
         getMessageModel (message, model);
     }
+
+    // Text as a device stores it: whatever bytes it holds, what reads as text is text.
+    const auto text = textFromUtf8Bytes (blob.getData(), blob.getSize());
+    DEXLIN_FUZZ_CHECK (text.getNumBytesAsUTF8() <= blob.getSize());
+    DEXLIN_FUZZ_CHECK (textFromUtf8Bytes (text.toRawUTF8(), text.getNumBytesAsUTF8()) == text);
+    bool plain = true;
+    for (size_t i = 0; i < blob.getSize() && plain; ++i)
+        plain = bytes[i] > 0 && (uint8_t) bytes[i] < 0x80;
+    if (plain)
+        DEXLIN_FUZZ_CHECK (text == juce::String::fromUTF8 (bytes, (int) blob.getSize()));
     return 0;
 }

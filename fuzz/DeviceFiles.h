@@ -1,12 +1,11 @@
 #pragma once
 // A family's classification and send preparation of a .syx file, on the model, firmware
 // and choices the first bytes of the input pick: where a choice bit says so, the file's
-// messages first answer the family's display-offset query; then identifyFile, then
-// prepareTransmit with
-// every confirmation dialog answered Send (the bank entry, and the cab box to tick, also
-// taken from the input). The dialogs are built from the device tests' skin fragment and
-// the built-in archive's pictures, and run by a host that drives their widgets without
-// a window.
+// messages first answer the family's display-offset query; then identifyFile (a file it
+// refuses says why), then prepareTransmit with every confirmation dialog answered Send
+// (the bank entry, and the cab box to tick, also taken from the input). The dialogs are
+// built from the device tests' skin fragment and the built-in archive's pictures, and run
+// by a host that drives their widgets without a window.
 #include "FuzzSupport.h"
 
 #include <devices/DeviceAlerts.h>
@@ -131,7 +130,11 @@ struct Rig
         if ((choice & 0x10) != 0)
             answerDisplayOffsetQuery (firmware, file);
         juce::String error;
-        device.identifyFile (file, error);
+        const auto kind = device.identifyFile (file, error);
+        DEXLIN_FUZZ_CHECK (kind == (int) device.getFileKind());
+        // A refused file says why.
+        if (kind == (int) FileKind::Unsupported || kind == (int) FileKind::WrongModel)
+            DEXLIN_FUZZ_CHECK (error.isNotEmpty());
         TransmitPlan plan;
         device.prepareTransmit ("fuzz.syx", file, plan);
     }

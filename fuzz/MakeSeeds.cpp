@@ -9,6 +9,7 @@
 #include <devices/PresetTranslator.h>
 
 #include <cstdio>
+#include <cstring>
 #include <initializer_list>
 #include <vector>
 
@@ -67,7 +68,7 @@ juce::MemoryBlock emptyPreset (uint8_t type)
     return out;
 }
 
-juce::MemoryBlock newerPreset (uint8_t model, int words)
+juce::MemoryBlock newerPreset (uint8_t model, int words, const char* name = "Seed Preset")
 {
     const ScopedModelId scoped (model);
     juce::MemoryBlock out;
@@ -80,9 +81,8 @@ juce::MemoryBlock newerPreset (uint8_t model, int words)
     data.count = (uint16_t) words;
     data.words.setSize ((size_t) words * 2, true);
     auto* w = static_cast<uint16_t*> (data.words.getData());
-    w[2] = 0xAA55;
-    const char name[] = "Seed Preset";
-    std::memcpy (static_cast<char*> (data.words.getData()) + 8, name, sizeof (name));
+    w[1] = 0xAA55; // the preset has a name
+    std::memcpy (static_cast<char*> (data.words.getData()) + 8, name, std::strlen (name) + 1);
     uint16_t check = 0;
     for (int i = 0; i < words; ++i)
         check ^= w[i];
@@ -136,6 +136,118 @@ juce::MemoryBlock displayOffsetReply (uint8_t model, int parameter, uint32_t val
     return juce::MemoryBlock (m.getRawData(), (size_t) m.getRawDataSize());
 }
 
+/** Bits written most significant first, as the compact preset's decoder reads them. */
+struct BitWriter
+{
+    std::vector<uint8_t> bytes;
+    int used = 0; // bits
+
+    void bit (int b)
+    {
+        if (used % 8 == 0)
+            bytes.push_back (0);
+        if (b != 0)
+            bytes.back() |= (uint8_t) (0x80 >> (used % 8));
+        ++used;
+    }
+    void bits (uint32_t value, int count)
+    {
+        for (int i = count - 1; i >= 0; --i)
+            bit ((int) ((value >> i) & 1));
+    }
+};
+
+/** A compact preset (4096 bytes) whose parameters are stored as a prefix-coded stream:
+    the code tree in pre-order (0 inner node, 1 leaf and its 8-bit value), then a code per
+    parameter. `oneLeaf`: a tree of one leaf, every parameter that leaf's value. */
+juce::MemoryBlock compressedCompactBytes (bool oneLeaf)
+{
+    BitWriter w;
+    if (oneLeaf)
+    {
+        w.bit (1);
+        w.bits (0x2A, 8);
+    }
+    else
+    {
+        // Leaves 0 ("0"), 1 ("10"), 2 ("110") and 3 ("111").
+        w.bit (0);
+        w.bit (1), w.bits (0, 8);
+        w.bit (0);
+        w.bit (1), w.bits (1, 8);
+        w.bit (0);
+        w.bit (1), w.bits (2, 8);
+        w.bit (1), w.bits (3, 8);
+        for (int i = 0; i < PresetTranslator::parameterCount; ++i)
+        {
+            const int v = i % 16 == 0 ? 1 + (i / 16) % 3 : 0;
+            if (v == 0)
+                w.bit (0);
+            else if (v == 1)
+                w.bits (0b10, 2);
+            else
+                w.bits (v == 2 ? 0b110 : 0b111, 3);
+        }
+    }
+    juce::MemoryBlock preset (PresetTranslator::compactSize, true);
+    auto* p = static_cast<uint8_t*> (preset.getData());
+    const auto n = (int) w.bytes.size();
+    p[2] = (uint8_t) (n & 0xFF);
+    p[3] = (uint8_t) (n >> 8);
+    const char name[] = "Packed Seed";
+    for (int i = 0; i < 32; ++i)
+        p[PresetTranslator::nameOffset + 2 * i] = (uint8_t) (i < (int) sizeof (name) - 1 ? name[i] : ' ');
+    std::memcpy (p + PresetTranslator::blockOffset, w.bytes.data(), w.bytes.size());
+    for (int i = 2048; i < PresetTranslator::compactSize; ++i)
+        p[i] = (uint8_t) (i * 7);
+    return preset;
+}
+
+/** The compact preset's bytes as header, data and footer messages. */
+juce::MemoryBlock compactMessages (const juce::MemoryBlock& bytes)
+{
+    PresetTranslator translator;
+    translator.setSource (bytes, 3);
+    juce::MemoryBlock out;
+    if (translator.convertTo (3))
+        translator.writeSysEx (out);
+    return out;
+}
+
+/** A block message (0x01) of the newer generation that carries `length` data bytes. */
+juce::MemoryBlock blockMessage (uint8_t model, int length)
+{
+    SysExBlockTransfer transfer;
+    transfer.modelId = model;
+    BlockTransferRecord record;
+    record.block = 27;
+    record.mode = 2;
+    record.parameter = 5;
+    record.value = 0x12345678;
+    record.length = length;
+    for (int i = 0; i < length; ++i)
+        record.data[i] = (uint8_t) (i * 37 + 1);
+    juce::MidiMessage m;
+    transfer.buildMessage (m, record);
+    return juce::MemoryBlock (m.getRawData(), (size_t) m.getRawDataSize());
+}
+
+/** `count` cabs of `model` one after the other, as a cab bank file holds them. */
+juce::MemoryBlock cabBank (uint8_t model, int count)
+{
+    juce::MemoryBlock out;
+    FirmwareVersionReply target;
+    target.modelId = model;
+    target.major = 20;
+    for (int i = 0; i < count; ++i)
+    {
+        juce::MemoryBlock cab;
+        buildCabMessages (cabWords (8), 1, (uint16_t) i, target, nullptr, cab);
+        out.append (cab.getData(), cab.getSize());
+    }
+    return out;
+}
+
 juce::MemoryBlock fileOf (uint8_t model, std::initializer_list<uint8_t> functions)
 {
     juce::MemoryBlock out;
@@ -182,6 +294,8 @@ int main (int argc, char** argv)
     write ("reply_parsers", "result", { 3, 6 }, join ({ request ({ 0x00, 0x5E, 0x2A, 0x03, 0x1C, 0x00 }),
                                                         frame (3, 0x64, { 0x1C, 0x00 }) }));
     write ("reply_parsers", "preset-dump", { 3, 6 }, join ({ request ({ 0x00, 0x5E, 0x2A, 0x03, 0x03, 0x00 }), compact }));
+    write ("reply_parsers", "block-data", { 0x10, 6 }, join ({ request ({ 0x00, 0x5E, 0x2A, 0x10, 0x01, 0x00 }), blockMessage (0x10, 10),
+                                                               blockMessage (0x12, 1000) }));
     write ("serial_assembler", "frames", {}, join ({ frame (0x10, 0x08, { 3, 0, 20, 0 }), juce::MemoryBlock ("\xFE\x90\x40", 3),
                                                      frame (0x10, 0x64, { 0x1C, 0 }), newerCab }));
 
@@ -190,10 +304,19 @@ int main (int argc, char** argv)
     write ("preset_translator", "large-to-compact", { 2, 0 }, large);
     write ("preset_translator", "pl6-to-kt4", { 1, 4 }, pl6);
     write ("preset_translator", "kt4-to-pl6", { 4, 1 }, kt4);
+    // Compact presets whose parameters are a prefix-coded stream, expanded for the XL:
+    // as messages, and as raw bytes the fuzzer may change without any checksum.
+    const auto packed = compressedCompactBytes (false), oneLeaf = compressedCompactBytes (true);
+    write ("preset_translator", "packed-compact-to-large", { 0, 2 }, compactMessages (packed));
+    write ("preset_translator", "one-leaf-compact-to-xlplus", { 0, 3 }, compactMessages (oneLeaf));
+    write ("preset_translator", "raw-packed-compact-to-large", { 0x80, 2 }, packed);
+    // A newer preset, its name UTF-8 text (named only, not converted).
+    write ("preset_translator", "newer-utf8-name", { 6, 0 }, newerPreset (0x10, 64, "S\xc3\xa9" "ed \xe2\x82\xac Pr\xf0\x9f\x8e\xb8" "set"));
     write ("backup_names", "preset", {}, compact);
     write ("backup_names", "newer-preset", {}, newer);
     write ("backup_names", "cab", {}, cab);
     write ("backup_names", "hires-cab", {}, hiRes);
+    write ("backup_names", "newer-utf8-name", {}, newerPreset (0x10, 64, "Caf\xc3\xa9 \xe2\x82\xac"));
 
     // Feeds: option bits (1: "win" attribute, 2: Windows), or the firmware feed's model.
     write ("update_feed", "feed", { 3 },
@@ -257,8 +380,49 @@ int main (int argc, char** argv)
                    family.files[i].second);
 
     // The display-offset answer first (choice bit 0x10), then a preset to send.
+    // Cab banks at and past the most the Halvex II (100) and the XL (128) take.
+    write ("halvexii_files", "cab-bank-100", { 0, 20, 0, 2, 0, 0x01 }, cabBank (3, 100));
+    write ("halvexii_files", "cab-bank-101", { 0, 20, 0, 2, 0, 0x01 }, cabBank (3, 101));
+    write ("halvexii_files", "xl-cab-bank-128", { 1, 20, 0, 2, 0, 0x01 }, cabBank (6, 128));
+    write ("halvexii_files", "xl-cab-bank-129", { 1, 20, 0, 2, 0, 0x01 }, cabBank (6, 129));
+
     write ("halvexiii_files", "display-offset", { 0, 20, 0, 2, 1, 0x11 }, join ({ displayOffsetReply (0x10, 72, 1), newer }));
     write ("rv7_files", "display-offset", { 0, 20, 0, 2, 0, 0x11 },
            join ({ displayOffsetReply (0x12, 83, 1), newerPreset (0x12, 64) }));
+
+    // Backups: family, model index, actions (count, then control, value high and low),
+    // then the device's firmware-version reply, its status reply and its answer to the
+    // display-offset query.
+    struct Unit
+    {
+        const char* name;
+        uint8_t family, modelIndex, model, major, minor;
+        uint16_t userCabs;
+        juce::MemoryBlock offsetAnswer;
+    };
+    const std::vector<Unit> units = {
+        { "halvexii", 0, 0, 3, 20, 5, 16, frame (3, 0x35, { 0, 0, 1, 0, 0 }) },
+        { "halvexii-old", 0, 0, 3, 12, 0, 0, {} },
+        { "halvexii-xl", 0, 1, 6, 15, 4, 0, frame (6, 0x35, { 0, 0, 1, 0, 0 }) },
+        { "halvexii-xlplus", 0, 2, 7, 21, 0, 24, {} },
+        { "halvexiii", 1, 0, 0x10, 0x45, 2, 20, displayOffsetReply (0x10, 72, 1) },
+        { "rv2", 2, 0, 0x11, 3, 0, 20, {} },
+        { "rv7", 3, 0, 0x12, 3, 0, 20, displayOffsetReply (0x12, 83, 1) },
+        { "pl6", 4, 0, 5, 2, 10, 0, {} },
+        { "pl6mk2", 4, 1, 10, 2, 10, 0, {} },
+        { "kt4", 5, 0, 8, 4, 0, 12, {} },
+        { "wfk202", 6, 1, 4, 1, 0, 0, {} },
+        { "utility", 7, 0, 255, 0, 0, 0, {} },
+    };
+    for (const auto& u : units)
+    {
+        const auto replies = join ({ frame (u.model, 0x08, { u.major, 0, u.minor, 0, 0, 0 }),
+                                     frame (u.model, 0x47, { 1, 0, 2, 0, (uint8_t) (u.userCabs & 0x7F), (uint8_t) (u.userCabs >> 7), 3, 0, 0, 8 }),
+                                     u.offsetAnswer });
+        write ("backup_plan", juce::String (u.name) + "-as-shown", { u.family, u.modelIndex, 0 }, replies);
+        for (uint8_t control = 0; control < 4; ++control)
+            write ("backup_plan", juce::String (u.name) + "-control-" + juce::String (control),
+                   { u.family, u.modelIndex, 2, control, 0, 1, (uint8_t) (control + 4), 0, 0 }, replies);
+    }
     return 0;
 }

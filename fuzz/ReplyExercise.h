@@ -4,6 +4,7 @@
 #include "FuzzSupport.h"
 
 #include <comm/protocol/ReplyMatching.h>
+#include <comm/protocol/SysExBlockTransfer.h>
 #include <comm/protocol/SysExParsers.h>
 
 #include <cstdio>
@@ -11,6 +12,25 @@
 
 namespace dexlin::fuzz
 {
+/** A block message that reads is written again by the builder and reads the same. */
+inline void checkBlockMessage (const juce::MidiMessage& m)
+{
+    auto record = std::make_unique<BlockTransferRecord>();
+    if (! parseBlockMessage (m, *record))
+        return;
+    DEXLIN_FUZZ_CHECK (record->length >= 0 && record->length <= BlockTransferRecord::maxData);
+    SysExBlockTransfer transfer;
+    transfer.modelId = m.getRawData()[4];
+    juce::MidiMessage rebuilt;
+    DEXLIN_FUZZ_CHECK (transfer.buildMessage (rebuilt, *record));
+    auto again = std::make_unique<BlockTransferRecord>();
+    DEXLIN_FUZZ_CHECK (parseBlockMessage (rebuilt, *again));
+    DEXLIN_FUZZ_CHECK (again->block == record->block && again->mode == record->mode && again->parameter == record->parameter
+                       && again->value == record->value && again->status == record->status
+                       && again->length == record->length);
+    DEXLIN_FUZZ_CHECK (sameBytes (again->data, (size_t) again->length, record->data, (size_t) record->length));
+}
+
 inline void parseEveryWay (const juce::MidiMessage& m)
 {
     FirmwareVersionReply firmware;
@@ -62,6 +82,7 @@ inline void parseEveryWay (const juce::MidiMessage& m)
     parseCabIrFooter (m, size);
     hasValidChecksum (m);
     isNewGenerationFrame (m);
+    checkBlockMessage (m);
 }
 
 /** Parses the message every way, then offers it to the request as the communication
