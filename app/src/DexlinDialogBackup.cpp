@@ -26,8 +26,9 @@ void DexlinDialog::requestNextBackupStep()
 {
     if (retryPending && backupRequest != nullptr)
     {
-        backupRequest->clearReplies();
-        backupRequest->reset (backupRequest->getTimeout());
+        // The same request goes out again expecting the same answer: everything the device
+        // set when it built the request stays, and only the failed attempt is forgotten.
+        backupRequest->rearm (backupBuiltReplies);
     }
     else
     {
@@ -35,6 +36,8 @@ void DexlinDialog::requestNextBackupStep()
         if (selectedDevice != nullptr)
             backupRequest = selectedDevice->nextBackupRequest (itemPrefix, stepFileName, stepDescription, stepProgress,
                                                                stepDone);
+        if (backupRequest != nullptr)
+            backupBuiltReplies = backupRequest->getExpectedReplies();
         retryPending = false;
         retryCount = 0;
         retryTime = 0;

@@ -287,6 +287,7 @@ private:
     juce::uint32 retryTime = 0;
     bool backupCancel = false;
     juce::uint32 cancelTime = 0;
+    int backupBuiltReplies = 1; // the replies the current request expected as the device built it
 
     // Quit.
     bool holdNotices = false;
