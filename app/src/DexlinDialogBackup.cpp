@@ -26,8 +26,9 @@ void DexlinDialog::requestNextBackupStep()
 {
     if (retryPending && backupRequest != nullptr)
     {
-        backupRequest->clearReplies();
-        backupRequest->reset (backupRequest->getTimeout());
+        // The same request goes out again expecting the same answer: everything the device
+        // set when it built the request stays, and only the failed attempt is forgotten.
+        backupRequest->rearm (backupBuiltReplies);
     }
     else
     {
@@ -35,6 +36,8 @@ void DexlinDialog::requestNextBackupStep()
         if (selectedDevice != nullptr)
             backupRequest = selectedDevice->nextBackupRequest (itemPrefix, stepFileName, stepDescription, stepProgress,
                                                                stepDone);
+        if (backupRequest != nullptr)
+            backupBuiltReplies = backupRequest->getExpectedReplies();
         retryPending = false;
         retryCount = 0;
         retryTime = 0;
@@ -90,7 +93,7 @@ void DexlinDialog::pollBackup()
 
         if ((state == SysExRequestState::complete || (unsent && state == SysExRequestState::pending)) && allReplies)
         {
-            backupRequest->appendRepliesTo (receiveBuffer);
+            keepBackupReplies();
             if (stepDone)
             {
                 stepDone = false;
@@ -138,7 +141,10 @@ void DexlinDialog::endCancelledBackup()
 
 void DexlinDialog::endBackup (juce::String text, bool partial, bool warning)
 {
-    dropBackupRequest();
+    // A step ended before its request completed keeps the whole messages that request
+    // brought, as it keeps those of the step's earlier requests: they go into the partial
+    // file together.
+    dropBackupRequest (partial);
     backupCancel = false;
     retryPending = false;
     stepDone = false;
@@ -161,13 +167,35 @@ void DexlinDialog::endBackup (juce::String text, bool partial, bool warning)
         showInfo (text);
 }
 
-void DexlinDialog::dropBackupRequest()
+void DexlinDialog::dropBackupRequest (bool keepReplies)
 {
+    if (backupRequest == nullptr)
+        return;
+    // Taken back first, so that no reply is added to it from here on.
+    const bool withdrawn = midi == nullptr || midi->withdrawRequest (backupRequest.get());
+    if (keepReplies)
+        keepBackupReplies();
     // A request the thread would not give back within its wait is left to it rather than
     // freed under it.
-    if (backupRequest != nullptr && midi != nullptr && ! midi->withdrawRequest (backupRequest.get()))
-        backupRequest.release();
+    if (! withdrawn)
+        (void) backupRequest.release();
     backupRequest.reset();
+}
+
+void DexlinDialog::keepBackupReplies()
+{
+    if (backupRequest == nullptr || backupRequest->getReplyCount() == 0)
+        return;
+    backupRequest->appendRepliesTo (receiveBuffer);
+    // Kept once: a cancel that ends the backup after this must not add them again.
+    backupRequest->clearReplies();
+    heldFileName = stepFileName;
+    heldItemPrefix = itemPrefix;
+}
+
+bool DexlinDialog::isLineFinishingCancelledAnswer() const
+{
+    return midi != nullptr && midi->isRunning() && midi->isFinishingWithdrawnAnswer();
 }
 
 bool DexlinDialog::writeReceivedFile (bool partial)
@@ -180,16 +208,18 @@ bool DexlinDialog::writeReceivedFile (bool partial)
 
 juce::String DexlinDialog::saveReceivedFile (bool partial)
 {
+    // Named as the last request whose messages the buffer holds was named: a step's later
+    // request, whose name may say more, has brought nothing to it.
     juce::String path;
-    if (stepFileName.isNotEmpty())
+    if (heldFileName.isNotEmpty())
     {
         path = getDirectory (Tab::receive);
         if (! path.endsWithChar (juce::File::getSeparatorChar()))
             path << juce::File::getSeparatorString();
-        path << stepFileName;
+        path << heldFileName;
     }
     else
-        path = makeReceivedPresetFileName (receiveBuffer, itemPrefix);
+        path = makeReceivedPresetFileName (receiveBuffer, heldItemPrefix);
 
     if (partial)
     {

@@ -278,13 +278,15 @@ void DexlinDialog::updateStepLabels()
                   sendTab && firmwareAvailable && ! downloadedFirmwareLoaded && firmwarePanel == nullptr);
     setVisibleIf (btnFirmwareReady.get(), sendTab && firmwareAvailable && downloadedFirmwareLoaded);
 
-    const bool beginEnabled = sendTab ? (! loadedData.isEmpty() && ! busy) : (in && ! busy);
+    // Nothing can go out while the device still sends the rest of a cancelled answer.
+    const bool lineFinishing = isLineFinishingCancelledAnswer();
+    const bool beginEnabled = ! lineFinishing && (sendTab ? (! loadedData.isEmpty() && ! busy) : (in && ! busy));
     setEnabledIf (btnBegin.get(), beginEnabled);
     setEnabledIf (progressBar.get(), busy);
     const bool singleItem = loadedKind == FileKind::Preset || loadedKind == FileKind::Cab;
     setEnabledIf (btnCancel.get(), busy && ! (sendTab && singleItem));
     setVisibleIf (checkTransmit.get(), sendTab && busy);
-    setVisibleIf (labelProgress.get(), busy || postTransferWait);
+    setVisibleIf (labelProgress.get(), busy || postTransferWait || lineFinishing);
 
     const bool delayShown = sendTab && device && out && currentEntry.usesBufferDelay;
     setVisibleIf (labelBufDelay.get(), delayShown);

@@ -305,6 +305,11 @@ void DexlinDialog::updateProgress()
         else if (backupRequest != nullptr && backupRequest->getExpectedReplies() > 0)
             value = (double) backupRequest->getReplyCount() / (double) backupRequest->getExpectedReplies();
     }
+    else if (isLineFinishingCancelledAnswer())
+    {
+        percentage = false;
+        label = "Waiting for the device to finish sending...";
+    }
 
     // The bar repaints itself when what it shows changes; an unchanged bar is left alone,
     // so that an idle tick draws nothing.

@@ -9,6 +9,7 @@
 #include <panels/KT4BackupDialog.h>
 #include <widgets/TVXProgressBar.h>
 
+#include <cstring>
 #include <iostream>
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -445,7 +446,7 @@ TEST_F (KT4Window, CancelInTheMiddleOfTheAllBanksRequestEndsAtOnceAndTheNextBack
     ASSERT_NE (progress, nullptr);
     {
         ModalDriver driver;
-        driver.alert ("Dexlin", "Backup has been cancelled.", AlertIcon::info);
+        driver.alert ("Dexlin", "Backup has been cancelled.\nPartial backup file written to disk.", AlertIcon::info);
         begin();
         ASSERT_TRUE (pumpUntil ([&] { return progress->progress * 33792.0 >= 1000.0; }, 60000));
         EXPECT_LT (progress->progress, 0.5);
@@ -462,11 +463,43 @@ TEST_F (KT4Window, CancelInTheMiddleOfTheAllBanksRequestEndsAtOnceAndTheNextBack
         EXPECT_LT (endedAfter, 5000u) << "ms from the click to the end on screen";
         std::cout << "[ measured ] cancel to end on screen: " << endedAfter << " ms" << std::endl;
     }
-    EXPECT_TRUE (received.findChildFiles (juce::File::findFiles, false, "*.syx").isEmpty());
+    // The device still sends the rest of the cancelled answer: the screen says so, and Begin
+    // waits until the line is free.
+    auto* waiting = widget<juce::Label> ("labelProgress");
+    ASSERT_NE (waiting, nullptr);
+    EXPECT_TRUE (pumpUntil ([&] { return waiting->isVisible(); }, 3000));
+    EXPECT_EQ (waiting->getText(), "Waiting for the device to finish sending...");
+    EXPECT_FALSE (widget ("btnBegin")->isEnabled());
+    snapshot ("simulated-kt4-backup-waiting-for-the-line.png");
 
-    // The device still sends the rest of the cancelled answer, now at full speed; the next
-    // backup's file holds its own answer, byte for byte.
+    // What came of the answer is kept: its whole messages, as the device sent them, in the
+    // step's partial file.
+    const auto partials = received.findChildFiles (juce::File::findFiles, false, "*.syx");
+    EXPECT_EQ (partials.size(), 1);
+    for (const auto& partial : partials)
+    {
+        EXPECT_TRUE (partial.getFileName().matchesWildcard ("KT4-*-All-Preset-Banks-partial.syx", false)) << partial.getFileName();
+        juce::MemoryBlock kept;
+        ASSERT_TRUE (partial.loadFileAsData (kept));
+        const auto keptFrames = fixture::framesIn (fixture::bytesOf (kept));
+        EXPECT_GE (keptFrames.size(), 1000u);
+        EXPECT_LT (keptFrames.size(), 33792u);
+        ASSERT_LE (kept.getSize(), expected.getSize());
+        EXPECT_EQ (std::memcmp (kept.getData(), expected.getData(), kept.getSize()), 0);
+        partial.deleteFile();
+    }
+
+    // The rest now comes at full speed; once it is in, Begin is back.
     setup->core.setReplyGapUs (0);
+    bool waitingWhileBeginEnabled = false;
+    ASSERT_TRUE (pumpUntil ([&] {
+        waitingWhileBeginEnabled = waitingWhileBeginEnabled || (waiting->isVisible() && widget ("btnBegin")->isEnabled());
+        return widget ("btnBegin")->isEnabled();
+    }, 60000));
+    EXPECT_FALSE (waitingWhileBeginEnabled);
+    EXPECT_FALSE (waiting->isVisible());
+
+    // The next backup's file holds its own answer, byte for byte.
     setup->core.clearReceived();
     {
         ModalDriver driver;
@@ -483,5 +516,61 @@ TEST_F (KT4Window, CancelInTheMiddleOfTheAllBanksRequestEndsAtOnceAndTheNextBack
     ASSERT_TRUE (files[0].loadFileAsData (data));
     EXPECT_EQ (data.getSize(), expected.getSize());
     EXPECT_TRUE (data == expected);
+}
+} // namespace dexlin::test
+
+namespace dexlin::test
+{
+TEST_F (KT4Window, ABankSetCancelledWhileABankGoesUnansweredIsNamedAfterTheLastBankItHolds)
+{
+    auto* kt4 = connect (DexlinDialog::Tab::receive);
+    ASSERT_NE (kt4, nullptr);
+    auto& d = dialog();
+    const auto received = useReceiveFolder();
+
+    // What the device answers for banks 1 to 14; it does not answer the request for bank 15.
+    juce::MemoryBlock banks1to14;
+    for (std::uint8_t b = 0; b < 14; ++b)
+    {
+        const auto bank = blockOf (setup->core.receive (sim::makeFrame (0x08, 0x1C, { b })).frames);
+        banks1to14.append (bank.getData(), bank.getSize());
+    }
+    setup->core.clearReceived();
+    const auto bank15 = sim::makeFrame (0x08, 0x1C, { 14 });
+    setup->core.setRule ([bank15] (size_t, const Frame& f) {
+        sim::DeviceCore::Action a;
+        a.silent = f == bank15;
+        return a;
+    });
+
+    click ("btnBegin");
+    auto* panel = dynamic_cast<KT4BackupDialog*> (kt4->getBackupPanel());
+    ASSERT_TRUE (d.isPanelShown() && panel != nullptr);
+    panel->buttonClicked (panel->getToggle ("backupSetsOfPresetBanksToggle"));
+    for (int i = 0; i < panel->getSetToggles().size(); ++i)
+        panel->getSetToggles()[i]->setToggleState (i == 0, juce::dontSendNotification);
+    {
+        ModalDriver driver;
+        driver.alert ("Dexlin", "Backup has been cancelled.\nPartial backup file written to disk.", AlertIcon::info);
+        ASSERT_TRUE (clickComponent (*panel->getOkayButton()));
+        ASSERT_TRUE (pumpUntil ([&] {
+            for (auto& r : setup->core.getReceived())
+                if (r.bytes == bank15)
+                    return true;
+            return false;
+        }, 60000));
+        click ("btnCancel");
+        EXPECT_TRUE (driver.runUntilDone (20000));
+        EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+    }
+    setup->core.setRule ({});
+
+    const auto files = received.findChildFiles (juce::File::findFiles, false, "*");
+    ASSERT_EQ (files.size(), 1);
+    EXPECT_TRUE (files[0].getFileName().matchesWildcard ("KT4-*-preset-bank-14-partial.syx", false)) << files[0].getFileName();
+    juce::MemoryBlock kept;
+    ASSERT_TRUE (files[0].loadFileAsData (kept));
+    EXPECT_EQ (kept.getSize(), banks1to14.getSize());
+    EXPECT_TRUE (kept == banks1to14);
 }
 } // namespace dexlin::test

@@ -2,15 +2,20 @@
 // the machine's MIDI and serial ports. A test fixture for clicking through the program
 // without hardware; the shipped program reads no argument.
 //
-//   dexlin_simulated_app <family> [--sink] [--dump N]
+//   dexlin_simulated_app <family> [--sink] [--dump N] [--silent-backup-requests N] [--reply-gap-ms N]
 //
+// Faults for trying the backup path by hand: the device leaves the first N backup requests
+// (preset, preset bank, cab, cab bank, system) unanswered, and pauses N ms after every
+// message of an answer, so that a long answer can be watched and cancelled.
 // The foot controller's families (wfk, wfkmk3) send their dump of N messages (16 unless
 // given) each time Enter is pressed in the terminal, as the user starts it on the unit.
 #include <app/DexlinApplication.h>
 #include <comm/runtime/DeviceLock.h>
 #include <simapp/SimulatedSetup.h>
 
+#include <atomic>
 #include <iostream>
+#include <memory>
 #include <thread>
 
 namespace
@@ -31,7 +36,7 @@ juce::JUCEApplicationBase* createApplication() { return new SimulatedApplication
 
 void usage()
 {
-    std::cerr << "usage: dexlin_simulated_app <family> [--sink] [--dump N]\nfamilies:" << dexlin::sim::simulatedFamilyNames() << '\n';
+    std::cerr << "usage: dexlin_simulated_app <family> [--sink] [--dump N] [--silent-backup-requests N] [--reply-gap-ms N]\nfamilies:" << dexlin::sim::simulatedFamilyNames() << '\n';
 }
 } // namespace
 
@@ -63,6 +68,20 @@ int main (int argc, char** argv)
             setup->store().setSink (true);
         if (juce::String (argv[i]) == "--dump" && i + 1 < argc)
             dumpMessages = juce::jmax (1, juce::String (argv[++i]).getIntValue());
+        if (juce::String (argv[i]) == "--silent-backup-requests" && i + 1 < argc)
+        {
+            auto unanswered = std::make_shared<std::atomic<int>> (juce::String (argv[++i]).getIntValue());
+            setup->core.setRule ([unanswered] (size_t, const dexlin::sim::Frame& f) {
+                dexlin::sim::DeviceCore::Action a;
+                const bool backupRequest = f.size() > 5 && (f[5] == 0x03 || f[5] == 0x19 || f[5] == 0x1C || f[5] == 0x43 || f[5] == 0x44);
+                a.silent = backupRequest && (*unanswered)-- > 0;
+                if (a.silent)
+                    std::cout << "backup request left unanswered" << std::endl;
+                return a;
+            });
+        }
+        if (juce::String (argv[i]) == "--reply-gap-ms" && i + 1 < argc)
+            setup->core.setReplyGapUs (1000 * juce::jmax (0, juce::String (argv[++i]).getIntValue()));
     }
 
     std::cout << "simulated " << argv[1] << ": choose the ports \"" << setup->inputPortText << "\" and \""

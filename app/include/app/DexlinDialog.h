@@ -218,8 +218,15 @@ private:
     void endCancelledBackup();
     /** Ends the backup with one box; `partial`: the unfinished step's bytes are written first. */
     void endBackup (juce::String text, bool partial, bool warning = false);
-    /** Frees the backup request, taking it back first from the queue or from flight. */
-    void dropBackupRequest();
+    /** Frees the backup request, taking it back first from the queue or from flight;
+        `keepReplies`: the whole messages it holds go into the receive buffer first. */
+    void dropBackupRequest (bool keepReplies = false);
+    /** Adds the backup request's replies to the receive buffer, which then holds what the
+        request was named for. */
+    void keepBackupReplies();
+    /** The device is still sending the rest of a cancelled answer: nothing else can go out
+        until it is in. */
+    bool isLineFinishingCancelledAnswer() const;
     /** The device's end-of-transfer message, when it has one. */
     void sendTransferEnd();
     /** A send or a backup is under way. */
@@ -287,6 +294,10 @@ private:
     juce::uint32 retryTime = 0;
     bool backupCancel = false;
     juce::uint32 cancelTime = 0;
+    int backupBuiltReplies = 1; // the replies the current request expected as the device built it
+    // The names given with the last request whose replies are in the receive buffer: a
+    // partial file is named for what it holds.
+    juce::String heldFileName, heldItemPrefix;
 
     // Quit.
     bool holdNotices = false;

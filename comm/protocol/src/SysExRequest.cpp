@@ -230,6 +230,19 @@ void SysExRequest::reset (uint32_t timeout)
     handlingFlags = 0;
 }
 
+void SysExRequest::rearm (int32_t expected)
+{
+    clearReplies();
+    setExpectedReplies (expected);
+    {
+        const juce::ScopedLock tl (timeLock);
+        sentAt = completedAt = lastActivity = 0;
+        written = false;
+    }
+    setState (SysExRequestState::pending);
+    setInFlight (false);
+}
+
 void SysExRequest::setClock (Clock c)
 {
     clock = std::move (c);

@@ -262,6 +262,7 @@ void MidiProcessing::takeWithdrawal()
             leaving->setInFlight (false);
             standIn = std::move (next);
             currentRequest = standIn.get();
+            finishingWithdrawn = true;
         }
     }
     withdrawn.signal();
@@ -282,7 +283,10 @@ void MidiProcessing::release (SysExRequest* request)
     if (answered)
         withdrawn.signal();
     if (request == standIn.get())
+    {
         standIn.reset();
+        finishingWithdrawn = false;
+    }
     else
         endRelay.triggerAsyncUpdate();
 }

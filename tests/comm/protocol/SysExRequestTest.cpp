@@ -184,3 +184,40 @@ TEST (SysExRequest, ResetKeepsMessageAndReplies)
     EXPECT_EQ (1u, r.getReplyCount());
     EXPECT_EQ ("F0 00 5E 2A 10 08 1C F7", hex (r.message));
 }
+
+TEST (SysExRequest, RearmedForAnotherAttemptExpectsTheAnswerItWasBuiltFor)
+{
+    FakeClock t;
+    SysExRequest r (msg ("F0 00 5E 2A 05 1C 02 39 F7"));
+    r.setClock (t.clock());
+    r.setTimeout (500);
+    r.setExpectedReplies (3);
+    r.setUserFlags (true);
+    r.handlingFlags = 9;
+
+    // A first attempt that brought one message, the count changed meanwhile, then quiet.
+    t.now = 10;
+    r.markSent();
+    r.addReply (reply);
+    r.setExpectedReplies (40);
+    t.now = 600;
+    ASSERT_TRUE (r.hasTimedOut());
+
+    r.rearm (3);
+    EXPECT_EQ (3, r.getExpectedReplies());
+    EXPECT_EQ (0u, r.getReplyCount());
+    EXPECT_FALSE (r.wasWritten());
+    EXPECT_EQ (0u, r.getLastActivity());
+    EXPECT_EQ (SysExRequestState::pending, r.getState());
+    EXPECT_EQ (500u, r.getTimeout());
+    EXPECT_TRUE (r.getUserFlag());
+    EXPECT_EQ (9u, r.handlingFlags);
+    EXPECT_EQ ("F0 00 5E 2A 05 1C 02 39 F7", hex (r.message));
+
+    // The second attempt completes with the whole answer, not with its first message.
+    r.markSent();
+    EXPECT_FALSE (r.addReply (reply));
+    EXPECT_FALSE (r.addReply (reply));
+    EXPECT_TRUE (r.addReply (reply));
+    EXPECT_EQ (SysExRequestState::complete, r.getState());
+}

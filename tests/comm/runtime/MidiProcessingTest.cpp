@@ -179,10 +179,13 @@ TEST (CommunicationWithdrawal, LateAnswersOfAWithdrawnRequestReachNoLaterRequest
 
     EXPECT_TRUE (rig.comm->withdrawRequest (queued.get()));
     EXPECT_EQ (queued->getState(), SysExRequestState::cancelled);
+    EXPECT_FALSE (rig.comm->isFinishingWithdrawnAnswer()) << "a queued one leaves nothing to wait for";
     EXPECT_TRUE (rig.comm->withdrawRequest (first.get()));
     EXPECT_EQ (first->getState(), SysExRequestState::cancelled);
     const auto kept = first->getReplyCount();
     EXPECT_LT (kept, 200u);
+    // The rest of its answer is still coming: the line is not free for the next request.
+    EXPECT_TRUE (rig.comm->isFinishingWithdrawnAnswer());
 
     auto second = requestFor (3);
     rig.comm->enqueueRequest (second.get());
@@ -198,6 +201,7 @@ TEST (CommunicationWithdrawal, LateAnswersOfAWithdrawnRequestReachNoLaterRequest
         EXPECT_EQ (reply.getRawData()[7], (int) (i & 0x7F)) << i;
     }
     EXPECT_EQ (first->getReplyCount(), kept);
+    EXPECT_FALSE (rig.comm->isFinishingWithdrawnAnswer());
     const auto received = rig.core.getReceived();
     ASSERT_EQ (received.size(), 2u); // the queued one never went out
     EXPECT_EQ (received[1].bytes[6], 3);

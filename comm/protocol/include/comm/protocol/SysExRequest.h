@@ -135,6 +135,12 @@ public:
 
     /** Back to a fresh request with `timeoutMs`; keeps the message and the replies. */
     void reset (uint32_t timeoutMs);
+    /** Owner only, once the request has ended: ready to be queued again for another attempt
+        at the same exchange. The last attempt's replies, time stamps and outcome go; the
+        message, the time-out and the flags stay as they were set, and the expected count
+        becomes `expected`, the count the request was built with (the matching may have
+        changed it from what the last attempt brought). */
+    void rearm (int32_t expected);
 
     /** Replaces the millisecond clock (tests); set it before the request is queued. */
     void setClock (Clock clock);

@@ -31,6 +31,7 @@
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -89,6 +90,9 @@ public:
         its state): its owner may delete it. False only when the thread did not take it over
         within `waitMs`; it then still reads `pending`. */
     bool withdrawRequest (SysExRequest* request, int waitMs = 1000);
+    /** True while the rest of a withdrawn request's answer is still taken in (any thread):
+        nothing queued is written until it is all in or the line has gone quiet. */
+    bool isFinishingWithdrawnAnswer() const noexcept { return finishingWithdrawn.load(); }
     /** Called on the message thread soon after a request in flight ended (complete, timed out
         or dropped unsent), so that its owner need not poll for it. Message thread only. */
     std::function<void()> onRequestEnded;
@@ -153,6 +157,7 @@ private:
     SysExRequest* withdrawal = nullptr; // under queueLock: the request in flight to take back
     juce::WaitableEvent withdrawn;
     std::unique_ptr<SysExRequest> standIn; // communication thread only
+    std::atomic<bool> finishingWithdrawn { false }; // a stand-in exists
     EndRelay endRelay { *this };
 
     juce::CriticalSection presentLock;
