@@ -6,6 +6,8 @@
 //
 // The foot controller's families (wfk, wfkmk3) send their dump of N messages (16 unless
 // given) each time Enter is pressed in the terminal, as the user starts it on the unit.
+// Typed in the terminal, "unplug" takes the simulated device away (its MIDI ports leave
+// the lists, its serial line hangs up) and "plug" brings it back.
 #include <app/DexlinApplication.h>
 #include <comm/runtime/DeviceLock.h>
 #include <simapp/SimulatedSetup.h>
@@ -67,15 +69,30 @@ int main (int argc, char** argv)
 
     std::cout << "simulated " << argv[1] << ": choose the ports \"" << setup->inputPortText << "\" and \""
               << setup->outputPortText << "\"" << std::endl;
+    std::cout << "type \"unplug\" or \"plug\" here to take the device away or bring it back" << std::endl;
     if (setup->wfk202 != nullptr)
-    {
         std::cout << "press Enter here to send the controller's dump (" << dumpMessages << " messages)" << std::endl;
-        std::thread ([dumpMessages] {
-            for (std::string line; std::getline (std::cin, line);)
-                if (setup != nullptr && setup->wfk202 != nullptr)
-                    setup->wfk202->startDump (dexlin::sim::WFK202Profile::makeDump (setup->wfk202->getModelId(), dumpMessages, 50, true));
-        }).detach();
-    }
+    std::thread ([dumpMessages] {
+        for (std::string line; std::getline (std::cin, line);)
+        {
+            const auto command = juce::String (line).trim();
+            if ((command == "unplug" || command == "plug") && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+            {
+                // The program's message thread owns the simulated ports as it owns its own.
+                juce::MessageManager::callAsync ([command] {
+                    if (setup == nullptr)
+                        return;
+                    if (command == "unplug")
+                        setup->unplug();
+                    else
+                        setup->plugIn();
+                    std::cout << "simulated device " << (command == "unplug" ? "unplugged" : "plugged in") << std::endl;
+                });
+            }
+            else if (command.isEmpty() && setup != nullptr && setup->wfk202 != nullptr)
+                setup->wfk202->startDump (dexlin::sim::WFK202Profile::makeDump (setup->wfk202->getModelId(), dumpMessages, 50, true));
+        }
+    }).detach();
 
     juce::JUCEApplicationBase::createInstance = &createApplication;
     const int result = juce::JUCEApplicationBase::main (argc, (const char**) argv);
