@@ -2,11 +2,12 @@
 // the machine's MIDI and serial ports. A test fixture for clicking through the program
 // without hardware; the shipped program reads no argument.
 //
-//   dexlin_simulated_app <family> [--sink] [--dump N]
+//   dexlin_simulated_app <family> [--sink] [--dump N] [--reply-gap US]
 //
 // The foot controller's families (wfk, wfkmk3) send their dump of N messages (16 unless
 // given) each time Enter is pressed in the terminal, as the user starts it on the unit.
-// Typed in the terminal, "unplug" takes the simulated device away (its MIDI ports leave
+// With --reply-gap the device's answers leave US microseconds apart, as over a slow line,
+// so that a long answer lasts long enough to be cut off by hand. Typed in the terminal, "unplug" takes the simulated device away (its MIDI ports leave
 // the lists, its serial line hangs up) and "plug" brings it back.
 #include <app/DexlinApplication.h>
 #include <comm/runtime/DeviceLock.h>
@@ -33,7 +34,7 @@ juce::JUCEApplicationBase* createApplication() { return new SimulatedApplication
 
 void usage()
 {
-    std::cerr << "usage: dexlin_simulated_app <family> [--sink] [--dump N]\nfamilies:" << dexlin::sim::simulatedFamilyNames() << '\n';
+    std::cerr << "usage: dexlin_simulated_app <family> [--sink] [--dump N] [--reply-gap US]\nfamilies:" << dexlin::sim::simulatedFamilyNames() << '\n';
 }
 } // namespace
 
@@ -65,6 +66,8 @@ int main (int argc, char** argv)
             setup->store().setSink (true);
         if (juce::String (argv[i]) == "--dump" && i + 1 < argc)
             dumpMessages = juce::jmax (1, juce::String (argv[++i]).getIntValue());
+        if (juce::String (argv[i]) == "--reply-gap" && i + 1 < argc)
+            setup->core.setReplyGapUs (juce::jmax (0, juce::String (argv[++i]).getIntValue()));
     }
 
     std::cout << "simulated " << argv[1] << ": choose the ports \"" << setup->inputPortText << "\" and \""
