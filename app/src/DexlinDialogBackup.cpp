@@ -134,12 +134,15 @@ void DexlinDialog::pollBackup()
     running = backupRequest != nullptr;
 }
 
-void DexlinDialog::endCancelledBackup()
+void DexlinDialog::endCancelledBackup (bool connectionLost)
 {
-    endBackup ("Backup has been cancelled.", true);
+    if (connectionLost)
+        endBackup ("The connection to the device was lost; the backup did not complete.", true, false, true);
+    else
+        endBackup ("Backup has been cancelled.", true);
 }
 
-void DexlinDialog::endBackup (juce::String text, bool partial, bool warning)
+void DexlinDialog::endBackup (juce::String text, bool partial, bool warning, bool namePartialFile)
 {
     // A step ended before its request completed keeps the whole messages that request
     // brought, as it keeps those of the step's earlier requests: they go into the partial
@@ -150,8 +153,19 @@ void DexlinDialog::endBackup (juce::String text, bool partial, bool warning)
     stepDone = false;
     if (partial && ! receiveBuffer.isEmpty())
     {
-        const auto failure = saveReceivedFile (true);
-        if (failure.isEmpty())
+        juce::String written;
+        const auto failure = saveReceivedFile (true, &written);
+        if (failure.isEmpty() && namePartialFile)
+        {
+            // Named as it lies in the receive folder, which the Show button opens.
+            auto shown = written;
+            const auto folder = getDirectory (Tab::receive);
+            if (juce::File::isAbsolutePath (written) && juce::File::isAbsolutePath (folder)
+                && juce::File (written).isAChildOf (juce::File (folder)))
+                shown = juce::File (written).getRelativePathFrom (juce::File (folder));
+            text << "\nPartial backup file written to disk:\n" << shown;
+        }
+        else if (failure.isEmpty())
             text << "\nPartial backup file written to disk.";
         else
         {
@@ -206,7 +220,7 @@ bool DexlinDialog::writeReceivedFile (bool partial)
     return failure.isEmpty();
 }
 
-juce::String DexlinDialog::saveReceivedFile (bool partial)
+juce::String DexlinDialog::saveReceivedFile (bool partial, juce::String* writtenPath)
 {
     // Named as the last request whose messages the buffer holds was named: a step's later
     // request, whose name may say more, has brought nothing to it.
@@ -232,6 +246,8 @@ juce::String DexlinDialog::saveReceivedFile (bool partial)
     // failed write leaves nothing half-written under the backup's name.
     const auto error = writeBlockToFile (path, receiveBuffer);
     receiveBuffer.reset();
+    if (writtenPath != nullptr)
+        *writtenPath = path;
     if (error.isEmpty())
         return {};
     return "The backup file could not be written:\n" + path + "\n\n" + error;

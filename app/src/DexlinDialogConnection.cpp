@@ -83,15 +83,7 @@ void DexlinDialog::timerCallback()
             if (model != 254)
             {
                 resetConnectionState();
-                // A send cut off by the lost port has ended once its sender stopped: the
-                // screen stops showing a transfer, so that another device or port can be
-                // chosen while this one is away. The device hears of the end when it is back.
-                const auto state = midi->sender.getState();
-                if (tab == Tab::send && running && state != MultiMsgState::running && state != MultiMsgState::paused)
-                {
-                    running = false;
-                    transferEndOwed = true;
-                }
+                endTransferOnLostConnection();
                 if (elapsedMs (lastReopenTime, now) > 1000)
                     reopenPorts();
             }
@@ -107,6 +99,28 @@ void DexlinDialog::timerCallback()
     const int period = isResting() ? restingTickMs : tickMs;
     if (getTimerInterval() != period)
         startTimer (period);
+}
+
+void DexlinDialog::endTransferOnLostConnection()
+{
+    // A device that is gone answers nothing: a backup waiting for it would wait for ever,
+    // and a cancel with it. The backup ends now, the way a cancel ends it, and says why.
+    if (backupRequest != nullptr)
+    {
+        endCancelledBackup (true);
+        return;
+    }
+
+    // A send cut off by the lost port has ended once its sender stopped: the screen stops
+    // showing a transfer, so that another device or port can be chosen while this one is
+    // away, and says that the transfer broke off. The device hears of the end when it is back.
+    const auto state = midi->sender.getState();
+    if (tab == Tab::send && running && state != MultiMsgState::running && state != MultiMsgState::paused)
+    {
+        running = false;
+        transferEndOwed = true;
+        showInfo (lostTransferText());
+    }
 }
 
 bool DexlinDialog::isResting() const

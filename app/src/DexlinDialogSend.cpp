@@ -235,9 +235,13 @@ void DexlinDialog::pollTransfer()
             text = "No response received.\nPlease ensure the device is connected and powered on, then try again.";
             showText = true;
             break;
+        case MultiMsgState::outputLost:
+            // The port went and came back before a tick saw it gone: the send broke off all the same.
+            text = lostTransferText();
+            showText = true;
+            break;
         case MultiMsgState::idle:
         case MultiMsgState::deviceError:
-        case MultiMsgState::outputLost:
             break;
     }
 
@@ -263,6 +267,22 @@ void DexlinDialog::pollTransfer()
                 selectedDevice->showFirmwareCompleteNotice();
         }
     }
+}
+
+juce::String DexlinDialog::lostTransferText() const
+{
+    juce::String text = "The connection to the device was lost; the transfer did not complete.";
+    // The family's word on a transfer that broke off (what may have been overwritten, a
+    // reboot before the next attempt) holds for one cut off by the lost device too; its
+    // first line, which says that the user cancelled, does not.
+    juce::String cancelled;
+    if (selectedDevice != nullptr && selectedDevice->getTransferCancelledText (cancelled))
+    {
+        const auto advice = cancelled.fromFirstOccurrenceOf ("\n", false, false).trim();
+        if (advice.isNotEmpty())
+            text << "\n" << advice;
+    }
+    return text;
 }
 
 void DexlinDialog::sendTransferEnd()

@@ -514,7 +514,11 @@ TEST_F (HalvexIIIWindow, UnplugDuringATransferEndsItClosesThePanelsAndReplugReco
     fixture::append (firmware, fixture::frame (H3, 0x7F, { 3 }));
     const auto file = writeFile ("firmware.syx", firmware);
     setup->core.setReplyDelayMs (5);
-    ModalDriver driver; // no box at all is expected
+    ModalDriver driver; // one box: the send broke off
+    driver.alert ("Dexlin",
+                  "The connection to the device was lost; the transfer did not complete.\n"
+                  "Reboot the Halvex III before attempting another update.",
+                  AlertIcon::info);
     ASSERT_TRUE (dropFile (file, 3000));
     click ("btnBegin");
     ASSERT_TRUE (pumpUntil ([&] { return comm->sender.progress > 0.1; }, 10000));
@@ -559,7 +563,9 @@ TEST_F (HalvexIIIWindow, UnplugDuringATransferEndsItClosesThePanelsAndReplugReco
     EXPECT_EQ (versionQueries(), 2u);
     EXPECT_EQ (widget<juce::Label> ("labelConnected")->getText(), "Connected (FW: 22.00)");
     EXPECT_TRUE (widget ("labelConnected")->isVisible());
-    EXPECT_TRUE (driver.getAlerts().empty()) << driver.getAlerts()[0].text;
+    EXPECT_TRUE (driver.allStepsDone());
+    EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+    EXPECT_EQ (driver.getAlerts().size(), 1u);
 
     // A backup dialog open when the device goes: it is closed and the main screen is back.
     click ("btnTabRecv");
@@ -571,7 +577,7 @@ TEST_F (HalvexIIIWindow, UnplugDuringATransferEndsItClosesThePanelsAndReplugReco
     EXPECT_TRUE (widget ("btnBegin")->isVisible());
     setup->plugIn();
     ASSERT_TRUE (pumpUntil ([&] { return d.isConnected(); }, 10000));
-    EXPECT_TRUE (driver.getAlerts().empty());
+    EXPECT_EQ (driver.getAlerts().size(), 1u);
 }
 
 TEST_F (HalvexIIIWindow, ShowRevealsTheLoadedFileOrTheReceiveFolderAndNamesAFirmwareHeldInMemory)

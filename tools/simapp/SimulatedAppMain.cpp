@@ -2,13 +2,17 @@
 // the machine's MIDI and serial ports. A test fixture for clicking through the program
 // without hardware; the shipped program reads no argument.
 //
-//   dexlin_simulated_app <family> [--sink] [--dump N] [--silent-backup-requests N] [--reply-gap-ms N]
+//   dexlin_simulated_app <family> [--sink] [--dump N] [--silent-backup-requests N] [--reply-gap US]
 //
-// Faults for trying the backup path by hand: the device leaves the first N backup requests
-// (preset, preset bank, cab, cab bank, system) unanswered, and pauses N ms after every
-// message of an answer, so that a long answer can be watched and cancelled.
+// Faults for trying the backup path by hand: --silent-backup-requests N leaves the first N
+// backup requests (preset, preset bank, cab, cab bank, system) unanswered, so that a retry
+// can be watched.
 // The foot controller's families (wfk, wfkmk3) send their dump of N messages (16 unless
 // given) each time Enter is pressed in the terminal, as the user starts it on the unit.
+// With --reply-gap the device's answers leave US microseconds apart, as over a slow line,
+// so that a long answer lasts long enough to be cut off by hand. Typed in the terminal,
+// "unplug" takes the simulated device away (its MIDI ports leave the lists, its serial line
+// hangs up) and "plug" brings it back.
 #include <app/DexlinApplication.h>
 #include <comm/runtime/DeviceLock.h>
 #include <simapp/SimulatedSetup.h>
@@ -36,7 +40,7 @@ juce::JUCEApplicationBase* createApplication() { return new SimulatedApplication
 
 void usage()
 {
-    std::cerr << "usage: dexlin_simulated_app <family> [--sink] [--dump N] [--silent-backup-requests N] [--reply-gap-ms N]\nfamilies:" << dexlin::sim::simulatedFamilyNames() << '\n';
+    std::cerr << "usage: dexlin_simulated_app <family> [--sink] [--dump N] [--silent-backup-requests N] [--reply-gap US]\nfamilies:" << dexlin::sim::simulatedFamilyNames() << '\n';
 }
 } // namespace
 
@@ -80,21 +84,36 @@ int main (int argc, char** argv)
                 return a;
             });
         }
-        if (juce::String (argv[i]) == "--reply-gap-ms" && i + 1 < argc)
-            setup->core.setReplyGapUs (1000 * juce::jmax (0, juce::String (argv[++i]).getIntValue()));
+        if (juce::String (argv[i]) == "--reply-gap" && i + 1 < argc)
+            setup->core.setReplyGapUs (juce::jmax (0, juce::String (argv[++i]).getIntValue()));
     }
 
     std::cout << "simulated " << argv[1] << ": choose the ports \"" << setup->inputPortText << "\" and \""
               << setup->outputPortText << "\"" << std::endl;
+    std::cout << "type \"unplug\" or \"plug\" here to take the device away or bring it back" << std::endl;
     if (setup->wfk202 != nullptr)
-    {
         std::cout << "press Enter here to send the controller's dump (" << dumpMessages << " messages)" << std::endl;
-        std::thread ([dumpMessages] {
-            for (std::string line; std::getline (std::cin, line);)
-                if (setup != nullptr && setup->wfk202 != nullptr)
-                    setup->wfk202->startDump (dexlin::sim::WFK202Profile::makeDump (setup->wfk202->getModelId(), dumpMessages, 50, true));
-        }).detach();
-    }
+    std::thread ([dumpMessages] {
+        for (std::string line; std::getline (std::cin, line);)
+        {
+            const auto command = juce::String (line).trim();
+            if ((command == "unplug" || command == "plug") && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+            {
+                // The program's message thread owns the simulated ports as it owns its own.
+                juce::MessageManager::callAsync ([command] {
+                    if (setup == nullptr)
+                        return;
+                    if (command == "unplug")
+                        setup->unplug();
+                    else
+                        setup->plugIn();
+                    std::cout << "simulated device " << (command == "unplug" ? "unplugged" : "plugged in") << std::endl;
+                });
+            }
+            else if (command.isEmpty() && setup != nullptr && setup->wfk202 != nullptr)
+                setup->wfk202->startDump (dexlin::sim::WFK202Profile::makeDump (setup->wfk202->getModelId(), dumpMessages, 50, true));
+        }
+    }).detach();
 
     juce::JUCEApplicationBase::createInstance = &createApplication;
     const int result = juce::JUCEApplicationBase::main (argc, (const char**) argv);

@@ -211,13 +211,21 @@ private:
     /** A request in flight has ended: the backup goes on at once rather than on the next tick. */
     void backupRequestEnded();
     /** Writes the receive buffer as the step's file (or its partial file) and empties it;
-        answers the failure, naming the file and the reason, or nothing on success. */
-    juce::String saveReceivedFile (bool partial);
-    /** Ends the running backup on a cancel: what the unfinished step received goes into its
-        partial file, and one box says how it ended. */
-    void endCancelledBackup();
-    /** Ends the backup with one box; `partial`: the unfinished step's bytes are written first. */
-    void endBackup (juce::String text, bool partial, bool warning = false);
+        answers the failure, naming the file and the reason, or nothing on success. The
+        path written goes to `writtenPath` when one is given. */
+    juce::String saveReceivedFile (bool partial, juce::String* writtenPath = nullptr);
+    /** Ends the running backup on a cancel, or because the device went away: what the
+        unfinished step received goes into its partial file, and one box says how it ended
+        (for a lost device, naming the partial file). */
+    void endCancelledBackup (bool connectionLost = false);
+    /** Ends the backup with one box; `partial`: the unfinished step's bytes are written
+        first; `namePartialFile`: the box says which file holds them. */
+    void endBackup (juce::String text, bool partial, bool warning = false, bool namePartialFile = false);
+    /** The box after a send cut off by the loss of the device or its port: the transfer did
+        not complete, and what the family says of an interrupted transfer of this kind. */
+    juce::String lostTransferText() const;
+    /** The ports the device needs have gone: a running backup or send ends here. */
+    void endTransferOnLostConnection();
     /** Frees the backup request, taking it back first from the queue or from flight;
         `keepReplies`: the whole messages it holds go into the receive buffer first. */
     void dropBackupRequest (bool keepReplies = false);

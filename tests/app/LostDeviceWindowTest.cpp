@@ -1,0 +1,281 @@
+// A device that goes away in the middle of a backup or a send, in the real window against
+// the simulated devices: the backup ends within a few seconds, what came in is kept in
+// its partial file, and one box says the connection was lost; a send cut off the same way
+// says that it did not complete. Plugged in again, the device connects as before.
+#include "SimulatedWindowFixture.h"
+#include "devices/support/SyxFixtures.h"
+
+#include <panels/HalvexIIBackupDialog.h>
+#include <panels/KT4BackupDialog.h>
+#include <panels/PL6BackupDialog.h>
+#include <panels/RVBackupDialog.h>
+#include <widgets/TVXProgressBar.h>
+
+namespace dexlin::test
+{
+namespace
+{
+const juce::String lostBackupText = "The connection to the device was lost; the backup did not complete.";
+const juce::String lostSendText = "The connection to the device was lost; the transfer did not complete.";
+
+struct Family
+{
+    const char* simulated;   // the simulated family
+    const char* menuItem;    // its entry in the device menu
+    bool portsByHand = false; // a serial line: the ports are chosen from the lists
+};
+
+class LostDeviceWindow : public SimulatedWindow
+{
+protected:
+    void loadSkinInto (SkinManager& s) override { ASSERT_TRUE (loadShippedSkin (s)); }
+
+    /** The program connected to the simulated device of that family. */
+    DexlinDialog& connect (const Family& family)
+    {
+        auto& d = open (family.simulated);
+        if (! family.portsByHand)
+        {
+            EXPECT_TRUE (pumpUntil ([this] { return portsListed(); }, 8000));
+        }
+        choose ("btnDevice", family.menuItem);
+        if (family.portsByHand)
+        {
+            // Serial ports join the lists once a device that uses them is chosen.
+            EXPECT_TRUE (pumpUntil ([this] { return portsListed(); }, 8000));
+            choose ("btnInput", setup->inputPortText);
+            choose ("btnOutput", setup->outputPortText);
+        }
+        EXPECT_TRUE (pumpUntil ([&] { return d.isConnected(); }, 15000));
+        return d;
+    }
+
+    /** Presses OK on every box and keeps them all, so that a test compares them afterwards
+        (a box's text may name a file whose name holds the time). */
+    static void answerEveryBox (ModalDriver& driver, int boxes)
+    {
+        for (int i = 0; i < boxes; ++i)
+            driver.then ([] (juce::Component& modal) {
+                for (auto* child : modal.getChildren())
+                    if (auto* b = dynamic_cast<juce::Button*> (child); b != nullptr && b->getButtonText() == "OK")
+                        b->triggerClick();
+            });
+    }
+
+    /** Gone, then back: the ports reopen by their names and the device is connected again. */
+    void plugBackIn (DexlinDialog& d)
+    {
+        setup->plugIn();
+        EXPECT_TRUE (pumpUntil ([&] { return d.isConnected(); }, 15000));
+        pumpUntil ([&] { return widget ("labelConnected")->isVisible(); }, 3000);
+        EXPECT_TRUE (widget ("labelConnected")->isVisible());
+    }
+
+    juce::File write (const char* name, const fixture::Bytes& bytes)
+    {
+        const auto file = folder.getChildFile (name);
+        EXPECT_TRUE (file.replaceWithData (bytes.data(), bytes.size()));
+        return file;
+    }
+};
+
+fixture::Bytes bankOf (uint8_t model, int presets, size_t presetBytes, int perMessage)
+{
+    fixture::Bytes bank;
+    for (int i = 0; i < presets; ++i)
+        fixture::append (bank, fixture::presetMessages (model, fixture::pattern (presetBytes, (uint32_t) i + 1), 0, i, perMessage));
+    return bank;
+}
+} // namespace
+
+TEST_F (LostDeviceWindow, AnUnplugMidBackupEndsItKeepsWhatCameInAndSaysTheConnectionWasLost)
+{
+    const struct
+    {
+        Family family;
+        std::function<void (dxBackupPanel&)> chooseOptions;
+        int replyGapUs;             // the device's answers come this far apart
+        size_t requestsBeforeUnplug; // the unplug comes once this many requests went out
+        bool earlierRequestsInStep; // the step's first requests are answered before the unplug
+    } cases[] = {
+        { { "halvex2xl", "Halvex II XL" },
+          [] (dxBackupPanel& p) {
+              auto& xl = dynamic_cast<HalvexIIXLBackupDialog&> (p);
+              clickComponent (*xl.getGroupButton (1)); // Deselect All
+              clickComponent (*xl.getBankToggle (0));  // bank A: one request of 8448 answers
+          },
+          400, 1, false },
+        { { "kt4", "KT4" },
+          [] (dxBackupPanel& p) {
+              // A set of 16 banks: one request per bank, one file for the set.
+              clickComponent (*dynamic_cast<KT4BackupDialog&> (p).getToggle ("backupSetsOfPresetBanksToggle"));
+          },
+          200, 4, true },
+        { { "pl6", "PL6" },
+          [] (dxBackupPanel& p) {
+              clickComponent (*dynamic_cast<PL6BackupDialog&> (p).getToggle ("backupPresetBankToggle")); // bank A
+          },
+          8000, 1, false },
+        { { "rv2", "RV2", true },
+          [] (dxBackupPanel& p) {
+              // Bank B: one request per preset.
+              auto& rv = dynamic_cast<RVBackupDialog&> (p);
+              rv.changeListenerCallback (rv.getGroupButton (1));
+              rv.getBankToggle (1)->setToggleState (true, juce::dontSendNotification);
+          },
+          2000, 6, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.family.simulated);
+        auto& d = connect (c.family);
+        ASSERT_TRUE (d.isConnected());
+        const auto received = useReceiveFolder (c.family.simulated);
+        d.showTab (DexlinDialog::Tab::receive);
+        pumpUntil ([&] { return widget ("btnBegin")->isEnabled(); }, 3000);
+        click ("btnBegin");
+        ASSERT_TRUE (d.isPanelShown());
+        auto* panel = d.getSelectedDevice()->getBackupPanel();
+        ASSERT_NE (panel, nullptr);
+        c.chooseOptions (*panel);
+
+        setup->core.setReplyGapUs (c.replyGapUs);
+        setup->core.clearReceived();
+        auto* progress = widget<TVXProgressBar> ("progressBar");
+        ModalDriver driver;
+        answerEveryBox (driver, 1);
+        ASSERT_TRUE (clickComponent (*panel->getOkayButton()));
+        ASSERT_TRUE (pumpUntil ([&] {
+            return setup->core.getReceivedCount() >= c.requestsBeforeUnplug && (c.requestsBeforeUnplug > 1 || progress->progress > 0.1);
+        }, 20000));
+        ASSERT_TRUE (d.isBusy());
+
+        // Gone in the middle of the step: the backup ends by itself, with one box.
+        setup->unplug();
+        EXPECT_TRUE (pumpUntil ([&] { return ! d.isBusy(); }, 5000)) << "the backup still runs";
+        EXPECT_TRUE (driver.runUntilDone (5000));
+        EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+
+        // What the device had sent, whole messages from the start of the step, is in the
+        // partial file, and the box names it.
+        fixture::Bytes answers;
+        for (auto& r : setup->core.getReceived())
+            for (auto& f : setup->core.receive (r.bytes).frames)
+                fixture::append (answers, f);
+        const auto files = received.findChildFiles (juce::File::findFiles, true, "*.syx");
+        juce::String expected = lostBackupText;
+        if (c.earlierRequestsInStep)
+        {
+            EXPECT_EQ (files.size(), 1);
+        }
+        EXPECT_LE (files.size(), 1);
+        if (! files.isEmpty())
+        {
+            const auto& partial = files.getFirst();
+            EXPECT_TRUE (partial.getFileName().endsWith ("-partial.syx")) << partial.getFileName();
+            juce::MemoryBlock data;
+            ASSERT_TRUE (partial.loadFileAsData (data));
+            const auto bytes = fixture::bytesOf (data);
+            ASSERT_FALSE (bytes.empty());
+            ASSERT_LE (bytes.size(), answers.size());
+            EXPECT_TRUE (std::equal (bytes.begin(), bytes.end(), answers.begin())) << "the start of what the device sent";
+            fixture::Bytes rejoined;
+            for (auto& f : fixture::framesIn (bytes))
+                fixture::append (rejoined, f);
+            EXPECT_EQ (rejoined, bytes) << "whole messages only";
+            expected << "\nPartial backup file written to disk:\n" << partial.getRelativePathFrom (received);
+        }
+        EXPECT_EQ (driver.getAlerts().size(), 1u);
+        if (! driver.getAlerts().empty())
+        {
+            EXPECT_EQ (driver.getAlerts()[0].text, expected);
+            EXPECT_EQ (driver.getAlerts()[0].icon, AlertIcon::info);
+        }
+
+        // The screen no longer shows a backup: the tabs and the device menu are back, and
+        // there is nothing to cancel.
+        pumpUntil ([&] { return widget ("btnTabSend")->isEnabled() && ! widget ("labelProgress")->isVisible(); }, 3000);
+        EXPECT_TRUE (widget ("btnTabSend")->isEnabled());
+        EXPECT_TRUE (widget ("btnDevice")->isEnabled());
+        EXPECT_FALSE (widget ("btnCancel")->isEnabled());
+        EXPECT_FALSE (widget ("labelProgress")->isVisible());
+        snapshot ((juce::String ("lost-device-backup-") + c.family.simulated + ".png").toRawUTF8());
+
+        setup->core.setReplyGapUs (0);
+        plugBackIn (d);
+        pumpFor (300); // no late box
+        EXPECT_EQ (driver.getAlerts().size(), 1u);
+        window.reset();
+        comm.reset();
+        setup.reset();
+    }
+}
+
+TEST_F (LostDeviceWindow, AnUnplugMidSendSaysTheTransferDidNotComplete)
+{
+    const auto confirmBank = [this] (juce::Component& modal) {
+        dialog().getSelectedDevice()->chooseBankEntry (2);
+        if (auto* b = ModalDriver::findChild (modal, "btnSend"))
+            clickComponent (*b);
+    };
+    const auto pl6Firmware = [] {
+        auto fw = fixture::frame (0x05, 0x7D, { 1, 2 });
+        for (uint32_t i = 0; i < 400; ++i)
+            fixture::append (fw, fixture::frame (0x05, 0x7E, fixture::pattern (120, i, 128)));
+        fixture::append (fw, fixture::frame (0x05, 0x7F, { 3 }));
+        return fw;
+    };
+    const struct
+    {
+        Family family;
+        fixture::Bytes file;
+        bool confirmed; // a bank: the destination is chosen first
+        juce::String expected;
+    } cases[] = {
+        { { "pl6", "PL6" }, bankOf (0x05, 8, 32 * 64 * 2, 64), true,
+          lostSendText + "\nNote that some of the presets have been overwritten." },
+        { { "pl6", "PL6" }, pl6Firmware(), false, lostSendText + "\nReboot the PL6 before attempting another update." },
+        { { "rv2", "RV2", true }, bankOf (0x11, 128, 16, 1024), true,
+          lostSendText + "\nNote that some of the presets have been overwritten." },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.expected);
+        auto& d = connect (c.family);
+        ASSERT_TRUE (d.isConnected());
+        ASSERT_TRUE (dropFile (write ("sent.syx", c.file), 3000));
+
+        setup->core.setReplyDelayMs (15);
+        ModalDriver driver;
+        if (c.confirmed)
+            driver.then (confirmBank);
+        driver.alert ("Dexlin", c.expected, AlertIcon::info);
+        click ("btnBegin");
+        ASSERT_TRUE (pumpUntil ([&] { return comm->sender.progress > 0.1; }, 20000));
+        ASSERT_TRUE (d.isBusy());
+
+        setup->unplug();
+        EXPECT_TRUE (driver.runUntilDone (5000));
+        EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+        EXPECT_TRUE (pumpUntil ([&] { return ! d.isBusy(); }, 3000));
+        // The send is over on screen, the file forgotten with the connection.
+        pumpUntil ([&] { return widget ("btnDevice")->isEnabled() && ! widget ("labelProgress")->isVisible(); }, 3000);
+        EXPECT_FALSE (widget ("labelProgress")->isVisible());
+        EXPECT_TRUE (d.getLoadedData().isEmpty());
+        EXPECT_EQ (buttonLabel ("btnOutput"), "Select an Output Port");
+        EXPECT_TRUE (widget ("btnDevice")->isEnabled());
+        snapshot ((juce::String ("lost-device-send-") + c.family.simulated + ".png").toRawUTF8());
+
+        // Back again: connected, and the end of the send says nothing more.
+        setup->core.setReplyDelayMs (0);
+        plugBackIn (d);
+        pumpFor (300);
+        EXPECT_EQ (driver.getAlerts().size(), 1u);
+        window.reset();
+        comm.reset();
+        setup.reset();
+    }
+}
+} // namespace dexlin::test
