@@ -96,7 +96,6 @@ TEST_F (LostDeviceWindow, AnUnplugMidBackupEndsItKeepsWhatCameInAndSaysTheConnec
         std::function<void (dxBackupPanel&)> chooseOptions;
         int replyGapUs;             // the device's answers come this far apart
         size_t requestsBeforeUnplug; // the unplug comes once this many requests went out
-        bool earlierRequestsInStep; // the step's first requests are answered before the unplug
     } cases[] = {
         { { "halvex2xl", "Halvex II XL" },
           [] (dxBackupPanel& p) {
@@ -104,18 +103,18 @@ TEST_F (LostDeviceWindow, AnUnplugMidBackupEndsItKeepsWhatCameInAndSaysTheConnec
               clickComponent (*xl.getGroupButton (1)); // Deselect All
               clickComponent (*xl.getBankToggle (0));  // bank A: one request of 8448 answers
           },
-          400, 1, false },
+          400, 1 },
         { { "kt4", "KT4" },
           [] (dxBackupPanel& p) {
               // A set of 16 banks: one request per bank, one file for the set.
               clickComponent (*dynamic_cast<KT4BackupDialog&> (p).getToggle ("backupSetsOfPresetBanksToggle"));
           },
-          200, 4, true },
+          200, 4 },
         { { "pl6", "PL6" },
           [] (dxBackupPanel& p) {
               clickComponent (*dynamic_cast<PL6BackupDialog&> (p).getToggle ("backupPresetBankToggle")); // bank A
           },
-          8000, 1, false },
+          8000, 1 },
         { { "rv2", "RV2", true },
           [] (dxBackupPanel& p) {
               // Bank B: one request per preset.
@@ -123,7 +122,7 @@ TEST_F (LostDeviceWindow, AnUnplugMidBackupEndsItKeepsWhatCameInAndSaysTheConnec
               rv.changeListenerCallback (rv.getGroupButton (1));
               rv.getBankToggle (1)->setToggleState (true, juce::dontSendNotification);
           },
-          2000, 6, true },
+          2000, 6 },
     };
 
     for (const auto& c : cases)
@@ -165,11 +164,8 @@ TEST_F (LostDeviceWindow, AnUnplugMidBackupEndsItKeepsWhatCameInAndSaysTheConnec
                 fixture::append (answers, f);
         const auto files = received.findChildFiles (juce::File::findFiles, true, "*.syx");
         juce::String expected = lostBackupText;
-        if (c.earlierRequestsInStep)
-        {
-            EXPECT_EQ (files.size(), 1);
-        }
-        EXPECT_LE (files.size(), 1);
+        // A step cut off in its first request keeps what that request brought, too.
+        EXPECT_EQ (files.size(), 1);
         if (! files.isEmpty())
         {
             const auto& partial = files.getFirst();
