@@ -319,6 +319,7 @@ private:
     // Update services.
     std::unique_ptr<TVXAutoUpdateThread> updateCheckThread;
     std::unique_ptr<TVXAutoUpdate> softwareUpdater;
+    bool softwareCheckUnderWay = false; // from the fetch to the end of what its result opens
     std::unique_ptr<TVXFirmwareUpdate> firmwareUpdater;
     bool firmwareCheckDone = false, firmwareAvailable = false, firmwareDownloading = false;
     bool firmwareOfferForced = false, downloadedFirmwareLoaded = false;
