@@ -472,16 +472,24 @@ void DexlinDialog::paintDropHighlight (juce::Graphics& g, juce::Rectangle<float>
 void DexlinDialog::showInfo (const juce::String& text, bool modal)
 {
     if (holdNotices)
-        heldNotices.add (text);
+        heldNotices.push_back ({ text, false });
     else
         showAlert (AlertBox::information (AppInfo::productName, text, modal));
+}
+
+void DexlinDialog::showWarning (const juce::String& text, bool modal)
+{
+    if (holdNotices)
+        heldNotices.push_back ({ text, true });
+    else
+        showAlert (AlertBox::warning (AppInfo::productName, text, modal));
 }
 
 void DexlinDialog::showHeldNotices (bool modal)
 {
     const auto notices = std::exchange (heldNotices, {});
-    for (const auto& text : notices)
-        showInfo (text, modal);
+    for (const auto& notice : notices)
+        notice.warning ? showWarning (notice.text, modal) : showInfo (notice.text, modal);
 }
 
 //==============================================================================

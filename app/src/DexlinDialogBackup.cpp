@@ -176,7 +176,7 @@ void DexlinDialog::endBackup (juce::String text, bool partial, bool warning, boo
     receiveBuffer.reset();
     running = false;
     if (warning)
-        showAlert (AlertBox::warning (AppInfo::productName, text, false));
+        showWarning (text);
     else
         showInfo (text);
 }
@@ -216,7 +216,7 @@ bool DexlinDialog::writeReceivedFile (bool partial)
 {
     const auto failure = saveReceivedFile (partial);
     if (failure.isNotEmpty())
-        showAlert (AlertBox::warning (AppInfo::productName, failure, false));
+        showWarning (failure);
     return failure.isEmpty();
 }
 

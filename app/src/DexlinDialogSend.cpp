@@ -412,24 +412,11 @@ bool DexlinDialog::cancelTransferForQuit()
         juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     setEnabled (true);
 
+    // The ticks could not end the backup (its device went away): it ends here, as a cancel
+    // does, what the finished requests brought going into the partial file, and its box
+    // saying whether that file was written.
     if (backupRequest != nullptr)
-    {
-        // The request never completed: what the finished requests brought is kept, as a
-        // cancel ended by a time-out keeps it. The request itself is let go of, not freed:
-        // the communication thread may still fill it until the program stops that thread.
-        backupCancel = false;
-        juce::String text = "Backup has been cancelled.";
-        if (! receiveBuffer.isEmpty())
-        {
-            text << "\nPartial backup file written to disk.";
-            writeReceivedFile (true);
-        }
-        heldNotices.add (text);
-        if (backupRequest->getState() == SysExRequestState::pending)
-            (void) backupRequest.release();
-        backupRequest.reset();
-        running = false;
-    }
+        endBackup ("Backup has been cancelled.", true);
     return true;
 }
 

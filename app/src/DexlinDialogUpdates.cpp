@@ -61,8 +61,10 @@ void DexlinDialog::pollUpdateCheckThread()
 
 void DexlinDialog::runSoftwareUpdateCheck (bool byHand)
 {
-    // A check still waiting for the site is not started twice.
-    if (softwareUpdater != nullptr && softwareUpdater->isCheckPending())
+    // A check still waiting for the site is not started twice. Nor is the updater replaced
+    // while its check's offer, folder choice or boxes are open in a modal loop further down
+    // this call stack (the tick keeps firing there): it would be deleted under them.
+    if (softwareUpdater != nullptr && (softwareUpdater->isCheckPending() || softwareCheckUnderWay))
         return;
 
     // The last check's window, if still open, goes before its content does.
@@ -75,8 +77,14 @@ void DexlinDialog::runSoftwareUpdateCheck (bool byHand)
 
     // The window stays responsive while the site is asked; the updater is the dialog's, so
     // its answer never reaches a dialog that is gone.
-    softwareUpdater->startUpdateCheck ({}, [this, byHand] (UpdateCheckResult result) {
-        showSoftwareUpdateResult (result, byHand);
+    softwareCheckUnderWay = true;
+    softwareUpdater->startUpdateCheck ({}, [self = juce::Component::SafePointer<DexlinDialog> (this), byHand] (UpdateCheckResult result) {
+        // The offer's modal loop has run by now; the window may have closed meanwhile.
+        if (self == nullptr)
+            return;
+        self->showSoftwareUpdateResult (result, byHand);
+        if (self != nullptr)
+            self->softwareCheckUnderWay = false;
     });
 }
 

@@ -69,6 +69,11 @@ TEST_F (AlertLook, EveryKindOfBoxFitsItsTextInTheProgramsLook)
           2 },
         { "alert-two-lines.png", AlertBox::warning ("Dexlin", "Transfer could not be canceled.\nPress 'OK' to force quit."), 2 },
         { "alert-long-text.png", AlertBox::warning ("Dexlin", howTo), 0 },
+        // A path wider than the box breaks onto further lines instead of running past its edge.
+        { "alert-long-path.png",
+          AlertBox::warning ("Dexlin", "The backup file could not be written:\n/tmp/temp_7c3319c3.simwin/not-a-folder/"
+                                       "received/IIIMk2-261213-143258-bank-A-partial.syx"),
+          0 },
     };
 
     const auto& buttonStyle = look.getLookAndFeel().getAlertButtonStyle();

@@ -501,6 +501,103 @@ TEST_F (HalvexIIIWindow, CloseAndOkDuringABankBackupWritesWhatArrivedAsThePartia
     EXPECT_FALSE (d.isBusy());
 }
 
+TEST_F (HalvexIIIWindow, AQuitWhoseBackupFileCannotBeWrittenSaysSoOnceTheQuestionIsAnswered)
+{
+    auto& d = connect();
+    putBankA (11);
+    receiveInto ("received");
+    // The receive folder lies under a file: nothing can be written there.
+    const auto blocker = folder.getChildFile ("not-a-folder");
+    ASSERT_TRUE (blocker.replaceWithText ("a file"));
+    const auto blocked = blocker.getChildFile ("received");
+    d.setDirectory (DexlinDialog::Tab::receive, blocked.getFullPathName());
+
+    const auto pressOk = [] (juce::Component& modal) {
+        for (auto* child : modal.getChildren())
+            if (auto* b = dynamic_cast<juce::Button*> (child); b != nullptr && b->getButtonText() == "OK")
+                b->triggerClick();
+    };
+
+    const struct
+    {
+        const char* what;
+        bool unplug;          // the device goes away before the quit: the quit ends the backup itself
+        bool answerOnceEnded; // the question stays open until the backup has ended by itself
+    } cases[] = {
+        { "the cancel's partial file", false, false },
+        { "the file of a bank that ended while the question was open", false, true },
+        { "the partial file of a backup whose device went away", true, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        click ("btnBegin");
+        auto* panel = dynamic_cast<HalvexIIIBackupDialog*> (d.getShownBackupPanel());
+        ASSERT_NE (panel, nullptr);
+        clickComponent (*panel->getGroupButton (1)); // deselect all
+        pumpFor (100);
+        clickComponent (*panel->getBankToggle (0));
+        pumpFor (100);
+        setup->core.clearReceived();
+        setup->core.setReplyDelayMs (5);
+        ASSERT_TRUE (clickComponent (*ModalDriver::findChild (*panel, "btnOkay")));
+        ASSERT_TRUE (pumpUntil ([&] { return setup->core.getReceivedCount() > 30; }, 20000));
+        ASSERT_TRUE (d.isBusy());
+        if (c.unplug)
+            setup->unplug();
+
+        juce::Component::SafePointer<juce::Component> question;
+        bool shownOverQuestion = false;
+        juce::String endText;
+        int endIcon = -1;
+        ModalDriver driver;
+        driver
+            .then ([&] (juce::Component& modal) {
+                EXPECT_EQ (modal.getProperties()[alertProperty::text].toString(),
+                           "Closing the application will cancel the current transfer.\nDo you want to close?");
+                question = &modal;
+                if (c.answerOnceEnded)
+                    setup->core.setReplyDelayMs (0);
+                else
+                    pressOk (modal);
+            })
+            .then ([&] (juce::Component& modal) {
+                shownOverQuestion = question != nullptr;
+                if (c.unplug)
+                    writeSnapshot (modal, pictureFile ("halvex3-quit-backup-not-written.png"));
+                endText = modal.getProperties()[alertProperty::text].toString();
+                endIcon = (int) modal.getProperties()[alertProperty::icon];
+                pressOk (modal);
+            });
+        struct Answer : juce::Timer
+        {
+            std::function<void()> step;
+            void timerCallback() override { step(); }
+        } answer;
+        answer.step = [&] {
+            if (question == nullptr || d.isBusy())
+                return;
+            answer.stopTimer();
+            pressOk (*question);
+        };
+        if (c.answerOnceEnded)
+            answer.startTimer (50);
+
+        EXPECT_TRUE (d.confirmClose());
+        EXPECT_TRUE (driver.runUntilDone (5000));
+        answer.stopTimer();
+        EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+        // One box, after the question, saying where the file could not go.
+        EXPECT_FALSE (shownOverQuestion) << "the box opened over the question";
+        EXPECT_EQ (endIcon, (int) AlertIcon::warning) << endText;
+        EXPECT_TRUE (endText.contains ("could not be written")) << endText;
+        EXPECT_TRUE (endText.contains (blocked.getFullPathName())) << endText;
+        EXPECT_FALSE (endText.contains ("written to disk")) << endText;
+        EXPECT_FALSE (d.isBusy());
+        EXPECT_FALSE (blocked.exists());
+    }
+}
+
 TEST_F (HalvexIIIWindow, UnplugDuringATransferEndsItClosesThePanelsAndReplugReconnects)
 {
     auto& d = connect();

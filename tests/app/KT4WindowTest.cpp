@@ -413,6 +413,85 @@ TEST_F (KT4Window, AFileWithNothingToSendIsToldWhenLoaded)
     }
 }
 
+TEST_F (KT4Window, ATypedBankAndPresetBacksUpThatPreset)
+{
+    auto* kt4 = connect (DexlinDialog::Tab::receive);
+    ASSERT_NE (kt4, nullptr);
+    auto& d = dialog();
+    const auto received = useReceiveFolder();
+    for (int n = 500; n < 512; ++n)
+    {
+        const auto preset = fixture::presetMessages (0x08, fixture::pattern (64 * 64 * 2, (uint32_t) n + 3), n / 8, n % 8, 64);
+        const auto place = sim::KT4Profile::placeOf (n);
+        setup->store().putPreset (place.first, place.second, Frame (preset.begin(), preset.end()));
+    }
+
+    click ("btnBegin");
+    ASSERT_TRUE (d.isPanelShown());
+    auto* panel = dynamic_cast<KT4BackupDialog*> (kt4->getBackupPanel());
+    ASSERT_NE (panel, nullptr);
+    auto* entry = panel->getSpin ("backupPresetSpinControl");
+    ASSERT_NE (entry, nullptr);
+    auto* peer = window->getPeer();
+    ASSERT_NE (peer, nullptr);
+
+    // A click on the disabled entry chooses it and gives it the keys, its text selected.
+    const auto at = window->getLocalPoint (&entry->getEditorOverlay(), entry->getEditorOverlay().getLocalBounds().getCentre()).toFloat();
+    for (auto mods : { juce::ModifierKeys(), juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), juce::ModifierKeys() })
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, mods, juce::MouseInputSource::defaultPressure,
+                                juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
+    ASSERT_TRUE (pumpUntil ([&] {
+        return entry->getEditor().hasKeyboardFocus (true) && panel->getToggle ("backupPresetToggle")->getToggleState();
+    }, 3000));
+
+    // The separator is part of the location, not a step down: "64-4" is bank 64, preset 4.
+    for (auto c : { '6', '4', '-', '4' })
+        peer->handleKeyPress (juce::KeyPress (c, {}, c));
+    EXPECT_EQ (entry->getText(), "64-4");
+    snapshot ("simulated-kt4-backup-preset-typed.png");
+    // Each entry shows the whole of the widest text it takes: as many of its widest
+    // character as it admits.
+    const struct
+    {
+        const char* name;
+        const char* characters;
+        int most;
+    } entries[] = {
+        { "backupPresetSpinControl", "1234567890-*+/,.;:", 4 },
+        { "backupPresetBankSpinControl", "1234567890", 2 },
+        { "backupUserCabBankSpinControl", "1234567890", 1 },
+        { "backupUserCabSpinControl", "1234567890", 3 },
+    };
+    for (const auto& e : entries)
+    {
+        auto& editor = panel->getSpin (e.name)->getEditor();
+        const auto room = (float) (editor.getWidth() - editor.getLeftIndent() - editor.getBorder().getLeftAndRight());
+        const auto width = [&] (juce::juce_wchar c) { return editor.getFont().getStringWidthFloat (juce::String::charToString (c)); };
+        juce::juce_wchar widest = '0';
+        for (auto c : juce::String (e.characters))
+            widest = width (c) > width (widest) ? c : widest;
+        const auto text = juce::String::repeatedString (juce::String::charToString (widest), e.most);
+        EXPECT_LE (editor.getFont().getStringWidthFloat (text), room) << e.name << ": \"" << text << "\" does not fit";
+    }
+
+    setup->core.clearReceived();
+    {
+        ModalDriver driver;
+        driver.alert ("Dexlin", "Backup complete.", AlertIcon::info);
+        ASSERT_TRUE (clickComponent (*panel->getOkayButton()));
+        EXPECT_TRUE (driver.runUntilDone (30000));
+        EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+    }
+    EXPECT_FALSE (d.isBusy());
+    const auto files = received.findChildFiles (juce::File::findFiles, true, "*.syx");
+    ASSERT_EQ (files.size(), 1);
+    juce::MemoryBlock data;
+    ASSERT_TRUE (files[0].loadFileAsData (data));
+    const auto place = sim::KT4Profile::placeOf ((64 - 1) * 8 + (4 - 1));
+    const auto stored = setup->store().presets().at (place);
+    EXPECT_EQ (fixture::bytesOf (data), fixture::Bytes (stored.begin(), stored.end())) << files[0].getFileName();
+}
+
 TEST_F (KT4Window, CancelInTheMiddleOfTheAllBanksRequestEndsAtOnceAndTheNextBackupIsWhole)
 {
     auto* kt4 = connect (DexlinDialog::Tab::receive);

@@ -257,6 +257,63 @@ TEST_F (SoftwareUpdate, NewerVersionIsDownloadedLaunchedAndTheProgramAsksToQuit)
     EXPECT_EQ (window->getDialog()->getUserSettings()->getValue ("AUTO_UPDATE_DIR"), folder.getFullPathName());
 }
 
+TEST_F (SoftwareUpdate, AnotherCheckWhileTheOfferOrTheFolderChoiceIsOpenLeavesTheUpdaterInPlace)
+{
+    server.put (FeedServer::softwareFeedPath(), feed ("3.0.17", true, server.address ("files/Installer")));
+    const auto payload = installerBytes (64 * 1024);
+    server.put ("files/Installer", payload);
+    QuitRecorder app;
+
+    enum class Moment { offer, folderChoice };
+    for (const auto moment : { Moment::offer, Moment::folderChoice })
+    {
+        SCOPED_TRACE (moment == Moment::offer ? "while the offer is open" : "while the folder is chosen");
+        launched.clear();
+        app.quitRequests = 0;
+
+        // Another check comes while the start-up check's window is open (as the tick or a
+        // press on "Check for New Version." would start it): the open window's updater stays.
+        TVXAutoUpdate* updater = nullptr;
+        const auto checkAgain = [&] {
+            updater = window->getDialog()->getSoftwareUpdater();
+            pressCheckForUpdate();
+            // The press reaches the dialog as a message: every message posted before this
+            // marker has been handled once it arrives.
+            auto handled = std::make_shared<bool> (false);
+            juce::MessageManager::callAsync ([handled] { *handled = true; });
+            EXPECT_TRUE (pumpUntil ([&] { return *handled; }, 2000));
+            EXPECT_EQ (window->getDialog()->getSoftwareUpdater(), updater) << "the updater was replaced under its window";
+        };
+        ModalDriver driver;
+        driver.then ([&] (juce::Component& modal) {
+            if (moment == Moment::offer)
+                checkAgain();
+            if (auto* ok = ModalDriver::findChild (modal, "infoOkayButton"))
+                clickComponent (*ok);
+            else
+                modal.exitModalState (0);
+        });
+        driver.then ([&] (juce::Component& modal) {
+            if (moment == Moment::folderChoice)
+                checkAgain();
+            auto* browser = ModalDriver::findFileBrowser (modal);
+            EXPECT_NE (browser, nullptr) << "expected the folder choice, found " << modal.getName();
+            if (browser != nullptr)
+                browser->setRoot (folder);
+            modal.exitModalState (browser != nullptr ? 1 : 0);
+        });
+        driver.then ([] (juce::Component&) {}); // the download window
+        open();
+        EXPECT_TRUE (driver.runUntilDone (20000));
+        EXPECT_TRUE (pumpUntil ([&] { return ! launched.isEmpty(); }, 15000));
+        pumpFor (300);
+        EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+        EXPECT_EQ (launched, juce::StringArray (folder.getChildFile ("Installer.bin").getFullPathName()));
+        EXPECT_EQ (app.quitRequests, 1);
+        window.reset();
+    }
+}
+
 TEST_F (SoftwareUpdate, StartupCheckOffersOnlyAnInstallableVersionTheFirmwareAllows)
 {
     struct Case

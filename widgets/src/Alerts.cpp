@@ -89,7 +89,8 @@ public:
         juce::AttributedString text;
         text.setJustification (juce::Justification::topLeft);
         text.setWordWrap (juce::AttributedString::byWord);
-        text.append (message, messageFont, findColour (juce::AlertWindow::textColourId));
+        text.append (breakLongWords (message, messageFont, (float) textWidth - 2.0f), messageFont,
+                     findColour (juce::AlertWindow::textColourId));
         layout.createLayout (text, (float) textWidth);
 
         const int textX = margin + (icon == AlertIcon::none ? 0 : iconSize + iconGap);
@@ -158,6 +159,45 @@ public:
 
 private:
     static juce::Rectangle<int> iconBounds() { return { margin, margin, iconSize, iconSize }; }
+
+    /** Word wrapping keeps a word whole, so a word wider than the box (a file's path) would
+        run past its edge: such a word is broken onto further lines, after a path separator
+        where one lies near the edge. */
+    static juce::String breakLongWords (const juce::String& text, const juce::Font& font, float width)
+    {
+        juce::String out, word;
+        const auto flush = [&] {
+            while (font.getStringWidthFloat (word) > width)
+            {
+                int fits = 1;
+                while (fits < word.length() && font.getStringWidthFloat (word.substring (0, fits + 1)) <= width)
+                    ++fits;
+                int cut = fits;
+                for (int i = fits; i > fits / 2; --i)
+                    if (word[i - 1] == '/' || word[i - 1] == '\\')
+                    {
+                        cut = i;
+                        break;
+                    }
+                out << word.substring (0, cut) << "\n";
+                word = word.substring (cut);
+            }
+            out << word;
+            word.clear();
+        };
+        for (auto c : text)
+        {
+            if (juce::CharacterFunctions::isWhitespace (c))
+            {
+                flush();
+                out << juce::String::charToString (c);
+            }
+            else
+                word << juce::String::charToString (c);
+        }
+        flush();
+        return out;
+    }
 
     void drawIcon (juce::Graphics& g, juce::Rectangle<float> area) const
     {

@@ -180,6 +180,11 @@ bool TVXSpinControl::keyPressed (const juce::KeyPress& key)
     const auto code = key.getKeyCode();
     const auto c = key.getTextCharacter();
 
+    // In an entry that admits the character (a separator of a location such as "64-4"),
+    // the key types it; the step keys step only where they would type nothing.
+    if (c != 0 && allowedCharacters.containsChar (c))
+        return false;
+
     if (code == juce::KeyPress::upKey || code == juce::KeyPress::numberPadAdd || c == '+')
     {
         stepUp();

@@ -242,9 +242,10 @@ private:
     /** Cancels the transfer for a quit and waits, a few seconds at most, until its end has
         been handled on the ticks; false when the user chose not to force the quit. */
     bool cancelTransferForQuit();
-    /** The dialog's information boxes. While the quit question is open or a quit waits for
-        the transfer's end they are held back, and shown once the question is answered. */
+    /** The dialog's information and warning boxes. While the quit question is open or a quit
+        waits for the transfer's end they are held back, and shown once the question is answered. */
     void showInfo (const juce::String& text, bool modal = false);
+    void showWarning (const juce::String& text, bool modal = false);
     void showHeldNotices (bool modal);
 
     // The tick runs every tickMs while anything can change without the user. At rest (no
@@ -309,7 +310,12 @@ private:
 
     // Quit.
     bool holdNotices = false;
-    juce::StringArray heldNotices;
+    struct HeldNotice
+    {
+        juce::String text;
+        bool warning = false;
+    };
+    std::vector<HeldNotice> heldNotices;
     SysExRequest* transferEndRequest = nullptr; // compared only: freed by the request queue
 
     // Painting.
@@ -332,6 +338,7 @@ private:
     // Update services.
     std::unique_ptr<TVXAutoUpdateThread> updateCheckThread;
     std::unique_ptr<TVXAutoUpdate> softwareUpdater;
+    bool softwareCheckUnderWay = false; // from the fetch to the end of what its result opens
     std::unique_ptr<TVXFirmwareUpdate> firmwareUpdater;
     bool firmwareCheckDone = false, firmwareAvailable = false, firmwareDownloading = false;
     bool firmwareOfferForced = false, downloadedFirmwareLoaded = false;

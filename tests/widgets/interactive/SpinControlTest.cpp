@@ -185,6 +185,30 @@ TEST_F (SpinFixture, KeysStepAndOthersPassOn)
         EXPECT_EQ (spin.keyPressed (k.key, &spin.getEditor()), k.handled);
         EXPECT_EQ (spin.getText(), k.shown);
     }
+
+    // An entry that admits "-" and "+" (locations such as "64-4") leaves them to its editor,
+    // from either keyboard; the arrows still step.
+    TVXSpinControl locations { &testSkin(), 60, 0, 511, 1, 0, "1234567890-*+/,.;:", 4 };
+    locations.setEnabled (true);
+    locations.getEditor().setText ("10", false);
+    const struct
+    {
+        juce::KeyPress key;
+        const char* shown;
+        bool handled;
+    } typed[] = {
+        { juce::KeyPress ('-', {}, '-'), "10", false },
+        { juce::KeyPress (juce::KeyPress::numberPadSubtract, {}, '-'), "10", false },
+        { juce::KeyPress ('+', {}, '+'), "10", false },
+        { juce::KeyPress (juce::KeyPress::numberPadAdd, {}, '+'), "10", false },
+        { juce::KeyPress (juce::KeyPress::upKey), "11", true },
+        { juce::KeyPress (juce::KeyPress::downKey), "10", true },
+    };
+    for (const auto& k : typed)
+    {
+        EXPECT_EQ (locations.keyPressed (k.key, &locations.getEditor()), k.handled) << k.key.getTextDescription();
+        EXPECT_EQ (locations.getText(), k.shown) << k.key.getTextDescription();
+    }
 }
 
 TEST_F (SpinFixture, ClicksOnTheCoversEnableAndStep)

@@ -58,6 +58,8 @@ public:
     juce::Label& getIncrementOverlay() noexcept { return incrementOverlay; }
     juce::Label& getDecrementOverlay() noexcept { return decrementOverlay; }
 
+    /** Up and down, the keypad's plus and minus, "+" and "-" step; a character the entry
+        admits is typed instead, so that an entry of locations takes "64-4" as text. */
     bool keyPressed (const juce::KeyPress& key) override;
     bool keyPressed (const juce::KeyPress& key, juce::Component* origin) override;
     void mouseDown (const juce::MouseEvent& e) override;
