@@ -51,7 +51,8 @@ void DexlinDialog::loadFileForSending (const juce::MemoryBlock& data, const juce
                                        bool isDownloadedFirmware)
 {
     wakeTick();
-    if (tab != Tab::send || selectedDevice == nullptr)
+    // Nothing replaces the file that is being sent or confirmed.
+    if (! canLoadForSending() || selectedDevice == nullptr)
         return;
 
     selectedDevice->setStatusReplyKnown (statusKnown);
@@ -162,8 +163,13 @@ void DexlinDialog::beginClicked()
     if (midi == nullptr)
         return;
 
+    if (running || preparingSend)
+        return;
     TransmitPlan plan;
-    if (! selectedDevice->prepareTransmit (loadedName, loadedData, plan))
+    preparingSend = true;
+    const bool prepared = selectedDevice->prepareTransmit (loadedName, loadedData, plan);
+    preparingSend = false;
+    if (! prepared)
         return;
     // The confirmation dialog runs its own message loop: the connection may be gone now.
     if (running || selectedDevice == nullptr)
@@ -217,6 +223,8 @@ void DexlinDialog::beginClicked()
     }
     sender.start (interval);
     running = true;
+    sentKind = loadedKind;
+    sentDownloadedFirmware = downloadedFirmwareLoaded;
 }
 
 void DexlinDialog::pollTransfer()
@@ -242,10 +250,9 @@ void DexlinDialog::pollTransfer()
             if (selectedDevice != nullptr)
                 showText = selectedDevice->getTransferCompleteText (text);
             // The downloaded firmware is sent: its offer and "ready to install" banner are done.
-            if (downloadedFirmwareLoaded)
+            if (sentDownloadedFirmware)
                 firmwareAvailable = false;
-            if (loadedKind == FileKind::Firmware || loadedKind == FileKind::AuxFirmware
-                || loadedKind == FileKind::VelmixFile)
+            if (sentKind == FileKind::Firmware || sentKind == FileKind::AuxFirmware || sentKind == FileKind::VelmixFile)
             {
                 postTransferWait = true;
                 waitStart = now;
@@ -282,6 +289,14 @@ void DexlinDialog::pollTransfer()
             if (! showText)
                 selectedDevice->showFirmwareCompleteNotice();
         }
+    }
+
+    // A firmware download that ended during the transfer is loaded now that it has ended.
+    if (firmwareHeld && canLoadForSending())
+    {
+        juce::MemoryBlock firmware;
+        heldFirmware.swapWith (firmware);
+        loadDownloadedFirmware (firmware);
     }
 }
 
