@@ -316,14 +316,23 @@ TEST_F (FirmwareToDevice, TheFirmwareOfferWaitsForABankSendAndTheBankEndsWithIts
     ASSERT_NE (panel(), nullptr);
     clickComponent (*ModalDriver::findChild (*panel(), "btnDownload"));
     auto* updater = d.getFirmwareUpdater();
-    ASSERT_TRUE (pumpUntil ([&] { return updater->isShowing(); }, 5000));
+    ASSERT_TRUE (pumpUntil ([] {
+        auto* modal = juce::Component::getCurrentlyModalComponent();
+        return modal != nullptr && modal->isShowing() && modal->getName() == "Firmware Update";
+    }, 5000));
     setup->core.setReplyDelayMs (700);
     {
+        // The download's window is the driver's first, then the bank dialog over it, then
+        // the download's window again.
+        bool downloadWindowSeen = false;
         ModalDriver driver;
-        driver.then ([] (juce::Component& modal) { EXPECT_EQ (modal.getName(), "Firmware Update"); })
+        driver.then ([&] (juce::Component& modal) {
+                  downloadWindowSeen = true;
+                  EXPECT_EQ (modal.getName(), "Firmware Update");
+              })
             .then (confirmBank)
             .then ([] (juce::Component& modal) { EXPECT_EQ (modal.getName(), "Firmware Update"); });
-        pumpFor (200); // the download's window is the driver's first
+        ASSERT_TRUE (pumpUntil ([&] { return downloadWindowSeen; }, 3000));
         click ("btnBegin");
         EXPECT_TRUE (driver.runUntilDone (10000));
         EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
