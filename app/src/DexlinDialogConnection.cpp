@@ -290,6 +290,8 @@ void DexlinDialog::updateStepLabels()
 
     setVisibleIf (btnFirmwareAvailable.get(),
                   sendTab && firmwareAvailable && ! downloadedFirmwareLoaded && firmwarePanel == nullptr);
+    if (btnFirmwareAvailable != nullptr) // the offer waits, faded, for a transfer's end
+        setEnabledWithAlpha (*btnFirmwareAvailable, ! busy, 0.5f, 1.0f);
     setVisibleIf (btnFirmwareReady.get(), sendTab && firmwareAvailable && downloadedFirmwareLoaded);
 
     // Nothing can go out while the device still sends the rest of a cancelled answer.
@@ -559,6 +561,8 @@ void DexlinDialog::resetConnectionState()
     loadedName.clear();
     loadedKind = FileKind::None;
     downloadedFirmwareLoaded = false;
+    firmwareHeld = false;
+    heldFirmware.reset();
     feedEntry = {};
     firmwareCheckDone = firmwareAvailable = firmwareOfferForced = false;
     // A firmware check still asking the site was for this connection: its answer is dropped.

@@ -9,6 +9,7 @@
 #include <comm/syx/CabIrFiles.h>
 #include <comm/syx/CommonUtils.h>
 #include <comm/syx/ModelRules.h>
+#include <devices/FamilyFiles.h>
 #include <devices/PresetTranslator.h>
 #include <devices/dxDevice.h>
 #include <panels/dxPanel.h>
@@ -32,13 +33,26 @@ bool holdsSysExMessage (const juce::MemoryBlock& data)
     const auto* start = std::find (bytes, end, (juce::uint8) 0xf0);
     return start != end && std::find (start, end, (juce::uint8) 0xf7) != end;
 }
+
+/** Why a file the device classified as None is refused: what is said after the file's name. */
+juce::String noneRefusalReason (dxDevice& device, const juce::MemoryBlock& data, const juce::String& model)
+{
+    // The counts are this file's only when its messages were counted, that is when it
+    // starts with the maker's header.
+    if (familyfiles::startsWithMakerHeader (data))
+        if (const auto presets = device.countOfFunction (0x77); presets > 1)
+            return " holds " + juce::String (presets) + " presets, which the " + model
+                   + " takes neither as one bank nor as all banks: it cannot be sent as it is.";
+    return " holds no message the " + model + " knows: there is nothing in it to send.";
+}
 } // namespace
 
 void DexlinDialog::loadFileForSending (const juce::MemoryBlock& data, const juce::String& path,
                                        bool isDownloadedFirmware)
 {
     wakeTick();
-    if (tab != Tab::send || selectedDevice == nullptr)
+    // Nothing replaces the file that is being sent or confirmed.
+    if (! canLoadForSending() || selectedDevice == nullptr)
         return;
 
     selectedDevice->setStatusReplyKnown (statusKnown);
@@ -49,10 +63,10 @@ void DexlinDialog::loadFileForSending (const juce::MemoryBlock& data, const juce
 
     // A file that nothing can be sent from is refused with a word, not loaded for a Begin
     // that would do nothing.
+    const auto what = isDownloadedFirmware ? juce::String ("The downloaded firmware")
+                                           : "The file \"" + path.substring (path.lastIndexOfChar (juce::File::getSeparatorChar()) + 1) + "\"";
     if (data.isEmpty() || ! holdsSysExMessage (data))
     {
-        const auto what = isDownloadedFirmware ? juce::String ("The downloaded firmware")
-                                               : "The file \"" + path.substring (path.lastIndexOfChar (juce::File::getSeparatorChar()) + 1) + "\"";
         errorText = what + (data.isEmpty() ? " is empty" : " holds no SysEx messages") + ": there is nothing in it to send.";
         refused = true;
     }
@@ -60,6 +74,13 @@ void DexlinDialog::loadFileForSending (const juce::MemoryBlock& data, const juce
     {
         kind = (FileKind) selectedDevice->identifyFile (data, errorText);
         refused = kind == FileKind::Unsupported || kind == FileKind::WrongModel;
+        // A file of no kind the device sends (another maker's SysEx, a KT4 file of 9 to
+        // 128 presets) would load for a Begin that does nothing: it is refused with a word.
+        if (kind == FileKind::None && ! selectedDevice->sendsAnyFile())
+        {
+            errorText = what + noneRefusalReason (*selectedDevice, data, currentEntry.name);
+            refused = true;
+        }
     }
 
     if (refused)
@@ -142,8 +163,13 @@ void DexlinDialog::beginClicked()
     if (midi == nullptr)
         return;
 
+    if (running || preparingSend)
+        return;
     TransmitPlan plan;
-    if (! selectedDevice->prepareTransmit (loadedName, loadedData, plan))
+    preparingSend = true;
+    const bool prepared = selectedDevice->prepareTransmit (loadedName, loadedData, plan);
+    preparingSend = false;
+    if (! prepared)
         return;
     // The confirmation dialog runs its own message loop: the connection may be gone now.
     if (running || selectedDevice == nullptr)
@@ -197,6 +223,8 @@ void DexlinDialog::beginClicked()
     }
     sender.start (interval);
     running = true;
+    sentKind = loadedKind;
+    sentDownloadedFirmware = downloadedFirmwareLoaded;
 }
 
 void DexlinDialog::pollTransfer()
@@ -222,10 +250,9 @@ void DexlinDialog::pollTransfer()
             if (selectedDevice != nullptr)
                 showText = selectedDevice->getTransferCompleteText (text);
             // The downloaded firmware is sent: its offer and "ready to install" banner are done.
-            if (downloadedFirmwareLoaded)
+            if (sentDownloadedFirmware)
                 firmwareAvailable = false;
-            if (loadedKind == FileKind::Firmware || loadedKind == FileKind::AuxFirmware
-                || loadedKind == FileKind::VelmixFile)
+            if (sentKind == FileKind::Firmware || sentKind == FileKind::AuxFirmware || sentKind == FileKind::VelmixFile)
             {
                 postTransferWait = true;
                 waitStart = now;
@@ -266,6 +293,14 @@ void DexlinDialog::pollTransfer()
             if (! showText)
                 selectedDevice->showFirmwareCompleteNotice();
         }
+    }
+
+    // A firmware download that ended during the transfer is loaded now that it has ended.
+    if (firmwareHeld && canLoadForSending())
+    {
+        juce::MemoryBlock firmware;
+        heldFirmware.swapWith (firmware);
+        loadDownloadedFirmware (firmware);
     }
 }
 
@@ -457,6 +492,9 @@ void DexlinDialog::filesDropped (const juce::StringArray& files, int, int)
         juce::MemoryBlock data;
         file.loadFileAsData (data);
         setDirectory (Tab::send, file.getFullPathName());
+        // The drop has ended: its highlight goes before a refusal box can open over it.
+        dropHighlight = false;
+        repaint();
         loadFileForSending (data, file.getFullPathName(), false);
     }
     dropHighlight = false;

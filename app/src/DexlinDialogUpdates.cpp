@@ -283,7 +283,8 @@ void DexlinDialog::saveSkipFirmwareList()
 
 void DexlinDialog::showFirmwarePanel()
 {
-    if (! firmwareAvailable || firmwareDownloading || firmwareUpdater == nullptr)
+    // The panel would cover a running transfer's progress and Cancel: the offer waits.
+    if (! firmwareAvailable || firmwareDownloading || firmwareUpdater == nullptr || ! canLoadForSending())
         return;
 
     auto panel = std::make_unique<dxFirmwarePanel> (skin);
@@ -348,6 +349,16 @@ void DexlinDialog::onFirmwareDownloadFinished()
 
 void DexlinDialog::loadDownloadedFirmware (const juce::MemoryBlock& data)
 {
+    // Loaded into the send slot during a transfer it would replace what is being sent and
+    // the end of the transfer would be told for the firmware: it waits for the end.
+    if (! canLoadForSending())
+    {
+        heldFirmware = data;
+        firmwareHeld = true;
+        return;
+    }
+    firmwareHeld = false;
+    heldFirmware.reset();
     // Held in memory only, identified and named like a firmware file for the model.
     loadFileForSending (data, {}, true);
     updateStepLabels();

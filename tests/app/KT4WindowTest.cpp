@@ -376,6 +376,16 @@ TEST_F (KT4Window, AFileWithNothingToSendIsToldWhenLoaded)
     ASSERT_TRUE (notes.replaceWithText ("Set list for Friday:\n1. Intro\n2. Lead\n"));
     const auto empty = folder.getChildFile ("empty.syx");
     ASSERT_TRUE (empty.create().wasOk());
+    // The program's own backup of banks 1 to 16: 128 presets, neither a bank nor all banks.
+    fixture::Bytes bankSet;
+    for (int i = 0; i < 128; ++i)
+        fixture::append (bankSet, fixture::presetMessages (0x08, fixture::pattern (128, (uint32_t) i + 1), i / 8, i % 8, 64));
+    const auto setOfBanks = writeFile ("KT4-240517-203015-preset-bank-16.syx", bankSet);
+    // Another maker's SysEx: well-formed messages, none with this maker's header.
+    fixture::Bytes foreignBytes;
+    for (uint8_t i = 0; i < 4; ++i)
+        fixture::append (foreignBytes, { 0xF0, 0x43, 0x10, 0x4C, 0x00, 0x00, i, 0x40, 0xF7 });
+    const auto foreign = writeFile ("chorus-patch.syx", foreignBytes);
 
     const struct
     {
@@ -386,6 +396,12 @@ TEST_F (KT4Window, AFileWithNothingToSendIsToldWhenLoaded)
         { notes, "The file \"notes.txt\" holds no SysEx messages: there is nothing in it to send.",
           "simulated-kt4-file-without-sysex.png" },
         { empty, "The file \"empty.syx\" is empty: there is nothing in it to send.", "simulated-kt4-empty-file.png" },
+        { setOfBanks,
+          "The file \"KT4-240517-203015-preset-bank-16.syx\" holds 128 presets, which the KT4 takes neither as one "
+          "bank nor as all banks: it cannot be sent as it is.",
+          "simulated-kt4-set-of-banks.png" },
+        { foreign, "The file \"chorus-patch.syx\" holds no message the KT4 knows: there is nothing in it to send.",
+          "simulated-kt4-foreign-sysex.png" },
     };
     for (const auto& c : cases)
     {
@@ -393,7 +409,10 @@ TEST_F (KT4Window, AFileWithNothingToSendIsToldWhenLoaded)
         drop (writeFile ("bank.syx", kt4Bank())); // a file loaded before is dropped with it
         ModalDriver driver;
         driver.then ([&] (juce::Component& modal) {
+            // The drop has ended: its highlight is not left drawn behind the box.
+            EXPECT_FALSE (d.isDropHighlighted());
             writeSnapshot (modal, pictureFile (c.picture));
+            writeSnapshot (*window, pictureFile ((juce::String ("behind-") + c.picture).toRawUTF8()));
             if (auto* box = dynamic_cast<juce::AlertWindow*> (&modal))
             {
                 EXPECT_EQ (box->getProperties()[alertProperty::text].toString(), c.text);
@@ -401,6 +420,8 @@ TEST_F (KT4Window, AFileWithNothingToSendIsToldWhenLoaded)
                 box->exitModalState (1);
             }
         });
+        ASSERT_TRUE (d.isInterestedInFileDrag ({ c.file.getFullPathName() }));
+        d.fileDragEnter ({ c.file.getFullPathName() }, 5, 5);
         d.filesDropped ({ c.file.getFullPathName() }, 5, 5);
         EXPECT_TRUE (driver.runUntilDone (5000));
         EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");

@@ -101,6 +101,10 @@ public:
         put (path + ".silent", "silent");
     }
 
+    /** The address "held/" + path answers only once release (path) was called. */
+    void hold (const juce::String& path) const { put (path + ".held", "held"); }
+    void release (const juce::String& path) const { remove (path + ".held"); }
+
     static juce::String softwareFeedPath() { return juce::String ("rss/") + feedPathSegment + "/Dexlin/dexlin.xml"; }
 
 private:

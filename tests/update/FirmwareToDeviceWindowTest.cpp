@@ -7,10 +7,12 @@
 #include <app/DexlinApplication.h>
 #include <comm/runtime/DeviceLock.h>
 #include <comm/runtime/MidiProcessing.h>
+#include <devices/dxDevice.h>
 #include <panels/dxFirmwarePanel.h>
 #include <simapp/SimulatedSetup.h>
 
 #include "FeedServer.h"
+#include "devices/support/SyxFixtures.h"
 #include "Responsiveness.h"
 #include "ShippedLook.h"
 #include "app/AppTestSupport.h"
@@ -77,10 +79,16 @@ protected:
 
         server.put ("fw/halvex3-2403.syx", joined (firmwareFrames()));
         server.put ("fw/notes.txt", "Tuner is faster.\nNew amp models.");
+        putFeed ("fw/halvex3-2403.syx");
+    }
+
+    /** The firmware feed offering 24.03 for the Halvex III, its firmware at that path. */
+    void putFeed (const juce::String& firmwarePath)
+    {
         server.put ("rss/firmware/firmware.xml",
                     "<FEED><PRODUCT modelID=\"16\" name=\"Halvex III\"><VERSION major=\"24\" revision=\"3\" "
                     "compatibility=\"true\"><FIRMWARE url=\""
-                        + server.address ("fw/halvex3-2403.syx") + "\"/><RELEASENOTES url=\"" + server.address ("fw/notes.txt")
+                        + server.address (firmwarePath) + "\"/><RELEASENOTES url=\"" + server.address ("fw/notes.txt")
                         + "\"/><EOLNOTES url=\"" + server.address ("fw/notes.txt") + "\"/></VERSION></PRODUCT></FEED>");
     }
 
@@ -245,6 +253,120 @@ TEST_F (FirmwareToDevice, NewerFirmwareIsDownloadedAndBeginSendsItToTheDevice)
     EXPECT_FALSE (shown ("btnFirmwareReady"));
     EXPECT_FALSE (shown ("btnFirmwareAvailable"));
     writeSnapshot (*window, pictureFile ("firmware-device-sent.png"));
+}
+
+TEST_F (FirmwareToDevice, TheFirmwareOfferWaitsForABankSendAndTheBankEndsWithItsOwnText)
+{
+    // The firmware is served only when the test says so: its download ends during a send.
+    server.hold ("fw/halvex3-2403.syx");
+    putFeed ("held/fw/halvex3-2403.syx");
+    auto& d = open();
+    connect();
+    ASSERT_TRUE (pumpUntil ([&] { return d.isFirmwareOffered(); }, 5000));
+
+    // A bank of eight presets; the device answers each message 700 ms late, so that the
+    // send runs until the test lets it go on.
+    fixture::Bytes bank;
+    for (int i = 0; i < 8; ++i)
+        fixture::append (bank, fixture::presetMessages (0x10, fixture::pattern (200, (uint32_t) i + 1), 0, i, 1024));
+    const auto bankFile = folder.getChildFile ("bank.syx");
+    ASSERT_TRUE (bankFile.replaceWithData (bank.data(), bank.size()));
+    d.filesDropped ({ bankFile.getFullPathName() }, 5, 5);
+    ASSERT_EQ (d.getLoadedKind(), FileKind::PresetBank);
+    const auto confirmBank = [&] (juce::Component& modal) {
+        EXPECT_EQ (modal.getName(), "Transmit Bank File");
+        d.getSelectedDevice()->chooseBankEntry (1);
+        if (auto* send = ModalDriver::findChild (modal, "btnSend"))
+            clickComponent (*send);
+    };
+    const juce::String bankText = "Transfer complete!\nThe bank has been sent to the Halvex III.";
+
+    // During the send the offer is shown but waits: a click opens no panel.
+    setup->core.setReplyDelayMs (700);
+    {
+        ModalDriver driver;
+        driver.then (confirmBank);
+        click ("btnBegin");
+        EXPECT_TRUE (driver.runUntilDone (10000));
+        EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+    }
+    ASSERT_TRUE (pumpUntil ([&] { return d.isBusy(); }, 3000));
+    EXPECT_TRUE (pumpUntil ([&] { return ! d.findWidget ("btnFirmwareAvailable")->isEnabled(); }, 2000));
+    EXPECT_TRUE (shown ("btnFirmwareAvailable"));
+    writeSnapshot (*window, pictureFile ("firmware-device-offer-during-send.png"));
+    click ("btnFirmwareAvailable");
+    EXPECT_EQ (panel(), nullptr) << "the panel covered the send's progress and Cancel";
+    if (auto* opened = panel())
+        clickComponent (*ModalDriver::findChild (*opened, "btnSkip"));
+    pumpFor (200);
+    EXPECT_TRUE (d.isBusy());
+    {
+        ModalDriver driver;
+        driver.alert ("Dexlin", bankText, AlertIcon::info);
+        setup->core.setReplyDelayMs (0);
+        EXPECT_TRUE (driver.runUntilDone (30000));
+        EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+    }
+    ASSERT_TRUE (pumpUntil ([&] { return ! d.isBusy() && d.findWidget ("btnFirmwareAvailable")->isEnabled(); }, 3000));
+
+    // Once it has ended the offer is taken up; the download is still under way when the
+    // bank is sent again. (Begin is pressed from code: the download's window keeps a user
+    // from it, but the dialog does not rely on that.)
+    click ("btnFirmwareAvailable");
+    ASSERT_NE (panel(), nullptr);
+    clickComponent (*ModalDriver::findChild (*panel(), "btnDownload"));
+    auto* updater = d.getFirmwareUpdater();
+    ASSERT_TRUE (pumpUntil ([] {
+        auto* modal = juce::Component::getCurrentlyModalComponent();
+        return modal != nullptr && modal->isShowing() && modal->getName() == "Firmware Update";
+    }, 5000));
+    setup->core.setReplyDelayMs (700);
+    {
+        // The download's window is the driver's first, then the bank dialog over it, then
+        // the download's window again.
+        bool downloadWindowSeen = false;
+        ModalDriver driver;
+        driver.then ([&] (juce::Component& modal) {
+                  downloadWindowSeen = true;
+                  EXPECT_EQ (modal.getName(), "Firmware Update");
+              })
+            .then (confirmBank)
+            .then ([] (juce::Component& modal) { EXPECT_EQ (modal.getName(), "Firmware Update"); });
+        ASSERT_TRUE (pumpUntil ([&] { return downloadWindowSeen; }, 3000));
+        click ("btnBegin");
+        EXPECT_TRUE (driver.runUntilDone (10000));
+        EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+    }
+    ASSERT_TRUE (pumpUntil ([&] { return d.isBusy(); }, 3000));
+
+    // The download ends during the send: it waits, and the bank stays what is being sent.
+    server.release ("fw/halvex3-2403.syx");
+    ASSERT_TRUE (pumpUntil ([&] { return updater->getDownloadResult() == 1 && ! updater->isShowing(); }, 10000));
+    pumpFor (300);
+    ASSERT_TRUE (d.isBusy()) << "the send ended before the download: nothing was shown";
+    EXPECT_FALSE (d.isDownloadedFirmwareLoaded());
+    EXPECT_EQ (d.getLoadedKind(), FileKind::PresetBank);
+    EXPECT_EQ (d.getLoadedName(), "bank.syx");
+
+    // The send ends with the bank's text, not the firmware's notice; then the firmware is
+    // loaded, ready to install.
+    {
+        ModalDriver driver;
+        driver.alert ("Dexlin", bankText, AlertIcon::info);
+        setup->core.setReplyDelayMs (0);
+        EXPECT_TRUE (driver.runUntilDone (30000));
+        EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+        ASSERT_TRUE (pumpUntil ([&] { return ! d.isBusy() && d.isDownloadedFirmwareLoaded(); }, 5000));
+        pumpFor (400);
+        EXPECT_EQ (driver.getAlerts().size(), 1u);
+    }
+    EXPECT_FALSE (d.isPostTransferWait());
+    EXPECT_EQ (d.getLoadedKind(), FileKind::Firmware);
+    EXPECT_TRUE (d.getLoadedData() == joined (firmwareFrames()));
+    EXPECT_TRUE (pumpUntil ([&] { return shown ("btnFirmwareReady"); }, 3000));
+    EXPECT_EQ (buttonText ("btnFirmwareReady"), "Firmware update 24.03 is now ready to install. Click Begin to continue.");
+    EXPECT_TRUE (d.findWidget ("btnBegin")->isEnabled());
+    writeSnapshot (*window, pictureFile ("firmware-device-ready-after-bank.png"));
 }
 
 TEST_F (FirmwareToDevice, TheWindowAnswersWhileTheFirmwareFeedIsSilent)

@@ -16,6 +16,8 @@
 //   /<rest> with <rest>.silent in the folder (and no <rest>): never answers either, so a
 //                            fixed address (a feed's) can be made silent
 //   /status/<code>/<rest>    answers with that status and the file (or a short text)
+//   /held/<rest>             the file with its length once <rest>.held is gone from the
+//                            folder, so that a test decides when a download ends
 //
 // It ends by itself when the process that started it goes away or its lifetime (120 s
 // unless given) is over, so a crashed test never leaves it behind.
@@ -128,6 +130,19 @@ void serve (int fd)
                 std::this_thread::sleep_for (std::chrono::milliseconds (100));
             }
         }
+        else
+            notFound();
+    }
+    else if (startsWith (path, "held/"))
+    {
+        std::ifstream marker;
+        while ((marker = std::ifstream (root + "/" + path.substr (5) + ".held")).is_open())
+        {
+            marker.close();
+            std::this_thread::sleep_for (std::chrono::milliseconds (20));
+        }
+        if (readFile (path.substr (5), body))
+            sendText (fd, header (200, "OK", (long long) body.size()) + body);
         else
             notFound();
     }

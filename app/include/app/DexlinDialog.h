@@ -153,7 +153,8 @@ public:
     void setSkipFirmwareEntry (int modelId, int major, int minor);
     const juce::Array<SkipFirmwareEntry>& getSkipFirmwareList() const noexcept { return skipList; }
     void onFirmwareDownloadFinished();
-    /** Hands a downloaded firmware to the send path, loaded like a firmware file. */
+    /** Hands a downloaded firmware to the send path, loaded like a firmware file; while a
+        send or a backup is under way it is kept and loaded once the transfer has ended. */
     void loadDownloadedFirmware (const juce::MemoryBlock& data);
     bool isFirmwareOffered() const noexcept { return firmwareAvailable; }
     bool isDownloadedFirmwareLoaded() const noexcept { return downloadedFirmwareLoaded; }
@@ -279,6 +280,12 @@ private:
     bool connected = false;
     bool running = false;
     bool transferEndOwed = false; // a send ended while the ports were away
+    // Begin's confirmation dialog is open: its message loop runs the ticks, and the loaded
+    // file it is asked about must not change under it.
+    bool preparingSend = false;
+    // What the running send was started with: its end is handled for what was sent.
+    FileKind sentKind = FileKind::None;
+    bool sentDownloadedFirmware = false;
     bool postTransferWait = false;
     TextPairRecord versionMark, statusMark, onlineCheckMark;
     bool versionKnown = false, statusKnown = false;
@@ -342,6 +349,11 @@ private:
     std::unique_ptr<TVXFirmwareUpdate> firmwareUpdater;
     bool firmwareCheckDone = false, firmwareAvailable = false, firmwareDownloading = false;
     bool firmwareOfferForced = false, downloadedFirmwareLoaded = false;
+    // A firmware download that ended while it could not be loaded, kept until it can.
+    juce::MemoryBlock heldFirmware;
+    bool firmwareHeld = false;
+    /** No send or backup is under way or being confirmed, and the send tab is shown. */
+    bool canLoadForSending() const noexcept { return ! running && ! preparingSend && tab == Tab::send; }
     juce::String feedVersionText;
     int feedMajor = 0, feedMinor = 0;
     FirmwareFeedInfo feedEntry;

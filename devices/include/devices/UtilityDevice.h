@@ -16,6 +16,7 @@ public:
     int identifyFile (const juce::MemoryBlock& data, juce::String& errorText) override;
     /** The file unchanged as the plan's data, no pre-message and no first message. */
     bool prepareTransmit (const juce::String& fileName, const juce::MemoryBlock& data, TransmitPlan& plan) override;
+    bool sendsAnyFile() const override { return true; }
 
     dxBackupPanel* getBackupPanel() override { return nullptr; }
     void beginBackup() override {}

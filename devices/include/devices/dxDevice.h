@@ -90,6 +90,9 @@ public:
     virtual bool getTransferCancelledText (juce::String& text);
     // 20: a non-blocking information box.
     virtual void showFirmwareCompleteNotice();
+    /** True for a family that sends any file as it stands; for every other family a file
+        classified as None holds nothing it can send. */
+    virtual bool sendsAnyFile() const { return false; }
     // 21-23
     virtual dxBackupPanel* getBackupPanel() = 0;
     virtual void beginBackup() = 0;
