@@ -12,7 +12,8 @@ dexlin_interactive_widget_test(widget_buttons_test interactive/DrawableButtonTes
 dexlin_interactive_widget_test(widget_factories_test interactive/FactoriesTest.cpp)
 # A drop-down's value editor takes the keyboard focus on screen (support/OnScreen.h).
 dexlin_interactive_widget_test(widget_spin_dropdown_test interactive/SpinControlTest.cpp interactive/DropDownTest.cpp
-  LABELS display)
+  interactive/BareXServerAtoms.cpp LABELS display)
+target_link_libraries(widget_spin_dropdown_test PRIVATE X11)
 
 # The gallery PNG stays in the build folder for review.
 dexlin_widget_picture_test(widget_gallery_test DEXLIN_GALLERY_PATH widget-gallery.png

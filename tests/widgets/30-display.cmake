@@ -2,7 +2,8 @@
 dexlin_add_test(widget_display_test
   SOURCES display/GraphTest.cpp display/MeterReadoutTest.cpp display/DecorationsTest.cpp
           display/KnobSliderTest.cpp display/ToggleSplitterDropDownTest.cpp display/DisplayTestSupport.h
-  LIBS dexlin_widgets_display dexlin_resources
+          interactive/BareXServerAtoms.cpp
+  LIBS dexlin_widgets_display dexlin_resources X11
   LABELS display
   SANITIZE asan)
 
