@@ -137,7 +137,7 @@ TEST (SkinManager, ImagesAreCachedUnderTheHashOfTheirFullEntryName)
         { "missing_image_release.png", png (missingColour) },
         { "img/folder_only.png", png (juce::Colours::green, 7, 5) },
         { "picture.svg", png (juce::Colours::blue, 2, 2) },   // recognised by content, not by name
-        { "broken.png", bytes ("\x89PNG\r\n\x1a\n but not really") }, // not text: the signature's first byte is no ASCII
+        { "broken.png", bytes ("\x89PNX\r\n\x1a\n but not really") }, // no picture format takes it
     })).wasOk());
 
     const auto image = SkinManager::getImage (juce::String ("img/folder_only.png").hashCode64());
