@@ -4,7 +4,8 @@
 # Builds a GoogleTest binary and registers its cases with CTest.
 # - The test main holds a juce::ScopedJuceInitialiser_GUI (message manager, timers,
 #   change messages); NO_JUCE_MAIN uses a plain main for headless code that links
-#   only dexlin_juce_core or no JUCE at all.
+#   only dexlin_juce_core or no JUCE at all. Every main that has the framework fails the
+#   running test on a failed framework assertion (tests/support/FrameworkAssertions.h).
 # - Every test belongs to the aggregate target 'dexlin_tests' (with the fixtures it
 #   runs), which the AddressSanitizer stage of scripts/test.sh builds and runs whole.
 # - SANITIZE tsan: the test also belongs to the 'tsan_tests' aggregate target and gets
@@ -21,11 +22,50 @@ if(NOT TARGET asan_tests)
   add_custom_target(tsan_tests)
 endif()
 
+# dexlin_reaches(<result> <wanted> <targets...>): whether any of the targets links the
+# wanted one, directly or through what it links.
+function(dexlin_reaches result wanted)
+  set(seen)
+  set(pending ${ARGN})
+  while(pending)
+    list(POP_FRONT pending item)
+    if(item MATCHES "^\\$<LINK_ONLY:(.+)>$")
+      set(item ${CMAKE_MATCH_1})
+    endif()
+    if(item STREQUAL wanted)
+      set(${result} TRUE PARENT_SCOPE)
+      return()
+    endif()
+    if(item IN_LIST seen OR NOT TARGET ${item})
+      continue()
+    endif()
+    list(APPEND seen ${item})
+    get_target_property(type ${item} TYPE)
+    set(props INTERFACE_LINK_LIBRARIES)
+    if(NOT type STREQUAL "INTERFACE_LIBRARY")
+      list(APPEND props LINK_LIBRARIES)
+    endif()
+    foreach(prop ${props})
+      get_target_property(libs ${item} ${prop})
+      if(libs)
+        list(APPEND pending ${libs})
+      endif()
+    endforeach()
+  endwhile()
+  set(${result} FALSE PARENT_SCOPE)
+endfunction()
+
 function(dexlin_add_test name)
   cmake_parse_arguments(T "NO_JUCE_MAIN" "TIMEOUT" "SOURCES;LIBS;LABELS;SANITIZE" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   if(T_NO_JUCE_MAIN)
-    target_link_libraries(${name} PRIVATE GTest::gtest_main GTest::gmock)
+    # Where the framework's core is linked, its failed assertions fail the test.
+    dexlin_reaches(on_core dexlin_juce_core ${T_LIBS})
+    if(on_core)
+      target_link_libraries(${name} PRIVATE dexlin_plain_test_main GTest::gmock)
+    else()
+      target_link_libraries(${name} PRIVATE GTest::gtest_main GTest::gmock)
+    endif()
   else()
     target_link_libraries(${name} PRIVATE dexlin_test_main GTest::gmock)
   endif()

@@ -48,6 +48,18 @@ target_compile_definitions(dexlin_juce_core PUBLIC
   "$<$<CONFIG:Debug>:DEBUG=1;_DEBUG=1>"
   "$<$<NOT:$<CONFIG:Debug>>:NDEBUG=1>")
 
+# A failed framework assertion is handed to the current logger (the test mains turn it into
+# a failure of the running test) rather than only printed. In Debug every assertion already
+# calls the core's logging function, so the flag is needed only where that is compiled.
+# DEXLIN_JUCE_ASSERTIONS keeps the assertions checked in every build type, an optimised
+# one included, for a test run there (docs/testing.md); the program is shipped without it.
+option(DEXLIN_JUCE_ASSERTIONS "Check the framework's assertions in every build type (for tests)" OFF)
+if(DEXLIN_JUCE_ASSERTIONS)
+  target_compile_definitions(dexlin_juce_core PUBLIC JUCE_LOG_ASSERTIONS=1)
+else()
+  target_compile_definitions(dexlin_juce_core PRIVATE "$<$<CONFIG:Debug>:JUCE_LOG_ASSERTIONS=1>")
+endif()
+
 dexlin_juce_layer(dexlin_juce_events
   MODULES juce_events juce_data_structures juce_cryptography
   LINK dexlin_juce_core)

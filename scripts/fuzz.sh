@@ -47,7 +47,9 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
     -DDEXLIN_FUZZ=ON -DDEXLIN_BUILD_TESTS=OFF -DDEXLIN_BUILD_BENCH=OFF >/dev/null
 fi
 nice -n 5 cmake --build "$build" --target dexlin_fuzz -j "$jobs"
-unset ASAN_OPTIONS
+# The targets run with the checker's defaults (leaks reported), and it also looks for use
+# of a function's locals after it has returned, as in the test stage.
+export ASAN_OPTIONS="detect_stack_use_after_return=1"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 
 if [ ${#targets[@]} -eq 0 ]; then

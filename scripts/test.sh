@@ -113,7 +113,7 @@ build() { # dir, targets...
 }
 
 # ---- Stage 1: every test once under AddressSanitizer + UndefinedBehaviorSanitizer.
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 echo "== address/undefined sanitizer build ($(date +%T))"
 if configure build-asan -DDEXLIN_SANITIZE=asan -DDEXLIN_BUILD_BENCH=ON && build build-asan dexlin_tests; then

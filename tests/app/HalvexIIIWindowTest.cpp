@@ -130,7 +130,7 @@ protected:
         EXPECT_TRUE (pumpUntil ([this] { return portsListed(); }, 8000));
         choose ("btnDevice", "Halvex III");
         EXPECT_TRUE (pumpUntil ([&] { return d.isConnected(); }, 10000));
-        pumpFor (300);
+        EXPECT_TRUE (pumpUntil ([this] { return connectionSettled(); }, 5000));
         return d;
     }
 

@@ -63,7 +63,7 @@ protected:
         });
         EXPECT_EQ (choose ("btnDevice", menuText)[0], "Halvex II Original/MK II");
         EXPECT_TRUE (pumpUntil ([&] { return d.isConnected(); }, 10000));
-        pumpFor (400);
+        EXPECT_TRUE (pumpUntil ([this] { return connectionSettled(); }, 5000));
         return d;
     }
 

@@ -118,7 +118,8 @@ TEST_F (RVWindow, RV2OverASlowSerialLineSendsAndReadsBackItsPresetsBankAndCab)
     choose ("btnInput", setup->inputPortText);
     choose ("btnOutput", setup->outputPortText);
     ASSERT_TRUE (pumpUntil ([&] { return d.isConnected(); }, 15000));
-    pumpUntil ([&] { return widget<juce::Label> ("labelConnected")->getText() == "Connected (FW: 3.01)"; }, 3000);
+    // The tick that would ask for the display offset has run once the connection settles.
+    EXPECT_TRUE (pumpUntil ([this] { return connectionSettled(); }, 5000));
     pumpFor (300); // long enough for a query that should not come
     EXPECT_EQ (widget<juce::Label> ("labelConnected")->getText(), "Connected (FW: 3.01)");
     EXPECT_EQ (sim::RVProfile::offsetQueriesReceived (setup->core), 0); // the RV2 is never asked

@@ -352,17 +352,20 @@ TEST_F (SimulatedWindow, HalvexIIIConnectsReadsItsDisplayOffsetAndTakesAPresetIn
     ASSERT_TRUE (pumpUntil ([this] { return portsListed(); }, 8000));
     choose ("btnDevice", "Halvex III");
     ASSERT_TRUE (pumpUntil ([&] { return d.isConnected(); }, 10000));
-    pumpUntil ([&] {
-        return widget<juce::Label> ("labelConnected")->getText() == "Connected (FW: 22.00)" && widget ("labelConnected")->isVisible();
-    }, 3000);
+    // The display offset is asked on a tick after the connection: its query is waited for,
+    // and then the connection's queries all answered, before the device's list is read.
+    const auto otherQueries = [this] {
+        size_t n = 0;
+        for (auto& r : setup->core.getReceived())
+            n += r.bytes.size() > 5 && r.bytes[5] != 0x08 && r.bytes[5] != 0x47 ? 1 : 0;
+        return n;
+    };
+    EXPECT_TRUE (pumpUntil ([&] { return otherQueries() > 0 && connectionSettled(); }, 5000));
     EXPECT_EQ (widget<juce::Label> ("labelConnected")->getText(), "Connected (FW: 22.00)");
     EXPECT_TRUE (widget ("labelConnected")->isVisible());
     EXPECT_EQ (buttonLabel ("btnInput"), "Halvex III");
     EXPECT_EQ (buttonLabel ("btnOutput"), "Halvex III");
-    size_t otherQueries = 0;
-    for (auto& r : setup->core.getReceived())
-        otherQueries += r.bytes.size() > 5 && r.bytes[5] != 0x08 && r.bytes[5] != 0x47 ? 1 : 0;
-    EXPECT_EQ (otherQueries, 1u); // the display offset, once
+    EXPECT_EQ (otherQueries(), 1u); // the display offset, once
     snapshot ("simulated-halvex3-connected.png");
 
     // A single preset goes to the edit buffer without a dialog, and the family says so.

@@ -86,6 +86,18 @@ protected:
 
     bool portsListed() { return setup->isListedBy (*comm); }
 
+    /** The connection as the user sees it, with every query it makes answered: connected,
+        the label shown (so the tick after the connection, which asks for the display offset,
+        has run) and no request of the dialog's left in its queue. A check of what the device
+        received, or of what its replies set (the display offset, the status), waits for this;
+        the connection alone comes before the status reply and the display-offset query. */
+    bool connectionSettled()
+    {
+        auto& d = dialog();
+        auto* label = widget ("labelConnected");
+        return d.isConnected() && label != nullptr && label->isVisible() && d.getQueuedCount() == 0;
+    }
+
     /** The window's device object of that family; null when there is none. */
     template <typename Device>
     Device* findDevice()
@@ -143,7 +155,7 @@ protected:
         EXPECT_TRUE (pumpUntil ([this] { return portsListed(); }, 8000));
         choose ("btnDevice", deviceItem);
         EXPECT_TRUE (pumpUntil ([&] { return d.isConnected(); }, 10000));
-        pumpFor (300);
+        EXPECT_TRUE (pumpUntil ([this] { return connectionSettled(); }, 5000));
         return findDevice<Device>();
     }
 };

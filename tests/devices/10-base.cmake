@@ -27,7 +27,9 @@ dexlin_add_test(devices_utility_send_tests
 # sections, from the built-in skin.
 dexlin_add_device_test(devices_dialog_tests
   SOURCES ConfirmDialogsTest.cpp
-  LIBS dexlin_device_utility dexlin_resources
+    ../widgets/interactive/BareXServerAtoms.cpp
+  LIBS dexlin_device_utility dexlin_resources X11
+  LABELS display
   SANITIZE asan)
 
 dexlin_add_device_test(devices_dialog_window_tests

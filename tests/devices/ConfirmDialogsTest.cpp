@@ -10,6 +10,7 @@
 #include <widgets/TVXPaintedDropDown.h>
 
 #include <gtest/gtest.h>
+#include "support/OnScreen.h"
 
 namespace dexlin
 {
@@ -119,7 +120,9 @@ TEST_P (ConfirmDialogs, BuiltFromTheSkinSections)
     EXPECT_EQ (slot->getEnteredNumber(), 1);
     EXPECT_EQ (slot->getValueLabel()->getText(), "1");
 
-    // Typing into the slot takes digits only, four at most.
+    // Typing into the slot takes digits only, four at most. The editor takes the keyboard
+    // focus, which only a dialog on screen can give it.
+    const dexlin::test::OnScreen onScreen (*slot->getTopLevelComponent());
     slot->getValueLabel()->showEditor();
     auto* editor = slot->getValueLabel()->getCurrentTextEditor();
     ASSERT_NE (editor, nullptr);

@@ -45,6 +45,13 @@ juce::MemoryBlock text (const juce::String& s)
     return { s.toRawUTF8(), s.getNumBytesAsUTF8() };
 }
 
+/** The bytes as they stand, without their closing zero. */
+template <size_t n>
+juce::MemoryBlock bytes (const char (&b)[n])
+{
+    return { b, n - 1 };
+}
+
 // A ZIP archive in memory built from (entry name, bytes) pairs, in order.
 juce::MemoryBlock zip (const std::vector<std::pair<juce::String, juce::MemoryBlock>>& entries)
 {
@@ -101,7 +108,7 @@ TEST (SkinManager, FailedLoadDropsThePreviousTreeAndClearSkinKeepsTheFlag)
 {
     SkinManager skin;
     ASSERT_TRUE (loadDoc (skin, R"(<SKIN skinEngineVersion="2.0" skin="r.zip"><Section a="1"/></SKIN>)").wasOk());
-    ASSERT_NE (skin.getSkinXml()->getChildByName ("section"), nullptr);
+    ASSERT_NE (skin.getSkinXml()->getChildByName ("Section"), nullptr);
 
     skin.clearSkin();
     EXPECT_EQ (skin.getSkinXml(), nullptr);
@@ -130,7 +137,7 @@ TEST (SkinManager, ImagesAreCachedUnderTheHashOfTheirFullEntryName)
         { "missing_image_release.png", png (missingColour) },
         { "img/folder_only.png", png (juce::Colours::green, 7, 5) },
         { "picture.svg", png (juce::Colours::blue, 2, 2) },   // recognised by content, not by name
-        { "broken.png", text ("\x89PNG\r\n\x1a\n but not really") },
+        { "broken.png", bytes ("\x89PNX\r\n\x1a\n but not really") }, // no picture format takes it
     })).wasOk());
 
     const auto image = SkinManager::getImage (juce::String ("img/folder_only.png").hashCode64());

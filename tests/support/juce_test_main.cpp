@@ -1,11 +1,18 @@
 // Test main for code that needs JUCE's message manager: timers, change messages and
 // asynchronous updates are pumped by the tests themselves through the message loop.
+#include "FrameworkAssertions.h"
+
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
-    juce::ScopedJuceInitialiser_GUI juce;
-    return RUN_ALL_TESTS();
+    dexlin::test::failTestsOnFrameworkAssertions();
+    int result = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        result = RUN_ALL_TESTS();
+    }
+    return dexlin::test::endFrameworkAssertionWatch (result);
 }

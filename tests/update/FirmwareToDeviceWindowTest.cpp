@@ -141,9 +141,13 @@ protected:
         }
         ASSERT_TRUE (listed);
         ASSERT_TRUE (pumpUntil ([&] { return dialog().isConnected(); }, 10000));
-        // The firmware check runs on a later tick of the connection (an offer is waited
-        // for where one is expected).
-        pumpFor (1500);
+        // The firmware check and the display-offset query start on the tick after the
+        // connection, the one that shows the label: waited for until both have ended,
+        // so that an offer is known and nothing the device is sent later comes from them.
+        EXPECT_TRUE (pumpUntil ([&] {
+            auto& d = dialog();
+            return d.findWidget ("labelConnected")->isVisible() && d.getQueuedCount() == 0 && ! d.isFirmwareCheckPending();
+        }, 10000));
     }
 
     /** Chooses the device of that name in the device menu; false when the menu lacks it. */

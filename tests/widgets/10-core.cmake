@@ -3,7 +3,10 @@ dexlin_add_test(widget_mixins_test
   LIBS dexlin_widgets_core
   SANITIZE asan)
 
+# A label's editor takes the keyboard focus on screen (support/OnScreen.h).
 dexlin_add_test(widget_labels_test
   SOURCES core/LabelStyleTest.cpp core/LabelWidgetTest.cpp core/CoreWidgetsTest.cpp core/WidgetTestSupport.h
-  LIBS dexlin_widgets_core dexlin_resources
+          interactive/BareXServerAtoms.cpp
+  LIBS dexlin_widgets_core dexlin_resources X11
+  LABELS display
   SANITIZE asan)

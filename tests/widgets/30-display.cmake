@@ -1,7 +1,10 @@
+# A readout's editor takes the keyboard focus on screen (support/OnScreen.h).
 dexlin_add_test(widget_display_test
   SOURCES display/GraphTest.cpp display/MeterReadoutTest.cpp display/DecorationsTest.cpp
           display/KnobSliderTest.cpp display/ToggleSplitterDropDownTest.cpp display/DisplayTestSupport.h
-  LIBS dexlin_widgets_display dexlin_resources
+          interactive/BareXServerAtoms.cpp
+  LIBS dexlin_widgets_display dexlin_resources X11
+  LABELS display
   SANITIZE asan)
 
 # The framework's progress window is a desktop window from its construction on.

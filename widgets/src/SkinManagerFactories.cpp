@@ -284,7 +284,11 @@ TVXDrawableButton* SkinManager::createDrawableButton (const juce::XmlElement* no
     }
 
     auto* button = new TVXDrawableButton (name, style);
-    button->setImages (up.get(), over.get(), down.get(), disabled != nullptr ? disabled.get() : down.get(),
+    // A button the skin gives no up image draws nothing in its normal state; the framework
+    // wants a normal image all the same (it asserts without one), so it gets an empty one.
+    const juce::DrawableComposite nothing;
+    const juce::Drawable* normal = up != nullptr ? up.get() : &nothing;
+    button->setImages (normal, over.get(), down.get(), disabled != nullptr ? disabled.get() : down.get(),
                        upOn != nullptr ? upOn.get() : up.get(), overOn != nullptr ? overOn.get() : over.get(),
                        downOn != nullptr ? downOn.get() : down.get(), disabledOn.get());
 

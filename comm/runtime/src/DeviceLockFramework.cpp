@@ -11,9 +11,21 @@ class FrameworkHandle final : public DeviceLockHandle
 {
 public:
     explicit FrameworkHandle (const juce::String& lockName) : lock (lockName) {}
-    ~FrameworkHandle() override { lock.exit(); }
+    ~FrameworkHandle() override
+    {
+        // A lock that was refused was never entered: leaving it is the framework's error.
+        if (entered)
+            lock.exit();
+    }
+
+    bool enter()
+    {
+        entered = lock.enter (0);
+        return entered;
+    }
 
     juce::InterProcessLock lock;
+    bool entered = false;
 };
 } // namespace
 
@@ -24,7 +36,7 @@ DeviceInUseLock::Result enterSystemLock (const juce::String& lockName, std::uniq
 
     // Without waiting. The framework's lock cannot tell a lock held elsewhere from one
     // that could not be made, so a refusal counts as held elsewhere.
-    if (! held->lock.enter (0))
+    if (! held->enter())
         return DeviceInUseLock::Result::heldElsewhere;
 
     handle = std::move (held);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#include "../FrameworkAssertions.h"
 #include "DisplayTurn.h"
 #include "WindowManager.h"
 
@@ -25,6 +26,11 @@ int main (int argc, char** argv)
         std::fprintf (stderr, "no window manager could be started on the display\n");
         return 1;
     }
-    juce::ScopedJuceInitialiser_GUI juce;
-    return RUN_ALL_TESTS();
+    dexlin::test::failTestsOnFrameworkAssertions();
+    int result = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        result = RUN_ALL_TESTS();
+    }
+    return dexlin::test::endFrameworkAssertionWatch (result);
 }

@@ -183,18 +183,20 @@ TEST_F (ProgressBarFixture, GlidesToANewValueAndThenRests)
 // repaint requests are seen where the framework hands them to a cached image.
 TEST_F (ProgressBarFixture, AsksForARepaintOnlyWhenWhatItShowsChanges)
 {
+    // The image keeps its own count: it lives as long as the bar, past this body (the
+    // fixture's TearDown changes the look, and the bar asks for a repaint then).
     struct RepaintRequests : juce::CachedComponentImage
     {
-        int& count;
-        explicit RepaintRequests (int& c) : count (c) {}
+        int count = 0;
         void paint (juce::Graphics&) override {}
         bool invalidateAll() override { return ++count > 0; }
         bool invalidate (const juce::Rectangle<int>&) override { return ++count > 0; }
         void releaseResources() override {}
     };
-    int requests = 0;
+    auto* image = new RepaintRequests();
+    int& requests = image->count;
     bar.setVisible (true);
-    bar.setCachedComponentImage (new RepaintRequests (requests)); // owned by the bar
+    bar.setCachedComponentImage (image); // owned by the bar
 
     // The same state again, in each form: nothing to draw.
     const auto sameAgain = [&] (const juce::String& what) {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "WidgetTestSupport.h"
+#include "support/OnScreen.h"
 
 using namespace dexlin;
 using namespace dexlin::test;
@@ -182,6 +183,7 @@ TEST (LabelWidget, PressesAndEditsPostActions)
     label->setEnabled (true);
 
     label->setEditable (true);
+    const OnScreen shown (*label);
     label->showEditor();
     ASSERT_NE (label->getCurrentTextEditor(), nullptr);
     label->getCurrentTextEditor()->setText ("Edited");
@@ -199,6 +201,7 @@ TEST (LabelWidget, InputRestrictionLimitsTheEditor)
     label.setBounds (0, 0, 100, 20);
     label.setInputRestriction ("0123456789");
     label.setEditable (true);
+    const OnScreen shown (label);
     label.showEditor();
     auto* editor = label.getCurrentTextEditor();
     ASSERT_NE (editor, nullptr);

@@ -2,6 +2,7 @@
 #include <widgets/TVXSliderComponent.h>
 
 #include "DisplayTestSupport.h"
+#include "support/OnScreen.h"
 
 using namespace dexlin;
 using namespace dexlin::test;
@@ -231,6 +232,7 @@ TEST_F (KnobFixture, ReadoutTakesUnitsRangeAndRelaysItsActions)
     EXPECT_EQ (text, "12");
 
     // Return opens the readout's editor once editing through the readout is allowed.
+    const OnScreen shown (knob);
     EXPECT_FALSE (knob.keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
     knob.setReadoutEditing (true);
     EXPECT_TRUE (knob.keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));

@@ -2,6 +2,7 @@
 #include <widgets/HalvexReadout.h>
 
 #include "DisplayTestSupport.h"
+#include "support/OnScreen.h"
 
 using namespace dexlin;
 using namespace dexlin::test;
@@ -73,6 +74,7 @@ struct ReadoutFixture : ::testing::Test
     juce::Font font { 14.0f };
     HalvexReadout readout { 0, 0, 80, 20, "r", {}, &font, 14.0f, juce::Colours::white,
                             juce::Justification::centred, {} };
+    const OnScreen shown { readout }; // its editor takes the keyboard focus
 
     juce::TextEditor* textEditor() { return readout.getEditor()->getCurrentTextEditor(); }
 

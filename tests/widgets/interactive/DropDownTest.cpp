@@ -2,6 +2,7 @@
 #include <widgets/TVXPaintedDropDown.h>
 
 #include "InteractiveTestSupport.h"
+#include "support/OnScreen.h"
 
 using namespace dexlin;
 using namespace dexlin::test;
@@ -278,6 +279,7 @@ TEST_F (DropDownFixture, DisabledTextAndOutOfRangeValues)
 
 TEST_F (DropDownFixture, FreeEntry)
 {
+    const OnScreen onScreen (dropDown); // the value label's editor takes the keyboard focus
     dropDown.setFreeEntry();
     EXPECT_TRUE (dropDown.selectItemByValue (42));
     EXPECT_EQ (shown(), "42");
