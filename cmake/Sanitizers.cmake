@@ -29,3 +29,12 @@ if(DEXLIN_CCACHE)
   set(CMAKE_C_COMPILER_LAUNCHER ${DEXLIN_CCACHE})
   set(CMAKE_CXX_COMPILER_LAUNCHER ${DEXLIN_CCACHE})
 endif()
+
+# lld links a sanitizer build's test programs (each pulls in the framework's debug
+# information) in about half the time the default linker takes; the default stays where
+# lld is missing.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld DEXLIN_HAS_LLD)
+if(DEXLIN_HAS_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()

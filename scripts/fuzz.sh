@@ -6,6 +6,7 @@
 #   scripts/fuzz.sh [--seconds N]         N seconds per target (default 300), up to
 #                                         --parallel P targets at once (default 3), niced
 #   scripts/fuzz.sh ... [target ...]      only these targets (names without "fuzz_")
+#   scripts/fuzz.sh --build-only          builds the targets and runs none
 #
 # New inputs a run finds go to build-fuzz/work/<target>/ (never into the sources); a
 # crash, leak, time-out or input past the memory limit is written to
@@ -16,6 +17,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 
 mode=long
+build_only=0
 seconds=300
 parallel=3
 brief_runs=2000
@@ -23,9 +25,10 @@ targets=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --brief) mode=brief ;;
+    --build-only) build_only=1 ;;
     --seconds) seconds="$2"; shift ;;
     --parallel) parallel="$2"; shift ;;
-    -h|--help) sed -n '2,16p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,17p' "$0"; exit 0 ;;
     -*) echo "unknown option $1" >&2; exit 2 ;;
     *) targets+=("$1") ;;
   esac
@@ -47,6 +50,7 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
     -DDEXLIN_FUZZ=ON -DDEXLIN_BUILD_TESTS=OFF -DDEXLIN_BUILD_BENCH=OFF >/dev/null
 fi
 nice -n 5 cmake --build "$build" --target dexlin_fuzz -j "$jobs"
+[ "$build_only" -eq 1 ] && exit 0
 # The targets run with the checker's defaults (leaks reported), and it also looks for use
 # of a function's locals after it has returned, as in the test stage.
 export ASAN_OPTIONS="detect_stack_use_after_return=1"

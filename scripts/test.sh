@@ -112,12 +112,37 @@ build() { # dir, targets...
   cmake --build "$dir" -j "$jobs" "${args[@]}"
 }
 
+# The later stages' builds run beside the sanitizer tests, at the lowest priority: those
+# tests often wait (on windows, timers, other processes) and leave the cores idle, and a
+# build niced to 19 takes only what they leave. Each stage below still builds its own
+# targets in its turn, at once when this has built them, and shows its own errors.
+later_builds_log="$(mktemp)"
+later_builds_pid=""
+start_later_builds() {
+  export -f configure build
+  jobs="$jobs" nice -n 19 bash -c '
+    build build-asan dexlin_benchmarks
+    configure build-tsan -DDEXLIN_SANITIZE=tsan -DDEXLIN_BUILD_BENCH=OFF && build build-tsan tsan_tests
+    bash scripts/fuzz.sh --build-only' >"$later_builds_log" 2>&1 &
+  later_builds_pid=$!
+}
+wait_later_builds() {
+  [ -n "$later_builds_pid" ] || return 0
+  echo "== waiting for the later stages' builds beside the tests ($(date +%T))"
+  wait "$later_builds_pid" || true
+  later_builds_pid=""
+}
+
 # ---- Stage 1: every test once under AddressSanitizer + UndefinedBehaviorSanitizer.
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+# Stage 2's, set here already: its build (a tool of ours runs in it) starts beside stage 1.
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 echo "== address/undefined sanitizer build ($(date +%T))"
 if configure build-asan -DDEXLIN_SANITIZE=asan -DDEXLIN_BUILD_BENCH=ON && build build-asan dexlin_tests; then
+  start_later_builds
   runtests "address/undefined sanitizer tests" build-asan --no-tests=error
+  wait_later_builds
   # The benchmarks only compile here: figures from a sanitizer build mean nothing, and
   # bench/ is measured by hand (docs/performance.md). Compiling them keeps them current.
   stage "benchmarks compile" build build-asan dexlin_benchmarks
@@ -127,7 +152,6 @@ else
 fi
 
 # ---- Stage 2: the threaded tests under ThreadSanitizer.
-export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 echo "== thread sanitizer build ($(date +%T))"
 if configure build-tsan -DDEXLIN_SANITIZE=tsan -DDEXLIN_BUILD_BENCH=OFF && build build-tsan tsan_tests; then
   runtests "thread sanitizer tests" build-tsan -L tsan --no-tests=error
