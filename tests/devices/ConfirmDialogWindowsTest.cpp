@@ -17,8 +17,10 @@ using test::AlertRecorder;
 using test::childNamed;
 
 /** Runs one step per tick while a dialog's modal loop runs; when the steps are used up
-    and the dialog is still open, it is closed with -1 so that no test hangs. A wait step
-    is repeated (up to 10 s) until it answers true. */
+    and the dialog is still open 10 s later, it is closed with -1 so that no test hangs.
+    A wait step is repeated (up to 10 s) until it answers true. The last step's click is
+    delivered as a message of its own, which a loaded machine may not handle before the
+    next tick: closing on that tick raced it. */
 class Script : private juce::Timer
 {
 public:
@@ -55,8 +57,11 @@ private:
                 repeats = 0;
             }
         }
-        else if (auto* w = window())
-            w->exitModalState (-1);
+        else if (++repeats > 40)
+        {
+            if (auto* w = window())
+                w->exitModalState (-1);
+        }
     }
 
     juce::Component& content;
