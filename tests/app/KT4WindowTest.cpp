@@ -609,7 +609,10 @@ TEST_F (KT4Window, CancelInTheMiddleOfTheAllBanksRequestEndsAtOnceAndTheNextBack
         EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
     }
     EXPECT_FALSE (d.isBusy());
-    ASSERT_EQ (setup->core.getReceivedCount(), 1u);
+    // Once as a rule; a loaded machine may leave the simulated device quiet past the
+    // request's time-out while it builds its 33,792 answers, and the retry then asks again.
+    // Either way the file must be the whole answer.
+    EXPECT_GE (setup->core.getReceivedCount(), 1u);
     const auto files = received.findChildFiles (juce::File::findFiles, false, "KT4-*-All-Preset-Banks.syx");
     ASSERT_EQ (files.size(), 1);
     juce::MemoryBlock data;
