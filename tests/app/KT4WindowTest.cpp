@@ -567,7 +567,8 @@ TEST_F (KT4Window, CancelInTheMiddleOfTheAllBanksRequestEndsAtOnceAndTheNextBack
     // waits until the line is free.
     auto* waiting = widget<juce::Label> ("labelProgress");
     ASSERT_NE (waiting, nullptr);
-    EXPECT_TRUE (pumpUntil ([&] { return waiting->isVisible(); }, 3000));
+    // The label shows the cancel's text until the next tick puts this one in its place.
+    EXPECT_TRUE (pumpUntil ([&] { return waiting->isVisible() && waiting->getText() == "Waiting for the device to finish sending..."; }, 3000));
     EXPECT_EQ (waiting->getText(), "Waiting for the device to finish sending...");
     EXPECT_FALSE (widget ("btnBegin")->isEnabled());
     snapshot ("simulated-kt4-backup-waiting-for-the-line.png");
