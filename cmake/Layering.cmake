@@ -1,5 +1,23 @@
 # Build checks that keep the modules' layering honest.
 
+# dexlin_append_linked(<list> <target>): appends to the list what the target links, for
+# walks through the link graph.
+function(dexlin_append_linked list item)
+  get_target_property(type ${item} TYPE)
+  set(props INTERFACE_LINK_LIBRARIES)
+  if(NOT type STREQUAL "INTERFACE_LIBRARY")
+    list(APPEND props LINK_LIBRARIES)
+  endif()
+  set(found ${${list}})
+  foreach(prop ${props})
+    get_target_property(libs ${item} ${prop})
+    if(libs)
+      list(APPEND found ${libs})
+    endif()
+  endforeach()
+  set(${list} ${found} PARENT_SCOPE)
+endfunction()
+
 # dexlin_require_headless(<targets...>)
 # Fails the configuration when a target reaches, through anything it links, the
 # framework's message loop, audio devices or GUI, X11, or the GUI's configuration flags.
@@ -29,17 +47,7 @@ function(dexlin_require_headless)
           message(FATAL_ERROR "${target} must stay headless but ${item} hands it ${def}")
         endif()
       endforeach()
-      get_target_property(type ${item} TYPE)
-      set(props INTERFACE_LINK_LIBRARIES)
-      if(NOT type STREQUAL "INTERFACE_LIBRARY")
-        list(APPEND props LINK_LIBRARIES)
-      endif()
-      foreach(prop ${props})
-        get_target_property(libs ${item} ${prop})
-        if(libs)
-          list(APPEND pending ${libs})
-        endif()
-      endforeach()
+      dexlin_append_linked(pending ${item})
     endwhile()
   endforeach()
 endfunction()
