@@ -23,6 +23,9 @@ target_link_libraries(dexlin_app PUBLIC dexlin_app_platform dexlin_panels_base d
   dexlin_skin dexlin_comm_transfer dexlin_comm_runtime dexlin_devices_base dexlin_device_utility dexlin_device_halvex3 dexlin_panels_halvex3 dexlin_device_halvex2 dexlin_panels_halvex2 dexlin_device_rv dexlin_panels_rv dexlin_preset_translator dexlin_resources
   dexlin_juce_gui dexlin_juce_audio)
 dexlin_warnings(dexlin_app)
+# It asks the framework for its X11 headers, which must come before the framework's own
+# and whose macros (None, Bool, Status...) would then reach the sources after it.
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/src/WindowEvents.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 
 add_executable(Dexlin ${CMAKE_CURRENT_LIST_DIR}/src/Main.cpp)
 target_link_libraries(Dexlin PRIVATE dexlin_app)

@@ -30,6 +30,8 @@ function(dexlin_juce_layer name)
     list(APPEND defs JUCE_MODULE_AVAILABLE_${m}=1)
   endforeach()
   add_library(${name} STATIC ${sources})
+  # Each module is one big source already; joined they would clash and lose parallelism.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD OFF)
   target_include_directories(${name} SYSTEM PUBLIC ${DEXLIN_JUCE_DIR})
   target_compile_definitions(${name} PUBLIC ${defs})
   target_link_libraries(${name} PUBLIC ${L_LINK})
@@ -90,4 +92,9 @@ target_compile_definitions(dexlin_juce_gui PUBLIC
 # Warnings for the project's own code.
 function(dexlin_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+  # GCC takes every source of a unity batch but the first for a header and warns when a
+  # type there uses one from an anonymous namespace, which in a source is what it is for.
+  if(DEXLIN_UNITY_BUILD)
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  endif()
 endfunction()

@@ -12,6 +12,9 @@ dexlin_add_test(app_instance_channel_test
 dexlin_add_app_window_test(app_window_events_test
   SOURCES WindowEventsTest.cpp ConnectionQueue.cpp ConnectionQueue.h AppTestSupport.h
   SANITIZE asan)
+# It asks the framework for its X11 headers, which must come before the framework's own
+# and whose macros would then reach the test after it.
+set_source_files_properties(ConnectionQueue.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 
 # The real program under a window manager; its screenshots stay in the build folder.
 dexlin_add_test(app_program_test

@@ -23,6 +23,10 @@ dexlin_add_test(devices_utility_send_tests
   LIBS dexlin_device_utility dexlin_comm_runtime dexlin_device_sim
   SANITIZE tsan)
 
+# The X11 header it includes would meet the names (Window, None, Status...) of the test
+# sources it is joined with; it compiles on its own.
+set_source_files_properties(../widgets/interactive/BareXServerAtoms.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+
 # The confirmation dialogs, built from the test skin fragment and, once it carries the
 # sections, from the built-in skin.
 dexlin_add_device_test(devices_dialog_tests

@@ -2,6 +2,7 @@
 #include "LineSpeed.h"
 #include "PtyPair.h"
 #include "SerialImpl.h"
+#include "TestPort.h"
 
 #include <serial/Serial.h>
 
@@ -21,7 +22,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace
 {
-const SerialTimeouts systemTimeouts { SerialTimeouts::noInterByteLimit, 100, 0, 100, 0 };
+using serialtest::systemTimeouts;
 
 long long msSince (Clock::time_point start)
 {

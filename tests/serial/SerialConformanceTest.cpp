@@ -15,7 +15,7 @@ using serialtest::makeTestPort;
 
 namespace
 {
-const SerialTimeouts systemTimeouts { SerialTimeouts::noInterByteLimit, 100, 0, 100, 0 };
+using serialtest::systemTimeouts;
 
 template <typename Exception, typename Fn>
 std::string whatOf (Fn&& fn)

@@ -4,6 +4,8 @@
 
 #include "PtyPair.h"
 
+#include <serial/Serial.h>
+
 #include <memory>
 #include <string>
 
@@ -17,4 +19,8 @@ struct TestPort
 };
 
 std::unique_ptr<TestPort> makeTestPort();
+
+/** The timeouts the tests open their ports with: 100 ms for a read and for a write, no
+    limit between two bytes. */
+inline const serial::SerialTimeouts systemTimeouts { serial::SerialTimeouts::noInterByteLimit, 100, 0, 100, 0 };
 } // namespace serialtest

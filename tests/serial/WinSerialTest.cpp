@@ -16,7 +16,7 @@ using namespace serial;
 
 namespace
 {
-const SerialTimeouts systemTimeouts { SerialTimeouts::noInterByteLimit, 100, 0, 100, 0 };
+using serialtest::systemTimeouts;
 
 class WinSerial : public ::testing::Test
 {

@@ -3,6 +3,8 @@
 #include <comm/protocol/SysExFrame.h>
 #include <comm/syx/SysExMessageList.h>
 
+#include "BlockBytes.h"
+
 #include <cstring>
 
 #include <vector>
@@ -18,10 +20,7 @@ namespace
         return bytes != nullptr && size >= 6 && std::memcmp (bytes, makerHeader, sizeof (makerHeader)) == 0;
     }
 
-    const std::uint8_t* bytesOf (const juce::MemoryBlock& block) noexcept
-    {
-        return static_cast<const std::uint8_t*> (block.getData());
-    }
+    using detail::bytesOf;
 } // namespace
 
 void buildPrefixTable (const char* pattern, int* table, int length)

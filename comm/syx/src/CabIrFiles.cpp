@@ -6,6 +6,8 @@
 #include <comm/syx/ModelRules.h>
 #include <comm/syx/SysExMessageList.h>
 
+#include "BlockBytes.h"
+
 #include <cstring>
 
 namespace dexlin
@@ -28,7 +30,7 @@ namespace
 
     constexpr int hiResWordsPerMessage = 256;
 
-    const uint8_t* bytesOf (const juce::MemoryBlock& block) noexcept { return static_cast<const uint8_t*> (block.getData()); }
+    using detail::bytesOf;
 
     int wordCount (const juce::MemoryBlock& words) noexcept { return (int) (words.getSize() / 4); }
 

@@ -8,7 +8,6 @@ using namespace dexlin::test;
 
 namespace
 {
-const juce::Colour red (0xFFFF0000), green (0xFF00FF00), blue (0xFF0000FF);
 using Segments = std::vector<std::pair<float, float>>;
 } // namespace
 

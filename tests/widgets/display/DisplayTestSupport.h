@@ -10,6 +10,9 @@ namespace dexlin::test
 {
 constexpr int nothingPosted = 99;
 
+/** Pure colours that pictures are painted in and checked against. */
+inline const juce::Colour red (0xFFFF0000), green (0xFF00FF00), blue (0xFF0000FF), yellow (0xFFFFFF00);
+
 /** Marks the widget's stored code so a test can tell that nothing was posted since. */
 inline void clearAction (TVXEffectParam& widget)
 {

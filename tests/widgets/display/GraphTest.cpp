@@ -6,11 +6,6 @@
 using namespace dexlin;
 using namespace dexlin::test;
 
-namespace
-{
-const juce::Colour red (0xFFFF0000), green (0xFF00FF00), blue (0xFF0000FF), yellow (0xFFFFFF00);
-}
-
 TEST (GraphFormulas, SampleHeightsForLineBipolarAndClampedSeries)
 {
     const struct

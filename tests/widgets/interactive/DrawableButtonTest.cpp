@@ -8,7 +8,7 @@ using namespace dexlin::test;
 
 namespace
 {
-DrawableButtonStyle read (const char* attributes)
+DrawableButtonStyle drawableStyle (const char* attributes)
 {
     return readStyle<DrawableButtonStyle> (readDrawableButtonStyle, testSkin(), attributes);
 }
@@ -16,7 +16,7 @@ DrawableButtonStyle read (const char* attributes)
 
 TEST (DrawableButtonStyle, LayeredImageKeepsTheFirstNameAtTheBack)
 {
-    const auto style = read ("imageNormal=\" svg/a.svg ; pic.png\"");
+    const auto style = drawableStyle ("imageNormal=\" svg/a.svg ; pic.png\"");
     auto* composite = dynamic_cast<juce::DrawableComposite*> (style.imageNormal.get());
     ASSERT_NE (composite, nullptr);
     ASSERT_EQ (composite->getNumChildComponents(), 2);
@@ -75,7 +75,7 @@ TEST (DrawableButtonStyle, BoundsTakeTheNormalDrawingsRoundedSize)
     };
 
     for (const auto& c : cases)
-        EXPECT_EQ (read (c.attributes).bounds, c.bounds) << c.attributes;
+        EXPECT_EQ (drawableStyle (c.attributes).bounds, c.bounds) << c.attributes;
 }
 
 TEST (DrawableButtonStyle, StyleNamesAndDefaults)
@@ -92,15 +92,15 @@ TEST (DrawableButtonStyle, StyleNamesAndDefaults)
     };
 
     for (const auto& c : cases)
-        EXPECT_EQ (read (c.attributes).style, c.style) << c.attributes;
+        EXPECT_EQ (drawableStyle (c.attributes).style, c.style) << c.attributes;
 
-    const auto plain = read ("");
+    const auto plain = drawableStyle ("");
     EXPECT_FALSE (plain.useOpacity);
     EXPECT_EQ (plain.opacityNormal, 1.0f);
     EXPECT_EQ (plain.opacityDown, 1.0f);
     EXPECT_EQ (plain.opacityOver, 1.0f);
 
-    DrawableButtonStyle reset = read ("imageNormal=\"pic.png\" useOpacity=\"yes\" toolTip=\"tip\"");
+    DrawableButtonStyle reset = drawableStyle ("imageNormal=\"pic.png\" useOpacity=\"yes\" toolTip=\"tip\"");
     EXPECT_TRUE (reset.useOpacity);
     EXPECT_EQ (reset.toolTip, "tip");
     readDrawableButtonStyle (&testSkin(), nullptr, reset);
@@ -112,7 +112,7 @@ TEST (DrawableButtonStyle, StyleNamesAndDefaults)
 
 TEST (DrawableButton, CreatedFromStyleWithClampedOpacitiesAndOwnCopies)
 {
-    auto style = read ("imageNormal=\"pic.png\" imageDown=\"svg/a.svg\" bounds=\"1,2,30,40\" toolTip=\"Help\" "
+    auto style = drawableStyle ("imageNormal=\"pic.png\" imageDown=\"svg/a.svg\" bounds=\"1,2,30,40\" toolTip=\"Help\" "
                        "useOpacity=\"1\" opacityNormal=\"1.5\" opacityDown=\"-0.2\" opacityOver=\"0.5\"");
     std::unique_ptr<TVXDrawableButton> button (TVXDrawableButton::createFromStyle (style));
     EXPECT_EQ (button->getBounds(), juce::Rectangle<int> (1, 2, 30, 40));
@@ -132,7 +132,7 @@ TEST (DrawableButton, CreatedFromStyleWithClampedOpacitiesAndOwnCopies)
 
 TEST (DrawableButton, OpacityFollowsTheButtonState)
 {
-    auto style = read ("imageNormal=\"pic.png\" useOpacity=\"true\" opacityNormal=\"1.0\" opacityDown=\"0.35\"");
+    auto style = drawableStyle ("imageNormal=\"pic.png\" useOpacity=\"true\" opacityNormal=\"1.0\" opacityDown=\"0.35\"");
     std::unique_ptr<TVXDrawableButton> button (TVXDrawableButton::createFromStyle (style));
     const auto alphaIn = [&] (juce::Button::ButtonState state) {
         button->setState (state);

@@ -8,14 +8,14 @@ using namespace dexlin::test;
 
 namespace
 {
-PaintedButtonStyle read (const char* attributes)
+PaintedButtonStyle paintedStyle (const char* attributes)
 {
     return readStyle<PaintedButtonStyle> (readPaintedButtonStyle, testSkin(), attributes);
 }
 
 std::unique_ptr<TVXPaintedButton> make (const char* attributes)
 {
-    return std::unique_ptr<TVXPaintedButton> (TVXPaintedButton::createFromStyle (read (attributes)));
+    return std::unique_ptr<TVXPaintedButton> (TVXPaintedButton::createFromStyle (paintedStyle (attributes)));
 }
 
 juce::KeyPress key (int code, juce::juce_wchar character = 0)
@@ -44,13 +44,13 @@ TEST (PaintedButtonStyle, ReaderDefaultsAndCornerKeys)
 
     for (const auto& c : cases)
     {
-        const auto style = read (c.attributes);
+        const auto style = paintedStyle (c.attributes);
         EXPECT_TRUE (style.valid);
         EXPECT_EQ (style.cornerSize, c.corner) << c.attributes;
         EXPECT_EQ (make (c.attributes)->getCornerSize(), c.corner) << c.attributes;  // not the constructor's 6
     }
 
-    const auto style = read ("");
+    const auto style = paintedStyle ("");
     EXPECT_EQ (style.labelJustification, 36);
     EXPECT_EQ (style.labelFontSize, 0.0f);
     EXPECT_EQ (style.labelLineCount, 1);
@@ -64,7 +64,7 @@ TEST (PaintedButtonStyle, StateKeysSpreadToTheLaterStates)
 {
     // Only "borderOverColor" among the over keys: the over look is on, its fill and label
     // come from the normal keys that set all three states.
-    auto style = read ("borderNormalColor=\"FF010101\" borderOverColor=\"FF020202\" fillNormalColor1=\"FF030303\" "
+    auto style = paintedStyle ("borderNormalColor=\"FF010101\" borderOverColor=\"FF020202\" fillNormalColor1=\"FF030303\" "
                        "labelNormalColor=\"FF040404\" labelDownColor=\"FF050505\"");
     EXPECT_TRUE (style.overColoursGiven);
     EXPECT_EQ (style.borderColourDown, 0xFF010101u);
@@ -74,17 +74,17 @@ TEST (PaintedButtonStyle, StateKeysSpreadToTheLaterStates)
     EXPECT_EQ (style.labelColourDown, 0xFF050505u);
 
     // Without the normal keys the over fill and label stay 0: fully transparent.
-    style = read ("borderOverColor=\"FF020202\"");
+    style = paintedStyle ("borderOverColor=\"FF020202\"");
     EXPECT_EQ (style.overColour1, 0u);
     EXPECT_EQ (style.labelColourOver, 0u);
 
-    style = read ("fillNormalGradient=\"true\" fillDownGradient=\"false\" fillNormalColor2=\"FF0000AA\"");
+    style = paintedStyle ("fillNormalGradient=\"true\" fillDownGradient=\"false\" fillNormalColor2=\"FF0000AA\"");
     EXPECT_TRUE (style.normalGradient);
     EXPECT_TRUE (style.overGradient);
     EXPECT_FALSE (style.downGradient);
     EXPECT_EQ (style.downColour2, 0xFF0000AAu);
 
-    style = read ("labelFont=\"_lug.stf\" labelFontSize=\"15\" imageNormal=\"svg/a.svg\" imageDown=\"svg/none.svg\"");
+    style = paintedStyle ("labelFont=\"_lug.stf\" labelFontSize=\"15\" imageNormal=\"svg/a.svg\" imageDown=\"svg/none.svg\"");
     EXPECT_EQ (style.labelFont, juce::Font());  // a typeface this skin lacks keeps the default font
     EXPECT_EQ (style.labelFontSize, 15.0f);
     EXPECT_EQ (style.drawingNormal, testSkin().getDrawable ("svg/a.svg", false));  // borrowed

@@ -1,5 +1,7 @@
 #include <simulator/DeviceSimulator.h>
 
+#include "FrameFields.h"
+
 #include <comm/runtime/CommPortThread.h> // the serial framing rule, for reading what the program writes
 
 #include <algorithm>
@@ -13,15 +15,7 @@ namespace dexlin::sim
 // The simulator writes its frames by itself, straight from the protocol's description
 // and without the program's frame codec: a fault in the codec must not agree with itself
 // in the tests that run the program against this device.
-namespace
-{
-// Appends `count` 7-bit groups of the value, least significant first.
-void appendSeptets (Frame& out, std::uint32_t value, int count)
-{
-    for (int i = 0; i < count; ++i, value >>= 7)
-        out.push_back ((std::uint8_t) (value & 0x7F));
-}
-} // namespace
+using frames::appendSeptets;
 
 Frame makeFrame (std::uint8_t model, std::uint8_t function, const Frame& payload)
 {

@@ -8,8 +8,8 @@ using namespace frames;
 
 namespace
 {
-constexpr int presetsPerBank = 8;
-constexpr int presetBanks = 16;
+constexpr int pl6PresetsPerBank = 8;
+constexpr int pl6PresetBanks = 16;
 } // namespace
 
 void PL6Profile::versionOf (bool markII, int& major, int& minor)
@@ -47,8 +47,8 @@ void PL6Profile::attach (DeviceCore& core)
 std::vector<Frame> PL6Profile::answerBankRequest (const Frame& request) const
 {
     const auto bank = byteAt (request, 6);
-    const int first = bank == 127 ? 0 : bank * presetsPerBank;
-    const int count = bank == 127 ? presetBanks * presetsPerBank : (bank < presetBanks ? presetsPerBank : 0);
+    const int first = bank == 127 ? 0 : bank * pl6PresetsPerBank;
+    const int count = bank == 127 ? pl6PresetBanks * pl6PresetsPerBank : (bank < pl6PresetBanks ? pl6PresetsPerBank : 0);
     const auto stored = profile.presets();
     std::vector<Frame> replies;
     for (int preset = first; preset < first + count; ++preset)
