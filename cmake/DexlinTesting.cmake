@@ -12,7 +12,8 @@
 #   the label 'tsan', so the ThreadSanitizer stage builds and runs just those tests.
 #   SANITIZE asan still gives the label 'asan' (and 'asan_tests'): the tests whose
 #   verdict lies mostly with that sanitizer, to run alone by hand (ctest -L asan).
-# - Tests needing a display get the label 'display'; scripts/test.sh provides Xvfb.
+# - Tests needing a display get the label 'display' and take one of the displays listed
+#   for ctest (one by default; scripts/test.sh provides several Xvfb servers).
 include(GoogleTest)
 find_package(GTest REQUIRED)
 
@@ -21,6 +22,14 @@ if(NOT TARGET asan_tests)
   add_custom_target(asan_tests)
   add_custom_target(tsan_tests)
 endif()
+
+# The displays the window tests share out (tests/support/TestDisplay.h). A plain `ctest`
+# has one, the display DISPLAY names, so they run one at a time; scripts/test.sh starts
+# several and hands ctest a file that lists them.
+set(DEXLIN_DISPLAYS_FILE ${PROJECT_BINARY_DIR}/test-displays.json)
+file(WRITE ${DEXLIN_DISPLAYS_FILE}
+  "{\"version\": {\"major\": 1, \"minor\": 0}, \"local\": [{\"displays\": [{\"id\": \"default\", \"slots\": 1}]}]}\n")
+set(CTEST_RESOURCE_SPEC_FILE ${DEXLIN_DISPLAYS_FILE})
 
 # dexlin_reaches(<result> <wanted> <targets...>): whether any of the targets links the
 # wanted one, directly or through what it links.
@@ -80,8 +89,9 @@ function(dexlin_add_test name)
   # handed to the discovery itself, a list value (two labels) would be flattened.
   set(props "LABELS \"${labels}\" TIMEOUT ${T_TIMEOUT}")
   if("display" IN_LIST labels)
-    # Windows of tests running side by side would steal each other's keyboard focus.
-    string(APPEND props " RESOURCE_LOCK x_display")
+    # Windows of tests running side by side on one display would steal each other's
+    # keyboard focus: each such test takes a display of its own for its run.
+    string(APPEND props " RESOURCE_GROUPS displays:1")
   endif()
   set(props_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake)
   file(WRITE ${props_file}

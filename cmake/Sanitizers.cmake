@@ -17,6 +17,10 @@ endif()
 if(DEXLIN_SANITIZE STREQUAL "asan")
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+  # A position-independent test program with the checker's instrumentation carries about
+  # two million relocations, resolved again at every start: 40% of the time a test
+  # process takes to start, and CI starts over 800. Fixed addresses cost the tests nothing.
+  add_link_options(-no-pie)
 elseif(DEXLIN_SANITIZE STREQUAL "tsan")
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)

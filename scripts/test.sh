@@ -5,7 +5,7 @@
 #      to keep them building, but never run;
 #   2. a ThreadSanitizer build of the tests labelled 'tsan' (the threaded ones);
 #   3. the fuzz targets, briefly (scripts/fuzz.sh --brief).
-# Tests that need a display run against a private Xvfb server started here.
+# Tests that need a display run against private Xvfb servers started here, side by side.
 #
 # A test that fails fails its stage, also when it passes on the second run that follows
 # for the report. A failed stage fails the script (after the later stages have run).
@@ -24,21 +24,40 @@ export CCACHE_DIR="${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/dexlin/ccache}"
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=true
 export CTEST_OUTPUT_ON_FAILURE=1
 
-# A display of our own for the widget tests, gone when this script ends: a free number
-# from :100 to :899 (:900 and up are left to people's own servers).
-for _ in $(seq 50); do
-  n=$((100 + RANDOM % 800))
-  [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] || break
-done
-display=":$n"
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-trap 'kill $xvfb_pid 2>/dev/null || true' EXIT
-for _ in $(seq 100); do
-  [ -e "/tmp/.X11-unix/X$n" ] && break
-  sleep 0.1
-done
-export DISPLAY="$display"
+# Displays of our own for the window tests, gone when this script ends: one per job, each
+# a private Xvfb server with its window manager, so that window tests run side by side,
+# each alone on its display (ctest hands them out from the file written here). Free
+# numbers from :100 to :899 (:900 and up are left to people's own servers).
+x_pids=()
+trap 'kill "${x_pids[@]}" 2>/dev/null || true' EXIT
+display_ids=()
+start_display() {
+  local n
+  for _ in $(seq 50); do
+    n=$((100 + RANDOM % 800))
+    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] || break
+  done
+  Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  x_pids+=($!)
+  for _ in $(seq 100); do
+    [ -e "/tmp/.X11-unix/X$n" ] && break
+    sleep 0.1
+  done
+  # The window manager stays for the whole run: a test that finds one uses it, and one
+  # started and stopped by each test process costs the display's turn its start and end.
+  DISPLAY=":$n" openbox --sm-disable >/dev/null 2>&1 &
+  x_pids+=($!)
+  display_ids+=("$n")
+}
+for _ in $(seq "$jobs"); do start_display; done
+export DISPLAY=":${display_ids[0]}"
+displays_file="$(mktemp)"
+{
+  printf '{"version": {"major": 1, "minor": 0}, "local": [{"displays": ['
+  sep=""
+  for n in "${display_ids[@]}"; do printf '%s{"id": "%s", "slots": 1}' "$sep" "$n"; sep=", "; done
+  printf ']}]}\n'
+} > "$displays_file"
 
 log="$(mktemp)"      # one line per stage: "passed failed"
 failed_stages=()
@@ -60,7 +79,7 @@ runtests() { # stage name, build dir, ctest args...
   local out; out="$(mktemp)"
   local status failed total
   set +e
-  (cd "$dir" && ctest -j "$jobs" "$@") 2>&1 | tee "$out"
+  (cd "$dir" && ctest -j "$jobs" --resource-spec-file "$displays_file" "$@") 2>&1 | tee "$out"
   status="${PIPESTATUS[0]}"
   set -e
   read -r failed total < <(counts "$out") || true
@@ -71,7 +90,7 @@ runtests() { # stage name, build dir, ctest args...
   if [ "$status" -ne 0 ] && [ "$total" -gt 0 ]; then
     echo "== ${name}: running the failed test(s) once more, one at a time, for the report"
     set +e
-    (cd "$dir" && ctest --rerun-failed "$@") 2>&1 | tee "$out.again"
+    (cd "$dir" && ctest --rerun-failed --resource-spec-file "$displays_file" "$@") 2>&1 | tee "$out.again"
     local again="${PIPESTATUS[0]}"
     set -e
     local again_failed; again_failed="$(failed_names "$out.again")"

@@ -47,6 +47,9 @@ protected:
             choose ("btnOutput", setup->outputPortText);
         }
         EXPECT_TRUE (pumpUntil ([&] { return d.isConnected(); }, 15000));
+        // The connection's own queries come after it: what the device receives from here
+        // on must be the test's alone, or its answers would not start where the file does.
+        EXPECT_TRUE (pumpUntil ([this] { return connectionSettled(); }, 5000));
         return d;
     }
 

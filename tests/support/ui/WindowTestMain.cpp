@@ -5,11 +5,13 @@
 #include <juce_events/juce_events.h>
 
 #include "../FrameworkAssertions.h"
+#include "../TestDisplay.h"
 #include "DisplayTurn.h"
 #include "WindowManager.h"
 
 int main (int argc, char** argv)
 {
+    dexlin::test::useTheDisplayTheRunnerGave();
     ::testing::InitGoogleTest (&argc, argv);
     if (::testing::GTEST_FLAG (list_tests))
         return RUN_ALL_TESTS();
