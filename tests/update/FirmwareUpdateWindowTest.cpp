@@ -287,11 +287,15 @@ TEST_F (FirmwareUpdate, FailedOrCancelledDownloadsLoadNothing)
         { "missing", "fw/none.syx", AlertBox::warning ("Dexlin", "Download error."), false },
         { "truncated", "truncate/fw/halvex3-2403.syx", AlertBox::warning ("Dexlin", "Download error."), false },
         { "redirected to a file", "redirect/file:///etc/passwd", AlertBox::warning ("Dexlin", "Download error."), false },
-        { "cancelled", "throttle/fw/halvex3-2403.syx", AlertBox::information ("Dexlin", "Update canceled.", true), true },
+        // Held by the server until the case ends: the cancel always comes first, however
+        // late the loaded machine runs the click.
+        { "cancelled", "held/fw/halvex3-2403.syx", AlertBox::information ("Dexlin", "Update canceled.", true), true },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
+        if (c.cancel)
+            server.hold ("fw/halvex3-2403.syx");
         putFeed ("24.3", c.path);
         auto& dialog = connect (halvexIII (24, 2));
         click ("btnFirmwareAvailable");
@@ -313,6 +317,7 @@ TEST_F (FirmwareUpdate, FailedOrCancelledDownloadsLoadNothing)
         EXPECT_TRUE (dialog.getLoadedData().isEmpty());
         pumpUntil ([&] { return shown ("btnFirmwareAvailable"); }, 3000);
         EXPECT_TRUE (shown ("btnFirmwareAvailable")) << "offered again";
+        server.release ("fw/halvex3-2403.syx");
         window.reset();
     }
 }
