@@ -145,9 +145,19 @@ start_later_builds() {
     bash scripts/fuzz.sh --build-only' >"$later_builds_log" 2>&1 &
   later_builds_pid=$!
 }
+descendants() { # pid -> its children, their children, ...
+  local child
+  for child in $(pgrep -P "$1" || true); do echo "$child"; descendants "$child"; done
+}
 wait_later_builds() {
   [ -n "$later_builds_pid" ] || return 0
   echo "== waiting for the later stages' builds beside the tests ($(date +%T))"
+  # The tests are done, so the builds need give way no longer: on a machine whose other
+  # work keeps the cores busy, the lowest priority would leave them next to nothing, and
+  # the run would wait for hours. What they start from now on inherits the priority.
+  # Raising it needs the privilege to; without, they go on as they were.
+  # shellcheck disable=SC2046
+  renice -n 0 -p "$later_builds_pid" $(descendants "$later_builds_pid") >/dev/null 2>&1 || true
   wait "$later_builds_pid" || true
   later_builds_pid=""
 }
