@@ -162,10 +162,15 @@ TEST_P (ConfirmDialogWindows, CabSlotOutOfRangeThenTheCloseButton)
     });
 
     Script script (cab, {
+                            // The title bar's buttons take clicks only while the framework
+                            // counts the window active, which it learns a moment after the X
+                            // server has given the window the focus: on a busy machine the
+                            // close button was still disabled when it was clicked.
                             Script::Step::waitUntil ([&] {
                                 auto* window = cab.findParentComponentOfClass<juce::DialogWindow>();
                                 window->toFront (true);
-                                return window->getPeer() != nullptr && window->getPeer()->isFocused();
+                                return window->getPeer() != nullptr && window->getPeer()->isFocused()
+                                       && window->isActiveWindow();
                             }),
                             [&] {
                                 saveSnapshot (*cab.findParentComponentOfClass<juce::DialogWindow>(), shot ("cab"));
@@ -175,8 +180,14 @@ TEST_P (ConfirmDialogWindows, CabSlotOutOfRangeThenTheCloseButton)
                             [&] {
                                 open = cab.isShowing();
                                 warnings = alerts.alerts.size();
-                                cab.findParentComponentOfClass<juce::DocumentWindow>()->getCloseButton()->triggerClick();
                             },
+                            Script::Step::waitUntil ([&] {
+                                auto* close = cab.findParentComponentOfClass<juce::DocumentWindow>()->getCloseButton();
+                                if (! close->isEnabled())
+                                    return false;
+                                close->triggerClick();
+                                return true;
+                            }),
                         });
     CabDestination destination { 1, 3, true };
     EXPECT_EQ (device.confirmCabTransmit (16, "Cab.syx", 4, { "User 1", "User 2" }, 64, destination), 0);
