@@ -205,11 +205,13 @@ TEST_F (HalvexIIWindow, ABankBackupTakesTheLegacyCountsAndReadsBackByteForByte)
     const auto request = sim::makeFrame (0x06, 0x1C, { 1 });
     const auto answer = setup->store().answer (setup->core, request);
     EXPECT_EQ (answer.size(), 128u * 66u);
-    juce::MemoryBlock expected;
+    // Joined in a stream: a block grown to the exact size message by message is copied
+    // whole at each of the 8,448 steps, which under the address checker took minutes.
+    juce::MemoryOutputStream expected;
     for (const auto& f : answer)
-        expected.append (f.data(), f.size());
-    EXPECT_EQ (written.getSize(), expected.getSize());
-    EXPECT_TRUE (written == expected);
+        expected.write (f.data(), f.size());
+    EXPECT_EQ (written.getSize(), expected.getDataSize());
+    EXPECT_TRUE (written == expected.getMemoryBlock());
 
     // And the program takes the file back as a bank of 128 presets.
     juce::String error;
