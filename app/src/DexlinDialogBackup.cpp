@@ -209,7 +209,9 @@ void DexlinDialog::keepBackupReplies()
 
 bool DexlinDialog::isLineFinishingCancelledAnswer() const
 {
-    return midi != nullptr && midi->isRunning() && midi->isFinishingWithdrawnAnswer();
+    // Only a device that is still there can go on sending: once a port of its has gone
+    // (the backup ends then, as it does) there is nothing to wait for.
+    return devicePortsReady() && midi->isFinishingWithdrawnAnswer();
 }
 
 bool DexlinDialog::writeReceivedFile (bool partial)

@@ -82,6 +82,40 @@ protected:
     }
 };
 
+/** Answers a box once the screen behind it has moved on from the transfer (or after 10 s),
+    and keeps what the progress line said then. */
+class ScreenBehindTheBox : private juce::Timer
+{
+public:
+    ScreenBehindTheBox (juce::Label& progress, juce::Component& box) : label (&progress), modal (&box) { startTimer (20); }
+
+    juce::String text;
+    bool movedOn = false, answered = false;
+
+private:
+    void timerCallback() override
+    {
+        if (label == nullptr || modal == nullptr)
+        {
+            stopTimer();
+            return;
+        }
+        movedOn = ! label->isVisible() || ! label->getText().startsWith ("Now receiving");
+        if (! movedOn && ++ticks < 500)
+            return;
+        stopTimer();
+        text = label->isVisible() ? label->getText() : juce::String();
+        for (auto* child : modal->getChildren())
+            if (auto* b = dynamic_cast<juce::Button*> (child); b != nullptr && b->getButtonText() == "OK")
+                b->triggerClick();
+        answered = true;
+    }
+
+    juce::Component::SafePointer<juce::Label> label;
+    juce::Component::SafePointer<juce::Component> modal;
+    int ticks = 0;
+};
+
 fixture::Bytes bankOf (uint8_t model, int presets, size_t presetBytes, int perMessage)
 {
     fixture::Bytes bank;
@@ -146,7 +180,8 @@ TEST_F (LostDeviceWindow, AnUnplugMidBackupEndsItKeepsWhatCameInAndSaysTheConnec
         setup->core.clearReceived();
         auto* progress = widget<TVXProgressBar> ("progressBar");
         ModalDriver driver;
-        answerEveryBox (driver, 1);
+        std::unique_ptr<ScreenBehindTheBox> behind;
+        driver.then ([&] (juce::Component& box) { behind = std::make_unique<ScreenBehindTheBox> (*widget<juce::Label> ("labelProgress"), box); });
         ASSERT_TRUE (clickComponent (*panel->getOkayButton()));
         ASSERT_TRUE (pumpUntil ([&] {
             return setup->core.getReceivedCount() >= c.requestsBeforeUnplug && (c.requestsBeforeUnplug > 1 || progress->progress > 0.1);
@@ -158,6 +193,10 @@ TEST_F (LostDeviceWindow, AnUnplugMidBackupEndsItKeepsWhatCameInAndSaysTheConnec
         EXPECT_TRUE (pumpUntil ([&] { return ! d.isBusy(); }, 5000)) << "the backup still runs";
         EXPECT_TRUE (driver.runUntilDone (5000));
         EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+        ASSERT_TRUE (pumpUntil ([&] { return behind != nullptr && behind->answered; }, 15000));
+        // Behind the box the line does not wait for a device that is gone.
+        EXPECT_TRUE (behind->movedOn);
+        EXPECT_FALSE (behind->text.contains ("Waiting for the device")) << behind->text;
 
         // What the device had sent, whole messages from the start of the step, is in the
         // partial file, and the box names it.

@@ -251,18 +251,23 @@ void MidiProcessing::takeWithdrawal()
             return;
         if (leaving == currentRequest)
         {
-            // The device may go on answering it: the stand-in takes what is still to come.
-            auto next = std::make_unique<SysExRequest> (leaving->message);
-            next->setClock (environment.clock);
-            next->setTimeout (leaving->getTimeout());
-            next->setExpectedReplies (juce::jmax (1, leaving->getExpectedReplies() - (int) leaving->getReplyCount()));
-            next->setInFlight (true);
-            next->markSent();
             leaving->setState (SysExRequestState::cancelled);
             leaving->setInFlight (false);
-            standIn = std::move (next);
-            currentRequest = standIn.get();
-            finishingWithdrawn = true;
+            currentRequest = nullptr;
+            // The device may go on answering it: the stand-in takes what is still to come.
+            // One whose port has gone sends nothing more.
+            if (isInputPresent())
+            {
+                auto next = std::make_unique<SysExRequest> (leaving->message);
+                next->setClock (environment.clock);
+                next->setTimeout (leaving->getTimeout());
+                next->setExpectedReplies (juce::jmax (1, leaving->getExpectedReplies() - (int) leaving->getReplyCount()));
+                next->setInFlight (true);
+                next->markSent();
+                standIn = std::move (next);
+                currentRequest = standIn.get();
+                finishingWithdrawn = true;
+            }
         }
     }
     withdrawn.signal();
@@ -461,6 +466,11 @@ void MidiProcessing::checkPorts()
     setInputPresent (inListed);
     const bool outListed = ports.isOutputListed();
     setOutputPresent (outListed);
+
+    // A port that has gone brings no more of an answer the program withdrew: nothing is
+    // left to wait for, also once a port of that name is back.
+    if (! inListed && standIn != nullptr && currentRequest == standIn.get())
+        release (std::exchange (currentRequest, nullptr));
 
     juce::String inName, outName;
     {

@@ -149,6 +149,49 @@ TEST_P (Communication, AnUnpluggedDeviceIsNoticedAndTakenUpAgainWhenItReturns)
     EXPECT_EQ (back->getState(), SysExRequestState::complete);
 }
 
+// The rest of a withdrawn answer can only come from a device that is there: whether the
+// port went before the request was withdrawn or after, the line is free again without
+// waiting out the answer's time-out.
+TEST_P (Communication, AWithdrawnAnswerWhosePortHasGoneLeavesNothingToWaitFor)
+{
+    rig->core.setResponder (0x04, [] (sim::DeviceCore&, const sim::Frame& request) {
+        std::vector<sim::Frame> answer;
+        for (int i = 0; i < 200; ++i)
+            answer.push_back (sim::makeFrame (0x11, 0x04, { request[6], (std::uint8_t) (i & 0x7F) }));
+        return answer;
+    });
+    rig->core.setReplyGapUs (20000);
+    for (const bool goneFirst : { true, false })
+    {
+        SCOPED_TRACE (goneFirst ? "gone, then withdrawn" : "withdrawn, then gone");
+        ASSERT_TRUE (pumpUntil ([&] { return rig->comm->isInputPresent() && rig->comm->isOutputPresent(); }, 10000));
+        auto r = rig->request (0x04, { 1 });
+        r->setExpectedReplies (200);
+        r->setTimeout (60000);
+        rig->comm->enqueueRequest (r.get());
+        ASSERT_TRUE (pumpUntil ([&] { return r->getReplyCount() >= 5; }));
+
+        if (goneFirst)
+        {
+            rig->unplug();
+            ASSERT_TRUE (pumpUntil ([&] { return ! rig->comm->isInputPresent(); }, 8000));
+            EXPECT_TRUE (rig->comm->withdrawRequest (r.get()));
+            EXPECT_FALSE (rig->comm->isFinishingWithdrawnAnswer());
+        }
+        else
+        {
+            EXPECT_TRUE (rig->comm->withdrawRequest (r.get()));
+            EXPECT_TRUE (rig->comm->isFinishingWithdrawnAnswer());
+            rig->unplug();
+            EXPECT_TRUE (pumpUntil ([&] { return ! rig->comm->isFinishingWithdrawnAnswer(); }, 8000));
+        }
+        // Stays so while the port is away, also once a stale list shows its name again.
+        pumpFor (2500);
+        EXPECT_FALSE (rig->comm->isFinishingWithdrawnAnswer());
+        rig->plugIn();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P (BothTransports, Communication, ::testing::Values (Transport::midi, Transport::serialLine), nameOf);
 
 // A request taken back by its owner: a queued one is never written; the one in flight
