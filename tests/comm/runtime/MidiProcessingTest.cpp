@@ -154,9 +154,11 @@ TEST_P (Communication, AnUnpluggedDeviceIsNoticedAndTakenUpAgainWhenItReturns)
 // waiting out the answer's time-out.
 TEST_P (Communication, AWithdrawnAnswerWhosePortHasGoneLeavesNothingToWaitFor)
 {
+    // The request expects more than the device sends: it is still answering when the test
+    // withdraws it, however fast the answer comes or however slowly the test looks.
     rig->core.setResponder (0x04, [] (sim::DeviceCore&, const sim::Frame& request) {
         std::vector<sim::Frame> answer;
-        for (int i = 0; i < 200; ++i)
+        for (int i = 0; i < 50; ++i)
             answer.push_back (sim::makeFrame (0x11, 0x04, { request[6], (std::uint8_t) (i & 0x7F) }));
         return answer;
     });
@@ -166,10 +168,11 @@ TEST_P (Communication, AWithdrawnAnswerWhosePortHasGoneLeavesNothingToWaitFor)
         SCOPED_TRACE (goneFirst ? "gone, then withdrawn" : "withdrawn, then gone");
         ASSERT_TRUE (pumpUntil ([&] { return rig->comm->isInputPresent() && rig->comm->isOutputPresent(); }, 10000));
         auto r = rig->request (0x04, { 1 });
-        r->setExpectedReplies (200);
+        r->setExpectedReplies (1000);
         r->setTimeout (60000);
         rig->comm->enqueueRequest (r.get());
         ASSERT_TRUE (pumpUntil ([&] { return r->getReplyCount() >= 5; }));
+        ASSERT_EQ (r->getState(), SysExRequestState::pending) << "still answering";
 
         if (goneFirst)
         {
