@@ -32,17 +32,32 @@ x_pids=()
 trap 'kill "${x_pids[@]}" 2>/dev/null || true' EXIT
 display_ids=()
 start_display() {
-  local n
-  for _ in $(seq 50); do
-    n=$((100 + RANDOM % 800))
-    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] || break
+  local n pid started=""
+  for _ in $(seq 20); do
+    for _ in $(seq 50); do
+      n=$((100 + RANDOM % 800))
+      [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] || break
+    done
+    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    pid=$!
+    # The display is ours only when our server holds its lock: a socket alone may be left
+    # by another run's server, and one that lost the race for the number has exited.
+    for _ in $(seq 100); do
+      kill -0 "$pid" 2>/dev/null || break
+      if [ -e "/tmp/.X11-unix/X$n" ] && [ "$(tr -d ' ' < "/tmp/.X$n-lock" 2>/dev/null)" = "$pid" ]; then
+        started=1
+        break
+      fi
+      sleep 0.1
+    done
+    [ -n "$started" ] && break
+    kill "$pid" 2>/dev/null || true
   done
-  Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-  x_pids+=($!)
-  for _ in $(seq 100); do
-    [ -e "/tmp/.X11-unix/X$n" ] && break
-    sleep 0.1
-  done
+  if [ -z "$started" ]; then
+    echo "could not start a display of our own for the window tests" >&2
+    exit 1
+  fi
+  x_pids+=("$pid")
   # The window manager stays for the whole run: a test that finds one uses it, and one
   # started and stopped by each test process costs the display's turn its start and end.
   DISPLAY=":$n" openbox --sm-disable >/dev/null 2>&1 &

@@ -31,6 +31,30 @@ void tellMissingOpener()
         "Please install the package \"xdg-utils\" (for example: sudo apt-get install xdg-utils) and try again.",
         false));
 }
+
+/** What the opener's exit status says went wrong; empty when it did its job. The codes
+    are the ones the desktop's opener documents. */
+juce::String openerFailure (int status)
+{
+    if (! WIFEXITED (status))
+        return "the program \"xdg-open\" stopped before it had opened it.";
+    switch (WEXITSTATUS (status))
+    {
+        case 0: return {};
+        case 2: return "it does not exist.";
+        case 3: return "no program on this computer is set to open it.";
+        case 4: return "the program set to open it failed.";
+        default: return "the program \"xdg-open\" could not open it (exit code " + juce::String (WEXITSTATUS (status)) + ").";
+    }
+}
+
+/** An opener that ran but could not open leaves the user clicking at nothing: say why. */
+void tellOpenerFailed (const juce::String& target, const juce::String& reason)
+{
+    juce::MessageManager::callAsync ([target, reason] {
+        showAlert (AlertBox::warning ("Dexlin", "Dexlin could not open \"" + target + "\": " + reason, false));
+    });
+}
 } // namespace
 
 void setLaunchHandler (std::function<bool (const juce::String&)> handler) { launchHandler = std::move (handler); }
@@ -66,12 +90,16 @@ bool launch (const juce::String& target)
     }
 
     // The opener normally hands over to the desktop and ends at once; reap it so it
-    // leaves no zombie behind.
-    std::thread ([pid] {
+    // leaves no zombie behind, and tell the user when it could not open the target.
+    std::thread ([pid, target] {
         int status = 0;
-        while (waitpid (pid, &status, 0) < 0 && errno == EINTR)
+        pid_t reaped = -1;
+        while ((reaped = waitpid (pid, &status, 0)) < 0 && errno == EINTR)
         {
         }
+        if (reaped == pid)
+            if (const auto reason = openerFailure (status); reason.isNotEmpty())
+                tellOpenerFailed (target, reason);
     }).detach();
     return true;
 }

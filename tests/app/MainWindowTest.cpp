@@ -240,6 +240,38 @@ TEST_F (MainWindow, AMissingOpenerIsToldOnceNamingWhatToInstall)
     empty.getFile().deleteRecursively();
 }
 
+TEST_F (MainWindow, AnOpenerThatRunsButCannotOpenIsToldWithItsReason)
+{
+    open();
+    // An opener that starts but fails, as where no program handles the link (3) or the
+    // folder has gone (2): each click is answered with the reason, not with nothing.
+    const juce::TemporaryFile stubs;
+    ASSERT_TRUE (stubs.getFile().createDirectory());
+    const auto opener = stubs.getFile().getChildFile ("xdg-open");
+    const auto path = juce::SystemStats::getEnvironmentVariable ("PATH", {});
+    setenv ("PATH", (stubs.getFile().getFullPathName() + ":" + path).toRawUTF8(), 1);
+
+    const struct { int code; const char* reason; } cases[] = {
+        { 3, "no program on this computer is set to open it" },
+        { 2, "it does not exist" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.code);
+        ASSERT_TRUE (opener.replaceWithText ("#!/bin/sh\nexit " + juce::String (c.code) + "\n", false, false, "\n"));
+        ASSERT_TRUE (opener.setExecutePermission (true));
+        ModalDriver driver;
+        driver.then ([] (juce::Component& box) { box.exitModalState (1); });
+        EXPECT_TRUE (launch (DexlinDialog::manualAddress));
+        EXPECT_TRUE (driver.runUntilDone());
+        ASSERT_EQ (driver.getAlerts().size(), 1u);
+        EXPECT_TRUE (driver.getAlerts()[0].text.contains (DexlinDialog::manualAddress));
+        EXPECT_TRUE (driver.getAlerts()[0].text.contains (c.reason));
+    }
+    setenv ("PATH", path.toRawUTF8(), 1);
+    stubs.getFile().deleteRecursively();
+}
+
 TEST_F (MainWindow, ConfirmsCloseAtOnceWithoutATransfer)
 {
     ModalDriver driver;

@@ -10,7 +10,8 @@ namespace dexlin
 {
 /** Starts `xdg-open` with the target and returns without waiting for it; false when it
     could not be started. An empty target starts nothing. When the opener is missing the
-    user is told so once a run, with the package to install. */
+    user is told so once a run, with the package to install; when it runs but cannot open
+    the target (no program for it, the target gone), a box says so with the reason. */
 bool launch (const juce::String& target);
 
 /** Opens the folder that holds `file` (the file's own folder for a folder). */

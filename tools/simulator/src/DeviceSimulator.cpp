@@ -19,7 +19,12 @@ using frames::appendSeptets;
 
 Frame makeFrame (std::uint8_t model, std::uint8_t function, const Frame& payload)
 {
-    Frame frame { 0xF0, 0x00, 0x5E, 0x2A, model, function };
+    // Room for the whole frame first: growing the six-byte header by the payload made the
+    // optimiser see a copy past its end and warn about it.
+    Frame frame;
+    frame.reserve (payload.size() + 8);
+    for (std::uint8_t byte : { std::uint8_t (0xF0), std::uint8_t (0x00), std::uint8_t (0x5E), std::uint8_t (0x2A), model, function })
+        frame.push_back (byte);
     frame.insert (frame.end(), payload.begin(), payload.end());
 
     // The XOR of every byte from F0 through the last payload byte, kept to 7 bits.
