@@ -391,7 +391,12 @@ bool MidiProcessing::processIncoming()
             // Only SysEx reaches a matcher; the matcher of the message's generation
             // decides, and may raise the expected count of the request in flight.
             if (matchIncomingReply (currentRequest, m) && currentRequest != nullptr)
+            {
                 currentRequest->addReply (m);
+                // Only the request in flight was written since the last answer: its answer
+                // proves the line has drained, so no later time-out waits on its line time.
+                ports.endSerialLineEstimate();
+            }
         }
     }
 
