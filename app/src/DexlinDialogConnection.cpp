@@ -280,12 +280,13 @@ void DexlinDialog::updateStepLabels()
     portButton (btnOutput.get(), false, "Select an Output Port");
 
     setVisibleIf (checkConnected.get(), selectedModelId != 254);
-    // Until it is connected, the line says when the device leaves its questions unanswered.
+    // Until it is connected, the line says when the device leaves its questions unanswered;
+    // once it answers, the reply's handler writes the line.
     if (labelConnected != nullptr && ! connected)
     {
-        const juce::String text (deviceSilent ? notAnsweringText : "");
-        if (labelConnected->getText() != text)
-            labelConnected->setText (text, juce::dontSendNotification);
+        const bool saying = labelConnected->getText() == notAnsweringText;
+        if (deviceSilent != saying)
+            labelConnected->setText (deviceSilent ? notAnsweringText : "", juce::dontSendNotification);
     }
     setVisibleIf (labelConnected.get(), in && out && (connected || deviceSilent));
     setVisibleIf (checkInput.get(), device && deviceNeedsInput() && in);
