@@ -393,8 +393,8 @@ bool MidiProcessing::processIncoming()
             if (matchIncomingReply (currentRequest, m) && currentRequest != nullptr)
             {
                 currentRequest->addReply (m);
-                // Only the request in flight was written since the last answer: its answer
-                // proves the line has drained, so no later time-out waits on its line time.
+                // Nothing else is written while a request is in flight: its answer proves
+                // the line has drained, so no time-out waits on the estimate of those bytes.
                 ports.endSerialLineEstimate();
             }
         }

@@ -34,8 +34,9 @@ public:
 
     /** Hands every finished request at the front of the queue, in sending order, to its
         handler and frees it; stops at the first one still pending. A timed-out request is
-        dropped without a reply handler (onNoReply hears of it). Each request leaves the queue before its handler runs,
-        so a handler may send new requests or run a nested message loop. */
+        dropped without a reply handler (onNoReply hears of it). Each request leaves the
+        queue before its handler runs, so a handler may send new requests or run a nested
+        message loop. */
     virtual void processQueue();
 
     /** Answer to a firmware-version query (function 0x08); ok is whether it parsed. */
