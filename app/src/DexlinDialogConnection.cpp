@@ -154,22 +154,26 @@ void DexlinDialog::advanceConnection (juce::uint32 now)
         }
     }
 
-    auto* device = selectedDevice;
-    if (device->queriesFirmwareVersion() && ! versionKnown && ! versionMark.isPending (now))
-    {
+    // A question is asked again once its mark has expired, but never while the same
+    // question still waits in the queue or for its answer: a device that does not answer
+    // would otherwise collect a growing queue of them, which every later request waits behind.
+    const auto ask = [this, now] (juce::uint8 function, TextPairRecord& mark) {
+        if (mark.isPending (now))
+            return;
         auto query = emptyMessage();
-        buildSysEx (query, 0x08, nullptr, 0, currentModelId.load());
+        buildSysEx (query, function, nullptr, 0, currentModelId.load());
+        if (isAsking (query))
+            return;
         sendRequest (query);
-        versionMark.setPending (now);
-    }
+        mark.setPending (now);
+    };
 
-    if (device->sendsStatusQuery() && ! statusKnown && ! statusMark.isPending (now))
-    {
-        auto query = emptyMessage();
-        buildSysEx (query, 0x47, nullptr, 0, currentModelId.load());
-        sendRequest (query);
-        statusMark.setPending (now);
-    }
+    auto* device = selectedDevice;
+    if (device->queriesFirmwareVersion() && ! versionKnown)
+        ask (0x08, versionMark);
+
+    if (device->sendsStatusQuery() && ! statusKnown)
+        ask (0x47, statusMark);
 
     if (device->checksOnlineFirmware())
     {
@@ -276,7 +280,15 @@ void DexlinDialog::updateStepLabels()
     portButton (btnOutput.get(), false, "Select an Output Port");
 
     setVisibleIf (checkConnected.get(), selectedModelId != 254);
-    setVisibleIf (labelConnected.get(), in && out && connected);
+    // Until it is connected, the line says when the device leaves its questions unanswered;
+    // once it answers, the reply's handler writes the line.
+    if (labelConnected != nullptr && ! connected)
+    {
+        const bool saying = labelConnected->getText() == notAnsweringText;
+        if (deviceSilent != saying)
+            labelConnected->setText (deviceSilent ? notAnsweringText : "", juce::dontSendNotification);
+    }
+    setVisibleIf (labelConnected.get(), in && out && (connected || deviceSilent));
     setVisibleIf (checkInput.get(), device && deviceNeedsInput() && in);
     setVisibleIf (checkOutput.get(), device && deviceNeedsOutput() && out);
     setEnabledIf (btnBrowse.get(), ! busy && out);
@@ -317,6 +329,7 @@ void DexlinDialog::updateStepLabels()
 
 void DexlinDialog::onFirmwareVersionReply (const FirmwareVersionReply& reply, const bool& ok)
 {
+    deviceSilent = false;
     firmwareReply = reply;
     versionKnown = ok;
     versionMark.flag = false;
@@ -335,6 +348,7 @@ void DexlinDialog::onFirmwareVersionReply (const FirmwareVersionReply& reply, co
 
 void DexlinDialog::onStatusQueryReply (const StatusQueryReply& reply, const bool& ok)
 {
+    deviceSilent = false;
     statusReply = reply;
     statusKnown = ok;
     statusMark.flag = false;
@@ -344,6 +358,16 @@ void DexlinDialog::onOtherReply (SysExRequest* request)
 {
     if (selectedDevice != nullptr)
         selectedDevice->handleReply (request);
+}
+
+void DexlinDialog::onNoReply (SysExRequest* request)
+{
+    // Only a question the device was really asked tells that it does not answer: one
+    // dropped unwritten because a port had gone says nothing of the device.
+    const auto function = getFunctionId (request->getMessage());
+    if ((function == 0x08 || function == 0x47) && request->wasWritten() && selectedDevice != nullptr && ! connected
+        && devicePortsReady())
+        deviceSilent = true;
 }
 
 //==============================================================================
@@ -548,6 +572,7 @@ void DexlinDialog::reopenPorts()
 void DexlinDialog::resetConnectionState()
 {
     versionKnown = statusKnown = false;
+    deviceSilent = false;
     firmwareReply = {};
     statusReply = {};
     connected = false;

@@ -22,6 +22,8 @@ inline juce::MidiMessage emptyMessage()
 }
 
 constexpr const char* noPortName = "<< none >>";
+// The connection line while the device leaves the connection's questions unanswered.
+constexpr const char* notAnsweringText = "Device not answering";
 
 #if JUCE_LINUX || JUCE_BSD
 // The framework's "native" chooser here is a helper program that may be missing, and then

@@ -289,6 +289,53 @@ TEST_F (KT4Window, QuitAndOkDuringASendTakesTheDeviceOutOfItsTransferModeBeforeT
     EXPECT_FALSE (device().inTransferMode());
 }
 
+TEST_F (KT4Window, ADeviceThatNeverAnswersIsShownSoAndItsQuestionsDoNotPileUpBeforeASend)
+{
+    auto& d = open ("kt4", false, [this] { setup->store().setSink (true); });
+    ASSERT_TRUE (pumpUntil ([this] { return portsListed(); }, 8000));
+    choose ("btnDevice", "KT4");
+
+    // The ports are there and ticked, but the questions go unanswered: the line says so.
+    auto* line = widget<juce::Label> ("labelConnected");
+    EXPECT_TRUE (pumpUntil ([&] { return line->isVisible(); }, 10000));
+    EXPECT_EQ (line->getText(), "Device not answering");
+    EXPECT_FALSE (d.isConnected());
+    snapshot ("kt4-not-answering.png");
+
+    // Left alone for five of its time-outs, it is never asked the same question twice at once.
+    size_t mostQueued = 0;
+    const auto start = juce::Time::getMillisecondCounter();
+    while (juce::Time::getMillisecondCounter() - start < 15000)
+    {
+        pumpFor (100);
+        mostQueued = std::max (mostQueued, d.getQueuedCount());
+    }
+    EXPECT_LE (mostQueued, 2u);
+    EXPECT_GE (receivedOf (0x08), 3u); // still asked, one question after the other
+    EXPECT_TRUE (line->isVisible());
+
+    // A preset then waits behind no more than the question out and the other one, before
+    // its own time-out: the device hears at most those before the transfer mode.
+    const auto heardBefore = setup->core.getReceivedCount();
+    ASSERT_TRUE (dropFile (writeFile ("one.syx", fixture::presetMessages (0x08, fixture::pattern (64 * 64 * 2, 7), 0, 0, 64))));
+    ModalDriver driver;
+    driver.alert ("Dexlin", "No response received.\nPlease ensure the device is connected and powered on, then try again.",
+                  AlertIcon::info);
+    const auto begun = juce::Time::getMillisecondCounter();
+    click ("btnBegin");
+    EXPECT_TRUE (driver.runUntilDone (60000));
+    const auto waited = juce::Time::getMillisecondCounter() - begun;
+    EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+    const auto received = setup->core.getReceived();
+    size_t questionsFirst = 0;
+    for (size_t i = heardBefore; i < received.size() && ! (received[i].bytes.size() > 5 && received[i].bytes[5] == 0x3E); ++i)
+        ++questionsFirst;
+    EXPECT_LE (questionsFirst, 2u);
+    // Two questions, the transfer mode and the preset's first message, 3 s each at most;
+    // generous for a loaded machine.
+    EXPECT_LT (waited, 4u * 3000u + 3000u);
+}
+
 TEST_F (KT4Window, ADeviceThatStopsAnsweringHoldsTheQuitOnlyAFewSeconds)
 {
     ASSERT_NO_FATAL_FAILURE (startAllCabBanksSend());

@@ -234,6 +234,49 @@ TEST_F (RVWindow, RV2FirmwareFinalAnsweredLateAndTheLineReplugged)
     EXPECT_EQ (buttonLabel ("btnOutput"), setup->outputPortText);
 }
 
+TEST_F (RVWindow, RV2PresetCutOffMidSendTimesOutOneTimeOutAfterTheDevicesLastAnswer)
+{
+    // The terminal takes the bytes as fast as they come: the device answers long before a
+    // 9600-baud line could have carried them, and each answer proves they arrived.
+    auto& d = open ("rv2");
+    choose ("btnDevice", "RV2");
+    ASSERT_TRUE (pumpUntil ([this] { return portsListed(); }, 8000));
+    choose ("btnInput", setup->inputPortText);
+    choose ("btnOutput", setup->outputPortText);
+    ASSERT_TRUE (pumpUntil ([&] { return d.isConnected(); }, 15000));
+    ASSERT_TRUE (pumpUntil ([this] { return connectionSettled(); }, 5000));
+
+    // Ten data messages of some 3 KB: about 32 s of line time. The device stops answering
+    // at the last one.
+    const auto preset = fixture::presetMessages (RV2, fixture::pattern (20480, 5), 1, 7, 1024);
+    std::atomic<int> dataHeard { 0 };
+    setup->core.setRule ([&] (size_t, const sim::Frame& f) {
+        sim::DeviceCore::Action a;
+        a.silent = f.size() > 5 && f[5] == 0x78 && ++dataHeard >= 10;
+        return a;
+    });
+
+    ModalDriver driver;
+    driver.alert ("Dexlin", "No response received.\nPlease ensure the device is connected and powered on, then try again.",
+                  AlertIcon::info);
+    d.showTab (DexlinDialog::Tab::send);
+    ASSERT_TRUE (dropFile (write ("cut.syx", preset), 3000));
+    click ("btnBegin");
+    EXPECT_TRUE (driver.runUntilDone (60000));
+    const auto ended = juce::Time::getMillisecondCounter();
+    EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+    EXPECT_EQ (dataHeard.load(), 10);
+    // One time-out (3 s) after the device heard the message it left unanswered; generous
+    // for a loaded machine, and far below the line time of what was sent.
+    juce::uint32 lastHeard = 0;
+    for (auto& r : setup->core.getReceived())
+        if (r.bytes.size() > 5 && r.bytes[5] == 0x78)
+            lastHeard = r.atMs;
+    ASSERT_GT (lastHeard, 0u);
+    EXPECT_LT (ended - lastHeard, 3000u + 4000u);
+    setup->core.setRule ({});
+}
+
 TEST_F (RVWindow, RV7ShowsEveryPresetNumberAfterTheDevicesNumbering)
 {
     auto& d = open ("rv7");

@@ -84,6 +84,7 @@ public:
     void onFirmwareVersionReply (const FirmwareVersionReply& reply, const bool& ok) override;
     void onStatusQueryReply (const StatusQueryReply& reply, const bool& ok) override;
     void onOtherReply (SysExRequest* request) override;
+    void onNoReply (SysExRequest* request) override;
 
     // Entry points of the connection, send, backup and update paths.
     void addDevice (dxDevice* device);
@@ -289,6 +290,8 @@ private:
     bool postTransferWait = false;
     TextPairRecord versionMark, statusMark, onlineCheckMark;
     bool versionKnown = false, statusKnown = false;
+    // A question of the connection went unanswered, and nothing has been heard since.
+    bool deviceSilent = false;
     FirmwareVersionReply firmwareReply;
     StatusQueryReply statusReply;
     juce::String versionText;

@@ -128,6 +128,15 @@ bool CommPortThread::isLineBusy() const noexcept
     return juce::Time::getMillisecondCounterHiRes() < lineFreeAtMs.load();
 }
 
+void CommPortThread::endLineEstimate() noexcept
+{
+    const auto now = juce::Time::getMillisecondCounterHiRes();
+    auto freeAt = lineFreeAtMs.load();
+    while (freeAt > now && ! lineFreeAtMs.compare_exchange_weak (freeAt, now))
+    {
+    }
+}
+
 bool CommPortThread::readWaitingBytes (serial::Serial& port)
 {
     const auto waiting = port.bytesAvailable();

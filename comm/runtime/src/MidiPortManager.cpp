@@ -324,6 +324,13 @@ bool MidiPortManager::getSerialLineProgress (juce::uint32& activity, bool& busy)
     return true;
 }
 
+void MidiPortManager::endSerialLineEstimate()
+{
+    const juce::ScopedLock pl (portLock);
+    if (output == nullptr && serialThread != nullptr)
+        serialThread->endLineEstimate();
+}
+
 bool MidiPortManager::addIncoming (const juce::MidiMessage& message)
 {
     {

@@ -391,7 +391,12 @@ bool MidiProcessing::processIncoming()
             // Only SysEx reaches a matcher; the matcher of the message's generation
             // decides, and may raise the expected count of the request in flight.
             if (matchIncomingReply (currentRequest, m) && currentRequest != nullptr)
+            {
                 currentRequest->addReply (m);
+                // Nothing else is written while a request is in flight: its answer proves
+                // the line has drained, so no time-out waits on the estimate of those bytes.
+                ports.endSerialLineEstimate();
+            }
         }
     }
 

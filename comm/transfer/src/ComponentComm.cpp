@@ -3,6 +3,7 @@
 #include <comm/runtime/MidiProcessing.h>
 #include <comm/protocol/SysExFrame.h>
 
+#include <cstring>
 #include <memory>
 
 namespace dexlin
@@ -68,6 +69,16 @@ bool ComponentComm::isSuccessResult (SysExRequest* request)
     return request != nullptr && request->getReply (first, 0) && dexlin::isSuccessResult (first);
 }
 
+bool ComponentComm::isAsking (const juce::MidiMessage& message) const
+{
+    const auto size = message.getRawDataSize();
+    return std::any_of (requests.begin(), requests.end(), [&] (SysExRequest* r) {
+        const auto& asked = r->getMessage();
+        return r->getState() == SysExRequestState::pending && asked.getRawDataSize() == size
+               && std::memcmp (asked.getRawData(), message.getRawData(), (size_t) size) == 0;
+    });
+}
+
 void ComponentComm::processQueue()
 {
     while (! requests.empty())
@@ -81,8 +92,12 @@ void ComponentComm::processQueue()
         std::unique_ptr<SysExRequest> request (requests.front());
         requests.pop_front();
 
-        if (state != SysExRequestState::complete) // timed out or withdrawn: no handler
+        if (state != SysExRequestState::complete) // timed out or withdrawn: no reply handler
+        {
+            if (state == SysExRequestState::timedOut)
+                onNoReply (request.get());
             continue;
+        }
 
         switch (const auto function = getFunctionId (request->getMessage()))
         {

@@ -82,6 +82,69 @@ TEST (SerialLineTimeout, ASilentDeviceStillEndsTheRequestAfterTheLastByteLeft)
     }
 }
 
+TEST (SerialLineTimeout, AnswersEndTheLineTimeSoACutOffExchangeEndsOneTimeOutAfterTheLastByte)
+{
+    // Over a terminal that takes bytes as fast as they come, a run of answered requests
+    // writes far more than the line could carry in that time: each answer proves the line
+    // has drained, so what follows is timed from its own bytes and the device's last one.
+    constexpr int runLength = 12;
+    constexpr size_t payload = 3000; // the run: some 37 s of line time, written in well under that
+    const auto runLineTime = lineMs ((payload + 8) * runLength);
+
+    CommRig rig (Transport::serialLine, 0x11, {}, false);
+    ASSERT_TRUE (rig.connect());
+    int answersOf47 = 1;
+    rig.core.setResponder (0x47, [&] (sim::DeviceCore& core, const sim::Frame&) {
+        return std::vector<sim::Frame> ((size_t) answersOf47, core.statusReply());
+    });
+
+    const auto fillLine = [&] {
+        rig.core.setSilent (false);
+        const auto start = juce::Time::getMillisecondCounter();
+        for (int i = 0; i < runLength; ++i)
+        {
+            auto r = rig.request (0x78, sim::Frame (payload, 0x2A));
+            runToEnd (rig, *r);
+            ASSERT_EQ (r->getState(), SysExRequestState::complete);
+        }
+        ASSERT_LT (juce::Time::getMillisecondCounter() - start, runLineTime / 2);
+    };
+
+    {
+        SCOPED_TRACE ("a request the device never answers");
+        fillLine();
+        rig.core.setSilent (true);
+        auto request = rig.request (0x78, sim::Frame (1, 0x2A));
+        const auto took = runToEnd (rig, *request, 60000);
+        EXPECT_EQ (request->getState(), SysExRequestState::timedOut);
+        EXPECT_LE (took, 4500u);
+    }
+    {
+        SCOPED_TRACE ("a request answered in part");
+        fillLine();
+        answersOf47 = 2;
+        auto request = rig.request (0x47);
+        request->setExpectedReplies (3);
+        const auto took = runToEnd (rig, *request, 60000);
+        EXPECT_EQ (request->getState(), SysExRequestState::timedOut);
+        EXPECT_EQ (request->getReplyCount(), 2u);
+        EXPECT_LE (took, 4500u);
+    }
+    {
+        SCOPED_TRACE ("the rest of a withdrawn answer, which never comes");
+        fillLine();
+        answersOf47 = 1;
+        auto request = rig.request (0x47);
+        request->setExpectedReplies (3);
+        rig.comm->enqueueRequest (request.get());
+        ASSERT_TRUE (pumpUntil ([&] { return request->getReplyCount() == 1; }));
+        EXPECT_TRUE (rig.comm->withdrawRequest (request.get()));
+        const auto start = juce::Time::getMillisecondCounter();
+        EXPECT_TRUE (pumpUntil ([&] { return ! rig.comm->isFinishingWithdrawnAnswer(); }, 60000));
+        EXPECT_LE (juce::Time::getMillisecondCounter() - start, 4500u);
+    }
+}
+
 TEST (SerialLineNoise, StrayBytesAreDroppedAndRealtimeBytesInsideAReplyKeptAsData)
 {
     CommRig rig (Transport::serialLine, 0x11, {}, true);

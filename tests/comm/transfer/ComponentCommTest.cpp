@@ -63,11 +63,32 @@ TEST (ComponentCommTest, DroppedUnparsedAndHandlerlessRequests)
     dialog.processQueue(); // all taken in one call
     const std::vector<juce::String> expected { "version 0.00 model 00 ok 0", "status cabs 0 ok 0" };
     EXPECT_EQ (dialog.calls, expected);
+    EXPECT_EQ (dialog.unanswered, std::vector<uint8_t> { 0x3E }); // the withdrawn one was not left unanswered
     EXPECT_EQ (dialog.getQueuedCount(), 0u);
 
     RecordingDialog unconnected (nullptr);
     EXPECT_EQ (unconnected.sendRequest (frameOf (model, 0x3E, { 1 })), nullptr);
     EXPECT_EQ (unconnected.getQueuedCount(), 0u);
+}
+
+TEST (ComponentCommTest, AQuestionIsBeingAskedUntilItsRequestHasEnded)
+{
+    ManualSink sink;
+    RecordingDialog dialog (&sink);
+    const auto question = frameOf (model, 0x08, {});
+    EXPECT_FALSE (dialog.isAsking (question));
+
+    auto* first = dialog.sendRequest (question);
+    auto* other = dialog.sendRequest (frameOf (model, 0x47, {}));
+    EXPECT_TRUE (dialog.isAsking (question));
+    EXPECT_FALSE (dialog.isAsking (frameOf (model, 0x08, { 0 }))); // another question
+
+    timeOut (*other);
+    EXPECT_TRUE (dialog.isAsking (question));
+    timeOut (*first); // ended, though not yet handed on: no longer being asked
+    EXPECT_FALSE (dialog.isAsking (question));
+    dialog.processQueue();
+    EXPECT_EQ (dialog.unanswered, (std::vector<uint8_t> { 0x08, 0x47 }));
 }
 
 TEST (ComponentCommTest, AHandlerThatReentersTheQueueSeesEachRequestOnce)

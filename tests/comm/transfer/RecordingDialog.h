@@ -29,7 +29,10 @@ struct RecordingDialog : ComponentComm
             onOther (request);
     }
 
+    void onNoReply (SysExRequest* request) override { unanswered.push_back (getFunctionId (request->getMessage())); }
+
     std::vector<juce::String> calls;
+    std::vector<uint8_t> unanswered; // functions of the requests that timed out, in handling order
     std::function<void (SysExRequest*)> onOther; // runs inside the handler
 };
 } // namespace dexlin::test

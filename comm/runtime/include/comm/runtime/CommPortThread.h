@@ -93,6 +93,10 @@ public:
     // terminal that buffers them says nothing of when they leave). Safe from any thread.
     juce::uint32 getLineActivity() const noexcept { return lineActivity.load(); }
     bool isLineBusy() const noexcept;
+    // The device answered what was written last, which proves the bytes written so far have
+    // arrived: the line counts as free from now on, whatever their estimated line time says.
+    // Safe from any thread.
+    void endLineEstimate() noexcept;
 
     // Line time of `bytes` at the port's rate: 10 bits per byte (start, 8 data, stop).
     static double lineTimeMs (size_t bytes) noexcept { return (double) bytes * 10000.0 / (double) baudRate; }

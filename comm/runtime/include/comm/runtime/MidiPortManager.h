@@ -112,6 +112,8 @@ public:
     // The serial line's progress (CommPortThread::getLineActivity and isLineBusy) while
     // the serial port is the open output; false, outputs untouched, over MIDI or closed.
     bool getSerialLineProgress (juce::uint32& activity, bool& busy) const;
+    // A reply came over the serial line: what was written has arrived (nothing over MIDI).
+    void endSerialLineEstimate();
 
     bool addIncoming (const juce::MidiMessage& message);
     // Moves every incoming message, in arrival order, to the end of `destination`.

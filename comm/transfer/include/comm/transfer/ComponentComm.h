@@ -34,8 +34,9 @@ public:
 
     /** Hands every finished request at the front of the queue, in sending order, to its
         handler and frees it; stops at the first one still pending. A timed-out request is
-        dropped without a handler. Each request leaves the queue before its handler runs,
-        so a handler may send new requests or run a nested message loop. */
+        dropped without a reply handler (onNoReply hears of it). Each request leaves the
+        queue before its handler runs, so a handler may send new requests or run a nested
+        message loop. */
     virtual void processQueue();
 
     /** Answer to a firmware-version query (function 0x08); ok is whether it parsed. */
@@ -44,6 +45,9 @@ public:
     virtual void onStatusQueryReply (const StatusQueryReply& reply, const bool& ok) {}
     /** Any other completed request; freed when the handler returns, so do not keep it. */
     virtual void onOtherReply (SysExRequest* request) {}
+    /** A request the device did not answer in time (not one withdrawn); freed when this
+        returns. No reply handler runs for it. */
+    virtual void onNoReply (SysExRequest* request) {}
 
     /** Queues a copy of the message as a request with a 3000 ms time-out and returns it
         (owned by this object: look, never delete); null when there is no sink. */
@@ -59,6 +63,8 @@ public:
     static bool isSuccessResult (SysExRequest* request);
 
     size_t getQueuedCount() const noexcept { return requests.size(); }
+    /** A request with exactly these bytes is still queued or waiting for its answer. */
+    bool isAsking (const juce::MidiMessage& message) const;
     /** The request is still in this queue: not yet finished, or not yet handed on. */
     bool isQueued (const SysExRequest* request) const noexcept
     {
