@@ -111,9 +111,9 @@ protected:
         std::vector<AlertBox> shown;
         {
             ModalDriver driver; // no step: every box is recorded and closed
+            // The refusal box is modal: it has been shown and closed when the drop returns.
             d.filesDropped ({ file.getFullPathName() }, 5, 5);
             pumpUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }, 3000);
-            pumpFor (200);
             shown = driver.getAlerts();
         }
         pumpUntil ([&] { return d.getLoadedData().isEmpty() || widget ("btnBegin")->isEnabled(); }, 3000);
@@ -185,7 +185,8 @@ TEST_P (CutFiles, TheDeviceTakesInOnlyWholePresetsAndTheBoxSaysWhyAFileIsRefused
                 << boxes[0].text;
         }
         EXPECT_TRUE (d.getLoadedData().isEmpty());
-        EXPECT_FALSE (widget ("btnBegin")->isEnabled());
+        // The button follows the loaded file on the dialog's next tick.
+        EXPECT_TRUE (pumpUntil ([this] { return ! widget ("btnBegin")->isEnabled(); }, 3000));
         EXPECT_EQ (unit.presetIntake().whole, 0);
         EXPECT_EQ (unit.presetIntake().broken, 0) << "part of a preset reached the device";
     }
