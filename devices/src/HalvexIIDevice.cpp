@@ -110,7 +110,7 @@ int HalvexIIDevice::userCabCapacity() const
 
 // ---- Classification ----
 
-int HalvexIIDevice::identifyFile (const juce::MemoryBlock& data, juce::String& errorText)
+int HalvexIIDevice::classifyFile (const juce::MemoryBlock& data, juce::String& errorText)
 {
     if (! beginClassifying (data, errorText))
         return (int) fileKind;

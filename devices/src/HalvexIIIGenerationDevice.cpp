@@ -38,7 +38,7 @@ bool HalvexIIIGenerationDevice::learnDisplayOffset (SysExRequest* request, SysEx
 
 // ---- Classification ----
 
-int HalvexIIIGenerationDevice::identifyFile (const juce::MemoryBlock& data, juce::String& errorText)
+int HalvexIIIGenerationDevice::classifyFile (const juce::MemoryBlock& data, juce::String& errorText)
 {
     if (! beginClassifying (data, errorText))
         return (int) fileKind;

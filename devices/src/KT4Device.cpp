@@ -106,6 +106,7 @@ int KT4Device::identifyFile (const juce::MemoryBlock& data, juce::String& errorT
 
     if (modelChecked && ! acceptsModel (fileModel))
         refuseModel (fileModel, errorText);
+    refuseUnlessWhole (data, errorText);
     return (int) fileKind;
 }
 

@@ -17,6 +17,13 @@ MakerFamilyDevice::MakerFamilyDevice (bool listsSerialPorts, int postTransferDel
     postTransferDelayMs = postTransferDelay;
 }
 
+int MakerFamilyDevice::identifyFile (const juce::MemoryBlock& data, juce::String& errorText)
+{
+    classifyFile (data, errorText);
+    refuseUnlessWhole (data, errorText);
+    return (int) fileKind;
+}
+
 bool MakerFamilyDevice::beginClassifying (const juce::MemoryBlock& data, juce::String& errorText)
 {
     errorText.clear();

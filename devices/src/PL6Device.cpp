@@ -97,6 +97,7 @@ int PL6Device::identifyFile (const juce::MemoryBlock& data, juce::String& errorT
         fileKind = FileKind::PresetBank;
     else if (n77 > presetsPerBank)
         fileKind = FileKind::AllPresetBanks;
+    refuseUnlessWhole (data, errorText);
     return (int) fileKind;
 }
 

@@ -3,6 +3,7 @@
 #include <devices/DeviceAlerts.h>
 
 #include <comm/protocol/ModelNames.h>
+#include <comm/syx/WholeItems.h>
 
 namespace dexlin
 {
@@ -187,6 +188,22 @@ void dxDevice::splitAndCount (const juce::MemoryBlock& data)
                 break;
             }
     }
+}
+
+bool dxDevice::refuseUnlessWhole (const juce::MemoryBlock& data, juce::String& errorText)
+{
+    // A refusal already made says more about the file; a file without the maker's header
+    // (a raw cab IR) is no message list at all.
+    const auto* b = static_cast<const uint8_t*> (data.getData());
+    if (fileKind == FileKind::Unsupported || fileKind == FileKind::WrongModel || data.getSize() < 6 || b[0] != 0xF0
+        || b[1] != 0x00 || b[2] != 0x5E || b[3] != 0x2A)
+        return false;
+    const auto check = checkWholeItems (data);
+    if (check.isWhole())
+        return false;
+    errorText = describeNotWhole (check, getModelName());
+    fileKind = FileKind::Unsupported;
+    return true;
 }
 
 int dxDevice::countOfFunction (uint8_t functionId) const

@@ -214,7 +214,9 @@ TEST (HalvexIIDevice, ModelsPortsFlagsAndDestinationLists)
 TEST (HalvexIIDevice, FileKindsPerModelAndFirmware)
 {
     const auto f = [] (uint8_t fn, uint8_t model) { return frame (model, fn, { 1, 2, 3 }); };
-    const auto irs = [&] (int n, uint8_t model) { return repeat ([&] (int) { return f (0x7A, model); }, n); };
+    // A whole IR as short as one can be: a header announcing no words and the closing message.
+    const auto ir = [] (uint8_t model) { return cat ({ frame (model, 0x7A, { 0, 0, 0, 0 }), frame (model, 0x7C, { 0, 0, 0, 0, 0 }) }); };
+    const auto irs = [&] (int n, uint8_t model) { return repeat ([&] (int) { return ir (model); }, n); };
     const auto presets = [] (int n, uint8_t model, int bank = 0) {
         return repeat ([=] (int i) { return presetMessages (model, pattern (16, (uint32_t) i), bank, i % 128); }, n);
     };
@@ -245,7 +247,7 @@ TEST (HalvexIIDevice, FileKindsPerModelAndFirmware)
           "The Halvex II XL does not support Cab bank files with more than 128 cabs." },
         { "129 IRs on the II", II, 31, 0, irs (129, II), FileKind::Unsupported,
           "The Halvex II Original/MK II does not support Cab bank files with more than 100 cabs." },
-        { "an IR of another family", II, 31, 0, f (0x7A, 0x10), FileKind::Cab, {} },
+        { "an IR of another family", II, 31, 0, ir (0x10), FileKind::Cab, {} },
         { "XL system on the XL+", XLP, 31, 0, cat ({ f (0x61, XL), f (0x63, XL) }), FileKind::SystemBackup, {} },
         { "XL+ system on the XL", XL, 31, 0, f (0x61, XLP), FileKind::SystemBackup, {} },
         { "XL system on the II", II, 31, 0, f (0x61, XL), FileKind::WrongModel, wrong (XL, II) },
@@ -433,7 +435,8 @@ TEST (HalvexIIDevice, ACraftedPresetOfInflatedDataMessagesIsRefusedAtOnce)
 {
     // 300 KB: a compact preset's header, then data messages that each announce 16383
     // words and carry none, and no footer. Read at their word, the messages would ask for
-    // gigabytes and minutes on the message thread; none of it is a preset to send.
+    // gigabytes and minutes on the message thread; none of it is a preset to send, and a
+    // preset without its footer is refused as soon as it is loaded.
     Bytes crafted = presetHeader (II, 0, 0, 2048);
     const auto inflated = frame (II, 0x78, { 0x7F, 0x7F });
     while (crafted.size() < 300 * 1024)
@@ -441,7 +444,7 @@ TEST (HalvexIIDevice, ACraftedPresetOfInflatedDataMessagesIsRefusedAtOnce)
 
     Subject s;
     s.connect (XL, 31);
-    ASSERT_EQ (s.identify (crafted), (int) FileKind::Preset);
+    ASSERT_EQ (s.identify (crafted), (int) FileKind::Unsupported);
     bool accepted = true;
     EXPECT_TRUE (s.send (crafted, nullptr, &accepted).empty());
     EXPECT_FALSE (accepted);

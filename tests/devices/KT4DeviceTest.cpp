@@ -70,7 +70,10 @@ TEST (KT4Device, FileKindsByCountsWithTheModelCheck)
 {
     const auto f = [] (uint8_t fn, uint8_t model = KT4) { return frame (model, fn, { 1, 2, 3 }); };
     const auto presets = [] (int n, uint8_t model = KT4) { return repeat ([=] (int i) { return preset (model, i); }, n); };
-    const auto cabHeaders = [&f] (int n, uint8_t model = KT4) { return repeat ([&] (int) { return f (0x7A, model); }, n); };
+    // Whole cabs as short as they can be: a header announcing no words and the closing message.
+    const auto cabHeaders = [] (int n, uint8_t model = KT4) {
+        return repeat ([&] (int) { return cat ({ frame (model, 0x7A, { 0, 0, 0, 0 }), frame (model, 0x7C, { 0, 0, 0, 0, 0 }) }); }, n);
+    };
     const juce::String unsupported = "The selected file is not supported by Dexlin. Please use Halvex-Edit to transfer this file.";
 
     struct Row
@@ -132,8 +135,9 @@ TEST (KT4Device, EveryPlanOpensTransferModeAndOnlyFirmwareHasAFirstMessage)
         { "firmware", cat ({ f (0x7D), f (0x7E) }), FileKind::Firmware, nullptr, true },
         { "all banks", repeat ([] (int i) { return preset (KT4, i); }, 512), FileKind::AllPresetBanks, "Bank Dialog", true },
         { "factory banks", repeat ([] (int i) { return preset (KT4, i); }, 136), FileKind::FactoryPresetBanks, "Bank Dialog", true },
-        { "all cab banks", repeat ([] (int) { return frame (KT4, 0x7A, { 0, 0, 0, 0 }); }, 200), FileKind::AllCabBanks, nullptr,
-          true },
+        { "all cab banks",
+          repeat ([] (int) { return cat ({ frame (KT4, 0x7A, { 0, 0, 0, 0 }), frame (KT4, 0x7C, { 0, 0, 0, 0, 0 }) }); }, 200),
+          FileKind::AllCabBanks, nullptr, true },
         { "preset", preset (KT4, 0), FileKind::Preset, nullptr, false },
         { "bank", repeat ([] (int i) { return preset (KT4, i); }, 8), FileKind::PresetBank, "Bank Dialog", false },
         { "cab", cabFile (3), FileKind::Cab, "Cab File Dialog", false },

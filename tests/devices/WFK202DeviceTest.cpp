@@ -331,6 +331,7 @@ struct WFK202Conformance : MakerFamilyTraits
     using Device = WFK202Device;
     static std::vector<uint8_t> models() { return { original, mk3 }; }
     static constexpr bool rejectsFunction46 = false;
+    static constexpr bool refusesCutFiles = false; // its dumps are no presets or cabs
     static uint8_t foreignPresetModel (uint8_t selected) { return selected == original ? mk3 : original; }
     static std::vector<ConformanceSample> samples (uint8_t model)
     {

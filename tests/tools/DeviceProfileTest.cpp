@@ -119,3 +119,70 @@ TEST_F (ProfileTest, RepliesCountsAndFaults)
 }
 } // namespace
 } // namespace dexlin::sim
+
+namespace dexlin::sim
+{
+namespace
+{
+/** A preset of the older generation: header (announcing `announced` words), data messages
+    of 64 words, and a footer carrying the XOR of the words sent. */
+std::vector<Frame> legacyPreset (int dataMessages, std::uint32_t announced, int slot)
+{
+    std::vector<Frame> out { makeFrame (0x08, 0x77, { 0, (std::uint8_t) slot, (std::uint8_t) (announced & 0x7F),
+                                                      (std::uint8_t) (announced >> 7) }) };
+    std::uint32_t check = 0;
+    for (int m = 0; m < dataMessages; ++m)
+    {
+        Frame payload { 64, 0 };
+        for (int w = 0; w < 64; ++w)
+        {
+            const auto word = (std::uint32_t) (slot * 977 + m * 64 + w) & 0xFFFF;
+            check ^= word;
+            payload.insert (payload.end(), { (std::uint8_t) (word & 0x7F), (std::uint8_t) ((word >> 7) & 0x7F), (std::uint8_t) (word >> 14) });
+        }
+        out.push_back (makeFrame (0x08, 0x78, payload));
+    }
+    out.push_back (makeFrame (0x08, 0x79, { (std::uint8_t) (check & 0x7F), (std::uint8_t) ((check >> 7) & 0x7F), (std::uint8_t) (check >> 14) }));
+    return out;
+}
+} // namespace
+
+TEST (PresetIntake, CountsOnlyPresetsWithEveryAnnouncedDataMessageAndAMatchingFooterAsWhole)
+{
+    DeviceCore core;
+    DeviceProfile profile;
+    profile.attach (core, *findFamily ("pl6"));
+    const auto whole = legacyPreset (3, 3 * 64, 1);
+    auto missingData = whole;
+    missingData.erase (missingData.begin() + 2);
+    auto badFooter = whole;
+    badFooter.back() = makeFrame (0x08, 0x79, { 1, 2, 3 });
+    auto noFooter = whole;
+    noFooter.pop_back();
+
+    struct Row
+    {
+        const char* what;
+        std::vector<std::vector<Frame>> presets;
+        int whole, broken;
+    };
+    const Row rows[] = {
+        { "whole presets", { whole, legacyPreset (2, 128, 2) }, 2, 0 },
+        { "a renumbered header that announces no words", { legacyPreset (3, 0, 4) }, 1, 0 },
+        { "one data message short", { missingData }, 0, 1 },
+        { "a footer whose check does not match", { badFooter }, 0, 1 },
+        { "cut off by the next header", { noFooter, whole }, 1, 1 },
+        { "still waiting for its footer", { whole, noFooter }, 1, 1 },
+    };
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE (r.what);
+        profile.resetPresetIntake();
+        for (const auto& p : r.presets)
+            for (const auto& f : p)
+                core.receive (f);
+        EXPECT_EQ (profile.presetIntake().whole, r.whole);
+        EXPECT_EQ (profile.presetIntake().broken, r.broken);
+    }
+}
+} // namespace dexlin::sim

@@ -91,7 +91,7 @@ public:
     void createDialogs (SkinManager& skin) override;
     void buildDisplayOffsetQuery (const FirmwareVersionReply& reply, juce::MidiMessage& out) override;
     void handleReply (SysExRequest* request) override;
-    int identifyFile (const juce::MemoryBlock& data, juce::String& errorText) override;
+    int classifyFile (const juce::MemoryBlock& data, juce::String& errorText) override;
     bool prepareTransmit (const juce::String& fileName, const juce::MemoryBlock& data, TransmitPlan& plan) override;
     dxBackupPanel* getBackupPanel() override;
     void beginBackup() override;

@@ -22,7 +22,7 @@ public:
 
     ~HalvexIIIGenerationDevice() override;
 
-    int identifyFile (const juce::MemoryBlock& data, juce::String& errorText) override;
+    int classifyFile (const juce::MemoryBlock& data, juce::String& errorText) override;
     bool prepareTransmit (const juce::String& fileName, const juce::MemoryBlock& data, TransmitPlan& plan) override;
     /** The next request of the current step; null when no step is left. A step whose
         request cannot be built (a number outside the device's range) still answers a

@@ -9,7 +9,14 @@ namespace dexlin
 {
 class MakerFamilyDevice : public dxDevice
 {
+public:
+    /** The family's classification (classifyFile); a file it would keep is then refused
+        when it holds a cut message or a preset or cab that is not whole. */
+    int identifyFile (const juce::MemoryBlock& data, juce::String& errorText) override;
+
 protected:
+    virtual int classifyFile (const juce::MemoryBlock& data, juce::String& errorText) = 0;
+
     MakerFamilyDevice (bool listsSerialPorts, int postTransferDelay);
 
     /** Clears the text and the file kind; a file with the maker's header has its messages

@@ -179,6 +179,14 @@ public:
     static const char* const sectionNames[4];
 
 protected:
+    /** Unsupported, with a text that says where the file ends or breaks and what it is,
+        when a file the family would keep (None included) holds a cut message or an item
+        (preset, cab IR) that is not whole: the device takes in every message it is sent,
+        so such a file would leave part of an item on it. False, nothing changed, for a
+        whole file, one already refused and one without the maker's header. Families call
+        it last in identifyFile. */
+    bool refuseUnlessWhole (const juce::MemoryBlock& data, juce::String& errorText);
+
     /** Runs a built dialog through the modal host. */
     int runDialog (ConfirmDialog& dialog, const juce::String& title);
     void setLabel (ConfirmDialog& dialog, const juce::String& name, const juce::String& text);

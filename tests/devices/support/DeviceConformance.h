@@ -11,6 +11,8 @@
 //   bool followsHeaderRule;                          < 6 bytes or no F0 00 5E 2A: None
 //   bool rejectsFunction46;                          a 0x46 file: Unsupported, with a text
 //   bool checksPresetModel;                          another family's preset: WrongModel
+//   bool refusesCutFiles;                            a file with a cut message or a preset or
+//                                                    cab that is not whole: Unsupported
 //   uint8_t foreignPresetModel (uint8_t selected);   a model of another family
 //   juce::String wrongModelText (uint8_t selected, uint8_t fileModel);
 //   std::vector<ConformanceSample> samples (uint8_t selected);
@@ -37,6 +39,7 @@ struct MakerFamilyTraits
     static constexpr bool followsHeaderRule = true;
     static constexpr bool rejectsFunction46 = true;
     static constexpr bool checksPresetModel = true;
+    static constexpr bool refusesCutFiles = true;
 
     static juce::String wrongModelSentence (uint8_t fileModel, const juce::String& deviceName)
     {
@@ -276,8 +279,50 @@ TYPED_TEST_P (DeviceConformance, APresetHeaderBehindAStrayByteIsNeverSentAsPartO
     }
 }
 
+TYPED_TEST_P (DeviceConformance, AFileCutInsideItsLastItemOrItsLastMessageIsRefusedAndNothingIsPlanned)
+{
+    if (! TypeParam::refusesCutFiles)
+        GTEST_SKIP() << "the family sends no presets or cabs";
+
+    // Each sample without its last message (a preset's or cab's closing message), and
+    // without its last byte (the F7 of its last message).
+    for (auto model : TypeParam::models())
+    {
+        this->subject.select (model);
+        for (const auto& sample : TypeParam::samples (model))
+        {
+            if (sample.data.size() < 6 || sample.data[1] != 0x00 || sample.data[2] != 0x5E || sample.data[3] != 0x2A)
+                continue; // a raw cab IR: no messages to cut
+            SCOPED_TRACE (sample.what);
+            const bool items = sample.kind == FileKind::Preset || sample.kind == FileKind::PresetBank
+                               || sample.kind == FileKind::AllPresetBanks || sample.kind == FileKind::Cab
+                               || sample.kind == FileKind::CabBank;
+            const auto frames = fixture::framesIn (sample.data);
+            const auto withoutLast = fixture::Bytes (sample.data.begin(), sample.data.end() - (long) frames.back().size());
+            struct Cut
+            {
+                fixture::Bytes file;
+                const char* says;
+            };
+            std::vector<Cut> cuts { { fixture::Bytes (sample.data.begin(), sample.data.end() - 1), "is damaged" } };
+            if (items)
+                cuts.push_back ({ withoutLast, "ends inside" });
+            for (const auto& cut : cuts)
+            {
+                juce::String error;
+                EXPECT_EQ (this->device.identifyFile (fixture::block (cut.file), error), (int) FileKind::Unsupported);
+                EXPECT_TRUE (error.contains (cut.says)) << error;
+                TransmitPlan plan;
+                EXPECT_FALSE (this->device.prepareTransmit ("cut.syx", fixture::block (cut.file), plan));
+                EXPECT_EQ (plan.data.getSize(), 0u);
+            }
+        }
+    }
+}
+
 REGISTER_TYPED_TEST_SUITE_P (DeviceConformance, ShortOrHeaderlessFilesAreNone, Function46FileIsUnsupported,
                              AnotherFamilysPresetIsWrongModel, EveryPlanMessageIsAWholeFrame,
                              TextsExistForEveryAcceptedKind, SweepOfDamagedFilesStaysInsideTheData,
-                             APresetHeaderBehindAStrayByteIsNeverSentAsPartOfOnePreset);
+                             APresetHeaderBehindAStrayByteIsNeverSentAsPartOfOnePreset,
+                             AFileCutInsideItsLastItemOrItsLastMessageIsRefusedAndNothingIsPlanned);
 } // namespace dexlin::test

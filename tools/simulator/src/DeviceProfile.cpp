@@ -200,6 +200,63 @@ void DeviceProfile::clearStore()
     currentFrames.clear();
 }
 
+PresetIntake DeviceProfile::presetIntake() const
+{
+    std::lock_guard<std::mutex> g (lock);
+    auto counted = intake;
+    if (intakeOpen)
+        ++counted.broken;
+    return counted;
+}
+
+void DeviceProfile::resetPresetIntake()
+{
+    std::lock_guard<std::mutex> g (lock);
+    intake = PresetIntake();
+    intakeOpen = false;
+}
+
+void DeviceProfile::countPresetIntake (std::uint8_t function, const Frame& frame)
+{
+    const bool header = function == 0x77 || function == 0x7A || function == 0x5A || function == 0x51 || function == 0x61;
+    if (intakeOpen && function == 0x78)
+    {
+        --intakeDataLeft;
+        const auto words = byteAt (frame, 6) | (byteAt (frame, 7) << 7);
+        for (int i = 0; i < words && (size_t) (10 + 3 * i) < frame.size(); ++i)
+        {
+            const auto at = (size_t) (8 + 3 * i);
+            intakeCheck ^= (std::uint32_t) ((byteAt (frame, at) & 0x7F) | ((byteAt (frame, at + 1) & 0x7F) << 7)
+                                            | (byteAt (frame, at + 2) << 14))
+                           & 0xFFFF;
+        }
+        return;
+    }
+    if (intakeOpen && function == 0x79)
+    {
+        const auto check = (std::uint32_t) (byteAt (frame, 6) | (byteAt (frame, 7) << 7) | (byteAt (frame, 8) << 14));
+        ++(intakeDataLeft <= 0 && check == intakeCheck ? intake.whole : intake.broken);
+        intakeOpen = false;
+        return;
+    }
+    if (intakeOpen && header)
+    {
+        ++intake.broken;
+        intakeOpen = false;
+    }
+    if (function != 0x77)
+        return;
+    const auto model = modelOf (frame);
+    const bool newer = model >= 0x10;
+    std::uint32_t words = 0;
+    for (int k = 0; k < (newer ? 3 : 2); ++k)
+        words |= (std::uint32_t) (byteAt (frame, (size_t) (8 + k)) & 0x7F) << (7 * k);
+    const std::uint32_t perMessage = newer ? 1024 : 64;
+    intakeOpen = true;
+    intakeCheck = 0;
+    intakeDataLeft = words > 0 ? (int) ((words + perMessage - 1) / perMessage) : 0;
+}
+
 std::vector<Frame> DeviceProfile::blankPreset (std::uint8_t model, int bank, int preset) const
 {
     const auto count = messagesPerPreset (model);
@@ -250,6 +307,7 @@ std::vector<Frame> DeviceProfile::storeAndAcknowledge (DeviceCore& core, const F
 
     {
         std::lock_guard<std::mutex> g (lock);
+        countPresetIntake (function, frame);
         if (isHeader)
         {
             currentFrames = frame;

@@ -56,6 +56,16 @@ const FamilyInfo* findFamily (const std::string& name);
 /** The known families' names, each after a space (for a usage line). */
 std::string simulatedFamilyNames();
 
+/** The presets sends brought in. Whole: a header, every data message it announces (its
+    word count's worth; a renumbered header announces none) and a footer whose check value
+    is the XOR of the data words that came. Broken: any other preset, one that another
+    header cut off and one still waiting for its footer included. */
+struct PresetIntake
+{
+    int whole = 0;
+    int broken = 0;
+};
+
 class DeviceProfile
 {
 public:
@@ -95,6 +105,10 @@ public:
     void eraseHiResCab (Key bankAndSlot);
     void clearStore();
 
+    /** The presets taken in since the profile was made or the intake was reset. */
+    PresetIntake presetIntake() const;
+    void resetPresetIntake();
+
     /** The answer to one received frame (what the responders hand to the core). */
     std::vector<Frame> answer (DeviceCore& core, const Frame& request);
 
@@ -132,6 +146,13 @@ private:
     std::map<int, Frame> cabStore;
     std::map<Key, Frame> hiResStore;
     Frame systemStore;
+
+    void countPresetIntake (std::uint8_t function, const Frame& frame);
+
+    PresetIntake intake;
+    bool intakeOpen = false;
+    int intakeDataLeft = 0;
+    std::uint32_t intakeCheck = 0; // the XOR of the open preset's data words
 
     ObjectKind current = ObjectKind::none;
     Key currentKey { 0, 0 };
