@@ -109,9 +109,13 @@ TEST (WholeItems, FindsWhereAFileIsCutOrBrokenAndSaysWhatItIs)
         const auto check = checkWholeItems (block (r.file));
         EXPECT_EQ (check.fault, r.fault);
         if (r.messageNumber != 0)
+        {
             EXPECT_EQ (check.messageNumber, r.messageNumber);
+        }
         if (r.itemNumber != 0)
+        {
             EXPECT_EQ (check.itemNumber, r.itemNumber);
+        }
         const auto text = describeNotWhole (check, "KT4");
         if (r.fault == Fault::none)
             EXPECT_TRUE (text.isEmpty()) << text;
