@@ -173,6 +173,10 @@ void DexlinDialog::checkFirmwareUpdate()
     if (firmwareUpdater != nullptr && firmwareUpdater->getInfoView() != nullptr
         && firmwareUpdater->getInfoView()->isShowing())
         return;
+    // Nor while it downloads a firmware (its window shows the download): the check of a
+    // connection made meanwhile waits for the download's end.
+    if (firmwareUpdater != nullptr && firmwareDownloading)
+        return;
 
     // Marked before anything is fetched or shown: the tick keeps firing meanwhile.
     firmwareCheckDone = true;
@@ -339,6 +343,9 @@ void DexlinDialog::onFirmwareDownloadFinished()
     if (firmwareUpdater == nullptr)
         return;
     firmwareDownloading = false;
+    // A connection's check that waited for the download runs on the next tick.
+    if (! firmwareCheckDone)
+        onlineCheckMark.flag = false;
 
     switch (firmwareUpdater->getDownloadResult())
     {
@@ -355,6 +362,10 @@ void DexlinDialog::onFirmwareDownloadFinished()
                     showInfo (dialog::droppedFirmwareText (version, currentEntry.name));
                     break;
                 }
+                // A connection made during the download has not asked the site yet: the
+                // firmware is named for the version that was downloaded.
+                if (feedVersionText.isEmpty())
+                    firmwareUpdater->getAvailableVersion (feedVersionText, feedMajor, feedMinor);
                 loadDownloadedFirmware (juce::MemoryBlock (thread->getData()));
             }
             break;
