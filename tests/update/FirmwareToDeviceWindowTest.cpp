@@ -447,42 +447,68 @@ TEST_F (FirmwareToDevice, AFirmwareHeldForASendThatIsCutOffIsDroppedWithAWord)
     EXPECT_EQ (driver.getAlerts().size(), 2u);
 }
 
-TEST_F (FirmwareToDevice, AReconnectionWhileTheFirmwareDownloadsLeavesTheDownloadRunning)
+TEST_F (FirmwareToDevice, ADeviceLostWhileTheFirmwareDownloadsLeavesTheDownloadRunning)
 {
     server.hold ("fw/halvex3-2403.syx");
     putFeed ("held/fw/halvex3-2403.syx");
-    auto& d = open();
-    connect();
-    ASSERT_TRUE (pumpUntil ([&] { return d.isFirmwareOffered(); }, 5000));
-    click ("btnFirmwareAvailable");
-    ASSERT_NE (panel(), nullptr);
-    ModalDriver driver;
-    juce::Component::SafePointer<juce::Component> downloadWindow;
-    driver.then ([&] (juce::Component& modal) { downloadWindow = &modal; });
-    clickComponent (*ModalDriver::findChild (*panel(), "btnDownload"));
-    auto* updater = d.getFirmwareUpdater();
-    ASSERT_TRUE (driver.runUntilDone (5000));
+    for (const bool backBeforeTheEnd : { true, false })
+    {
+        SCOPED_TRACE (backBeforeTheEnd ? "back before the download ends" : "still away when it ends");
+        auto& d = open();
+        connect();
+        ASSERT_TRUE (pumpUntil ([&] { return d.isFirmwareOffered(); }, 5000));
+        click ("btnFirmwareAvailable");
+        ASSERT_NE (panel(), nullptr);
+        ModalDriver driver;
+        juce::Component::SafePointer<juce::Component> downloadWindow;
+        driver.then ([&] (juce::Component& modal) { downloadWindow = &modal; });
+        clickComponent (*ModalDriver::findChild (*panel(), "btnDownload"));
+        auto* updater = d.getFirmwareUpdater();
+        ASSERT_TRUE (driver.runUntilDone (5000));
 
-    // The device goes and comes back while the firmware downloads: the new connection's
-    // firmware check waits for the download instead of replacing the updater under it.
-    setup->unplug();
-    ASSERT_TRUE (pumpUntil ([&] { return ! d.isConnected(); }, 5000));
-    setup->plugIn();
-    ASSERT_TRUE (pumpUntil ([&] { return d.isConnected(); }, 15000));
-    pumpFor (1500);
-    EXPECT_EQ (d.getFirmwareUpdater(), updater) << "the updater was replaced under its download";
-    EXPECT_TRUE (downloadWindow != nullptr && downloadWindow->isShowing()) << "the download window was closed";
+        // The device goes (and comes back) while the firmware downloads: a new connection's
+        // firmware check waits for the download instead of replacing the updater under it.
+        setup->unplug();
+        ASSERT_TRUE (pumpUntil ([&] { return ! d.isConnected(); }, 5000));
+        if (backBeforeTheEnd)
+        {
+            setup->plugIn();
+            ASSERT_TRUE (pumpUntil ([&] { return d.isConnected(); }, 15000));
+        }
+        pumpFor (1500);
+        EXPECT_EQ (d.getFirmwareUpdater(), updater) << "the updater was replaced under its download";
+        EXPECT_TRUE (downloadWindow != nullptr && downloadWindow->isShowing()) << "the download window was closed";
 
-    // The download ends: its firmware is loaded for the device, under its version, and
-    // offered again once the connection's check has run.
-    server.release ("fw/halvex3-2403.syx");
-    ASSERT_TRUE (pumpUntil ([&] { return d.isDownloadedFirmwareLoaded(); }, 10000));
-    EXPECT_TRUE (d.getLoadedData() == joined (firmwareFrames()));
-    EXPECT_EQ (d.getLoadedName(), "Halvex III firmware 24.03");
-    EXPECT_TRUE (pumpUntil ([&] { return shown ("btnFirmwareReady"); }, 10000));
-    pumpFor (300);
-    EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
-    EXPECT_TRUE (driver.getAlerts().empty());
+        if (! backBeforeTheEnd)
+            driver.alert ("Dexlin",
+                          "The downloaded firmware 24.03 for the Halvex III was dropped: the connection to the device "
+                          "ended before it could be loaded.\nDownload it again once the device is connected.",
+                          AlertIcon::info);
+        server.release ("fw/halvex3-2403.syx");
+        if (backBeforeTheEnd)
+        {
+            // Its firmware is loaded for the device, under its version, and offered again
+            // once the connection's check has run.
+            ASSERT_TRUE (pumpUntil ([&] { return d.isDownloadedFirmwareLoaded(); }, 10000));
+            EXPECT_TRUE (d.getLoadedData() == joined (firmwareFrames()));
+            EXPECT_EQ (d.getLoadedName(), "Halvex III firmware 24.03");
+            EXPECT_TRUE (pumpUntil ([&] { return shown ("btnFirmwareReady"); }, 10000));
+        }
+        else
+        {
+            // Nothing is loaded for whatever device comes next, and the user is told.
+            EXPECT_TRUE (driver.runUntilDone (10000));
+            EXPECT_FALSE (d.isDownloadedFirmwareLoaded());
+            EXPECT_TRUE (d.getLoadedData().isEmpty());
+        }
+        pumpFor (300);
+        EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+        EXPECT_EQ (driver.getAlerts().size(), backBeforeTheEnd ? 0u : 1u);
+        server.hold ("fw/halvex3-2403.syx");
+        window.reset();
+        comm.reset();
+        setup.reset();
+    }
 }
 
 TEST_F (FirmwareToDevice, TheWindowAnswersWhileTheFirmwareFeedIsSilent)
