@@ -83,7 +83,10 @@ void DexlinDialog::timerCallback()
             if (model != 254)
             {
                 resetConnectionState();
-                endTransferOnLostConnection();
+                const bool textShown = endTransferOnLostConnection();
+                // The device programs a firmware it took in whole while it is away (it may
+                // well be rebooting): the wait for it goes on.
+                pollPostTransferWait (now, textShown);
                 if (elapsedMs (lastReopenTime, now) > 1000)
                     reopenPorts();
             }
@@ -101,26 +104,38 @@ void DexlinDialog::timerCallback()
         startTimer (period);
 }
 
-void DexlinDialog::endTransferOnLostConnection()
+bool DexlinDialog::endTransferOnLostConnection()
 {
     // A device that is gone answers nothing: a backup waiting for it would wait for ever,
     // and a cancel with it. The backup ends now, the way a cancel ends it, and says why.
     if (backupRequest != nullptr)
     {
         endCancelledBackup (true);
-        return;
+        return false;
     }
 
     // A send cut off by the lost port has ended once its sender stopped: the screen stops
     // showing a transfer, so that another device or port can be chosen while this one is
     // away, and says that the transfer broke off. The device hears of the end when it is back.
+    // A send whose last answer had come before the ports were seen gone went through: it ends
+    // as finished, whatever the ports did afterwards.
     const auto state = midi->sender.getState();
     if (tab == Tab::send && running && state != MultiMsgState::running && state != MultiMsgState::paused)
     {
         running = false;
         transferEndOwed = true;
-        showInfo (lostTransferText());
+        juce::String text;
+        bool showText = true;
+        if (state == MultiMsgState::finished)
+            showText = takeFinishedSend (text, juce::Time::getMillisecondCounter());
+        else
+            text = lostTransferText();
+        midi->sender.resetState();
+        if (showText && ! sendCancelledForQuit)
+            showInfo (text);
+        return showText;
     }
+    return false;
 }
 
 bool DexlinDialog::isResting() const
@@ -200,7 +215,9 @@ void DexlinDialog::advanceConnection (juce::uint32 now)
 
 void DexlinDialog::updateStepLabels()
 {
-    const bool busy = running;
+    // While a quit waits for the end of the transfer it cancelled, the screen stays as it is
+    // during a transfer: nothing can be started, and there is nothing left to cancel.
+    const bool busy = running || quitWaiting;
     const bool out = midi != nullptr && midi->isOutputPresent();
     const bool in = midi != nullptr && midi->isInputPresent();
     const bool sendTab = tab == Tab::send;
@@ -312,7 +329,7 @@ void DexlinDialog::updateStepLabels()
     setEnabledIf (btnBegin.get(), beginEnabled);
     setEnabledIf (progressBar.get(), busy);
     const bool singleItem = loadedKind == FileKind::Preset || loadedKind == FileKind::Cab;
-    setEnabledIf (btnCancel.get(), busy && ! (sendTab && singleItem));
+    setEnabledIf (btnCancel.get(), busy && ! quitWaiting && ! (sendTab && singleItem));
     setVisibleIf (checkTransmit.get(), sendTab && busy);
     setVisibleIf (labelProgress.get(), busy || postTransferWait || lineFinishing);
 
@@ -547,6 +564,8 @@ void DexlinDialog::closePorts (bool forgetDevice)
     resetConnectionState();
     if (forgetDevice)
     {
+        // The wait while the device programs a firmware is that device's: it ends with it.
+        postTransferWait = false;
         selectedDevice = nullptr;
         currentEntry = ModelEntry();
         selectedModelId = 254;
@@ -571,13 +590,16 @@ void DexlinDialog::reopenPorts()
 
 void DexlinDialog::resetConnectionState()
 {
+    ++connectionResets;
+    // A downloaded firmware waiting for a transfer's end was meant for this connection.
+    if (firmwareHeld)
+        showInfo (droppedFirmwareText (feedVersionText, currentEntry.name));
     versionKnown = statusKnown = false;
     deviceSilent = false;
     firmwareReply = {};
     statusReply = {};
     connected = false;
     displayOffsetSent = false;
-    postTransferWait = false;
     versionMark.flag = statusMark.flag = onlineCheckMark.flag = false;
     firmwareCheckDone = firmwareAvailable = false;
     feedVersionText.clear();
@@ -593,7 +615,9 @@ void DexlinDialog::resetConnectionState()
     // A firmware check still asking the site was for this connection: its answer is dropped.
     if (firmwareUpdater != nullptr)
         firmwareUpdater->dropFirmwareCheck();
-    if (midi != nullptr && midi->sender.getState() != MultiMsgState::running)
+    // The end of a send not yet handled is kept for whoever handles it (the tick, or the
+    // lost-connection end, which tells a finished send from a broken one).
+    if (midi != nullptr && ! running && midi->sender.getState() != MultiMsgState::running)
         midi->sender.resetState();
 }
 } // namespace dexlin

@@ -45,6 +45,28 @@ juce::String noneRefusalReason (dxDevice& device, const juce::MemoryBlock& data,
                    + " takes neither as one bank nor as all banks: it cannot be sent as it is.";
     return " holds no message the " + model + " knows: there is nothing in it to send.";
 }
+
+/** Laid over the window while a quit waits for the end of the transfer it cancelled: the
+    window goes on showing how that end goes, drawn as it is, and takes no click or key
+    meanwhile. */
+class QuitShield : public juce::Component
+{
+public:
+    explicit QuitShield (juce::Component& window) : owner (window)
+    {
+        setWantsKeyboardFocus (true);
+        owner.addAndMakeVisible (this);
+        setBounds (owner.getLocalBounds());
+        toFront (true);
+    }
+
+    ~QuitShield() override { owner.removeChildComponent (this); }
+
+    bool keyPressed (const juce::KeyPress&) override { return true; }
+
+private:
+    juce::Component& owner;
+};
 } // namespace
 
 void DexlinDialog::loadFileForSending (const juce::MemoryBlock& data, const juce::String& path,
@@ -166,14 +188,26 @@ void DexlinDialog::beginClicked()
     if (running || preparingSend)
         return;
     TransmitPlan plan;
+    // The confirmation dialog runs its own message loop, in which the tick goes on: a lost
+    // connection drops the loaded file meanwhile. The device reads a copy of its own.
+    const auto name = loadedName;
+    const auto data = loadedData;
+    const auto resets = connectionResets;
     preparingSend = true;
-    const bool prepared = selectedDevice->prepareTransmit (loadedName, loadedData, plan);
+    const bool prepared = selectedDevice->prepareTransmit (name, data, plan);
     preparingSend = false;
     if (! prepared)
         return;
-    // The confirmation dialog runs its own message loop: the connection may be gone now.
     if (running || selectedDevice == nullptr)
         return;
+    // What was confirmed was meant for the connection the file was loaded on. Once that was
+    // lost (even if the device is back), nothing goes out, and the dropped file is told.
+    if (resets != connectionResets || ! devicePortsReady())
+    {
+        showInfo ("The connection to the " + currentEntry.name + " was lost while the send was being confirmed: "
+                  "nothing was sent.\nLoad the file again once the device is connected.");
+        return;
+    }
 
     if (isPresent (plan.preMessage))
         sendRequest (plan.preMessage);
@@ -223,6 +257,7 @@ void DexlinDialog::beginClicked()
     }
     sender.start (interval);
     running = true;
+    sendCancelledForQuit = false;
     sentKind = loadedKind;
     sentDownloadedFirmware = downloadedFirmwareLoaded;
 }
@@ -243,20 +278,10 @@ void DexlinDialog::pollTransfer()
             running = true;
             break;
         case MultiMsgState::cancelled:
-            if (selectedDevice != nullptr)
-                showText = selectedDevice->getTransferCancelledText (text);
+            showText = getSendCancelledText (text);
             break;
         case MultiMsgState::finished:
-            if (selectedDevice != nullptr)
-                showText = selectedDevice->getTransferCompleteText (text);
-            // The downloaded firmware is sent: its offer and "ready to install" banner are done.
-            if (sentDownloadedFirmware)
-                firmwareAvailable = false;
-            if (sentKind == FileKind::Firmware || sentKind == FileKind::AuxFirmware || sentKind == FileKind::VelmixFile)
-            {
-                postTransferWait = true;
-                waitStart = now;
-            }
+            showText = takeFinishedSend (text, now);
             break;
         case MultiMsgState::timedOut:
             text = "No response received.\nPlease ensure the device is connected and powered on, then try again.";
@@ -281,19 +306,12 @@ void DexlinDialog::pollTransfer()
             sendTransferEnd();
         }
 
-        if (showText)
+        // A send the user cancelled by quitting ends without a box: the program is ending.
+        if (showText && ! sendCancelledForQuit)
             showInfo (text);
     }
 
-    if (postTransferWait && selectedDevice != nullptr)
-    {
-        if (elapsedMs (waitStart, now) >= (juce::uint32) juce::jmax (0, selectedDevice->getPostTransferDelayMs()))
-        {
-            postTransferWait = false;
-            if (! showText)
-                selectedDevice->showFirmwareCompleteNotice();
-        }
-    }
+    pollPostTransferWait (now, showText);
 
     // A firmware download that ended during the transfer is loaded now that it has ended.
     if (firmwareHeld && canLoadForSending())
@@ -304,9 +322,51 @@ void DexlinDialog::pollTransfer()
     }
 }
 
+bool DexlinDialog::takeFinishedSend (juce::String& text, juce::uint32 now)
+{
+    const bool hasText = selectedDevice != nullptr && selectedDevice->getTransferCompleteText (text);
+    // The downloaded firmware is sent: its offer and "ready to install" banner are done.
+    if (sentDownloadedFirmware)
+        firmwareAvailable = false;
+    if (sentKind == FileKind::Firmware || sentKind == FileKind::AuxFirmware || sentKind == FileKind::VelmixFile)
+    {
+        postTransferWait = true;
+        waitStart = now;
+    }
+    return hasText;
+}
+
+void DexlinDialog::pollPostTransferWait (juce::uint32 now, bool textShownNow)
+{
+    if (! postTransferWait || selectedDevice == nullptr)
+        return;
+    if (elapsedMs (waitStart, now) >= (juce::uint32) juce::jmax (0, selectedDevice->getPostTransferDelayMs()))
+    {
+        postTransferWait = false;
+        if (! textShownNow)
+            selectedDevice->showFirmwareCompleteNotice();
+    }
+}
+
+bool DexlinDialog::getSendCancelledText (juce::String& text) const
+{
+    juce::String cancelled;
+    if (selectedDevice == nullptr || ! selectedDevice->getTransferCancelledText (cancelled))
+        return false;
+    // The family's advice (presets overwritten, a reboot before the next attempt) is for a
+    // transfer that reached the device; of one that never did, nothing can be true but that.
+    if (midi != nullptr && ! midi->sender.wasAnyWritten())
+        cancelled = cancelled.upToFirstOccurrenceOf ("\n", false, false) + "\nNothing of the file was sent to the "
+                    + currentEntry.name + ".";
+    text = cancelled;
+    return true;
+}
+
 juce::String DexlinDialog::lostTransferText() const
 {
     juce::String text = "The connection to the device was lost; the transfer did not complete.";
+    if (midi != nullptr && ! midi->sender.wasAnyWritten())
+        return text + "\nNothing of the file was sent to the " + currentEntry.name + ".";
     // The family's word on a transfer that broke off (what may have been overwritten, a
     // reboot before the next attempt) holds for one cut off by the lost device too; its
     // first line, which says that the user cancelled, does not.
@@ -339,7 +399,12 @@ void DexlinDialog::updateProgress()
     double value = 0.0;
     bool percentage = true;
 
-    if (tab == Tab::send && running && midi != nullptr)
+    if (tab == Tab::send && quitWaiting)
+    {
+        percentage = false;
+        label = "Ending the transfer before closing...";
+    }
+    else if (tab == Tab::send && running && midi != nullptr)
     {
         value = midi->sender.progress;
         label = "Transferring sysex...";
@@ -377,10 +442,7 @@ void DexlinDialog::updateProgress()
 void DexlinDialog::cancelTransfer()
 {
     if (tab == Tab::send)
-    {
-        if (midi != nullptr)
-            midi->sender.cancel();
-    }
+        cancelSend();
     else if (! backupCancel)
     {
         backupCancel = true;
@@ -413,6 +475,16 @@ bool DexlinDialog::confirmClose()
     return quit;
 }
 
+bool DexlinDialog::cancelSend()
+{
+    if (midi == nullptr || ! midi->sender.cancel())
+        return false;
+    // A message of the file still waiting in the queue (behind questions a silent device
+    // leaves unanswered, say) is taken back: nothing of the file goes out after a cancel.
+    midi->sender.withdrawUnwritten ([this] (SysExRequest& request) { return midi->withdrawRequest (&request); });
+    return true;
+}
+
 bool DexlinDialog::isTransferUnderWay() const
 {
     if (backupRequest != nullptr)
@@ -428,9 +500,12 @@ bool DexlinDialog::cancelTransferForQuit()
     transferEndRequest = nullptr;
     if (backupRequest != nullptr)
         backupCancel = true;
-    else if (midi != nullptr && ! midi->sender.cancel() && isTransferUnderWay())
+    else if (midi != nullptr && ! cancelSend() && isTransferUnderWay())
         return showAlert (AlertBox::okCancel (AppInfo::productName, "Transfer could not be canceled.\nPress 'OK' to force quit."))
                == 1;
+    // The user knows that the send is cancelled, and the program is ending: its end needs no box.
+    if (backupRequest == nullptr)
+        sendCancelledForQuit = true;
 
     // The cancel ends on the ticks exactly as Cancel's does: the device's end-of-transfer
     // message goes out, a backup's received data is written as its partial file. A device
@@ -441,11 +516,17 @@ bool DexlinDialog::cancelTransferForQuit()
         return running || transferEndOwed || backupRequest != nullptr
                || (transferEndRequest != nullptr && isQueued (transferEndRequest));
     };
-    // Nothing is started meanwhile: the window takes no clicks while the quit waits.
-    setEnabled (false);
-    while (ending() && elapsedMs (start, juce::Time::getMillisecondCounter()) < longestWaitMs)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-    setEnabled (true);
+    // Nothing is started meanwhile: the window takes no click or key while the quit waits,
+    // but it is drawn as it is and says what it waits for.
+    {
+        QuitShield shield (*this);
+        quitWaiting = true;
+        updateStepLabels();
+        updateProgress();
+        while (ending() && elapsedMs (start, juce::Time::getMillisecondCounter()) < longestWaitMs)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        quitWaiting = false;
+    }
 
     // The ticks could not end the backup (its device went away): it ends here, as a cancel
     // does, what the finished requests brought going into the partial file, and its box

@@ -34,4 +34,12 @@ constexpr bool nativeChooser = true;
 #endif
 
 inline bool namesPort (const juce::String& name) { return name.isNotEmpty() && name != noPortName; }
+
+/** The word on a downloaded firmware that is not loaded because its connection has ended. */
+inline juce::String droppedFirmwareText (const juce::String& version, const juce::String& model)
+{
+    return "The downloaded firmware " + (version.isNotEmpty() ? version + " " : juce::String()) + "for the " + model
+           + " was dropped: the connection to the device ended before it could be loaded.\n"
+             "Download it again once the device is connected.";
+}
 } // namespace dexlin::dialog

@@ -10,6 +10,7 @@
 #include <update/SiteOrigin.h>
 #include <update/UpdateWindow.h>
 #include <widgets/Alerts.h>
+#include "DexlinDialogShared.h"
 
 namespace dexlin
 {
@@ -66,6 +67,15 @@ void DexlinDialog::runSoftwareUpdateCheck (bool byHand)
     // this call stack (the tick keeps firing there): it would be deleted under them.
     if (softwareUpdater != nullptr && (softwareUpdater->isCheckPending() || softwareCheckUnderWay))
         return;
+
+    // Nor while its installer downloads: its window shows the download, and the updater
+    // runs it. That window, brought to the front, is the answer to the check.
+    if (softwareUpdater != nullptr && softwareUpdater->isInstallerDownloadUnderWay())
+    {
+        if (auto* window = softwareUpdater->findParentComponentOfClass<juce::DialogWindow>())
+            window->toFront (true);
+        return;
+    }
 
     // The last check's window, if still open, goes before its content does.
     if (softwareUpdater != nullptr)
@@ -162,6 +172,10 @@ void DexlinDialog::checkFirmwareUpdate()
     // down this call stack: its updater is not replaced under it. The tick tries again.
     if (firmwareUpdater != nullptr && firmwareUpdater->getInfoView() != nullptr
         && firmwareUpdater->getInfoView()->isShowing())
+        return;
+    // Nor while it downloads a firmware (its window shows the download): the check of a
+    // connection made meanwhile waits for the download's end.
+    if (firmwareUpdater != nullptr && firmwareDownloading)
         return;
 
     // Marked before anything is fetched or shown: the tick keeps firing meanwhile.
@@ -329,12 +343,31 @@ void DexlinDialog::onFirmwareDownloadFinished()
     if (firmwareUpdater == nullptr)
         return;
     firmwareDownloading = false;
+    // A connection's check that waited for the download runs on the next tick.
+    if (! firmwareCheckDone)
+        onlineCheckMark.flag = false;
 
     switch (firmwareUpdater->getDownloadResult())
     {
         case 1:
             if (auto* thread = firmwareUpdater->getDownloadThread(); thread != nullptr && thread->getData().getSize() > 0)
+            {
+                // The firmware was for the connection that offered it: one that has ended
+                // since would load it for whatever device comes next, or drop it unseen.
+                if (! connected)
+                {
+                    juce::String version;
+                    int major = 0, minor = 0;
+                    firmwareUpdater->getAvailableVersion (version, major, minor);
+                    showInfo (dialog::droppedFirmwareText (version, currentEntry.name));
+                    break;
+                }
+                // A connection made during the download has not asked the site yet: the
+                // firmware is named for the version that was downloaded.
+                if (feedVersionText.isEmpty())
+                    firmwareUpdater->getAvailableVersion (feedVersionText, feedMajor, feedMinor);
                 loadDownloadedFirmware (juce::MemoryBlock (thread->getData()));
+            }
             break;
         case 2:
             showAlert (AlertBox::information (AppInfo::productName, "Update canceled.", true));

@@ -268,18 +268,19 @@ TEST_F (KT4Window, AllBanksBackupTakesAll33792MessagesInOneRequest)
     snapshot ("simulated-kt4-backup-done.png");
 }
 
-TEST_F (KT4Window, QuitAndOkDuringASendTakesTheDeviceOutOfItsTransferModeBeforeTheProgramEnds)
+TEST_F (KT4Window, QuitAndOkDuringASendNeedsNoSecondBoxAndTakesTheDeviceOutOfItsTransferMode)
 {
     ASSERT_NO_FATAL_FAILURE (startAllCabBanksSend());
     auto& d = dialog();
 
     {
+        // The user asked to quit: the question is the only box.
         ModalDriver driver;
-        driver.alert ("Dexlin", closeQuestion, AlertIcon::warning, "OK")
-            .alert ("Dexlin", "Transfer cancelled!\nNote that some of the cab IRs have been overwritten", AlertIcon::info);
+        driver.alert ("Dexlin", closeQuestion, AlertIcon::warning, "OK");
         EXPECT_TRUE (d.confirmClose());
         EXPECT_TRUE (driver.allStepsDone());
         EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+        EXPECT_EQ (driver.getAlerts().size(), 1u);
     }
     // The program ends as the application ends it: the window, then the communication object.
     window.reset();
@@ -332,19 +333,41 @@ TEST_F (KT4Window, ADeviceThatNeverAnswersIsShownSoAndItsQuestionsDoNotPileUpBef
         ++questionsFirst;
     EXPECT_LE (questionsFirst, 2u);
     // Two questions, the transfer mode and the preset's first message, 3 s each at most;
-    // generous for a loaded machine.
-    EXPECT_LT (waited, 4u * 3000u + 3000u);
+    // the bound is twice that, for a loaded machine, and still far below what a pile of
+    // questions cost (over 80 s after fifteen seconds of silence).
+    EXPECT_LT (waited, 2u * 4u * 3000u);
 }
 
-TEST_F (KT4Window, ADeviceThatStopsAnsweringHoldsTheQuitOnlyAFewSeconds)
+TEST_F (KT4Window, ADeviceThatStopsAnsweringHoldsTheQuitOnlyAFewSecondsWithTheWindowShowingWhy)
 {
     ASSERT_NO_FATAL_FAILURE (startAllCabBanksSend());
     auto& d = dialog();
     setup->core.setSilent (true); // from here on the device hears but never answers
 
+    // While the quit waits the window is looked at as the user sees it.
+    struct Look : juce::Timer
+    {
+        std::function<void()> take;
+        void timerCallback() override { take(); }
+    } look;
+    int looks = 0, greyed = 0, beginReady = 0;
+    juce::StringArray progressTexts;
+    look.take = [&] {
+        ++looks;
+        greyed += d.isEnabled() ? 0 : 1;
+        beginReady += widget ("btnBegin")->isEnabled() ? 1 : 0;
+        auto* label = widget<juce::Label> ("labelProgress");
+        progressTexts.addIfNotAlreadyThere (label->isVisible() ? label->getText() : juce::String ("<hidden>"));
+    };
+
     ModalDriver driver;
-    driver.alert ("Dexlin", closeQuestion, AlertIcon::warning, "OK")
-        .alert ("Dexlin", "Transfer cancelled!\nNote that some of the cab IRs have been overwritten", AlertIcon::info);
+    driver.then ([&] (juce::Component& modal) {
+        EXPECT_EQ (modal.getProperties()[alertProperty::text].toString(), closeQuestion);
+        look.startTimer (100);
+        for (auto* child : modal.getChildren())
+            if (auto* b = dynamic_cast<juce::Button*> (child); b != nullptr && b->getButtonText() == "OK")
+                b->triggerClick();
+    });
     const auto start = juce::Time::getMillisecondCounter();
     {
        #if defined(__SANITIZE_ADDRESS__)
@@ -355,14 +378,76 @@ TEST_F (KT4Window, ADeviceThatStopsAnsweringHoldsTheQuitOnlyAFewSeconds)
        #endif
         EXPECT_TRUE (d.confirmClose());
     }
+    look.stopTimer();
     // The message in flight times out (3 s), then the end of the mode goes out; its own
     // answer is not awaited past the bound. Generous for a loaded machine.
     const auto waited = juce::Time::getMillisecondCounter() - start;
     EXPECT_GE (waited, 3000u) << "the end was not awaited";
     EXPECT_LT (waited, 15000u);
     EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+    EXPECT_EQ (driver.getAlerts().size(), 1u) << "a second box after the question";
+
+    // Meanwhile the window was drawn as it is, not greyed, said what it waited for, and
+    // offered nothing to start.
+    EXPECT_GE (looks, 10);
+    EXPECT_EQ (greyed, 0);
+    EXPECT_EQ (beginReady, 0);
+    EXPECT_TRUE (progressTexts.contains ("Ending the transfer before closing...")) << progressTexts.joinIntoString (" | ");
     EXPECT_TRUE (pumpUntil ([&] { return modeSwitches().size() >= 2; }, 3000));
     EXPECT_EQ (modeSwitches(), (std::vector<int> { 0, 1 }));
+}
+
+TEST_F (KT4Window, ACancelBeforeAnythingOfTheFileWentOutSaysSoAndNothingOfItGoesOutLater)
+{
+    // A device that takes in everything and answers nothing: the program's own questions
+    // wait in the queue before the file's first message, which never leaves it.
+    open ("kt4", false, [this] { setup->store().setSink (true); });
+    auto& d = dialog();
+    ASSERT_TRUE (pumpUntil ([this] { return portsListed(); }, 8000));
+    choose ("btnDevice", "KT4");
+    ASSERT_TRUE (pumpUntil ([&] { return widget ("checkOutput")->isVisible(); }, 5000));
+    drop (writeFile ("bank.syx", kt4Bank()));
+
+    const auto begin = [&] {
+        ModalDriver driver;
+        driver.then ([&] (juce::Component& modal) {
+            d.getSelectedDevice()->chooseBankEntry (5);
+            if (auto* send = ModalDriver::findChild (modal, "btnSend"))
+                clickComponent (*send);
+        });
+        click ("btnBegin");
+        EXPECT_TRUE (driver.runUntilDone (5000));
+        EXPECT_TRUE (pumpUntil ([&] { return d.isBusy(); }, 2000));
+    };
+
+    // Cancel: the box does not claim that presets were overwritten.
+    begin();
+    {
+        ModalDriver driver;
+        driver.alert ("Dexlin", "Transfer cancelled!\nNothing of the file was sent to the KT4.", AlertIcon::info);
+        click ("btnCancel");
+        EXPECT_TRUE (driver.runUntilDone (5000));
+        EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+    }
+    // Once the queue has drained (the device leaves its transfer mode last), still no
+    // message of the file has reached the device.
+    EXPECT_TRUE (pumpUntil ([&] { return modeSwitches().size() >= 2; }, 20000));
+    EXPECT_EQ (receivedOf (0x77), 0u);
+    EXPECT_EQ (receivedOf (0x78), 0u);
+
+    // A quit at the same point: the question only.
+    begin();
+    ModalDriver driver;
+    driver.alert ("Dexlin", closeQuestion, AlertIcon::warning, "OK");
+    {
+       #if defined(__SANITIZE_ADDRESS__)
+        __lsan::ScopedDisabler leftToTheProcessEnd; // as above: unanswered requests left to the process's end
+       #endif
+        EXPECT_TRUE (d.confirmClose());
+    }
+    EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+    EXPECT_EQ (driver.getAlerts().size(), 1u);
+    EXPECT_EQ (receivedOf (0x77), 0u);
 }
 
 TEST_F (KT4Window, ASendThatEndsWhileTheQuitQuestionIsOpenNeedsNoCancelAndKeepsItsBox)

@@ -123,6 +123,15 @@ fixture::Bytes bankOf (uint8_t model, int presets, size_t presetBytes, int perMe
         fixture::append (bank, fixture::presetMessages (model, fixture::pattern (presetBytes, (uint32_t) i + 1), 0, i, perMessage));
     return bank;
 }
+
+fixture::Bytes pl6Firmware()
+{
+    auto fw = fixture::frame (0x05, 0x7D, { 1, 2 });
+    for (uint32_t i = 0; i < 400; ++i)
+        fixture::append (fw, fixture::frame (0x05, 0x7E, fixture::pattern (120, i, 128)));
+    fixture::append (fw, fixture::frame (0x05, 0x7F, { 3 }));
+    return fw;
+}
 } // namespace
 
 TEST_F (LostDeviceWindow, AnUnplugMidBackupEndsItKeepsWhatCameInAndSaysTheConnectionWasLost)
@@ -257,13 +266,6 @@ TEST_F (LostDeviceWindow, AnUnplugMidSendSaysTheTransferDidNotComplete)
         if (auto* b = ModalDriver::findChild (modal, "btnSend"))
             clickComponent (*b);
     };
-    const auto pl6Firmware = [] {
-        auto fw = fixture::frame (0x05, 0x7D, { 1, 2 });
-        for (uint32_t i = 0; i < 400; ++i)
-            fixture::append (fw, fixture::frame (0x05, 0x7E, fixture::pattern (120, i, 128)));
-        fixture::append (fw, fixture::frame (0x05, 0x7F, { 3 }));
-        return fw;
-    };
     const struct
     {
         Family family;
@@ -311,6 +313,107 @@ TEST_F (LostDeviceWindow, AnUnplugMidSendSaysTheTransferDidNotComplete)
         plugBackIn (d);
         pumpFor (300);
         EXPECT_EQ (driver.getAlerts().size(), 1u);
+        window.reset();
+        comm.reset();
+        setup.reset();
+    }
+}
+TEST_F (LostDeviceWindow, AFirmwareSendThatWentThroughEndsAsFinishedWhateverItsPortsDoAfterwards)
+{
+    // A firmware has no completion text: the wait for the device to program it, then the notice.
+    const juce::String notice = "IMPORTANT!\n\nThe transfer is complete but the PL6 needs time to process and program the "
+                                "new firmware.\n\nPlease watch the screen of your PL6 for the \"UPDATE COMPLETE\" message "
+                                "with further instructions.";
+    enum class Gone
+    {
+        beforeTheTickSawTheEnd, // the last answer came, then the ports went, and only then a tick looked
+        duringTheWait,          // the device goes away while it programs the firmware, as it reboots
+    };
+    for (const auto gone : { Gone::beforeTheTickSawTheEnd, Gone::duringTheWait })
+    {
+        SCOPED_TRACE (gone == Gone::duringTheWait ? "during the wait" : "before the tick saw the end");
+        auto& d = connect ({ "pl6", "PL6" });
+        ASSERT_TRUE (d.isConnected());
+        ASSERT_TRUE (dropFile (write ("firmware.syx", pl6Firmware()), 3000));
+
+        ModalDriver driver;
+        driver.alert ("Dexlin", notice, AlertIcon::info);
+        click ("btnBegin");
+        ASSERT_TRUE (pumpUntil ([&] { return d.isBusy(); }, 3000));
+        if (gone == Gone::beforeTheTickSawTheEnd)
+        {
+            // The tick is held back, as on a machine too busy to run it in time.
+            d.stopTimer();
+            ASSERT_TRUE (pumpUntil ([&] { return comm->sender.getState() == MultiMsgState::finished; }, 20000));
+            setup->unplug();
+            ASSERT_TRUE (pumpUntil ([&] { return ! comm->isOutputPresent(); }, 5000));
+            d.startTimer (100);
+        }
+        else
+        {
+            ASSERT_TRUE (pumpUntil ([&] { return d.isPostTransferWait(); }, 20000));
+            setup->unplug();
+            ASSERT_TRUE (pumpUntil ([&] { return ! comm->isOutputPresent(); }, 5000));
+        }
+
+        // The send is over, and it ends as one that went through: "Please wait..." while the
+        // device programs the firmware, then the notice, and no word of a broken transfer.
+        EXPECT_TRUE (pumpUntil ([&] { return ! d.isBusy(); }, 3000));
+        pumpFor (300);
+        EXPECT_TRUE (d.isPostTransferWait());
+        EXPECT_EQ (widget<juce::Label> ("labelProgress")->getText(), "Please wait...");
+        EXPECT_TRUE (driver.runUntilDone (15000));
+        EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+        EXPECT_FALSE (d.isPostTransferWait());
+
+        plugBackIn (d);
+        pumpFor (300);
+        EXPECT_EQ (driver.getAlerts().size(), 1u);
+        window.reset();
+        comm.reset();
+        setup.reset();
+    }
+}
+
+TEST_F (LostDeviceWindow, ADeviceLostWhileBeginIsConfirmedSendsNothingAndSaysWhy)
+{
+    const juce::String lostText = "The connection to the KT4 was lost while the send was being confirmed: nothing was sent.\n"
+                                  "Load the file again once the device is connected.";
+    for (const bool backBeforeSend : { false, true })
+    {
+        SCOPED_TRACE (backBeforeSend ? "back before Send" : "still away at Send");
+        auto& d = connect ({ "kt4", "KT4" });
+        ASSERT_TRUE (d.isConnected());
+        ASSERT_TRUE (dropFile (write ("bank.syx", bankOf (0x08, 8, 64 * 64 * 2, 64)), 3000));
+        setup->core.clearReceived();
+
+        ModalDriver driver;
+        driver.then ([&] (juce::Component& modal) {
+                  // The device goes while the user reads the confirmation (and, in one case,
+                  // comes back); then the user chooses a bank and presses Send.
+                  setup->unplug();
+                  EXPECT_TRUE (pumpUntil ([&] { return ! comm->isOutputPresent() && d.getLoadedData().isEmpty(); }, 5000));
+                  if (backBeforeSend)
+                  {
+                      setup->plugIn();
+                      EXPECT_TRUE (pumpUntil ([&] { return d.isConnected(); }, 15000));
+                  }
+                  d.getSelectedDevice()->chooseBankEntry (2);
+                  if (auto* b = ModalDriver::findChild (modal, "btnSend"))
+                      clickComponent (*b);
+              })
+            .alert ("Dexlin", lostText, AlertIcon::info);
+        click ("btnBegin");
+        EXPECT_TRUE (driver.runUntilDone (30000));
+        EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+        pumpFor (500);
+        EXPECT_FALSE (d.isBusy());
+        EXPECT_EQ (driver.getAlerts().size(), 1u);
+        // Nothing of the file, nor the transfer mode, reached the device.
+        EXPECT_EQ (receivedOf (0x77), 0u);
+        EXPECT_EQ (receivedOf (0x3E), 0u);
+        if (! backBeforeSend)
+            plugBackIn (d);
         window.reset();
         comm.reset();
         setup.reset();

@@ -373,6 +373,144 @@ TEST_F (FirmwareToDevice, TheFirmwareOfferWaitsForABankSendAndTheBankEndsWithIts
     writeSnapshot (*window, pictureFile ("firmware-device-ready-after-bank.png"));
 }
 
+TEST_F (FirmwareToDevice, AFirmwareHeldForASendThatIsCutOffIsDroppedWithAWord)
+{
+    server.hold ("fw/halvex3-2403.syx");
+    putFeed ("held/fw/halvex3-2403.syx");
+    auto& d = open();
+    connect();
+    ASSERT_TRUE (pumpUntil ([&] { return d.isFirmwareOffered(); }, 5000));
+
+    fixture::Bytes bank;
+    for (int i = 0; i < 8; ++i)
+        fixture::append (bank, fixture::presetMessages (0x10, fixture::pattern (200, (uint32_t) i + 1), 0, i, 1024));
+    const auto bankFile = folder.getChildFile ("bank.syx");
+    ASSERT_TRUE (bankFile.replaceWithData (bank.data(), bank.size()));
+    d.filesDropped ({ bankFile.getFullPathName() }, 5, 5);
+    ASSERT_EQ (d.getLoadedKind(), FileKind::PresetBank);
+
+    // The download is started, then the bank is sent slowly while its window is open.
+    click ("btnFirmwareAvailable");
+    ASSERT_NE (panel(), nullptr);
+    clickComponent (*ModalDriver::findChild (*panel(), "btnDownload"));
+    auto* updater = d.getFirmwareUpdater();
+    setup->core.setReplyDelayMs (700);
+    {
+        bool downloadWindowSeen = false;
+        ModalDriver driver;
+        driver.then ([&] (juce::Component&) { downloadWindowSeen = true; })
+            .then ([&] (juce::Component& modal) {
+                d.getSelectedDevice()->chooseBankEntry (1);
+                if (auto* send = ModalDriver::findChild (modal, "btnSend"))
+                    clickComponent (*send);
+            })
+            .then ([] (juce::Component&) {});
+        ASSERT_TRUE (pumpUntil ([&] { return downloadWindowSeen; }, 5000));
+        click ("btnBegin");
+        EXPECT_TRUE (driver.runUntilDone (10000));
+        EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+    }
+    ASSERT_TRUE (pumpUntil ([&] { return d.isBusy(); }, 3000));
+
+    // The download ends during the send and is held for its end; then the device goes.
+    server.release ("fw/halvex3-2403.syx");
+    ASSERT_TRUE (pumpUntil ([&] { return updater->getDownloadResult() == 1 && ! updater->isShowing(); }, 10000));
+    pumpFor (300);
+    ASSERT_TRUE (d.isBusy());
+    juce::StringArray texts;
+    ModalDriver driver;
+    for (int i = 0; i < 2; ++i)
+        driver.then ([&] (juce::Component& box) {
+            texts.add (box.getProperties()[alertProperty::text].toString());
+            for (auto* child : box.getChildren())
+                if (auto* b = dynamic_cast<juce::Button*> (child); b != nullptr && b->getButtonText() == "OK")
+                    b->triggerClick();
+        });
+    setup->unplug();
+    EXPECT_TRUE (driver.runUntilDone (10000));
+    EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+    EXPECT_TRUE (texts.contains ("The downloaded firmware 24.03 for the Halvex III was dropped: the connection to the "
+                                 "device ended before it could be loaded.\nDownload it again once the device is connected."))
+        << texts.joinIntoString ("\n--\n");
+    EXPECT_TRUE (texts.contains ("The connection to the device was lost; the transfer did not complete.\n"
+                                 "Note that some of the presets have been overwritten."))
+        << texts.joinIntoString ("\n--\n");
+    EXPECT_FALSE (d.isDownloadedFirmwareLoaded());
+
+    // Back again: the firmware is offered anew, and nothing is loaded behind the user's back.
+    setup->core.setReplyDelayMs (0);
+    setup->plugIn();
+    ASSERT_TRUE (pumpUntil ([&] { return d.isConnected() && d.isFirmwareOffered(); }, 15000));
+    pumpFor (300);
+    EXPECT_FALSE (d.isDownloadedFirmwareLoaded());
+    EXPECT_TRUE (d.getLoadedData().isEmpty());
+    EXPECT_EQ (driver.getAlerts().size(), 2u);
+}
+
+TEST_F (FirmwareToDevice, ADeviceLostWhileTheFirmwareDownloadsLeavesTheDownloadRunning)
+{
+    server.hold ("fw/halvex3-2403.syx");
+    putFeed ("held/fw/halvex3-2403.syx");
+    for (const bool backBeforeTheEnd : { true, false })
+    {
+        SCOPED_TRACE (backBeforeTheEnd ? "back before the download ends" : "still away when it ends");
+        auto& d = open();
+        connect();
+        ASSERT_TRUE (pumpUntil ([&] { return d.isFirmwareOffered(); }, 5000));
+        click ("btnFirmwareAvailable");
+        ASSERT_NE (panel(), nullptr);
+        ModalDriver driver;
+        juce::Component::SafePointer<juce::Component> downloadWindow;
+        driver.then ([&] (juce::Component& modal) { downloadWindow = &modal; });
+        clickComponent (*ModalDriver::findChild (*panel(), "btnDownload"));
+        auto* updater = d.getFirmwareUpdater();
+        ASSERT_TRUE (driver.runUntilDone (5000));
+
+        // The device goes (and comes back) while the firmware downloads: a new connection's
+        // firmware check waits for the download instead of replacing the updater under it.
+        setup->unplug();
+        ASSERT_TRUE (pumpUntil ([&] { return ! d.isConnected(); }, 5000));
+        if (backBeforeTheEnd)
+        {
+            setup->plugIn();
+            ASSERT_TRUE (pumpUntil ([&] { return d.isConnected(); }, 15000));
+        }
+        pumpFor (1500);
+        EXPECT_EQ (d.getFirmwareUpdater(), updater) << "the updater was replaced under its download";
+        EXPECT_TRUE (downloadWindow != nullptr && downloadWindow->isShowing()) << "the download window was closed";
+
+        if (! backBeforeTheEnd)
+            driver.alert ("Dexlin",
+                          "The downloaded firmware 24.03 for the Halvex III was dropped: the connection to the device "
+                          "ended before it could be loaded.\nDownload it again once the device is connected.",
+                          AlertIcon::info);
+        server.release ("fw/halvex3-2403.syx");
+        if (backBeforeTheEnd)
+        {
+            // Its firmware is loaded for the device, under its version, and offered again
+            // once the connection's check has run.
+            ASSERT_TRUE (pumpUntil ([&] { return d.isDownloadedFirmwareLoaded(); }, 10000));
+            EXPECT_TRUE (d.getLoadedData() == joined (firmwareFrames()));
+            EXPECT_EQ (d.getLoadedName(), "Halvex III firmware 24.03");
+            EXPECT_TRUE (pumpUntil ([&] { return shown ("btnFirmwareReady"); }, 10000));
+        }
+        else
+        {
+            // Nothing is loaded for whatever device comes next, and the user is told.
+            EXPECT_TRUE (driver.runUntilDone (10000));
+            EXPECT_FALSE (d.isDownloadedFirmwareLoaded());
+            EXPECT_TRUE (d.getLoadedData().isEmpty());
+        }
+        pumpFor (300);
+        EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+        EXPECT_EQ (driver.getAlerts().size(), backBeforeTheEnd ? 0u : 1u);
+        server.hold ("fw/halvex3-2403.syx");
+        window.reset();
+        comm.reset();
+        setup.reset();
+    }
+}
+
 TEST_F (FirmwareToDevice, TheWindowAnswersWhileTheFirmwareFeedIsSilent)
 {
     server.silence ("rss/firmware/firmware.xml");

@@ -314,6 +314,48 @@ TEST_F (SoftwareUpdate, AnotherCheckWhileTheOfferOrTheFolderChoiceIsOpenLeavesTh
     }
 }
 
+TEST_F (SoftwareUpdate, AnotherCheckWhileTheInstallerDownloadsLeavesTheDownloadRunning)
+{
+    // Served slowly: the download lasts a few seconds, long enough for a second check.
+    server.put (FeedServer::softwareFeedPath(), feed ("3.0.17", true, server.address ("throttle/files/Installer")));
+    const auto payload = installerBytes (12 * 1024);
+    server.put ("files/Installer", payload);
+    QuitRecorder app;
+
+    ModalDriver driver;
+    juce::StringArray seen;
+    answerDialog (driver, seen, "infoOkayButton", "software-update-offer-5.png");
+    driver.chooseFile (folder);
+    TVXAutoUpdate* updater = nullptr;
+    bool stillShowing = false;
+    driver.then ([&] (juce::Component& download) {
+        // The download window is open and its download under way: "Check for New Version."
+        // is pressed again.
+        updater = window->getDialog()->getSoftwareUpdater();
+        pressCheckForUpdate();
+        auto handled = std::make_shared<bool> (false);
+        juce::MessageManager::callAsync ([handled] { *handled = true; });
+        EXPECT_TRUE (pumpUntil ([&] { return *handled; }, 2000));
+        pumpFor (500); // a second check's fetch would have ended by now
+        EXPECT_EQ (window->getDialog()->getSoftwareUpdater(), updater) << "the updater was replaced under its download";
+        stillShowing = download.isShowing();
+    });
+    open();
+    EXPECT_TRUE (driver.runUntilDone (20000));
+    EXPECT_TRUE (stillShowing) << "the download window was closed";
+
+    // The download goes on to its end, and the installer is started.
+    EXPECT_TRUE (pumpUntil ([&] { return ! launched.isEmpty(); }, 20000));
+    pumpFor (300);
+    EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+    EXPECT_TRUE (driver.getAlerts().empty());
+    EXPECT_EQ (launched, juce::StringArray (folder.getChildFile ("Installer.bin").getFullPathName()));
+    EXPECT_EQ (app.quitRequests, 1);
+    juce::MemoryBlock written;
+    folder.getChildFile ("Installer.bin").loadFileAsData (written);
+    EXPECT_TRUE (written == payload);
+}
+
 TEST_F (SoftwareUpdate, StartupCheckOffersOnlyAnInstallableVersionTheFirmwareAllows)
 {
     struct Case

@@ -226,8 +226,22 @@ private:
     /** The box after a send cut off by the loss of the device or its port: the transfer did
         not complete, and what the family says of an interrupted transfer of this kind. */
     juce::String lostTransferText() const;
-    /** The ports the device needs have gone: a running backup or send ends here. */
-    void endTransferOnLostConnection();
+    /** The ports the device needs have gone: a running backup or send ends here. True when
+        the send's ending text was shown in this call. */
+    bool endTransferOnLostConnection();
+    /** What a send that went through to its end leaves to do: the downloaded firmware's offer
+        is done, and a firmware-type file starts the wait while the device programs it.
+        True, with the text, when the family has a completion text. */
+    bool takeFinishedSend (juce::String& text, juce::uint32 now);
+    /** Ends the wait after a firmware-type file once the device's delay has passed, with the
+        firmware notice unless the send's text was shown in this same tick. */
+    void pollPostTransferWait (juce::uint32 now, bool textShownNow);
+    /** The family's text for a send cancelled by the user; when nothing of the file had been
+        written to the device, its first line and that nothing was sent. */
+    bool getSendCancelledText (juce::String& text) const;
+    /** Cancels a running send: the sender stops, and a message of the file still waiting in
+        the queue is taken back. False when no send was running. */
+    bool cancelSend();
     /** Frees the backup request, taking it back first from the queue or from flight;
         `keepReplies`: the whole messages it holds go into the receive buffer first. */
     void dropBackupRequest (bool keepReplies = false);
@@ -281,6 +295,7 @@ private:
     bool connected = false;
     bool running = false;
     bool transferEndOwed = false; // a send ended while the ports were away
+    juce::uint32 connectionResets = 0; // counts the times the connection was forgotten
     // Begin's confirmation dialog is open: its message loop runs the ticks, and the loaded
     // file it is asked about must not change under it.
     bool preparingSend = false;
@@ -320,6 +335,8 @@ private:
 
     // Quit.
     bool holdNotices = false;
+    bool quitWaiting = false;          // a quit waits for the transfer it cancelled to end
+    bool sendCancelledForQuit = false; // the send was cancelled by a quit: its end needs no box
     struct HeldNotice
     {
         juce::String text;

@@ -128,6 +128,7 @@ bool SysExMultiMsgTimer::start (int newIntervalMs)
     progress = 0.0;
     firstMessagePending = false;
     firstMessageWritten = false;
+    anyWritten = false;
 
     if (owner != nullptr && firstMessage != nullptr)
     {
@@ -155,6 +156,21 @@ bool SysExMultiMsgTimer::cancel()
     stopTimer();
     setState (MultiMsgState::cancelled);
     return true;
+}
+
+void SysExMultiMsgTimer::withdrawUnwritten (const std::function<bool (SysExRequest&)>& takeBack)
+{
+    const juce::ScopedLock cl (currentRequestLock);
+    if (getState() != MultiMsgState::cancelled || currentRequest == nullptr || ! takeBack)
+        return;
+    if (currentRequest->getState() == SysExRequestState::pending && ! currentRequest->wasWritten())
+        takeBack (*currentRequest);
+}
+
+bool SysExMultiMsgTimer::wasAnyWritten() const
+{
+    const juce::ScopedLock cl (currentRequestLock);
+    return anyWritten || (currentRequest != nullptr && currentRequest->wasWritten());
 }
 
 bool SysExMultiMsgTimer::setPaused (bool pause)
@@ -292,6 +308,8 @@ void SysExMultiMsgTimer::timerCallback()
     {
         const auto functionId = getFunctionId (currentRequest->getMessage());
         currentState = currentRequest->getState();
+        if (currentState != SysExRequestState::pending && currentRequest->wasWritten())
+            anyWritten = true;
         if (currentState == SysExRequestState::complete)
         {
             if (firstMessagePending && currentRequest->wasWritten())

@@ -337,6 +337,48 @@ TEST_F (SenderTest, CancelledLeftoverIsKeptUntilTheThreadLetsGo)
     EXPECT_EQ (sender.getRetiredCount(), 2u);
 }
 
+TEST_F (SenderTest, ACancelTakesBackOnlyARequestNotYetWrittenAndTellsWhetherAnyWas)
+{
+    int takenBack = 0;
+    const auto takeBack = [&] (SysExRequest& r) {
+        ++takenBack;
+        r.setState (SysExRequestState::cancelled);
+        r.setInFlight (false);
+        return true;
+    };
+
+    // Queued behind other requests, never written: taken back, and nothing went out.
+    load (makeBlob (model, 3, 2));
+    ASSERT_TRUE (start (1));
+    sender.timerCallback();
+    auto* waiting = sink.last();
+    ASSERT_NE (waiting, nullptr);
+    sender.withdrawUnwritten (takeBack);
+    EXPECT_EQ (takenBack, 0) << "only after a cancel";
+    ASSERT_TRUE (sender.cancel());
+    sender.withdrawUnwritten (takeBack);
+    EXPECT_EQ (takenBack, 1);
+    EXPECT_EQ (waiting->getState(), SysExRequestState::cancelled);
+    EXPECT_FALSE (sender.wasAnyWritten());
+
+    // The first message written and answered, the second written and awaiting its answer:
+    // nothing is taken back, and the device has had part of the blob.
+    sender.clearEndState();
+    ASSERT_TRUE (start (1));
+    sender.timerCallback();
+    sink.last()->markSent();
+    answer (*sink.last(), { result (model, 0x78, 0) });
+    sender.timerCallback();
+    auto* inFlight = sink.last();
+    inFlight->markSent();
+    ASSERT_TRUE (sender.cancel());
+    sender.withdrawUnwritten (takeBack);
+    EXPECT_EQ (takenBack, 1);
+    EXPECT_EQ (inFlight->getState(), SysExRequestState::pending);
+    EXPECT_TRUE (sender.wasAnyWritten());
+    answer (*inFlight, { result (model, 0x78, 0) });
+}
+
 TEST_F (SenderTest, PauseResumeAndEndStates)
 {
     load (makeBlob (model, 3, 2));

@@ -74,6 +74,9 @@ public:
     bool showDialog();
 
     bool startInstallerDownload (const UpdateFeedInfo& info, const juce::String& keyText);
+    /** From the start of the installer download until its result has been told (the
+        change message sent). */
+    bool isInstallerDownloadUnderWay() const { return downloadThread != nullptr && isTimerRunning(); }
     bool chooseInstallerFolder (juce::String& folder);
 
     void buttonClicked (juce::Button* button) override;

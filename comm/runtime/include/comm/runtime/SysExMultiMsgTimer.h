@@ -17,6 +17,7 @@
 #include <juce_events/juce_events.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -98,6 +99,13 @@ public:
     /** Running or paused: stops and reads `cancelled`. The request in flight is not
         withdrawn; it ends in the communication queue while the sender still owns it. */
     bool cancel();
+    /** After a cancel: the current request, when it has not been written yet (it waits in
+        the queue behind other requests), is handed to `takeBack`, so that nothing more of
+        the blob reaches the device. `takeBack` answers whether the request is out of the
+        communication layer's hands. */
+    void withdrawUnwritten (const std::function<bool (SysExRequest&)>& takeBack);
+    /** Whether any message of the last transfer (its first message included) was written. */
+    bool wasAnyWritten() const;
     bool setPaused (bool pause);
     /** False when ms equals the stored interval or lies outside 0..1000; a running
         transfer continues at the new pace. */
@@ -157,6 +165,7 @@ private:
     int firstMessageDelayMs = 0;
     bool firstMessagePending = false;
     bool firstMessageWritten = false;  // and when, once its request has completed
+    bool anyWritten = false;           // a request of this transfer that has ended was written
     uint32_t firstMessageSentAt = 0;
 
     mutable juce::CriticalSection sentCountLock;
