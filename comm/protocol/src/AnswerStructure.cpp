@@ -1,5 +1,6 @@
 #include <comm/protocol/AnswerStructure.h>
 
+#include <comm/protocol/MessageCounts.h>
 #include <comm/protocol/SysExFrame.h>
 #include <comm/protocol/SysExParsers.h>
 
@@ -47,8 +48,18 @@ int announcedDataMessages (const juce::MidiMessage& m)
         return -1;
     const bool newer = newGeneration (m);
 
-    // A data message holds 1024 (newer) or 64 (older) sixteen-bit words of a preset or a
-    // system dump, and 256 words of a cab and the newer blocks.
+    // An older preset or cab has as many data messages as its model always gives it: the
+    // word count in an older preset header is not to be trusted (presets sent to the unit
+    // carry 0 there, and the unit keeps them as sent), and an older cab header gives none.
+    // Otherwise a data message holds 1024 (newer) or 64 (older) sixteen-bit words of a preset
+    // or a system dump, and 256 words of a cab and the newer blocks.
+    if (! newer && (role.headerFunction == 0x77 || role.headerFunction == 0x7A))
+    {
+        const auto model = m.getRawData()[4];
+        const auto messages = role.headerFunction == 0x77 ? messagesPerPreset (model) : messagesPerCab (model);
+        return messages > 2 ? messages - 2 : -1;
+    }
+
     switch (role.headerFunction)
     {
         case 0x51: case 0x61:
@@ -61,9 +72,7 @@ int announcedDataMessages (const juce::MidiMessage& m)
         case 0x77:
         {
             PresetHeader h;
-            if (! parsePresetHeader (m, h))
-                return -1;
-            return ceilDiv (h.wordCount, newer ? 1024 : 64);
+            return parsePresetHeader (m, h) ? ceilDiv (h.wordCount, 1024) : -1;
         }
         case 0x5A:
             return ceilDiv (m.getRawDataSize() >= 12 ? readSeptets (m, 9, 3) : 0, 256);
@@ -79,9 +88,8 @@ int announcedDataMessages (const juce::MidiMessage& m)
         }
         case 0x7A:
         {
-            // The older cab header does not give the length of what follows.
             CabIrHeader h;
-            return newer && parseCabIrHeader (m, h) ? ceilDiv (h.size, 256) : -1;
+            return parseCabIrHeader (m, h) ? ceilDiv (h.size, 256) : -1;
         }
         default:
             return -1;

@@ -152,15 +152,33 @@ TEST (ReplyMatching, HeaderCountIsSetBeforeTheHeaderIsAdded)
 namespace
 {
 // One answer fed message by message as the communication thread does: match, then add.
+// The messages are written as tokens: H header, D data, C closing, a number after D for
+// that many data messages; upper case for a message that is taken, lower case for one that
+// is refused.
 struct AnswerCase
 {
     const char* what;
     uint8_t model;
     uint8_t requestFunction;
     int builtCount; // the request's expected count as built
-    std::vector<std::pair<juce::MidiMessage, bool>> messages; // each with whether it is taken
-    bool complete;  // the request completes (with its last taken message)
+    const char* messages;
+    bool complete;  // the request completes, with its last message
 };
+
+struct Kind
+{
+    juce::MidiMessage header, data, closing;
+};
+
+Kind kindFor (uint8_t model, uint8_t requestFunction)
+{
+    if (requestFunction == 0x43) // a system dump announcing 64 words: one data message
+        return { frame (model, 0x61, "40 00 00"), frame (model, 0x62, "40 00"), frame (model, 0x63, "00 00 00") };
+    if (model >= 0x10) // a preset of 2048 words: two data messages
+        return { frame (model, 0x77, "01 02 00 10 00"), frame (model, 0x78, "00"), frame (model, 0x79, "00 00 00") };
+    // An older preset: as many data messages as the model always sends, whatever its header says.
+    return { frame (model, 0x77, "00 00 00 00"), frame (model, 0x78, "40 00"), frame (model, 0x79, "00 00 00") };
+}
 
 void feed (const AnswerCase& c)
 {
@@ -169,14 +187,24 @@ void feed (const AnswerCase& c)
     SysExRequest r (frame (c.model, c.requestFunction, "00 00"));
     r.setExpectedReplies (c.builtCount);
     r.markSent();
-    size_t taken = 0;
-    for (size_t i = 0; i < c.messages.size(); ++i)
+    const auto kind = kindFor (c.model, c.requestFunction);
+    std::vector<std::pair<juce::MidiMessage, bool>> messages;
+    for (const auto& token : juce::StringArray::fromTokens (c.messages, false))
     {
-        const auto& [m, expected] = c.messages[i];
+        const auto letter = token[0];
+        const auto& m = juce::CharacterFunctions::toUpperCase (letter) == 'H' ? kind.header
+                        : juce::CharacterFunctions::toUpperCase (letter) == 'D' ? kind.data : kind.closing;
+        for (int i = juce::jmax (1, token.substring (1).getIntValue()); i > 0; --i)
+            messages.emplace_back (m, juce::CharacterFunctions::isUpperCase (letter));
+    }
+    size_t taken = 0;
+    for (size_t i = 0; i < messages.size(); ++i)
+    {
+        const auto& [m, expected] = messages[i];
         const bool matched = matchIncomingReply (&r, m);
         EXPECT_EQ (expected, matched) << "message " << i;
         if (matched && r.addReply (m))
-            EXPECT_EQ (i + 1, c.messages.size()) << "completed before the end, at message " << i;
+            EXPECT_EQ (i + 1, messages.size()) << "completed before the end, at message " << i;
         taken += matched ? 1 : 0;
     }
     EXPECT_EQ (taken, r.getReplyCount());
@@ -188,41 +216,33 @@ void feed (const AnswerCase& c)
 // message with no header before it is nobody's, and an item out of order breaks the answer.
 TEST (ReplyMatching, AnAnswerIsTakenAndCompletedOnlyAsItsBuildSays)
 {
-    const auto header = [] (int words) {
-        return frame (0x06, 0x77, std::vector<uint8_t> { 0, 0, (uint8_t) (words & 0x7F), (uint8_t) (words >> 7) });
-    }; // older preset: 64 words a message
-    const auto data = frame (0x06, 0x78, "40 00");
-    const auto closing = frame (0x06, 0x79, "00 00 00");
-    const auto sysHeader = [] (uint8_t n) { return frame (0x06, 0x61, std::vector<uint8_t> { n, 0, 0 }); };  // 64 words a message, rounded down
-    const auto sysData = frame (0x06, 0x62, "40 00");
-    const auto sysClosing = frame (0x06, 0x63, "00 00 00");
-    const auto newHeader = frame (0x10, 0x77, "01 02 00 10 00"); // 2048 words: two data messages
-    const auto newData = frame (0x10, 0x78, "00");
-    const auto newClosing = frame (0x10, 0x79, "00 00 00");
-
     const AnswerCase cases[] = {
-        { "a bank of two presets", 0x06, 0x1C, 6,
-          { { header (64), true }, { data, true }, { closing, true }, { header (64), true }, { data, true }, { closing, true } }, true },
-        { "the tail of an earlier answer before the answer", 0x06, 0x1C, 3,
-          { { data, false }, { closing, false }, { header (64), true }, { data, true }, { closing, true } }, true },
-        { "a system dump retried with the built count of 1: a lone data or closing message is refused", 0x06, 0x43, 1,
-          { { sysData, false }, { sysClosing, false }, { sysHeader (64), true }, { sysData, true }, { sysClosing, true } }, true },
-        { "an empty system dump: header and closing", 0x05, 0x43, 1, { { sysHeader (0), true }, { sysClosing, true } }, true },
-        { "the count reached with the item still open", 0x06, 0x03, 2,
-          { { header (64), true }, { data, true }, { closing, true } }, false },
-        { "a closing message before the announced data", 0x06, 0x03, 3,
-          { { header (128), true }, { data, true }, { closing, false }, { data, false }, { closing, false } }, false },
-        { "more data than announced", 0x06, 0x03, 3, { { header (64), true }, { data, true }, { data, false }, { closing, false } }, false },
-        { "a header inside an open item", 0x06, 0x1C, 3,
-          { { header (64), true }, { header (64), false }, { data, false }, { closing, false } }, false },
-        { "a newer preset", 0x10, 0x03, 18, { { newHeader, true }, { newData, true }, { newData, true }, { newClosing, true } }, true },
-        { "a newer preset's data before its header", 0x10, 0x03, 18,
-          { { newData, false }, { newHeader, true }, { newData, true }, { newData, true }, { newClosing, true } }, true },
-        { "a newer preset one data message short", 0x10, 0x03, 18, { { newHeader, true }, { newData, true }, { newClosing, false } }, false },
-        { "results outside items count as before", 0x06, 0x1F, 1, { { frame (0x06, 0x64, "1F 00"), true } }, true },
+        { "an older bank of two presets", 0x05, 0x1C, 68, "H D32 C H D32 C", true },
+        { "the tail of an earlier answer before the answer", 0x05, 0x1C, 34, "d5 c H D32 C", true },
+        { "an older preset one data message short", 0x05, 0x03, 34, "H D31 c", false },
+        { "an older preset one data message long", 0x06, 0x03, 66, "H D64 d c", false },
+        { "a header inside an open item", 0x05, 0x1C, 68, "H D10 h d c", false },
+        { "a system dump with the built count of 1: a lone data or closing message is refused", 0x06, 0x43, 1, "d c H D C", true },
+        { "the count reached with the item still open", 0x05, 0x03, 2, "H D32 C", false },
+        { "a newer preset", 0x10, 0x03, 18, "H D2 C", true },
+        { "a newer preset's data before its header", 0x10, 0x03, 18, "d H D2 C", true },
+        { "a newer preset one data message short", 0x10, 0x03, 18, "H D c", false },
     };
     for (const auto& c : cases)
         feed (c);
+
+    // An empty system dump is a header and its closing; a result outside items counts as before.
+    ScopedModelId model (0x06);
+    SysExRequest system (frame (0x06, 0x43, ""));
+    for (const auto& m : { frame (0x06, 0x61, "00 00 00"), frame (0x06, 0x63, "00 00 00") })
+    {
+        ASSERT_TRUE (matchIncomingReply (&system, m));
+        system.addReply (m);
+    }
+    EXPECT_EQ (SysExRequestState::complete, system.getStoredState());
+    SysExRequest result (frame (0x06, 0x1F, ""));
+    ASSERT_TRUE (matchIncomingReply (&result, frame (0x06, 0x64, "1F 00")));
+    EXPECT_TRUE (result.addReply (frame (0x06, 0x64, "1F 00")));
 }
 
 // A retry starts its answer afresh: what the failed attempt took leaves no open item behind,
@@ -258,14 +278,14 @@ TEST (AnswerStructure, KnowsEachItemMessageAndWhatItsHeaderAnnounces)
         int announced;
     };
     const Row rows[] = {
-        { frame (0x06, 0x77, "00 00 00 01"), ItemPart::header, 0x77, 2 },     // 128 words, 64 a message
-        { frame (0x06, 0x77, "00 00 41 00"), ItemPart::header, 0x77, 2 },     // 65 words
+        { frame (0x06, 0x77, "00 00 00 00"), ItemPart::header, 0x77, 64 },    // by the model, not the word count
+        { frame (0x05, 0x77, "00 00 00 01"), ItemPart::header, 0x77, 32 },
         { frame (0x06, 0x78, "40 00"), ItemPart::data, 0x77, -1 },
         { frame (0x06, 0x79, "00 00 00"), ItemPart::closing, 0x77, -1 },
         { frame (0x06, 0x61, "00 05 00"), ItemPart::header, 0x61, 10 },       // 640 words
         { frame (0x06, 0x61, "3F 00 00"), ItemPart::header, 0x61, 0 },        // 63 words: rounded down
         { frame (0x06, 0x63, "00 00 00"), ItemPart::closing, 0x61, -1 },
-        { frame (0x06, 0x7A, "00 00 00 00"), ItemPart::header, 0x7A, -1 },    // the older cab header does not say
+        { frame (0x06, 0x7A, "00 00 00 00"), ItemPart::header, 0x7A, 64 },    // by the model
         { frame (0x10, 0x77, "01 02 00 10 00"), ItemPart::header, 0x77, 2 },  // 2048 words, 1024 a message
         { frame (0x10, 0x51, "01 08 00"), ItemPart::header, 0x51, 2 },        // 1025 words
         { frame (0x10, 0x7A, "2C 02 01 00"), ItemPart::header, 0x7A, 1 },

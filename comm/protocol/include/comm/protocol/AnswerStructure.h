@@ -30,9 +30,10 @@ struct ItemRole
     function; `none` for anything but the maker's item messages. */
 ItemRole itemRoleOf (const juce::MidiMessage& message);
 
-/** How many data messages an item header announces: -1 when the message is no header or
-    its kind does not say (the item then ends at its closing message, however many data
-    messages came). */
+/** How many data messages follow an item header: what the header announces, or for an
+    older preset or cab what its model always sends; -1 when the message is no header or
+    nothing says (the item then ends at its closing message, however many data messages
+    came). */
 int announcedDataMessages (const juce::MidiMessage& header);
 
 /** True for a request whose answer comes as items (presets, banks, cabs, system dumps). */
