@@ -116,14 +116,16 @@ std::ostream& operator<< (std::ostream& o, const TimingRow& row) { return o << r
 
 // 3.6 s: past the 3 s time-out and before the retry would go out 1.5 s later; each late
 // answer lasts long enough to run past that moment. 5 s: a pause inside the answer longer
-// than the time-out.
+// than the time-out; 6 s for the XL system dump, whose rest would otherwise come just
+// before or just after the moment a retry would go out (the window ticks once a second
+// while it waits for it).
 const TimingRow rows[] = {
     { "PL6BankLate", &pl6BankC, 3600, 9000, -1, 0 },
     { "KT4BankLate", &kt4Bank3, 3600, 4700, -1, 0 },
     { "XLBankLate", &xlBankB, 3600, 300, -1, 0 },
     { "HalvexIIISystemLate", &halvex3System, 3600, 60000, -1, 0 },
     { "PL6SystemPause", &pl6System, 0, 0, 0, 5000 },
-    { "XLSystemPause", &xlSystem, 0, 0, 1, 5000 },
+    { "XLSystemPause", &xlSystem, 0, 0, 1, 6000 },
     { "XLBankPause", &xlBankB, 0, 0, 1000, 5000 },
     { "HalvexIIISystemPause", &halvex3System, 0, 0, 10, 5000 },
 };
