@@ -3,10 +3,12 @@
 // without hardware; the shipped program reads no argument.
 //
 //   dexlin_simulated_app <family> [--sink] [--dump N] [--silent-backup-requests N] [--reply-gap US]
+//                        [--late-first-answer MS]
 //
 // Faults for trying the backup path by hand: --silent-backup-requests N leaves the first N
 // backup requests (preset, preset bank, cab, cab bank, system) unanswered, so that a retry
-// can be watched.
+// can be watched; --late-first-answer MS starts the answer to the first backup request that
+// is answered MS milliseconds late (past the program's time-out when MS is over 3000).
 // The foot controller's families (wfk, wfkmk3) send their dump of N messages (16 unless
 // given) each time Enter is pressed in the terminal, as the user starts it on the unit.
 // With --reply-gap the device's answers leave US microseconds apart, as over a slow line,
@@ -40,7 +42,8 @@ juce::JUCEApplicationBase* createApplication() { return new SimulatedApplication
 
 void usage()
 {
-    std::cerr << "usage: dexlin_simulated_app <family> [--sink] [--dump N] [--silent-backup-requests N] [--reply-gap US]\nfamilies:" << dexlin::sim::simulatedFamilyNames() << '\n';
+    std::cerr << "usage: dexlin_simulated_app <family> [--sink] [--dump N] [--silent-backup-requests N] [--reply-gap US] "
+                 "[--late-first-answer MS]\nfamilies:" << dexlin::sim::simulatedFamilyNames() << '\n';
 }
 } // namespace
 
@@ -66,6 +69,8 @@ int main (int argc, char** argv)
     locks.createDirectory();
     dexlin::setDeviceLockFolder (locks);
     int dumpMessages = 16;
+    auto unanswered = std::make_shared<std::atomic<int>> (0);
+    auto lateMs = std::make_shared<std::atomic<int>> (0);
     for (int i = 2; i < argc; ++i)
     {
         if (juce::String (argv[i]) == "--sink")
@@ -73,20 +78,28 @@ int main (int argc, char** argv)
         if (juce::String (argv[i]) == "--dump" && i + 1 < argc)
             dumpMessages = juce::jmax (1, juce::String (argv[++i]).getIntValue());
         if (juce::String (argv[i]) == "--silent-backup-requests" && i + 1 < argc)
-        {
-            auto unanswered = std::make_shared<std::atomic<int>> (juce::String (argv[++i]).getIntValue());
-            setup->core.setRule ([unanswered] (size_t, const dexlin::sim::Frame& f) {
-                dexlin::sim::DeviceCore::Action a;
-                const bool backupRequest = f.size() > 5 && (f[5] == 0x03 || f[5] == 0x19 || f[5] == 0x1C || f[5] == 0x43 || f[5] == 0x44);
-                a.silent = backupRequest && (*unanswered)-- > 0;
-                if (a.silent)
-                    std::cout << "backup request left unanswered" << std::endl;
-                return a;
-            });
-        }
+            *unanswered = juce::String (argv[++i]).getIntValue();
+        if (juce::String (argv[i]) == "--late-first-answer" && i + 1 < argc)
+            *lateMs = juce::jmax (0, juce::String (argv[++i]).getIntValue());
         if (juce::String (argv[i]) == "--reply-gap" && i + 1 < argc)
             setup->core.setReplyGapUs (juce::jmax (0, juce::String (argv[++i]).getIntValue()));
     }
+    if (*unanswered > 0 || *lateMs > 0)
+        setup->core.setRule ([unanswered, lateMs] (size_t, const dexlin::sim::Frame& f) {
+            dexlin::sim::DeviceCore::Action a;
+            const bool backupRequest = f.size() > 5 && (f[5] == 0x03 || f[5] == 0x19 || f[5] == 0x1C || f[5] == 0x43 || f[5] == 0x44);
+            if (! backupRequest)
+                return a;
+            a.silent = (*unanswered)-- > 0;
+            if (a.silent)
+                std::cout << "backup request left unanswered" << std::endl;
+            else if (const auto late = lateMs->exchange (0); late > 0)
+            {
+                a.delayMs = late;
+                std::cout << "backup request answered " << late << " ms late" << std::endl;
+            }
+            return a;
+        });
 
     std::cout << "simulated " << argv[1] << ": choose the ports \"" << setup->inputPortText << "\" and \""
               << setup->outputPortText << "\"" << std::endl;

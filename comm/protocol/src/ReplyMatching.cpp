@@ -25,6 +25,14 @@ namespace
         return false;
     }
 
+    // A message of an item is taken only where it continues the request's answer: never a
+    // data or closing message with no header before it (the tail of an earlier answer),
+    // nor one out of order inside an item. A header that does not fit sets no count.
+    bool fits (SysExRequest* request, const juce::MidiMessage& m)
+    {
+        return request == nullptr || request->fitsAnswer (m);
+    }
+
     void setExpected (SysExRequest* request, int32_t count)
     {
         if (request != nullptr)
@@ -71,62 +79,74 @@ bool matchReply (SysExRequest* request, const juce::MidiMessage& m)
 
         case 0x51:
         {
+            if (d == 0x43 && ! fits (request, m))
+                return false;
             uint32_t n = 0;
             if (parseSystemDumpHeader (m, n))
                 setExpected (request, headerAndData (n, 1024));
             return d == 0x43;
         }
         case 0x52: case 0x53:
-            return d == 0x43;
+            return d == 0x43 && fits (request, m);
 
         case 0x5A:
+            if ((d == 0x1A || d == 0x40) && ! fits (request, m))
+                return false;
             setExpected (request, headerAndData (readSeptets (m, 9, 3), 256));
             return d == 0x1A || d == 0x40;
         case 0x5B: case 0x5C:
-            return d == 0x1A || d == 0x40;
+            return (d == 0x1A || d == 0x40) && fits (request, m);
 
         case 0x64:
             return request != nullptr && m.getRawDataSize() > 7 && m.getRawData()[6] == d;
 
         case 0x67:
         {
+            if (d == 0x40 && ! fits (request, m))
+                return false;
             Function67Header h;
             if (parseFunction67Header (m, h))
                 setExpected (request, headerAndData ((uint32_t) h.count, 256));
             return d == 0x40;
         }
         case 0x68: case 0x69:
-            return d == 0x40;
+            return d == 0x40 && fits (request, m);
 
         case 0x74:
         {
+            if (d == 0x1F && ! fits (request, m))
+                return false;
             Function74Header h;
             if (parseFunction74Header (m, h))
                 setExpected (request, headerAndData (h.count, 256));
             return d == 0x1F;
         }
         case 0x75: case 0x76:
-            return d == 0x1F;
+            return d == 0x1F && fits (request, m);
 
         case 0x77:
         {
+            if (d == 0x03 && ! fits (request, m))
+                return false;
             PresetHeader h;
             if (parsePresetHeader (m, h))
                 setExpected (request, headerAndData (h.wordCount, 1024));
             return d == 0x03;
         }
         case 0x78: case 0x79:
-            return d == 0x03;
+            return d == 0x03 && fits (request, m);
 
         case 0x7A:
         {
+            if (isOneOf (d, { 0x19, 0x40, 0x44 }) && ! fits (request, m))
+                return false;
             CabIrHeader h;
             if (parseCabIrHeader (m, h))
                 setExpected (request, headerAndData (h.size, 256));
             return isOneOf (d, { 0x19, 0x40, 0x44 });
         }
         case 0x7B: case 0x7C:
-            return isOneOf (d, { 0x19, 0x40, 0x44 });
+            return isOneOf (d, { 0x19, 0x40, 0x44 }) && fits (request, m);
 
         default:
             return false;
@@ -186,7 +206,7 @@ bool matchLegacyReply (SysExRequest* request, const juce::MidiMessage& m)
 
         case 0x61:
         {
-            if (d != 0x43)
+            if (d != 0x43 || ! fits (request, m))
                 return false;
             uint32_t n = 0;
             if (parseSystemDumpHeader (m, n))
@@ -194,7 +214,7 @@ bool matchLegacyReply (SysExRequest* request, const juce::MidiMessage& m)
             return true;
         }
         case 0x62: case 0x63:
-            return d == 0x43;
+            return d == 0x43 && fits (request, m);
 
         case 0x64:
         {
@@ -222,9 +242,9 @@ bool matchLegacyReply (SysExRequest* request, const juce::MidiMessage& m)
             return d == 0x1F;
 
         case 0x77: case 0x78: case 0x79:
-            return isOneOf (d, { 0x03, 0x1C, 0x46 });
+            return isOneOf (d, { 0x03, 0x1C, 0x46 }) && fits (request, m);
         case 0x7A: case 0x7B: case 0x7C:
-            return isOneOf (d, { 0x19, 0x40, 0x44, 0x46 });
+            return isOneOf (d, { 0x19, 0x40, 0x44, 0x46 }) && fits (request, m);
 
         default:
             return false;

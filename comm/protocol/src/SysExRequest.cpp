@@ -101,6 +101,28 @@ void SysExRequest::clearReplies()
 {
     const juce::ScopedLock sl (replyLock);
     replies.clear();
+    answer = AnswerStructure();
+}
+
+bool SysExRequest::fitsAnswer (const juce::MidiMessage& reply)
+{
+    const juce::ScopedLock sl (replyLock);
+    const auto fit = answer.check (reply);
+    if (fit == AnswerStructure::Fit::breaks)
+        answer.markBroken();
+    return fit == AnswerStructure::Fit::fits;
+}
+
+AnswerStructure SysExRequest::getAnswerStructure() const
+{
+    const juce::ScopedLock sl (replyLock);
+    return answer;
+}
+
+void SysExRequest::continueAnswer (const AnswerStructure& sofar)
+{
+    const juce::ScopedLock sl (replyLock);
+    answer = sofar;
 }
 
 bool SysExRequest::addReply (const juce::MidiMessage& reply)
@@ -110,10 +132,13 @@ bool SysExRequest::addReply (const juce::MidiMessage& reply)
 
     const juce::ScopedLock sl (replyLock);
     replies.push_back (reply);
+    answer.take (reply);
     const auto count = (int64_t) replies.size();
 
-    // Completion needs equality: a count already past the expectation never completes.
-    if (count == getExpectedReplies())
+    // Completion needs equality: a count already past the expectation never completes. The
+    // count alone is not enough: a late message of an earlier answer, or a header whose
+    // data never came, can make it up; the answer must also be whole by its build.
+    if (count == getExpectedReplies() && answer.isWhole())
     {
         setState (SysExRequestState::complete);
         markCompleted();

@@ -1,5 +1,6 @@
 #include <comm/runtime/MidiProcessing.h>
 
+#include <comm/protocol/AnswerStructure.h>
 #include <comm/protocol/ReplyMatching.h>
 
 #include <algorithm>
@@ -257,20 +258,28 @@ void MidiProcessing::takeWithdrawal()
             // The device may go on answering it: the stand-in takes what is still to come.
             // One whose port has gone sends nothing more.
             if (isInputPresent())
-            {
-                auto next = std::make_unique<SysExRequest> (leaving->message);
-                next->setClock (environment.clock);
-                next->setTimeout (leaving->getTimeout());
-                next->setExpectedReplies (juce::jmax (1, leaving->getExpectedReplies() - (int) leaving->getReplyCount()));
-                next->setInFlight (true);
-                next->markSent();
-                standIn = std::move (next);
-                currentRequest = standIn.get();
-                finishingWithdrawn = true;
-            }
+                putStandInFor (*leaving);
         }
     }
     withdrawn.signal();
+}
+
+void MidiProcessing::putStandInFor (const SysExRequest& leaving)
+{
+    // It goes on with the answer where the request left it, so the rest of a whole answer
+    // fits and completes it; it writes nothing, and while it is current nothing queued goes
+    // out. Whatever arrives counts as the line still answering: it ends once all is in, or
+    // once the line has been quiet for the request's own time-out.
+    auto next = std::make_unique<SysExRequest> (leaving.message);
+    next->setClock (environment.clock);
+    next->setTimeout (leaving.getTimeout());
+    next->setExpectedReplies (juce::jmax (1, leaving.getExpectedReplies() - (int) leaving.getReplyCount()));
+    next->continueAnswer (leaving.getAnswerStructure());
+    next->setInFlight (true);
+    next->markSent();
+    standIn = std::move (next);
+    currentRequest = standIn.get();
+    finishingWithdrawn = true;
 }
 
 void MidiProcessing::release (SysExRequest* request)
@@ -398,6 +407,10 @@ bool MidiProcessing::processIncoming()
                 ports.endSerialLineEstimate();
             }
         }
+
+        // A stand-in waits for a quiet line: anything the device sends keeps it.
+        if (standIn != nullptr && currentRequest == standIn.get())
+            standIn->markActivity();
     }
 
     if (currentRequest != nullptr)
@@ -420,7 +433,22 @@ bool MidiProcessing::processIncoming()
         const bool complete = currentRequest->getStoredState() == SysExRequestState::complete;
 
         if (complete || currentRequest->hasTimedOut())
-            release (std::exchange (currentRequest, nullptr));
+        {
+            auto* ended = std::exchange (currentRequest, nullptr);
+            // A device may start its answer late, or pause inside it for longer than the
+            // time-out: what it still sends belongs to this request, never to the next one
+            // (its retry above all). A stand-in takes it until the line is quiet, as for a
+            // withdrawn answer. Only an answer of items, which may run long, is waited for,
+            // and only after a failure: a request that completes costs nothing.
+            const bool waitForQuiet = ! complete && ended != standIn.get() && isInputPresent()
+                                      && isAnsweredInItems (ended->message);
+            if (waitForQuiet)
+            {
+                const juce::ScopedLock sl (queueLock);
+                putStandInFor (*ended);
+            }
+            release (ended);
+        }
     }
 
     if (currentRequest != nullptr)

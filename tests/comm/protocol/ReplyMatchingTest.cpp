@@ -57,13 +57,13 @@ TEST (ReplyMatching, NewerGeneration)
 {
     run (matchReply, {
         { "preset header 2048 words", 0x03, frame (0x10, 0x77, "01 02 00 10 00"), true, 4 },
-        { "preset data", 0x03, frame (0x10, 0x78, "00"), true, 1 },
+        { "preset data with no header before it", 0x03, frame (0x10, 0x78, "00"), false, 1 },
         { "preset header to a version query counts anyway", 0x08, frame (0x10, 0x77, "01 02 00 10 00"), false, 4 },
         { "preset header, nothing in flight", 0, frame (0x10, 0x77, "01 02 00 10 00"), false, 1 },
         { "cab header 2048", 0x19, frame (0x10, 0x7A, "2C 02 00 10"), true, 10 },
         { "cab header 1", 0x44, frame (0x10, 0x7A, "2C 02 01 00"), true, 3 },
         { "cab header 0", 0x40, frame (0x10, 0x7A, "2C 02 00 00"), true, 2 },
-        { "cab footer", 0x19, frame (0x10, 0x7C, "00 00 00 00 00"), true, 1 },
+        { "cab footer with no header before it", 0x19, frame (0x10, 0x7C, "00 00 00 00 00"), false, 1 },
         { "cab data to a preset request", 0x03, frame (0x10, 0x7B, "00"), false, 1 },
         { "result echoing 0x7D", 0x7D, frame (0x11, 0x64, "7D 05"), true, 1 },
         { "result echoing another", 0x7D, frame (0x11, 0x64, "7C 00"), false, 1 },
@@ -72,12 +72,12 @@ TEST (ReplyMatching, NewerGeneration)
         { "status to a version query", 0x08, frame (0x12, 0x47, ""), false, 1 },
         { "block reply to a 0x01 request without a block", 0x01, blockReply (27), false, 1 },
         { "system dump 1025", 0x43, frame (0x10, 0x51, "01 08 00"), true, 4 },
-        { "system dump data", 0x43, frame (0x10, 0x53, ""), true, 1 },
+        { "system dump closing with no header before it", 0x43, frame (0x10, 0x53, ""), false, 1 },
         { "hi-res header 257 words", 0x1A, frame (0x10, 0x5A, "00 00 00 01 02 00"), true, 4 },
         { "hi-res header of 9 bytes", 0x40, frame (0x10, 0x5A, "00"), true, 2 },
         { "0x67 header 512", 0x40, frame (0x10, 0x67, "00 00 04"), true, 4 },
         { "0x74 header 512", 0x1F, frame (0x10, 0x74, "00 00 00 04"), true, 4 },
-        { "0x74 data", 0x1F, frame (0x10, 0x76, ""), true, 1 },
+        { "0x74 closing with no header before it", 0x1F, frame (0x10, 0x76, ""), false, 1 },
         { "bad checksum", 0x08, withBadChecksum (frame (0x10, 0x08, "05 00")), false, 1 },
         { "unknown function", 0x0D, frame (0x10, 0x0D, ""), false, 1 },
         { "too short", 0x08, msg ("F0 00 5E 2A 10"), false, 1 },
@@ -112,7 +112,7 @@ TEST (ReplyMatching, LegacyGeneration)
         { "0x77 to bank", 0x1C, frame (0x06, 0x77, "00 00 40 00"), true, 1 },
         { "0x77 to 0x46", 0x46, frame (0x06, 0x77, "00 00 40 00"), true, 1 },
         { "0x77 to cab", 0x19, frame (0x06, 0x77, "00 00 40 00"), false, 1 },
-        { "0x7B to 0x46", 0x46, frame (0x06, 0x7B, ""), true, 1 },
+        { "0x7B to 0x46 with no header before it", 0x46, frame (0x06, 0x7B, ""), false, 1 },
         { "0x0D never", 0x0D, frame (0x06, 0x0D, ""), false, 1 },
         { "0x10 never", 0x10, frame (0x06, 0x10, ""), false, 1 },
         { "0x21 never", 0x21, frame (0x06, 0x21, ""), false, 1 },
@@ -147,4 +147,165 @@ TEST (ReplyMatching, HeaderCountIsSetBeforeTheHeaderIsAdded)
     }
     EXPECT_EQ (SysExRequestState::complete, r.getState());
     EXPECT_FALSE (matchIncomingReply (&r, msg ("90 40 40")));
+}
+
+namespace
+{
+// One answer fed message by message as the communication thread does: match, then add.
+// The messages are written as tokens: H header, D data, C closing, a number after D for
+// that many data messages; upper case for a message that is taken, lower case for one that
+// is refused.
+struct AnswerCase
+{
+    const char* what;
+    uint8_t model;
+    uint8_t requestFunction;
+    int builtCount; // the request's expected count as built
+    const char* messages;
+    bool complete;  // the request completes, with its last message
+};
+
+struct Kind
+{
+    juce::MidiMessage header, data, closing;
+};
+
+Kind kindFor (uint8_t model, uint8_t requestFunction)
+{
+    if (requestFunction == 0x43) // a system dump announcing 64 words: one data message
+        return { frame (model, 0x61, "40 00 00"), frame (model, 0x62, "40 00"), frame (model, 0x63, "00 00 00") };
+    if (model >= 0x10) // a preset of 2048 words: two data messages
+        return { frame (model, 0x77, "01 02 00 10 00"), frame (model, 0x78, "00"), frame (model, 0x79, "00 00 00") };
+    // An older preset: as many data messages as the model always sends, whatever its header says.
+    return { frame (model, 0x77, "00 00 00 00"), frame (model, 0x78, "40 00"), frame (model, 0x79, "00 00 00") };
+}
+
+void feed (const AnswerCase& c)
+{
+    SCOPED_TRACE (c.what);
+    ScopedModelId model (c.model);
+    SysExRequest r (frame (c.model, c.requestFunction, "00 00"));
+    r.setExpectedReplies (c.builtCount);
+    r.markSent();
+    const auto kind = kindFor (c.model, c.requestFunction);
+    std::vector<std::pair<juce::MidiMessage, bool>> messages;
+    for (const auto& token : juce::StringArray::fromTokens (c.messages, false))
+    {
+        const auto letter = token[0];
+        const auto& m = juce::CharacterFunctions::toUpperCase (letter) == 'H' ? kind.header
+                        : juce::CharacterFunctions::toUpperCase (letter) == 'D' ? kind.data : kind.closing;
+        for (int i = juce::jmax (1, token.substring (1).getIntValue()); i > 0; --i)
+            messages.emplace_back (m, juce::CharacterFunctions::isUpperCase (letter));
+    }
+    size_t taken = 0;
+    for (size_t i = 0; i < messages.size(); ++i)
+    {
+        const auto& [m, expected] = messages[i];
+        const bool matched = matchIncomingReply (&r, m);
+        EXPECT_EQ (expected, matched) << "message " << i;
+        if (matched && r.addReply (m))
+            EXPECT_EQ (i + 1, messages.size()) << "completed before the end, at message " << i;
+        taken += matched ? 1 : 0;
+    }
+    EXPECT_EQ (taken, r.getReplyCount());
+    EXPECT_EQ (c.complete, r.getStoredState() == SysExRequestState::complete);
+}
+} // namespace
+
+// Completion is judged by the answer's build, never by the count alone: a data or closing
+// message with no header before it is nobody's, and an item out of order breaks the answer.
+TEST (ReplyMatching, AnAnswerIsTakenAndCompletedOnlyAsItsBuildSays)
+{
+    const AnswerCase cases[] = {
+        { "an older bank of two presets", 0x05, 0x1C, 68, "H D32 C H D32 C", true },
+        { "the tail of an earlier answer before the answer", 0x05, 0x1C, 34, "d5 c H D32 C", true },
+        { "an older preset one data message short", 0x05, 0x03, 34, "H D31 c", false },
+        { "an older preset one data message long", 0x06, 0x03, 66, "H D64 d c", false },
+        { "a header inside an open item", 0x05, 0x1C, 68, "H D10 h d c", false },
+        { "a system dump with the built count of 1: a lone data or closing message is refused", 0x06, 0x43, 1, "d c H D C", true },
+        { "the count reached with the item still open", 0x05, 0x03, 2, "H D32 C", false },
+        { "a newer preset", 0x10, 0x03, 18, "H D2 C", true },
+        { "a newer preset's data before its header", 0x10, 0x03, 18, "d H D2 C", true },
+        { "a newer preset one data message short", 0x10, 0x03, 18, "H D c", false },
+    };
+    for (const auto& c : cases)
+        feed (c);
+
+    // An empty system dump is a header and its closing; a result outside items counts as before.
+    ScopedModelId model (0x06);
+    SysExRequest system (frame (0x06, 0x43, ""));
+    for (const auto& m : { frame (0x06, 0x61, "00 00 00"), frame (0x06, 0x63, "00 00 00") })
+    {
+        ASSERT_TRUE (matchIncomingReply (&system, m));
+        system.addReply (m);
+    }
+    EXPECT_EQ (SysExRequestState::complete, system.getStoredState());
+    SysExRequest result (frame (0x06, 0x1F, ""));
+    ASSERT_TRUE (matchIncomingReply (&result, frame (0x06, 0x64, "1F 00")));
+    EXPECT_TRUE (result.addReply (frame (0x06, 0x64, "1F 00")));
+}
+
+// A retry starts its answer afresh: what the failed attempt took leaves no open item behind,
+// and the tail of the failed attempt's answer is refused.
+TEST (ReplyMatching, ARearmedRequestStartsItsAnswerAfresh)
+{
+    ScopedModelId model (0x06);
+    SysExRequest r (frame (0x06, 0x43, ""));
+    r.markSent();
+    const auto header = frame (0x06, 0x61, "00 05 00"); // 640 words: ten data messages
+    ASSERT_TRUE (matchIncomingReply (&r, header));
+    r.addReply (header);
+    EXPECT_EQ (12, r.getExpectedReplies());
+    EXPECT_TRUE (r.getAnswerStructure().isInsideItem());
+
+    r.rearm (1);
+    r.markSent();
+    EXPECT_FALSE (r.getAnswerStructure().isInsideItem());
+    EXPECT_FALSE (matchIncomingReply (&r, frame (0x06, 0x62, "40 00")));
+    EXPECT_FALSE (matchIncomingReply (&r, frame (0x06, 0x63, "00 00 00")));
+    EXPECT_EQ (0u, r.getReplyCount());
+    EXPECT_EQ (SysExRequestState::pending, r.getStoredState());
+}
+
+// The per-item table, for any code that judges answers or files by their build.
+TEST (AnswerStructure, KnowsEachItemMessageAndWhatItsHeaderAnnounces)
+{
+    struct Row
+    {
+        juce::MidiMessage message;
+        ItemPart part;
+        uint8_t header;
+        int announced;
+    };
+    const Row rows[] = {
+        { frame (0x06, 0x77, "00 00 00 00"), ItemPart::header, 0x77, 64 },    // by the model, not the word count
+        { frame (0x05, 0x77, "00 00 00 01"), ItemPart::header, 0x77, 32 },
+        { frame (0x06, 0x78, "40 00"), ItemPart::data, 0x77, -1 },
+        { frame (0x06, 0x79, "00 00 00"), ItemPart::closing, 0x77, -1 },
+        { frame (0x06, 0x61, "00 05 00"), ItemPart::header, 0x61, 10 },       // 640 words
+        { frame (0x06, 0x61, "3F 00 00"), ItemPart::header, 0x61, 0 },        // 63 words: rounded down
+        { frame (0x06, 0x63, "00 00 00"), ItemPart::closing, 0x61, -1 },
+        { frame (0x06, 0x7A, "00 00 00 00"), ItemPart::header, 0x7A, 64 },    // by the model
+        { frame (0x10, 0x77, "01 02 00 10 00"), ItemPart::header, 0x77, 2 },  // 2048 words, 1024 a message
+        { frame (0x10, 0x51, "01 08 00"), ItemPart::header, 0x51, 2 },        // 1025 words
+        { frame (0x10, 0x7A, "2C 02 01 00"), ItemPart::header, 0x7A, 1 },
+        { frame (0x10, 0x5A, "00 00 00 01 02 00"), ItemPart::header, 0x5A, 2 },
+        { frame (0x10, 0x5C, ""), ItemPart::closing, 0x5A, -1 },
+        { frame (0x10, 0x74, "00 00 00 04"), ItemPart::header, 0x74, 2 },
+        { frame (0x06, 0x74, "00 00 00 01 00"), ItemPart::none, 0, -1 },      // not an item of the older families
+        { frame (0x10, 0x64, "03 00"), ItemPart::none, 0, -1 },
+        { msg ("F0 41 10 42 12 78 00 F7"), ItemPart::none, 0, -1 },           // another maker's message
+    };
+    for (size_t i = 0; i < std::size (rows); ++i)
+    {
+        SCOPED_TRACE (i);
+        const auto role = itemRoleOf (rows[i].message);
+        EXPECT_EQ (rows[i].part, role.part);
+        EXPECT_EQ (rows[i].header, role.headerFunction);
+        EXPECT_EQ (rows[i].announced, announcedDataMessages (rows[i].message));
+    }
+    EXPECT_TRUE (isAnsweredInItems (frame (0x06, 0x1C, "00")));
+    EXPECT_TRUE (isAnsweredInItems (frame (0x10, 0x43, "")));
+    EXPECT_FALSE (isAnsweredInItems (frame (0x06, 0x08, "")));
+    EXPECT_FALSE (isAnsweredInItems (frame (0x10, 0x7D, "00")));
 }

@@ -259,6 +259,71 @@ TEST (CommunicationWithdrawal, LateAnswersOfAWithdrawnRequestReachNoLaterRequest
     rig.comm->onRequestEnded = nullptr;
 }
 
+// A request answered in items that times out before its answer comes: the late answer goes
+// to no later request, and the next request is written only once the line is quiet again.
+TEST (CommunicationTimeOut, ALateAnswerOfATimedOutRequestReachesNoLaterRequest)
+{
+    CommRig rig (Transport::midi, 0x10);
+    ASSERT_TRUE (rig.connect());
+    // A preset of two data messages, tagged with the preset asked for.
+    rig.core.setResponder (0x03, [] (sim::DeviceCore&, const sim::Frame& request) {
+        const std::uint8_t tag = request[7];
+        return std::vector<sim::Frame> { sim::makeFrame (0x10, 0x77, { 0, tag, 0, 0x10, 0 }), sim::makeFrame (0x10, 0x78, { tag }),
+                                         sim::makeFrame (0x10, 0x78, { tag }), sim::makeFrame (0x10, 0x79, { 0, 0, 0 }) };
+    });
+    // The first is answered 1.3 s late, past its 1 s time-out, and its answer lasts 0.6 s.
+    rig.core.setRule ([] (size_t index, const sim::Frame&) {
+        sim::DeviceCore::Action a;
+        a.delayMs = index == 0 ? 1300 : 0;
+        return a;
+    });
+    rig.core.setReplyGapUs (200000);
+    auto first = rig.request (0x03, { 0, 1, 0 });
+    auto second = rig.request (0x03, { 0, 2, 0 });
+    for (auto* r : { first.get(), second.get() })
+    {
+        r->setTimeout (1000);
+        r->setExpectedReplies (18);
+    }
+    rig.comm->enqueueRequest (first.get());
+    ASSERT_TRUE (pumpUntil ([&] { return CommRig::ended (*first); }, 5000));
+    EXPECT_EQ (first->getState(), SysExRequestState::timedOut);
+    EXPECT_TRUE (rig.comm->isFinishingWithdrawnAnswer()) << "its answer may still come";
+    rig.comm->enqueueRequest (second.get());
+
+    ASSERT_TRUE (pumpUntil ([&] { return CommRig::ended (*second); }, 10000));
+    EXPECT_EQ (second->getState(), SysExRequestState::complete);
+    ASSERT_EQ (second->getReplyCount(), 4u);
+    for (size_t i = 0; i < 3; ++i)
+    {
+        juce::MidiMessage reply;
+        ASSERT_TRUE (second->getReply (reply, i));
+        EXPECT_EQ (reply.getRawData()[i == 0 ? 7 : 6], 2) << "message " << i << " is the second's own";
+    }
+    EXPECT_EQ (first->getReplyCount(), 0u);
+    const auto received = rig.core.getReceived();
+    ASSERT_EQ (received.size(), 2u);
+    // The late answer's last message left 1.9 s after the first was written: the second went
+    // out after it, not while it was arriving.
+    EXPECT_GE (received[1].atMs - received[0].atMs, 1850u);
+    EXPECT_FALSE (rig.comm->isFinishingWithdrawnAnswer());
+}
+
+// A request that completes leaves nothing to wait for.
+TEST (CommunicationTimeOut, ACompletedRequestLeavesTheLineFreeAtOnce)
+{
+    CommRig rig (Transport::midi, 0x10);
+    ASSERT_TRUE (rig.connect());
+    auto r = rig.request (0x43, {});
+    rig.core.setResponder (0x43, [] (sim::DeviceCore&, const sim::Frame&) {
+        return std::vector<sim::Frame> { sim::makeFrame (0x10, 0x51, { 0, 0, 0 }), sim::makeFrame (0x10, 0x53, { 0, 0, 0 }) };
+    });
+    rig.comm->enqueueRequest (r.get());
+    ASSERT_TRUE (pumpUntil ([&] { return CommRig::ended (*r); }, 5000));
+    EXPECT_EQ (r->getState(), SysExRequestState::complete);
+    EXPECT_FALSE (rig.comm->isFinishingWithdrawnAnswer());
+}
+
 TEST (CommunicationWithoutOutput, ARequestWhoseTurnComesWithoutOutputEndsUnwritten)
 {
     CommRig rig (Transport::midi);

@@ -174,10 +174,14 @@ DeviceCore::Replies DeviceCore::receive (const Frame& frame)
             action.delayMs = a.delayMs;
         if (a.resultCode >= 0)
             code = a.resultCode;
+        action.pauseAfterFrame = a.pauseAfterFrame;
+        action.pauseMs = a.pauseMs;
     }
 
     Replies replies;
     replies.delayMs = juce::jmax (0, action.delayMs);
+    replies.pauseAfterFrame = action.pauseAfterFrame;
+    replies.pauseMs = juce::jmax (0, action.pauseMs);
 
     // Only whole SysEx frames are answered.
     if (action.silent || frame.size() < 7 || frame.front() != 0xF0 || frame.back() != 0xF7)
@@ -240,8 +244,9 @@ void ReplyScheduler::schedule (DeviceCore::Replies replies)
     const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds (replies.delayMs);
     {
         std::lock_guard<std::mutex> g (lock);
-        for (auto& f : replies.frames)
-            pending.emplace (due, std::move (f)); // after any frame due at the same time
+        for (size_t i = 0; i < replies.frames.size(); ++i) // after any frame due at the same time
+            pending.emplace (due, std::make_pair (std::move (replies.frames[i]),
+                                                  (int) i == replies.pauseAfterFrame ? replies.pauseMs : 0));
     }
     wake.notify_all();
 }
@@ -270,10 +275,12 @@ void ReplyScheduler::run()
             continue;
         }
 
-        auto frame = std::move (pending.begin()->second);
+        auto [frame, pauseMs] = std::move (pending.begin()->second);
         pending.erase (pending.begin());
         l.unlock();
         sink (frame);
+        if (pauseMs > 0)
+            std::this_thread::sleep_for (std::chrono::milliseconds (pauseMs));
         l.lock();
     }
 }

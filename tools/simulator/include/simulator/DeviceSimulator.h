@@ -50,6 +50,10 @@ public:
         bool silent = false;   // answer nothing
         int resultCode = -1;   // for the default 0x64 answer: -1 uses the configured code
         int delayMs = -1;      // -1 uses the configured delay
+        // A pause of pauseMs inside the answer, after its frame pauseAfterFrame (counted
+        // from 0), as a device busy with something else would make; -1: none.
+        int pauseAfterFrame = -1;
+        int pauseMs = 0;
     };
     using Rule = std::function<Action (size_t frameIndex, const Frame& frame)>;
 
@@ -60,6 +64,8 @@ public:
     {
         std::vector<Frame> frames;
         int delayMs = 0;
+        int pauseAfterFrame = -1; // as in Action
+        int pauseMs = 0;
     };
 
     explicit DeviceCore (std::uint8_t modelId = 0x11);
@@ -126,8 +132,9 @@ private:
     Sink sink;
     std::mutex lock;
     std::condition_variable wake;
-    // By due time; frames due at the same time keep their order.
-    std::multimap<std::chrono::steady_clock::time_point, Frame> pending;
+    // By due time; frames due at the same time keep their order. Each frame with the pause
+    // (ms) that follows it, 0 for none.
+    std::multimap<std::chrono::steady_clock::time_point, std::pair<Frame, int>> pending;
     bool quit = false;
     std::thread thread;
 };

@@ -4,7 +4,11 @@
 // matchLegacyReply every other SysEx message. Besides yes or no, a matcher raises the
 // request's expected reply count when a header announces how many messages follow,
 // before the caller adds the header itself, so a multi-message answer completes with
-// its last message. Communication thread only; the matchers keep no state.
+// its last message. A message of an item (a header, its data, its closing message) is
+// matched only where it continues the request's answer by the answer's build (see
+// AnswerStructure): a data or closing message with no header before it belongs to no
+// answer of this request. Communication thread only; the matchers keep no state of their
+// own, the build of the answer so far is the request's.
 #include <comm/protocol/SysExRequest.h>
 
 namespace dexlin

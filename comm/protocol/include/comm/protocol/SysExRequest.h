@@ -10,6 +10,7 @@
 //
 // Ownership: the creator owns and deletes the request, but only once getState()
 // no longer reads `pending` (queued or in flight always reads `pending`).
+#include <comm/protocol/AnswerStructure.h>
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cstdint>
@@ -104,9 +105,20 @@ public:
     void appendRepliesTo (juce::MemoryBlock& block) const;
     void clearReplies();
 
-    /** Stores a matched reply. True when it completed the request (the count reached the
-        expected count exactly). A request already complete refuses the reply. */
+    /** Stores a matched reply. True when it completed the request: the count reached the
+        expected count exactly and the answer is whole by its build (no item left open,
+        nothing out of order). A request already complete refuses the reply. */
     bool addReply (const juce::MidiMessage& reply);
+
+    /** Whether `reply` continues this request's answer as the answer's build says (for the
+        reply matchers). A message out of order inside an item breaks the answer: from then
+        on no item message fits, and the request can only end by its time-out. */
+    bool fitsAnswer (const juce::MidiMessage& reply);
+    /** The build of the answer taken so far. */
+    AnswerStructure getAnswerStructure() const;
+    /** Goes on from another request's answer (a stand-in that takes the rest of it);
+        before the request is queued, with no replies of its own. */
+    void continueAnswer (const AnswerStructure& sofar);
 
     /** The time-out rule: once written and not complete, more than `timeoutMs` of quiet since
         the sending or the latest reply sets `timedOut` and answers true. */
@@ -139,7 +151,9 @@ public:
         at the same exchange. The last attempt's replies, time stamps and outcome go; the
         message, the time-out and the flags stay as they were set, and the expected count
         becomes `expected`, the count the request was built with (the matching may have
-        changed it from what the last attempt brought). */
+        changed it from what the last attempt brought). The answer's build starts afresh too,
+        so the built count alone never completes the new attempt: the matching raises it
+        again from the header, and completion waits for the answer to be whole. */
     void rearm (int32_t expected);
 
     /** Replaces the millisecond clock (tests); set it before the request is queued. */
@@ -154,6 +168,7 @@ public:
 
 private:
     std::vector<juce::MidiMessage> replies;
+    AnswerStructure answer; // under the reply lock, as the replies
     juce::CriticalSection replyLock;
 
     juce::CriticalSection timeLock;

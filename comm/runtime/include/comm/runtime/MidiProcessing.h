@@ -91,7 +91,9 @@ public:
         within `waitMs`; it then still reads `pending`. */
     bool withdrawRequest (SysExRequest* request, int waitMs = 1000);
     /** True while the rest of a withdrawn request's answer is still taken in (any thread):
-        nothing queued is written until it is all in or the line has gone quiet. */
+        nothing queued is written until it is all in or the line has gone quiet. The same
+        holds after a request answered in items (a preset, a bank, a cab, a system dump) timed
+        out: its answer may still come, late or after a pause, and goes nowhere else. */
     bool isFinishingWithdrawnAnswer() const noexcept { return finishingWithdrawn.load(); }
     /** Called on the message thread soon after a request in flight ended (complete, timed out
         or dropped unsent), so that its owner need not poll for it. Message thread only. */
@@ -130,6 +132,9 @@ private:
     bool wakeAfter (bool result) const { notify(); return result; }
     // Communication thread: a withdrawn request in flight gives its place to a stand-in.
     void takeWithdrawal();
+    // Communication thread: a stand-in becomes current in place of `leaving`, which has
+    // left (withdrawn, or timed out with its answer perhaps still to come).
+    void putStandInFor (const SysExRequest& leaving);
     // Communication thread: a request it held has ended; answers a withdrawal waiting for it
     // and tells the owner.
     void release (SysExRequest* request);

@@ -1,0 +1,72 @@
+#pragma once
+// How the maker's multi-message answers are built, and whether an answer received so far
+// is whole by that build rather than by its message count.
+//
+// An answer of presets, cabs or a system dump is a run of items. Each item is a header,
+// the data messages its header announces, and a closing message; its three functions
+// belong together (for example 0x77, 0x78, 0x79). A message of any other function is not
+// part of an item and is judged by the reply matchers alone.
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <cstdint>
+
+namespace dexlin
+{
+enum class ItemPart : uint8_t
+{
+    none,    // not a message of an item
+    header,  // starts an item and may announce its data messages
+    data,    // one data message of the open item
+    closing, // ends the open item
+};
+
+struct ItemRole
+{
+    ItemPart part = ItemPart::none;
+    uint8_t headerFunction = 0; // the function of the header that starts this message's item
+};
+
+/** The place of a received message in an item, by its generation (model byte) and
+    function; `none` for anything but the maker's item messages. */
+ItemRole itemRoleOf (const juce::MidiMessage& message);
+
+/** How many data messages follow an item header: what the header announces, or for an
+    older preset or cab what its model always sends; -1 when the message is no header or
+    nothing says (the item then ends at its closing message, however many data messages
+    came). */
+int announcedDataMessages (const juce::MidiMessage& header);
+
+/** True for a request whose answer comes as items (presets, banks, cabs, system dumps). */
+bool isAnsweredInItems (const juce::MidiMessage& request);
+
+/** The build of one answer as its messages come in. Plain value: the owner locks it. */
+class AnswerStructure
+{
+public:
+    enum class Fit
+    {
+        fits,    // the message continues the answer as its build says
+        stray,   // a data or closing message with no item open: it belongs to no answer here
+        breaks,  // out of order inside an item: the answer cannot be made whole any more
+    };
+
+    /** What taking `message` next would mean; changes nothing. */
+    Fit check (const juce::MidiMessage& message) const;
+    /** Takes a message that fits (anything else is ignored). */
+    void take (const juce::MidiMessage& message);
+    /** From now on nothing fits: the answer is known not to be whole. */
+    void markBroken() noexcept { broken = true; }
+
+    /** No item open, nothing out of order. True for an answer with no items at all. */
+    bool isWhole() const noexcept { return ! broken && openHeader == 0; }
+    bool isBroken() const noexcept { return broken; }
+    bool isInsideItem() const noexcept { return openHeader != 0; }
+    int getClosedItems() const noexcept { return closedItems; }
+
+private:
+    uint8_t openHeader = 0; // the header function of the item open, 0 outside an item
+    int dataLeft = 0;       // data messages the open item still announces; -1 not said
+    int closedItems = 0;
+    bool broken = false;
+};
+} // namespace dexlin
