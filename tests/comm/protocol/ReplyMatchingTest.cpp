@@ -204,7 +204,9 @@ void feed (const AnswerCase& c)
         const bool matched = matchIncomingReply (&r, m);
         EXPECT_EQ (expected, matched) << "message " << i;
         if (matched && r.addReply (m))
+        {
             EXPECT_EQ (i + 1, messages.size()) << "completed before the end, at message " << i;
+        }
         taken += matched ? 1 : 0;
     }
     EXPECT_EQ (taken, r.getReplyCount());
