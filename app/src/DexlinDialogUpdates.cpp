@@ -293,6 +293,7 @@ void DexlinDialog::showFirmwarePanel()
     firmwarePanel = std::move (panel);
     addAndMakeVisible (firmwarePanel.get());
     firmwarePanel->toFront (true);
+    firmwarePanel->ignorePressesOfOpeningClick();
     firmwarePanel->grabKeyboardFocus();
     setMainControlsVisible (false);
     repaint();

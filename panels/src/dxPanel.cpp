@@ -14,6 +14,66 @@ const juce::XmlElement* skinSection (SkinManager* skin, const juce::String& name
         return nullptr;
     return skin->getSkinXml()->getChildByName (name);
 }
+
+/** An invisible cover over a panel just shown by a click. The framework counts a press as
+    the second (or third) of a multiple click when it comes within the double-click interval
+    of the one before and within a few pixels of it; this cover is hit exactly there and then,
+    so such a press lands on it and not on a control of the panel. It goes once the
+    interval after the last such press is over. */
+class OpeningClickGuard : public juce::Component,
+                          private juce::Timer
+{
+public:
+    OpeningClickGuard()
+    {
+        setWantsKeyboardFocus (false);
+        setMouseClickGrabsKeyboardFocus (false);
+    }
+
+    void arm (juce::Component& panel)
+    {
+        const auto mouse = juce::Desktop::getInstance().getMainMouseSource();
+        if (mouse.isDragging())
+            return; // a press still held is no finished click
+        const auto since = (juce::Time::getCurrentTime() - mouse.getLastMouseDownTime()).inMilliseconds();
+        if (since < 0 || since >= juce::MouseEvent::getDoubleClickTimeout())
+            return; // no press of late: the panel was opened from the keyboard, or long after one
+        pressAt = mouse.getLastMouseDownPosition();
+        setBounds (panel.getLocalBounds());
+        setVisible (true);
+        toFront (false);
+        startTimer ((int) (juce::MouseEvent::getDoubleClickTimeout() - since) + 1);
+    }
+
+    bool isArmed() const noexcept { return isVisible(); }
+
+    bool hitTest (int x, int y) override
+    {
+        const auto at = localPointToGlobal (juce::Point<int> (x, y)).toFloat();
+        return std::abs (at.x - pressAt.x) < tolerance && std::abs (at.y - pressAt.y) < tolerance;
+    }
+
+    void mouseDown (const juce::MouseEvent& e) override
+    {
+        // A further press of the same sequence (a triple click) is taken too.
+        if (e.getNumberOfClicks() > 1)
+        {
+            pressAt = e.source.getLastMouseDownPosition();
+            startTimer (juce::MouseEvent::getDoubleClickTimeout() + 1);
+        }
+    }
+
+private:
+    void timerCallback() override
+    {
+        stopTimer();
+        setVisible (false); // the pointer finds what lies under it again
+    }
+
+    // The framework's distance for presses of one multiple click, in either direction.
+    static constexpr float tolerance = 8.0f;
+    juce::Point<float> pressAt;
+};
 } // namespace
 
 dxPanel::dxPanel()
@@ -22,7 +82,24 @@ dxPanel::dxPanel()
     setBounds (250, 50, 550, 465);
 }
 
+dxPanel::~dxPanel() = default;
+
 void dxPanel::paint (juce::Graphics& g) { g.fillAll (juce::Colour (backgroundColour)); }
+
+void dxPanel::ignorePressesOfOpeningClick()
+{
+    if (openingClickGuard == nullptr)
+    {
+        openingClickGuard = std::make_unique<OpeningClickGuard>();
+        addChildComponent (openingClickGuard.get());
+    }
+    static_cast<OpeningClickGuard&> (*openingClickGuard).arm (*this);
+}
+
+bool dxPanel::isIgnoringOpeningClick() const noexcept
+{
+    return openingClickGuard != nullptr && static_cast<const OpeningClickGuard&> (*openingClickGuard).isArmed();
+}
 
 //==============================================================================
 dxBackupPanel::dxBackupPanel() = default;

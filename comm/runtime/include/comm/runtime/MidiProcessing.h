@@ -93,6 +93,9 @@ public:
     /** True while the rest of a withdrawn request's answer is still taken in (any thread):
         nothing queued is written until it is all in or the line has gone quiet. */
     bool isFinishingWithdrawnAnswer() const noexcept { return finishingWithdrawn.load(); }
+    /** The SysEx messages that have come in since the last withdrawal of a request in flight
+        while the rest of its answer was taken in (any thread). */
+    int getWithdrawnAnswerMessageCount() const noexcept { return withdrawnAnswerMessages.load(); }
     /** Called on the message thread soon after a request in flight ended (complete, timed out
         or dropped unsent), so that its owner need not poll for it. Message thread only. */
     std::function<void()> onRequestEnded;
@@ -158,6 +161,7 @@ private:
     juce::WaitableEvent withdrawn;
     std::unique_ptr<SysExRequest> standIn; // communication thread only
     std::atomic<bool> finishingWithdrawn { false }; // a stand-in exists
+    std::atomic<int> withdrawnAnswerMessages { 0 }; // SysEx taken in while a stand-in exists
     EndRelay endRelay { *this };
 
     juce::CriticalSection presentLock;
