@@ -17,9 +17,10 @@ const juce::XmlElement* skinSection (SkinManager* skin, const juce::String& name
 
 /** An invisible cover over a panel just shown by a click. The framework counts a press as
     the second (or third) of a multiple click when it comes within the double-click interval
-    of the one before and within a few pixels of it; this cover is hit exactly there and then,
-    so such a press lands on it and not on a control of the panel. It goes once the
-    interval after the last such press is over. */
+    of the one before and within a few pixels of it; this cover is hit only there, for that
+    long after the panel showed, so such a press lands on it and not on a control of the
+    panel. The press times the framework keeps come from the display's clock, which need not
+    agree with this machine's to the millisecond: the interval is counted from the showing. */
 class OpeningClickGuard : public juce::Component,
                           private juce::Timer
 {
@@ -35,39 +36,45 @@ public:
         const auto mouse = juce::Desktop::getInstance().getMainMouseSource();
         if (mouse.isDragging())
             return; // a press still held is no finished click
-        const auto since = (juce::Time::getCurrentTime() - mouse.getLastMouseDownTime()).inMilliseconds();
-        if (since < 0 || since >= juce::MouseEvent::getDoubleClickTimeout())
-            return; // no press of late: the panel was opened from the keyboard, or long after one
         pressAt = mouse.getLastMouseDownPosition();
+        // Shown from the keyboard, or after the pointer has moved on: no further click of
+        // that press can follow.
+        if (! isNearPress (mouse.getScreenPosition()))
+            return;
         setBounds (panel.getLocalBounds());
         setVisible (true);
         toFront (false);
-        startTimer ((int) (juce::MouseEvent::getDoubleClickTimeout() - since) + 1);
+        startTimer (juce::MouseEvent::getDoubleClickTimeout());
     }
 
     bool isArmed() const noexcept { return isVisible(); }
 
-    bool hitTest (int x, int y) override
-    {
-        const auto at = localPointToGlobal (juce::Point<int> (x, y)).toFloat();
-        return std::abs (at.x - pressAt.x) < tolerance && std::abs (at.y - pressAt.y) < tolerance;
-    }
+    bool hitTest (int x, int y) override { return isNearPress (localPointToGlobal (juce::Point<int> (x, y)).toFloat()); }
 
     void mouseDown (const juce::MouseEvent& e) override
     {
-        // A further press of the same sequence (a triple click) is taken too.
         if (e.getNumberOfClicks() > 1)
         {
+            // A further press of the same sequence (a triple click) is taken too.
             pressAt = e.source.getLastMouseDownPosition();
-            startTimer (juce::MouseEvent::getDoubleClickTimeout() + 1);
+            startTimer (juce::MouseEvent::getDoubleClickTimeout());
         }
+        else
+            disarm(); // a click of its own after all: lost, but the next one goes through
     }
 
 private:
-    void timerCallback() override
+    void timerCallback() override { disarm(); }
+
+    void disarm()
     {
         stopTimer();
         setVisible (false); // the pointer finds what lies under it again
+    }
+
+    bool isNearPress (juce::Point<float> at) const
+    {
+        return std::abs (at.x - pressAt.x) < tolerance && std::abs (at.y - pressAt.y) < tolerance;
     }
 
     // The framework's distance for presses of one multiple click, in either direction.

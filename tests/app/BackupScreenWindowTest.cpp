@@ -30,8 +30,12 @@ protected:
         return *d.getSelectedDevice();
     }
 
+    /** Event times as the display gives them: its clock need not agree with this machine's
+        (it ran 50 ms ahead under Xvfb), and the framework counts a double-click by these. */
+    static juce::int64 displayTime() { return juce::Time::currentTimeMillis() + 250; }
+
     /** The window gets the left button pressed and released at `at` (window coordinates) as
-        from the display, at event time `time`: the framework counts a double-click by these. */
+        from the display, at event time `time`. */
     void pressAndRelease (juce::Point<float> at, juce::int64 time)
     {
         auto* peer = window->getPeer();
@@ -107,16 +111,16 @@ TEST_P (DoubleClickOnBegin, ChoosesNothingInThePanelItOpens)
 
     // Shown once first, so that it has taken in the device's details (which tick options);
     // Cancel, far from Begin, closes it at once.
-    pressAndRelease (at, juce::Time::currentTimeMillis());
+    pressAndRelease (at, displayTime());
     ASSERT_TRUE (pumpUntil ([&] { return dialog().getShownBackupPanel() == panel; }, 3000));
-    pressAndRelease (centreInWindow (*panel->getCancelButton()), juce::Time::currentTimeMillis());
+    pressAndRelease (centreInWindow (*panel->getCancelButton()), displayTime());
     ASSERT_TRUE (pumpUntil ([&] { return dialog().getShownBackupPanel() == nullptr; }, 3000));
     ASSERT_FALSE (underBegin->getToggleState());
     const auto before = toggleStates (*panel);
 
     // A wide double-click interval keeps a loaded machine from splitting the two clicks.
     juce::MouseEvent::setDoubleClickTimeout (3000);
-    const auto now = juce::Time::currentTimeMillis();
+    const auto now = displayTime();
     pressAndRelease (at, now);
     // Begin's click reaches the dialog through the message loop, as the second press does.
     ASSERT_TRUE (pumpUntil ([&] { return dialog().getShownBackupPanel() == panel; }, 3000));
@@ -132,10 +136,10 @@ TEST_P (DoubleClickOnBegin, ChoosesNothingInThePanelItOpens)
 
     // Open again with one click; once the double-click interval is over, a click on the
     // same spot chooses what lies there.
-    pressAndRelease (at, juce::Time::currentTimeMillis());
+    pressAndRelease (at, displayTime());
     ASSERT_TRUE (pumpUntil ([&] { return dialog().getShownBackupPanel() == panel; }, 3000));
     ASSERT_TRUE (pumpUntil ([&] { return ! panel->isIgnoringOpeningClick(); }, 10000));
-    pressAndRelease (at, juce::Time::currentTimeMillis());
+    pressAndRelease (at, displayTime());
     pumpFor (100);
     EXPECT_TRUE (underBegin->getToggleState());
     clickComponent (*panel->getCancelButton());
