@@ -224,7 +224,7 @@ void DexlinDialog::endTimedOutBackup()
                                                                    : "\nNo file was written for this step.");
     juce::String epilogue;
     if (! writtenBackupFiles.isEmpty())
-        epilogue << "\nWritten before it:\n" << fewOf (writtenBackupFiles, "\n");
+        epilogue << "\nBackup files written before it:\n" << fewOf (writtenBackupFiles, "\n");
     if (! unasked.isEmpty())
         epilogue << "\nNever asked for: " << fewOf (unasked, ", ") << ".";
     endBackup (text, true, false, true, epilogue);

@@ -36,11 +36,9 @@ public:
         const auto mouse = juce::Desktop::getInstance().getMainMouseSource();
         if (mouse.isDragging())
             return; // a press still held is no finished click
+        // Shown from the keyboard long after the last press, the cover still lies on that
+        // press's spot for the interval; it takes at most one press there and goes.
         pressAt = mouse.getLastMouseDownPosition();
-        // Shown from the keyboard, or after the pointer has moved on: no further click of
-        // that press can follow.
-        if (! isNearPress (mouse.getScreenPosition()))
-            return;
         setBounds (panel.getLocalBounds());
         setVisible (true);
         toFront (false);

@@ -2,6 +2,7 @@
 // a double-click on Begin chooses nothing in the panel it opens, a retry shows on the
 // progress line, and the time-out box says what was and was not written.
 #include "SimulatedWindowFixture.h"
+#include <panels/KT4BackupDialog.h>
 #include <panels/dxPanel.h>
 
 namespace dexlin::test
@@ -172,7 +173,7 @@ TEST_F (BackupScreen, ARetryShowsAndTheTimeOutBoxSaysWhatWasAndWasNotWritten)
         driver.alertMatching ("Dexlin",
                               "Message timeout: Cab Banks\n"
                               "No file was written for this step.\n"
-                              "Written before it:\n"
+                              "Backup files written before it:\n"
                               "KT4-*-system.syx\n"
                               "Never asked for: Preset Banks.",
                               AlertIcon::info);
@@ -191,5 +192,41 @@ TEST_F (BackupScreen, ARetryShowsAndTheTimeOutBoxSaysWhatWasAndWasNotWritten)
     const auto files = received.findChildFiles (juce::File::findFiles, true, "*");
     ASSERT_EQ (files.size(), 1);
     EXPECT_TRUE (files[0].getFileName().matchesWildcard ("KT4-*-system.syx", false)) << files[0].getFileName();
+}
+
+// Two sets of KT4 preset banks, one step of 16 bank requests each, whose second bank is
+// never answered: the box names the partial file with the first bank, and what was never
+// asked, a step of several requests by its first and last.
+TEST_F (BackupScreen, TheTimeOutBoxNamesTheRestOfAStepOfManyRequestsAndTheStepsAfterIt)
+{
+    auto& device = connect ("kt4", "KT4");
+    const auto received = useReceiveFolder();
+    const auto bank2 = sim::makeFrame (0x08, 0x1C, { 1 });
+    setup->core.setRule ([bank2] (size_t, const Frame& f) {
+        sim::DeviceCore::Action a;
+        a.silent = f == bank2;
+        return a;
+    });
+
+    click ("btnBegin");
+    auto* panel = dynamic_cast<KT4BackupDialog*> (dialog().getShownBackupPanel());
+    ASSERT_TRUE (panel != nullptr && panel == device.getBackupPanel());
+    panel->buttonClicked (panel->getToggle ("backupSetsOfPresetBanksToggle"));
+    for (int i = 0; i < panel->getSetToggles().size(); ++i)
+        panel->getSetToggles()[i]->setToggleState (i < 2, juce::dontSendNotification);
+    {
+        ModalDriver driver;
+        driver.alertMatching ("Dexlin",
+                              "Message timeout: Preset Bank 2\n"
+                              "Partial backup file written to disk:\n"
+                              "KT4-*-preset-bank-1-partial.syx\n"
+                              "Never asked for: Preset Bank 3 to Preset Bank 16, Preset Bank 17 to Preset Bank 32.",
+                              AlertIcon::info);
+        ASSERT_TRUE (clickComponent (*panel->getOkayButton()));
+        EXPECT_TRUE (driver.runUntilDone (60000));
+        EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+    }
+    EXPECT_EQ (receivedOf (0x1C), 5u) << "bank 1 once, bank 2 four times";
+    EXPECT_EQ (received.findChildFiles (juce::File::findFiles, true, "*").size(), 1);
 }
 } // namespace dexlin::test

@@ -44,12 +44,12 @@ public:
     void removeListener() noexcept { listener = nullptr; }
     Listener* getListener() const noexcept { return listener; }
 
-    /** Called by whoever has just shown the panel. When a press of the mouse showed it, the
-        presses that would make a double or triple click of that one (near it and within
-        the double-click interval after it) are taken by the panel itself and do nothing:
-        the second click of a double-click on the button that opened the panel never
-        chooses whatever lies under the pointer in it. Presses anywhere else, and any press
-        once the interval is over, reach the panel's controls as always. */
+    /** Called by whoever has just shown the panel. The presses that would make a double or
+        triple click of the last press (near it, within the double-click interval after the
+        showing) are taken by the panel itself and do nothing: the second click of a
+        double-click on the button that opened the panel never chooses whatever lies under
+        the pointer in it. Presses anywhere else, and any press once the interval is over,
+        reach the panel's controls as always. */
     void ignorePressesOfOpeningClick();
     /** True while presses continuing the click that showed the panel are still ignored. */
     bool isIgnoringOpeningClick() const noexcept;
