@@ -97,7 +97,10 @@ void DexlinDialog::pollBackup()
             if (stepDone)
             {
                 stepDone = false;
-                const auto failure = saveReceivedFile (false);
+                juce::String written;
+                const auto failure = saveReceivedFile (false, &written);
+                if (failure.isEmpty())
+                    writtenBackupFiles.add (shownReceivedPath (written));
                 if (failure.isNotEmpty())
                 {
                     // The step's data is not on disk: the backup has failed, whatever follows.
@@ -125,7 +128,7 @@ void DexlinDialog::pollBackup()
                 ++retryCount;
             }
             else
-                endBackup ("Message timeout: " + stepDescription, true);
+                endTimedOutBackup();
         }
         else if (backupCancel && elapsedMs (cancelTime, now) > cancelGraceMs)
             endCancelledBackup();
@@ -139,10 +142,96 @@ void DexlinDialog::endCancelledBackup (bool connectionLost)
     if (connectionLost)
         endBackup ("The connection to the device was lost; the backup did not complete.", true, false, true);
     else
-        endBackup ("Backup has been cancelled.", true);
+        endBackup ("Backup has been cancelled.", true, false, true);
 }
 
-void DexlinDialog::endBackup (juce::String text, bool partial, bool warning, bool namePartialFile)
+juce::String DexlinDialog::shownReceivedPath (const juce::String& path)
+{
+    // Named as it lies in the receive folder, which the Show button opens.
+    const auto folder = getDirectory (Tab::receive);
+    if (juce::File::isAbsolutePath (path) && juce::File::isAbsolutePath (folder)
+        && juce::File (path).isAChildOf (juce::File (folder)))
+        return juce::File (path).getRelativePathFrom (juce::File (folder));
+    return path;
+}
+
+namespace
+{
+/** Some names, one to a line or in one line, and how many more there are beyond the first few. */
+juce::String fewOf (const juce::StringArray& names, const juce::String& separator)
+{
+    constexpr int shownAtMost = 6;
+    juce::StringArray shown;
+    for (int i = 0; i < names.size() && i < shownAtMost; ++i)
+        shown.add (names[i]);
+    auto text = shown.joinIntoString (separator);
+    if (names.size() > shownAtMost)
+        text << separator << "and " << (names.size() - shownAtMost) << " more";
+    return text;
+}
+} // namespace
+
+juce::StringArray DexlinDialog::takeUnaskedBackupSteps()
+{
+    // The device hands out its steps one request at a time; those it still holds were never
+    // asked of the device. A step of several requests is named by the first and last of them
+    // ("Preset Bank 17 to Preset Bank 32"), or by what they share ("Bank B" for "Bank B,
+    // patch 128 (1 of 128)" and so on).
+    juce::StringArray steps;
+    if (selectedDevice == nullptr)
+        return steps;
+    const auto head = [] (const juce::String& d) {
+        return d.upToFirstOccurrenceOf (", ", false, false).upToFirstOccurrenceOf (": ", false, false);
+    };
+    juce::String prefix, file, description, first, last;
+    double progress = 0.0;
+    bool done = false;
+    int inStep = 0;
+    const auto addStep = [&] {
+        if (inStep == 1 || first == last)
+            steps.add (first);
+        else if (head (first) == head (last) && head (first) != first)
+            steps.add (head (first));
+        else
+            steps.add (first + " to " + last);
+        inStep = 0;
+    };
+    // Bounded: a family never holds more than a few thousand requests.
+    for (int n = 0; n < 100000; ++n)
+    {
+        auto request = selectedDevice->nextBackupRequest (prefix, file, description, progress, done);
+        if (request == nullptr)
+            break;
+        if (inStep++ == 0)
+            first = description;
+        last = description;
+        if (done)
+            addStep();
+    }
+    if (inStep > 0)
+        addStep();
+    return steps;
+}
+
+void DexlinDialog::endTimedOutBackup()
+{
+    // What the backup did and did not write, besides the step's own partial file.
+    const auto unasked = takeUnaskedBackupSteps();
+    const bool keepsBytes = ! receiveBuffer.isEmpty() || (backupRequest != nullptr && backupRequest->getReplyCount() > 0);
+    juce::String text = "Message timeout: " + stepDescription;
+    if (! keepsBytes)
+        text << (writtenBackupFiles.isEmpty() && unasked.isEmpty() ? "\nNo file was written."
+                                                                   : "\nNo file was written for this step.");
+    juce::String epilogue;
+    if (! writtenBackupFiles.isEmpty())
+        epilogue << "\nBackup files written before it:\n" << fewOf (writtenBackupFiles, "\n");
+    if (! unasked.isEmpty())
+        epilogue << "\nNever asked for: " << fewOf (unasked, ", ") << ".";
+    endBackup (text, true, false, true, epilogue);
+}
+
+void DexlinDialog::endBackup (juce::String text, bool partial, bool warning, bool namePartialFile,
+                              const juce::String& epilogue)
 {
     // A step ended before its request completed keeps the whole messages that request
     // brought, as it keeps those of the step's earlier requests: they go into the partial
@@ -156,15 +245,7 @@ void DexlinDialog::endBackup (juce::String text, bool partial, bool warning, boo
         juce::String written;
         const auto failure = saveReceivedFile (true, &written);
         if (failure.isEmpty() && namePartialFile)
-        {
-            // Named as it lies in the receive folder, which the Show button opens.
-            auto shown = written;
-            const auto folder = getDirectory (Tab::receive);
-            if (juce::File::isAbsolutePath (written) && juce::File::isAbsolutePath (folder)
-                && juce::File (written).isAChildOf (juce::File (folder)))
-                shown = juce::File (written).getRelativePathFrom (juce::File (folder));
-            text << "\nPartial backup file written to disk:\n" << shown;
-        }
+            text << "\nPartial backup file written to disk:\n" << shownReceivedPath (written);
         else if (failure.isEmpty())
             text << "\nPartial backup file written to disk.";
         else
@@ -175,6 +256,7 @@ void DexlinDialog::endBackup (juce::String text, bool partial, bool warning, boo
     }
     receiveBuffer.reset();
     running = false;
+    text << epilogue;
     if (warning)
         showWarning (text);
     else
@@ -348,6 +430,8 @@ void DexlinDialog::showBackupPanel (dxBackupPanel* panel)
     panel->setListener (this);
     addAndMakeVisible (panel);
     panel->toFront (true);
+    // Begin is under the pointer's place in the panel: a double-click must not choose there.
+    panel->ignorePressesOfOpeningClick();
     setMainControlsVisible (false);
 }
 
@@ -390,6 +474,7 @@ void DexlinDialog::panelOkayClicked()
         retryPending = false;
         retryCount = 0;
         backupCancel = false;
+        writtenBackupFiles.clear();
         selectedDevice->beginBackup();
         requestNextBackupStep();
         running = backupRequest != nullptr;

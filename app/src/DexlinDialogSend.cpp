@@ -177,6 +177,8 @@ void DexlinDialog::beginClicked()
         panel->setListener (this);
         addAndMakeVisible (panel);
         panel->toFront (true);
+        // Begin is under the pointer's place in the panel: a double-click must not choose there.
+        panel->ignorePressesOfOpeningClick();
         setMainControlsVisible (false);
         repaint();
         return;
@@ -418,6 +420,10 @@ void DexlinDialog::updateProgress()
     else if (tab == Tab::receive && running)
     {
         label = "Now receiving: " + stepDescription;
+        // A failed attempt is asked again, up to three times, 1.5 s after it ended: the
+        // line says so, or it would stand still for up to four time-outs.
+        if (retryCount > 0)
+            label << " (retry " << retryCount << " of 3)";
         if (backupCancel)
             label << " (Cancel pending)";
         if (stepProgress >= 0.0)
@@ -429,6 +435,9 @@ void DexlinDialog::updateProgress()
     {
         percentage = false;
         label = "Waiting for the device to finish sending...";
+        // A long answer may go on for many minutes: the count shows that it still comes.
+        const auto arrived = midi->getWithdrawnAnswerMessageCount();
+        label << " (" << arrived << (arrived == 1 ? " message" : " messages") << " received)";
     }
 
     // The bar repaints itself when what it shows changes; an unchanged bar is left alone,
@@ -532,7 +541,7 @@ bool DexlinDialog::cancelTransferForQuit()
     // does, what the finished requests brought going into the partial file, and its box
     // saying whether that file was written.
     if (backupRequest != nullptr)
-        endBackup ("Backup has been cancelled.", true);
+        endBackup ("Backup has been cancelled.", true, false, true);
     return true;
 }
 

@@ -307,6 +307,7 @@ void DexlinDialog::showFirmwarePanel()
     firmwarePanel = std::move (panel);
     addAndMakeVisible (firmwarePanel.get());
     firmwarePanel->toFront (true);
+    firmwarePanel->ignorePressesOfOpeningClick();
     firmwarePanel->grabKeyboardFocus();
     setMainControlsVisible (false);
     repaint();

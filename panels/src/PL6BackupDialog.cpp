@@ -1,5 +1,7 @@
 #include <panels/PL6BackupDialog.h>
 
+#include <algorithm>
+
 namespace dexlin
 {
 namespace
@@ -172,6 +174,15 @@ bool PL6BackupDialog::handleOkay()
 {
     PL6BackupOptions o;
     getOptions (o);
+    // The panel opens with no choice made; OK then would start a backup of nothing, and the
+    // panel would close without a word.
+    const juce::Button* choiceToggles[] = { unitToggle, presetBankToggle, presetToggle, currentPresetToggle };
+    const auto anyChoice = std::any_of (std::begin (choiceToggles), std::end (choiceToggles),
+                                        [] (const juce::Button* t) { return t != nullptr; });
+    const auto chosen = std::any_of (std::begin (choiceToggles), std::end (choiceToggles),
+                                     [] (const juce::Button* t) { return t != nullptr && t->getToggleState(); });
+    if (anyChoice && ! chosen)
+        return refuse ("Please choose what to back up.");
     if (unitToggle != nullptr && unitToggle->getToggleState() && ! o.allPresetBanks && ! o.systemSettings)
         return refuse ("Please choose one or more options under \"Back up the PL6.\"");
     if (o.singlePresetBank && o.presetBankIndex == -1)

@@ -14,6 +14,71 @@ const juce::XmlElement* skinSection (SkinManager* skin, const juce::String& name
         return nullptr;
     return skin->getSkinXml()->getChildByName (name);
 }
+
+/** An invisible cover over a panel just shown by a click. The framework counts a press as
+    the second (or third) of a multiple click when it comes within the double-click interval
+    of the one before and within a few pixels of it; this cover is hit only there, for that
+    long after the panel showed, so such a press lands on it and not on a control of the
+    panel. The press times the framework keeps come from the display's clock, which need not
+    agree with this machine's to the millisecond: the interval is counted from the showing. */
+class OpeningClickGuard : public juce::Component,
+                          private juce::Timer
+{
+public:
+    OpeningClickGuard()
+    {
+        setWantsKeyboardFocus (false);
+        setMouseClickGrabsKeyboardFocus (false);
+    }
+
+    void arm (juce::Component& panel)
+    {
+        const auto mouse = juce::Desktop::getInstance().getMainMouseSource();
+        if (mouse.isDragging())
+            return; // a press still held is no finished click
+        // Shown from the keyboard long after the last press, the cover still lies on that
+        // press's spot for the interval; it takes at most one press there and goes.
+        pressAt = mouse.getLastMouseDownPosition();
+        setBounds (panel.getLocalBounds());
+        setVisible (true);
+        toFront (false);
+        startTimer (juce::MouseEvent::getDoubleClickTimeout());
+    }
+
+    bool isArmed() const noexcept { return isVisible(); }
+
+    bool hitTest (int x, int y) override { return isNearPress (localPointToGlobal (juce::Point<int> (x, y)).toFloat()); }
+
+    void mouseDown (const juce::MouseEvent& e) override
+    {
+        if (e.getNumberOfClicks() > 1)
+        {
+            // A further press of the same sequence (a triple click) is taken too.
+            pressAt = e.source.getLastMouseDownPosition();
+            startTimer (juce::MouseEvent::getDoubleClickTimeout());
+        }
+        else
+            disarm(); // a click of its own after all: lost, but the next one goes through
+    }
+
+private:
+    void timerCallback() override { disarm(); }
+
+    void disarm()
+    {
+        stopTimer();
+        setVisible (false); // the pointer finds what lies under it again
+    }
+
+    bool isNearPress (juce::Point<float> at) const
+    {
+        return std::abs (at.x - pressAt.x) < tolerance && std::abs (at.y - pressAt.y) < tolerance;
+    }
+
+    // The framework's distance for presses of one multiple click, in either direction.
+    static constexpr float tolerance = 8.0f;
+    juce::Point<float> pressAt;
+};
 } // namespace
 
 dxPanel::dxPanel()
@@ -22,7 +87,24 @@ dxPanel::dxPanel()
     setBounds (250, 50, 550, 465);
 }
 
+dxPanel::~dxPanel() = default;
+
 void dxPanel::paint (juce::Graphics& g) { g.fillAll (juce::Colour (backgroundColour)); }
+
+void dxPanel::ignorePressesOfOpeningClick()
+{
+    if (openingClickGuard == nullptr)
+    {
+        openingClickGuard = std::make_unique<OpeningClickGuard>();
+        addChildComponent (openingClickGuard.get());
+    }
+    static_cast<OpeningClickGuard&> (*openingClickGuard).arm (*this);
+}
+
+bool dxPanel::isIgnoringOpeningClick() const noexcept
+{
+    return openingClickGuard != nullptr && static_cast<const OpeningClickGuard&> (*openingClickGuard).isArmed();
+}
 
 //==============================================================================
 dxBackupPanel::dxBackupPanel() = default;

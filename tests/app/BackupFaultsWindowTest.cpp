@@ -134,10 +134,11 @@ protected:
         ASSERT_TRUE (clickComponent (*panel->getOkayButton()));
     }
 
+    // "*" in the end text stands for any text (the stamp in a file name).
     void backUpAndSee (const juce::String& endText, int timeoutMs = 90000)
     {
         ModalDriver driver;
-        driver.alert ("Dexlin", endText, AlertIcon::info);
+        driver.alertMatching ("Dexlin", endText, AlertIcon::info);
         startBackup();
         EXPECT_TRUE (driver.runUntilDone (timeoutMs));
         EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
@@ -211,10 +212,12 @@ TEST_P (BackupFaults, ARetryAfterASilentAttemptWritesTheSameFileAndACancelKeepsT
     auto* progress = widget<TVXProgressBar> ("progressBar");
     ASSERT_NE (progress, nullptr);
     const auto partialFolder = useReceiveFolder ("cancelled");
+    const auto partialName = juce::String (row.fileName).replace (".syx", "-partial.syx");
     setup->core.setReplyGapUs (row.replyGapUs);
     {
         ModalDriver driver;
-        driver.alert ("Dexlin", "Backup has been cancelled.\nPartial backup file written to disk.", AlertIcon::info);
+        driver.alertMatching ("Dexlin", "Backup has been cancelled.\nPartial backup file written to disk:\n" + partialName,
+                              AlertIcon::info);
         startBackup();
         ASSERT_TRUE (pumpUntil ([&] { return progress->progress >= 0.4; }, 60000));
         click ("btnCancel");
@@ -222,7 +225,6 @@ TEST_P (BackupFaults, ARetryAfterASilentAttemptWritesTheSameFileAndACancelKeepsT
         EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
     }
     EXPECT_FALSE (d.isBusy());
-    const auto partialName = juce::String (row.fileName).replace (".syx", "-partial.syx");
     const auto partial = onlyFile (partialFolder, partialName);
     const auto frames = fixture::framesIn (partial);
     EXPECT_GE ((double) frames.size(), 0.4 * (double) answer.size());
@@ -250,7 +252,7 @@ TEST_P (ShortAnswer, IsRetriedAndEndsWithTheTimeOutTextNotAsComplete)
         return std::vector<Frame> (answer.begin(), answer.end() - 1);
     });
     const auto received = useReceiveFolder();
-    backUpAndSee ("Message timeout: Preset Bank C\nPartial backup file written to disk.");
+    backUpAndSee ("Message timeout: Preset Bank C\nPartial backup file written to disk:\nPL6-*-bank-C-partial.syx");
     EXPECT_EQ (receivedOf (function), 4u);
     const auto partial = onlyFile (received, juce::String (row.fileName).replace (".syx", "-partial.syx"));
     EXPECT_TRUE (partial == bytesOfFrames (answer, answer.size() - 1));

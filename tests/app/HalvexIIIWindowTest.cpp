@@ -483,7 +483,8 @@ TEST_F (HalvexIIIWindow, CloseAndOkDuringABankBackupWritesWhatArrivedAsThePartia
         ModalDriver driver;
         driver.alert ("Dexlin", "Closing the application will cancel the current transfer.\nDo you want to close?",
                       AlertIcon::warning, "OK")
-            .alert ("Dexlin", "Backup has been cancelled.\nPartial backup file written to disk.", AlertIcon::info);
+            .alertMatching ("Dexlin", "Backup has been cancelled.\nPartial backup file written to disk:\nIII*-bank-A-partial.syx",
+                            AlertIcon::info);
         EXPECT_TRUE (d.confirmClose());
         EXPECT_TRUE (driver.allStepsDone());
         EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");

@@ -678,7 +678,8 @@ TEST_F (KT4Window, CancelInTheMiddleOfTheAllBanksRequestEndsAtOnceAndTheNextBack
     ASSERT_NE (progress, nullptr);
     {
         ModalDriver driver;
-        driver.alert ("Dexlin", "Backup has been cancelled.\nPartial backup file written to disk.", AlertIcon::info);
+        driver.alertMatching ("Dexlin", "Backup has been cancelled.\nPartial backup file written to disk:\nKT4-*-All-Preset-Banks-partial.syx",
+                              AlertIcon::info);
         begin();
         ASSERT_TRUE (pumpUntil ([&] { return progress->progress * 33792.0 >= 1000.0; }, 60000));
         EXPECT_LT (progress->progress, 0.5);
@@ -699,9 +700,18 @@ TEST_F (KT4Window, CancelInTheMiddleOfTheAllBanksRequestEndsAtOnceAndTheNextBack
     // waits until the line is free.
     auto* waiting = widget<juce::Label> ("labelProgress");
     ASSERT_NE (waiting, nullptr);
-    // The label shows the cancel's text until the next tick puts this one in its place.
-    EXPECT_TRUE (pumpUntil ([&] { return waiting->isVisible() && waiting->getText() == "Waiting for the device to finish sending..."; }, 3000));
-    EXPECT_EQ (waiting->getText(), "Waiting for the device to finish sending...");
+    // The label shows the cancel's text until the next tick puts this one in its place. It
+    // counts the messages still coming, so that a long wait is seen to move.
+    const auto arrivedSoFar = [&] {
+        const juce::String head = "Waiting for the device to finish sending... (";
+        const auto text = waiting->getText();
+        return waiting->isVisible() && text.startsWith (head) && text.endsWith (" messages received)")
+                   ? text.substring (head.length()).getIntValue()
+                   : -1;
+    };
+    ASSERT_TRUE (pumpUntil ([&] { return arrivedSoFar() > 0; }, 3000)) << waiting->getText();
+    const auto first = arrivedSoFar();
+    EXPECT_TRUE (pumpUntil ([&] { return arrivedSoFar() > first; }, 5000)) << waiting->getText();
     EXPECT_FALSE (widget ("btnBegin")->isEnabled());
     snapshot ("simulated-kt4-backup-waiting-for-the-line.png");
 
@@ -787,7 +797,8 @@ TEST_F (KT4Window, ABankSetCancelledWhileABankGoesUnansweredIsNamedAfterTheLastB
         panel->getSetToggles()[i]->setToggleState (i == 0, juce::dontSendNotification);
     {
         ModalDriver driver;
-        driver.alert ("Dexlin", "Backup has been cancelled.\nPartial backup file written to disk.", AlertIcon::info);
+        driver.alertMatching ("Dexlin", "Backup has been cancelled.\nPartial backup file written to disk:\nKT4-*-preset-bank-14-partial.syx",
+                              AlertIcon::info);
         ASSERT_TRUE (clickComponent (*panel->getOkayButton()));
         ASSERT_TRUE (pumpUntil ([&] {
             for (auto& r : setup->core.getReceived())

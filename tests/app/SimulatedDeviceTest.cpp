@@ -451,7 +451,7 @@ TEST_F (SimulatedWindow, BackupStepsLandInTheReceiveFolderWithPartialsAndTimeout
     setup->core.clearReceived();
     {
         ModalDriver driver;
-        driver.alert ("Dexlin", "Message timeout: Cut short\nPartial backup file written to disk.", AlertIcon::info);
+        driver.alert ("Dexlin", "Message timeout: Cut short\nPartial backup file written to disk:\nTEST-cut-partial.syx", AlertIcon::info);
         const auto start = juce::Time::getMillisecondCounter();
         click ("btnBegin");
         d.panelOkayClicked();
@@ -490,7 +490,7 @@ TEST_F (SimulatedWindow, BackupStepsLandInTheReceiveFolderWithPartialsAndTimeout
     setup->core.setReplyDelayMs (400);
     {
         ModalDriver driver;
-        driver.alert ("Dexlin", "Backup has been cancelled.\nPartial backup file written to disk.", AlertIcon::info);
+        driver.alert ("Dexlin", "Backup has been cancelled.\nPartial backup file written to disk:\nTEST-cancel-partial.syx", AlertIcon::info);
         click ("btnBegin");
         d.panelOkayClicked();
         ASSERT_TRUE (d.isBusy());

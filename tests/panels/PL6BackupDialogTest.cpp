@@ -63,8 +63,9 @@ TEST_F (PL6Backup, NothingChosenAfterLoadingAndChoicesMoveTheEnabledControls)
     presetSpin->showValue (13);
     EXPECT_EQ (presetSpin->getText(), "B6");
 
-    // OK with nothing chosen is accepted; the backup has no step.
-    EXPECT_TRUE (pressOkay ({}));
+    // OK with nothing chosen says what to do, and the panel stays: a backup of nothing
+    // would close it without a word.
+    EXPECT_FALSE (pressOkay ("Please choose what to back up."));
     PL6BackupOptions o;
     panel->getOptions (o);
     EXPECT_FALSE (o.allPresetBanks || o.systemSettings || o.singlePresetBank || o.singlePreset || o.editBuffer);

@@ -222,7 +222,17 @@ private:
     void endCancelledBackup (bool connectionLost = false);
     /** Ends the backup with one box; `partial`: the unfinished step's bytes are written
         first; `namePartialFile`: the box says which file holds them. */
-    void endBackup (juce::String text, bool partial, bool warning = false, bool namePartialFile = false);
+    void endBackup (juce::String text, bool partial, bool warning = false, bool namePartialFile = false,
+                    const juce::String& epilogue = {});
+    /** Ends the backup after the last retry of a request failed: the box names the partial
+        file, or says that nothing of the step was written, and lists the files this backup
+        wrote before and the steps it never asked for. */
+    void endTimedOutBackup();
+    /** The steps the device still holds for the running backup, named for the box; the device
+        holds none afterwards. */
+    juce::StringArray takeUnaskedBackupSteps();
+    /** A path in the receive folder as the boxes name it: relative to that folder. */
+    juce::String shownReceivedPath (const juce::String& path);
     /** The box after a send cut off by the loss of the device or its port: the transfer did
         not complete, and what the family says of an interrupted transfer of this kind. */
     juce::String lostTransferText() const;
@@ -332,6 +342,8 @@ private:
     // The names given with the last request whose replies are in the receive buffer: a
     // partial file is named for what it holds.
     juce::String heldFileName, heldItemPrefix;
+    // The files the running backup has written whole, as the boxes name them.
+    juce::StringArray writtenBackupFiles;
 
     // Quit.
     bool holdNotices = false;

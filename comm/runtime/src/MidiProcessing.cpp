@@ -279,6 +279,7 @@ void MidiProcessing::putStandInFor (const SysExRequest& leaving)
     next->markSent();
     standIn = std::move (next);
     currentRequest = standIn.get();
+    withdrawnAnswerMessages = 0;
     finishingWithdrawn = true;
 }
 
@@ -397,6 +398,8 @@ bool MidiProcessing::processIncoming()
 
         for (auto& m : batch)
         {
+            if (finishingWithdrawn && m.isSysEx())
+                ++withdrawnAnswerMessages;
             // Only SysEx reaches a matcher; the matcher of the message's generation
             // decides, and may raise the expected count of the request in flight.
             if (matchIncomingReply (currentRequest, m) && currentRequest != nullptr)

@@ -30,7 +30,7 @@ public:
     static constexpr juce::uint32 backgroundColour = 0xffd2d2d2;
 
     dxPanel();
-    ~dxPanel() override = default;
+    ~dxPanel() override;
 
     void paint (juce::Graphics& g) override;
 
@@ -44,10 +44,22 @@ public:
     void removeListener() noexcept { listener = nullptr; }
     Listener* getListener() const noexcept { return listener; }
 
+    /** Called by whoever has just shown the panel. The presses that would make a double or
+        triple click of the last press (near it, within the double-click interval after the
+        showing) are taken by the panel itself and do nothing: the second click of a
+        double-click on the button that opened the panel never chooses whatever lies under
+        the pointer in it. Presses anywhere else, and any press once the interval is over,
+        reach the panel's controls as always. */
+    void ignorePressesOfOpeningClick();
+    /** True while presses continuing the click that showed the panel are still ignored. */
+    bool isIgnoringOpeningClick() const noexcept;
+
 protected:
     Listener* listener = nullptr;
 
 private:
+    std::unique_ptr<juce::Component> openingClickGuard;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (dxPanel)
 };
 

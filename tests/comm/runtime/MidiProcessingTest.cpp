@@ -248,6 +248,9 @@ TEST (CommunicationWithdrawal, LateAnswersOfAWithdrawnRequestReachNoLaterRequest
     }
     EXPECT_EQ (first->getReplyCount(), kept);
     EXPECT_FALSE (rig.comm->isFinishingWithdrawnAnswer());
+    // What came meanwhile is counted, for the screen to show that the wait moves: the rest
+    // of the withdrawn answer, and nothing of the next.
+    EXPECT_EQ (rig.comm->getWithdrawnAnswerMessageCount(), 200 - (int) kept);
     const auto received = rig.core.getReceived();
     ASSERT_EQ (received.size(), 2u); // the queued one never went out
     EXPECT_EQ (received[1].bytes[6], 3);

@@ -64,6 +64,20 @@ void ModalDriver::alertShown (const AlertBox& box, juce::AlertWindow& window)
 ModalDriver& ModalDriver::alert (const juce::String& title, const juce::String& text, AlertIcon icon,
                                  const juce::String& pressButton)
 {
+    return alertWhere (title, text, [text] (const juce::String& shown) { return shown == text; }, icon, pressButton);
+}
+
+ModalDriver& ModalDriver::alertMatching (const juce::String& title, const juce::String& pattern, AlertIcon icon,
+                                         const juce::String& pressButton)
+{
+    return alertWhere (title, pattern, [pattern] (const juce::String& shown) { return shown.matchesWildcard (pattern, false); },
+                       icon, pressButton);
+}
+
+ModalDriver& ModalDriver::alertWhere (const juce::String& title, const juce::String& text,
+                                      std::function<bool (const juce::String&)> textFits, AlertIcon icon,
+                                      const juce::String& pressButton)
+{
     steps.push_back ({ "alert \"" + title + "\": " + text, [=] (juce::Component& modal, juce::String& failure) {
                           auto* window = dynamic_cast<juce::AlertWindow*> (&modal);
                           if (window == nullptr)
@@ -72,7 +86,7 @@ ModalDriver& ModalDriver::alert (const juce::String& title, const juce::String& 
                               return false;
                           }
                           const auto& p = window->getProperties();
-                          if (p[alertProperty::title].toString() != title || p[alertProperty::text].toString() != text
+                          if (p[alertProperty::title].toString() != title || ! textFits (p[alertProperty::text].toString())
                               || (int) p[alertProperty::icon] != (int) icon)
                               failure = "alert differs: \"" + p[alertProperty::title].toString() + "\": "
                                         + p[alertProperty::text].toString() + " icon "

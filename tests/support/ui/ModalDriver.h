@@ -23,6 +23,10 @@ public:
     /** An alert with this title and text (and icon) will be shown: press the button of that text. */
     ModalDriver& alert (const juce::String& title, const juce::String& text, AlertIcon icon,
                         const juce::String& pressButton = "OK");
+    /** The same for an alert whose text matches `pattern`, where "*" stands for any text (a
+        time stamp in a file name, say). */
+    ModalDriver& alertMatching (const juce::String& title, const juce::String& pattern, AlertIcon icon,
+                                const juce::String& pressButton = "OK");
     /** Inside the modal component on top: click the child of this component name or ID. */
     ModalDriver& click (const juce::String& childName);
     /** A file chooser of the framework's own is on top: choose this file. */
@@ -50,6 +54,9 @@ private:
         std::function<bool (juce::Component& modal, juce::String& failure)> run;
     };
 
+    ModalDriver& alertWhere (const juce::String& title, const juce::String& text,
+                             std::function<bool (const juce::String&)> textFits, AlertIcon icon,
+                             const juce::String& pressButton);
     void timerCallback() override;
     void alertShown (const AlertBox& box, juce::AlertWindow& window) override;
 

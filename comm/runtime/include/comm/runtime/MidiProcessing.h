@@ -95,6 +95,9 @@ public:
         holds after a request answered in items (a preset, a bank, a cab, a system dump) timed
         out: its answer may still come, late or after a pause, and goes nowhere else. */
     bool isFinishingWithdrawnAnswer() const noexcept { return finishingWithdrawn.load(); }
+    /** The SysEx messages that have come in since the last withdrawal of a request in flight
+        while the rest of its answer was taken in (any thread). */
+    int getWithdrawnAnswerMessageCount() const noexcept { return withdrawnAnswerMessages.load(); }
     /** Called on the message thread soon after a request in flight ended (complete, timed out
         or dropped unsent), so that its owner need not poll for it. Message thread only. */
     std::function<void()> onRequestEnded;
@@ -163,6 +166,7 @@ private:
     juce::WaitableEvent withdrawn;
     std::unique_ptr<SysExRequest> standIn; // communication thread only
     std::atomic<bool> finishingWithdrawn { false }; // a stand-in exists
+    std::atomic<int> withdrawnAnswerMessages { 0 }; // SysEx taken in while a stand-in exists
     EndRelay endRelay { *this };
 
     juce::CriticalSection presentLock;

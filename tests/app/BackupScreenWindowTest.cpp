@@ -1,0 +1,232 @@
+// What the screen shows of a backup, through the real window against the simulated device:
+// a double-click on Begin chooses nothing in the panel it opens, a retry shows on the
+// progress line, and the time-out box says what was and was not written.
+#include "SimulatedWindowFixture.h"
+#include <panels/KT4BackupDialog.h>
+#include <panels/dxPanel.h>
+
+namespace dexlin::test
+{
+namespace
+{
+class BackupScreen : public SimulatedWindow
+{
+protected:
+    // The backup panels and Begin where the program ships them.
+    void loadSkinInto (SkinManager& s) override { ASSERT_TRUE (loadShippedSkin (s)); }
+
+    void TearDown() override
+    {
+        juce::MouseEvent::setDoubleClickTimeout (400);
+        SimulatedWindow::TearDown();
+    }
+
+    dxDevice& connect (const char* family, const char* menuItem)
+    {
+        auto& d = open (family);
+        d.showTab (DexlinDialog::Tab::receive);
+        EXPECT_TRUE (pumpUntil ([this] { return portsListed(); }, 8000));
+        choose ("btnDevice", menuItem);
+        EXPECT_TRUE (pumpUntil ([&] { return connectionSettled() && widget ("btnBegin")->isEnabled(); }, 10000));
+        return *d.getSelectedDevice();
+    }
+
+    /** Event times as the display gives them: its clock need not agree with this machine's
+        (it ran 50 ms ahead under Xvfb), and the framework counts a double-click by these. */
+    static juce::int64 displayTime() { return juce::Time::currentTimeMillis() + 250; }
+
+    /** The window gets the left button pressed and released at `at` (window coordinates) as
+        from the display, at event time `time`. */
+    void pressAndRelease (juce::Point<float> at, juce::int64 time)
+    {
+        auto* peer = window->getPeer();
+        ASSERT_NE (peer, nullptr);
+        const auto send = [&] (juce::ModifierKeys mods, juce::int64 t) {
+            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, mods,
+                                    juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, t);
+        };
+        send ({}, time); // the pointer comes there first
+        send (juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), time);
+        send ({}, time + 1);
+    }
+
+    juce::Point<float> centreInWindow (juce::Component& c)
+    {
+        return window->getLocalPoint (&c, c.getLocalBounds().getCentre()).toFloat();
+    }
+
+    static std::vector<bool> toggleStates (juce::Component& panel)
+    {
+        std::vector<bool> states;
+        for (auto* child : panel.getChildren())
+            if (auto* t = dynamic_cast<juce::ToggleButton*> (child))
+                states.push_back (t->getToggleState());
+        return states;
+    }
+
+    /** Pumps until `done`, noting every text the progress line shows meanwhile. */
+    bool watchProgressLine (juce::StringArray& seen, const std::function<bool()>& done, int timeoutMs)
+    {
+        return pumpUntil ([&] {
+            if (auto* label = widget<juce::Label> ("labelProgress"); label != nullptr && label->isVisible())
+                seen.addIfNotAlreadyThere (label->getText());
+            return done();
+        }, timeoutMs);
+    }
+};
+
+struct DoubleClickRow
+{
+    const char* family;
+    const char* menuItem;
+};
+
+std::ostream& operator<< (std::ostream& o, const DoubleClickRow& row) { return o << row.family; }
+
+class DoubleClickOnBegin : public BackupScreen, public ::testing::WithParamInterface<DoubleClickRow>
+{
+};
+} // namespace
+
+// The first click of a double-click on Begin opens the panel under the pointer; the second
+// would tick whatever choice lies there (the KT4's single preset instead of the whole unit,
+// the Halvex II XL's edit buffer). It chooses nothing; a click elsewhere goes through at
+// once, and a click on that same spot does once the double-click is over.
+TEST_P (DoubleClickOnBegin, ChoosesNothingInThePanelItOpens)
+{
+    const auto& row = GetParam();
+    auto& device = connect (row.family, row.menuItem);
+    auto* panel = device.getBackupPanel();
+    ASSERT_NE (panel, nullptr);
+    auto* begin = widget ("btnBegin");
+    const auto at = centreInWindow (*begin);
+
+    // The panel is not shown yet, but its place is fixed: find the choice under Begin.
+    juce::ToggleButton* underBegin = nullptr;
+    const auto inPanel = (at - window->getLocalPoint (&dialog(), panel->getPosition()).toFloat()).toInt();
+    for (auto* child : panel->getChildren())
+        if (auto* t = dynamic_cast<juce::ToggleButton*> (child); t != nullptr && t->getBounds().contains (inPanel))
+            underBegin = t;
+    ASSERT_NE (underBegin, nullptr) << "no choice of the panel lies under Begin";
+    ASSERT_NE (panel->getCancelButton(), nullptr);
+
+    // Shown once first, so that it has taken in the device's details (which tick options);
+    // Cancel, far from Begin, closes it at once.
+    pressAndRelease (at, displayTime());
+    ASSERT_TRUE (pumpUntil ([&] { return dialog().getShownBackupPanel() == panel; }, 3000));
+    pressAndRelease (centreInWindow (*panel->getCancelButton()), displayTime());
+    ASSERT_TRUE (pumpUntil ([&] { return dialog().getShownBackupPanel() == nullptr; }, 3000));
+    ASSERT_FALSE (underBegin->getToggleState());
+    const auto before = toggleStates (*panel);
+
+    // A wide double-click interval keeps a loaded machine from splitting the two clicks.
+    juce::MouseEvent::setDoubleClickTimeout (3000);
+    const auto now = displayTime();
+    pressAndRelease (at, now);
+    // Begin's click reaches the dialog through the message loop, as the second press does.
+    ASSERT_TRUE (pumpUntil ([&] { return dialog().getShownBackupPanel() == panel; }, 3000));
+    pressAndRelease (at, now + 100);
+    pumpFor (200);
+    EXPECT_EQ (toggleStates (*panel), before) << underBegin->getButtonText() << " was chosen by the second click";
+    EXPECT_FALSE (underBegin->getToggleState());
+    snapshot ((juce::String ("simulated-") + row.family + "-backup-after-double-click.png").toRawUTF8());
+
+    // Cancel, far from Begin, is no part of the double-click however soon it comes.
+    pressAndRelease (centreInWindow (*panel->getCancelButton()), now + 300);
+    EXPECT_TRUE (pumpUntil ([&] { return dialog().getShownBackupPanel() == nullptr; }, 3000));
+
+    // Open again with one click; once the double-click interval is over, a click on the
+    // same spot chooses what lies there.
+    pressAndRelease (at, displayTime());
+    ASSERT_TRUE (pumpUntil ([&] { return dialog().getShownBackupPanel() == panel; }, 3000));
+    ASSERT_TRUE (pumpUntil ([&] { return ! panel->isIgnoringOpeningClick(); }, 10000));
+    pressAndRelease (at, displayTime());
+    pumpFor (100);
+    EXPECT_TRUE (underBegin->getToggleState());
+    clickComponent (*panel->getCancelButton());
+    pumpFor (100);
+}
+
+INSTANTIATE_TEST_SUITE_P (Families, DoubleClickOnBegin,
+                          ::testing::Values (DoubleClickRow { "kt4", "KT4" }, DoubleClickRow { "halvex2xl", "Halvex II XL" }),
+                          [] (const ::testing::TestParamInfo<DoubleClickRow>& info) { return std::string (info.param.family); });
+
+// A whole-unit KT4 backup whose second step (all cab banks) is never answered: each retry
+// shows on the progress line, and the time-out box names what was written (the system
+// file), that nothing was written for this step, and the step never asked (the preset banks).
+TEST_F (BackupScreen, ARetryShowsAndTheTimeOutBoxSaysWhatWasAndWasNotWritten)
+{
+    auto& device = connect ("kt4", "KT4");
+    const auto received = useReceiveFolder();
+    setup->core.setRule ([] (size_t, const Frame& f) {
+        sim::DeviceCore::Action a;
+        a.silent = f.size() > 5 && f[5] == 0x44; // the cab bank request
+        return a;
+    });
+
+    click ("btnBegin");
+    auto* panel = dialog().getShownBackupPanel();
+    ASSERT_EQ (panel, device.getBackupPanel());
+    juce::StringArray seen;
+    {
+        ModalDriver driver;
+        driver.alertMatching ("Dexlin",
+                              "Message timeout: Cab Banks\n"
+                              "No file was written for this step.\n"
+                              "Backup files written before it:\n"
+                              "KT4-*-system.syx\n"
+                              "Never asked for: Preset Banks.",
+                              AlertIcon::info);
+        ASSERT_TRUE (clickComponent (*panel->getOkayButton()));
+        ASSERT_TRUE (watchProgressLine (seen, [&] { return seen.joinIntoString ("|").contains ("retry"); }, 30000));
+        snapshot ("simulated-kt4-backup-retry.png");
+        EXPECT_TRUE (watchProgressLine (seen, [&] { return driver.allStepsDone(); }, 60000));
+        EXPECT_TRUE (driver.runUntilDone (5000));
+        EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+    }
+    for (auto* text : { "Now receiving: Cab Banks", "Now receiving: Cab Banks (retry 1 of 3)",
+                        "Now receiving: Cab Banks (retry 2 of 3)", "Now receiving: Cab Banks (retry 3 of 3)" })
+        EXPECT_TRUE (seen.contains (text)) << text << " never shown; shown: " << seen.joinIntoString (" | ");
+    EXPECT_EQ (receivedOf (0x44), 4u);
+    EXPECT_EQ (receivedOf (0x1C), 0u) << "the preset banks were asked for";
+    const auto files = received.findChildFiles (juce::File::findFiles, true, "*");
+    ASSERT_EQ (files.size(), 1);
+    EXPECT_TRUE (files[0].getFileName().matchesWildcard ("KT4-*-system.syx", false)) << files[0].getFileName();
+}
+
+// Two sets of KT4 preset banks, one step of 16 bank requests each, whose second bank is
+// never answered: the box names the partial file with the first bank, and what was never
+// asked, a step of several requests by its first and last.
+TEST_F (BackupScreen, TheTimeOutBoxNamesTheRestOfAStepOfManyRequestsAndTheStepsAfterIt)
+{
+    auto& device = connect ("kt4", "KT4");
+    const auto received = useReceiveFolder();
+    const auto bank2 = sim::makeFrame (0x08, 0x1C, { 1 });
+    setup->core.setRule ([bank2] (size_t, const Frame& f) {
+        sim::DeviceCore::Action a;
+        a.silent = f == bank2;
+        return a;
+    });
+
+    click ("btnBegin");
+    auto* panel = dynamic_cast<KT4BackupDialog*> (dialog().getShownBackupPanel());
+    ASSERT_TRUE (panel != nullptr && panel == device.getBackupPanel());
+    panel->buttonClicked (panel->getToggle ("backupSetsOfPresetBanksToggle"));
+    for (int i = 0; i < panel->getSetToggles().size(); ++i)
+        panel->getSetToggles()[i]->setToggleState (i < 2, juce::dontSendNotification);
+    {
+        ModalDriver driver;
+        driver.alertMatching ("Dexlin",
+                              "Message timeout: Preset Bank 2\n"
+                              "Partial backup file written to disk:\n"
+                              "KT4-*-preset-bank-1-partial.syx\n"
+                              "Never asked for: Preset Bank 3 to Preset Bank 16, Preset Bank 17 to Preset Bank 32.",
+                              AlertIcon::info);
+        ASSERT_TRUE (clickComponent (*panel->getOkayButton()));
+        EXPECT_TRUE (driver.runUntilDone (60000));
+        EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+    }
+    EXPECT_EQ (receivedOf (0x1C), 5u) << "bank 1 once, bank 2 four times";
+    EXPECT_EQ (received.findChildFiles (juce::File::findFiles, true, "*").size(), 1);
+}
+} // namespace dexlin::test
