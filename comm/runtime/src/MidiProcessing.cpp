@@ -462,10 +462,14 @@ void MidiProcessing::checkPorts()
     if (elapsedMs (lastPortCheck, now) <= portCheckIntervalMs)
         return;
 
+    const bool inWasPresent = isInputPresent();
+    const bool outWasPresent = isOutputPresent();
     const bool inListed = ports.isInputListed();
     setInputPresent (inListed);
     const bool outListed = ports.isOutputListed();
     setOutputPresent (outListed);
+    if ((inWasPresent && ! inListed) || (outWasPresent && ! outListed))
+        ++portLosses;
 
     // A port that has gone brings no more of an answer the program withdrew: nothing is
     // left to wait for, also once a port of that name is back.

@@ -149,6 +149,29 @@ TEST_P (Communication, AnUnpluggedDeviceIsNoticedAndTakenUpAgainWhenItReturns)
     EXPECT_EQ (back->getState(), SysExRequestState::complete);
 }
 
+// The framework's MIDI ports never report that their device has gone, and a device back at
+// once keeps its names in every list; the port it returned on is a new one all the same.
+TEST (CommunicationOverFrameworkPorts, ADeviceGoneAndBackAtOnceIsNoticedAndTakenUpOnItsNewPorts)
+{
+    CommRig rig (Transport::midi);
+    rig.backend->setFailureReported (false);
+    ASSERT_TRUE (rig.connect());
+    ASSERT_TRUE (pumpUntil ([&] { return rig.comm->isOutputPresent() && rig.comm->isInputPresent(); }));
+    const auto losses = rig.comm->getPortLossCount();
+
+    rig.unplug();
+    rig.plugIn();
+    EXPECT_TRUE (pumpUntil ([&] { return rig.comm->getPortLossCount() != losses; }, 3000));
+    EXPECT_EQ (rig.comm->getPortLossCount(), losses + 1) << "one loss, however many checks follow";
+    EXPECT_TRUE (pumpUntil ([&] { return rig.comm->isOutputPresent() && rig.comm->isInputPresent(); }, 5000));
+
+    auto back = rig.request (0x08);
+    rig.comm->enqueueRequest (back.get());
+    ASSERT_TRUE (pumpUntil ([&] { return CommRig::ended (*back); }));
+    EXPECT_EQ (back->getState(), SysExRequestState::complete);
+    EXPECT_EQ (rig.comm->getPortLossCount(), losses + 1);
+}
+
 // The rest of a withdrawn answer can only come from a device that is there: whether the
 // port went before the request was withdrawn or after, the line is free again without
 // waiting out the answer's time-out.
