@@ -347,6 +347,9 @@ TEST_F (LostDeviceWindow, AnUnplugMidSendSaysTheTransferDidNotComplete)
         EXPECT_TRUE (d.getLoadedData().isEmpty());
         if (c.backAfterMs < 0)
         {
+            // A serial port still in the list until its next refresh opens, and is found dead
+            // at the next port check: the button may name it until then.
+            pumpUntil ([&] { return buttonLabel ("btnOutput") == "Select an Output Port"; }, 5000);
             EXPECT_EQ (buttonLabel ("btnOutput"), "Select an Output Port");
         }
         EXPECT_TRUE (widget ("btnDevice")->isEnabled());
