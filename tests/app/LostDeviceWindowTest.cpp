@@ -89,7 +89,7 @@ protected:
         return file;
     }
 
-    void cutOffBackup (const BackupCase& c, bool backWithinOneRefresh);
+    void cutOffBackup (const BackupCase& c, bool backWithinOneRefresh, int ticksHeldUpMs = 0);
 };
 
 /** Answers a box once the screen behind it has moved on from the transfer (or after 10 s),
@@ -166,14 +166,15 @@ const BackupCase backupCases[] = {
 
 /** A backup of that case cut off in the middle of its step by an unplug; when
     `backWithinOneRefresh`, the device is back at once, over ports that, as the framework's,
-    never report that their device has gone. */
-void LostDeviceWindow::cutOffBackup (const BackupCase& c, bool backWithinOneRefresh)
+    never report that their device has gone. `ticksHeldUpMs`: the message thread is busy
+    that long right after the cut, so that no tick sees the ports away before they are back. */
+void LostDeviceWindow::cutOffBackup (const BackupCase& c, bool backWithinOneRefresh, int ticksHeldUpMs)
 {
     auto& d = connect (c.family);
     ASSERT_TRUE (d.isConnected());
     // The framework's ports never report that their device has gone.
     setup->backend->setFailureReported (! backWithinOneRefresh);
-    const auto received = useReceiveFolder (c.family.simulated);
+    const auto received = useReceiveFolder ((juce::String (c.family.simulated) + (ticksHeldUpMs > 0 ? "-held" : "")).toRawUTF8());
     d.showTab (DexlinDialog::Tab::receive);
     pumpUntil ([&] { return widget ("btnBegin")->isEnabled(); }, 3000);
     click ("btnBegin");
@@ -198,6 +199,8 @@ void LostDeviceWindow::cutOffBackup (const BackupCase& c, bool backWithinOneRefr
     setup->unplug();
     if (backWithinOneRefresh)
         setup->plugIn(); // back before the port lists are read again: their names never change
+    if (ticksHeldUpMs > 0)
+        juce::Thread::sleep (ticksHeldUpMs);
     EXPECT_TRUE (pumpUntil ([&] { return ! d.isBusy(); }, 5000)) << "the backup still runs";
     EXPECT_TRUE (driver.runUntilDone (5000));
     EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
@@ -280,6 +283,11 @@ TEST_F (LostDeviceWindow, ADeviceGoneAndBackWithinOneRefreshMidBackupEndsItAsAnU
         comm.reset();
         setup.reset();
     }
+
+    // The ticks held up past two port checks: the ports were away and are back, and no tick
+    // saw them away.
+    SCOPED_TRACE ("ticks held up");
+    cutOffBackup (backupCases[1], true, 2500);
 }
 
 TEST_F (LostDeviceWindow, AnUnplugMidSendSaysTheTransferDidNotComplete)
