@@ -72,6 +72,8 @@ DexlinDialog::DexlinDialog (MidiProcessing* midiProcessing, SkinManager* skinMan
 {
     setDeviceInUseNotifier (&deviceNotifier);
     onlineCheckMark.values[2] = 10000;
+    if (midi != nullptr)
+        seenPortLosses = midi->getPortLossCount();
 
     loadSettings();
     loadSkin (skin);

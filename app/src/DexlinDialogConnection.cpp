@@ -55,7 +55,12 @@ void DexlinDialog::timerCallback()
 
     if (midi != nullptr)
     {
-        const bool ready = devicePortsReady();
+        // A port found gone and reopened between two ticks (the ticks held up) reads as
+        // present again: the connection was lost all the same, and is taken as lost once.
+        const auto losses = midi->getPortLossCount();
+        const bool lostMeanwhile = losses != seenPortLosses;
+        seenPortLosses = losses;
+        const bool ready = devicePortsReady() && ! lostMeanwhile;
         const auto model = selectedModelId;
 
         updateStepLabels();

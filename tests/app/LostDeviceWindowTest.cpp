@@ -25,6 +25,14 @@ struct Family
     bool portsByHand = false; // a serial line: the ports are chosen from the lists
 };
 
+struct BackupCase
+{
+    Family family;
+    std::function<void (dxBackupPanel&)> chooseOptions;
+    int replyGapUs;             // the device's answers come this far apart
+    size_t requestsBeforeUnplug; // the unplug comes once this many requests went out
+};
+
 class LostDeviceWindow : public SimulatedWindow
 {
 protected:
@@ -80,6 +88,8 @@ protected:
         EXPECT_TRUE (file.replaceWithData (bytes.data(), bytes.size()));
         return file;
     }
+
+    void cutOffBackup (const BackupCase& c, bool backWithinOneRefresh, int ticksHeldUpMs = 0);
 };
 
 /** Answers a box once the screen behind it has moved on from the transfer (or after 10 s),
@@ -132,131 +142,161 @@ fixture::Bytes pl6Firmware()
     fixture::append (fw, fixture::frame (0x05, 0x7F, { 3 }));
     return fw;
 }
+
+const BackupCase backupCases[] = {
+    { { "halvex2xl", "Halvex II XL" },
+      [] (dxBackupPanel& p) {
+          auto& xl = dynamic_cast<HalvexIIXLBackupDialog&> (p);
+          clickComponent (*xl.getGroupButton (1)); // Deselect All
+          clickComponent (*xl.getBankToggle (0));  // bank A: one request of 8448 answers
+      },
+      400, 1 },
+    { { "kt4", "KT4" },
+      [] (dxBackupPanel& p) {
+          // A set of 16 banks: one request per bank, one file for the set.
+          clickComponent (*dynamic_cast<KT4BackupDialog&> (p).getToggle ("backupSetsOfPresetBanksToggle"));
+      },
+      200, 4 },
+    { { "pl6", "PL6" },
+      [] (dxBackupPanel& p) {
+          clickComponent (*dynamic_cast<PL6BackupDialog&> (p).getToggle ("backupPresetBankToggle")); // bank A
+      },
+      8000, 1 },
+    { { "rv2", "RV2", true },
+      [] (dxBackupPanel& p) {
+          // Bank B: one request per preset.
+          auto& rv = dynamic_cast<RVBackupDialog&> (p);
+          rv.changeListenerCallback (rv.getGroupButton (1));
+          rv.getBankToggle (1)->setToggleState (true, juce::dontSendNotification);
+      },
+      2000, 6 },
+};
 } // namespace
+
+/** A backup of that case cut off in the middle of its step by an unplug; when
+    `backWithinOneRefresh`, the device is back at once, over ports that, as the framework's,
+    never report that their device has gone. `ticksHeldUpMs`: the message thread is busy
+    that long right after the cut, so that no tick sees the ports away before they are back. */
+void LostDeviceWindow::cutOffBackup (const BackupCase& c, bool backWithinOneRefresh, int ticksHeldUpMs)
+{
+    auto& d = connect (c.family);
+    ASSERT_TRUE (d.isConnected());
+    // The framework's ports never report that their device has gone.
+    setup->backend->setFailureReported (! backWithinOneRefresh);
+    const auto received = useReceiveFolder ((juce::String (c.family.simulated) + (ticksHeldUpMs > 0 ? "-held" : "")).toRawUTF8());
+    d.showTab (DexlinDialog::Tab::receive);
+    pumpUntil ([&] { return widget ("btnBegin")->isEnabled(); }, 3000);
+    click ("btnBegin");
+    ASSERT_TRUE (d.isPanelShown());
+    auto* panel = d.getSelectedDevice()->getBackupPanel();
+    ASSERT_NE (panel, nullptr);
+    c.chooseOptions (*panel);
+
+    setup->core.setReplyGapUs (c.replyGapUs);
+    setup->core.clearReceived();
+    auto* progress = widget<TVXProgressBar> ("progressBar");
+    ModalDriver driver;
+    std::unique_ptr<ScreenBehindTheBox> behind;
+    driver.then ([&] (juce::Component& box) { behind = std::make_unique<ScreenBehindTheBox> (*widget<juce::Label> ("labelProgress"), box); });
+    ASSERT_TRUE (clickComponent (*panel->getOkayButton()));
+    ASSERT_TRUE (pumpUntil ([&] {
+        return setup->core.getReceivedCount() >= c.requestsBeforeUnplug && (c.requestsBeforeUnplug > 1 || progress->progress > 0.1);
+    }, 20000));
+    ASSERT_TRUE (d.isBusy());
+
+    // Gone in the middle of the step: the backup ends by itself, with one box.
+    setup->unplug();
+    if (backWithinOneRefresh)
+        setup->plugIn(); // back before the port lists are read again: their names never change
+    if (ticksHeldUpMs > 0)
+        juce::Thread::sleep (ticksHeldUpMs);
+    EXPECT_TRUE (pumpUntil ([&] { return ! d.isBusy(); }, 5000)) << "the backup still runs";
+    EXPECT_TRUE (driver.runUntilDone (5000));
+    EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+    ASSERT_TRUE (pumpUntil ([&] { return behind != nullptr && behind->answered; }, 15000));
+    // Behind the box the line does not wait for a device that is gone.
+    EXPECT_TRUE (behind->movedOn);
+    EXPECT_FALSE (behind->text.contains ("Waiting for the device")) << behind->text;
+
+    // What the device had sent, whole messages from the start of the step, is in the
+    // partial file, and the box names it.
+    fixture::Bytes answers;
+    for (auto& r : setup->core.getReceived())
+        for (auto& f : setup->core.receive (r.bytes).frames)
+            fixture::append (answers, f);
+    const auto files = received.findChildFiles (juce::File::findFiles, true, "*.syx");
+    juce::String expected = lostBackupText;
+    // A step cut off in its first request keeps what that request brought, too.
+    EXPECT_EQ (files.size(), 1);
+    if (! files.isEmpty())
+    {
+        const auto& partial = files.getFirst();
+        EXPECT_TRUE (partial.getFileName().endsWith ("-partial.syx")) << partial.getFileName();
+        juce::MemoryBlock data;
+        ASSERT_TRUE (partial.loadFileAsData (data));
+        const auto bytes = fixture::bytesOf (data);
+        ASSERT_FALSE (bytes.empty());
+        ASSERT_LE (bytes.size(), answers.size());
+        EXPECT_TRUE (std::equal (bytes.begin(), bytes.end(), answers.begin())) << "the start of what the device sent";
+        fixture::Bytes rejoined;
+        for (auto& f : fixture::framesIn (bytes))
+            fixture::append (rejoined, f);
+        EXPECT_EQ (rejoined, bytes) << "whole messages only";
+        expected << "\nPartial backup file written to disk:\n" << partial.getRelativePathFrom (received);
+    }
+    EXPECT_EQ (driver.getAlerts().size(), 1u);
+    if (! driver.getAlerts().empty())
+    {
+        EXPECT_EQ (driver.getAlerts()[0].text, expected);
+        EXPECT_EQ (driver.getAlerts()[0].icon, AlertIcon::info);
+    }
+
+    // The screen no longer shows a backup: the tabs and the device menu are back, and
+    // there is nothing to cancel.
+    pumpUntil ([&] { return widget ("btnTabSend")->isEnabled() && ! widget ("labelProgress")->isVisible(); }, 3000);
+    EXPECT_TRUE (widget ("btnTabSend")->isEnabled());
+    EXPECT_TRUE (widget ("btnDevice")->isEnabled());
+    EXPECT_FALSE (widget ("btnCancel")->isEnabled());
+    EXPECT_FALSE (widget ("labelProgress")->isVisible());
+    snapshot ((juce::String (backWithinOneRefresh ? "gone-and-back-backup-" : "lost-device-backup-") + c.family.simulated + ".png").toRawUTF8());
+
+    setup->core.setReplyGapUs (0);
+    plugBackIn (d);
+    // Connected anew: the device was asked again, through the ports open now.
+    EXPECT_GT (receivedOf (0x08), 0u);
+    pumpFor (300); // no late box
+    EXPECT_EQ (driver.getAlerts().size(), 1u);
+}
 
 TEST_F (LostDeviceWindow, AnUnplugMidBackupEndsItKeepsWhatCameInAndSaysTheConnectionWasLost)
 {
-    const struct
-    {
-        Family family;
-        std::function<void (dxBackupPanel&)> chooseOptions;
-        int replyGapUs;             // the device's answers come this far apart
-        size_t requestsBeforeUnplug; // the unplug comes once this many requests went out
-    } cases[] = {
-        { { "halvex2xl", "Halvex II XL" },
-          [] (dxBackupPanel& p) {
-              auto& xl = dynamic_cast<HalvexIIXLBackupDialog&> (p);
-              clickComponent (*xl.getGroupButton (1)); // Deselect All
-              clickComponent (*xl.getBankToggle (0));  // bank A: one request of 8448 answers
-          },
-          400, 1 },
-        { { "kt4", "KT4" },
-          [] (dxBackupPanel& p) {
-              // A set of 16 banks: one request per bank, one file for the set.
-              clickComponent (*dynamic_cast<KT4BackupDialog&> (p).getToggle ("backupSetsOfPresetBanksToggle"));
-          },
-          200, 4 },
-        { { "pl6", "PL6" },
-          [] (dxBackupPanel& p) {
-              clickComponent (*dynamic_cast<PL6BackupDialog&> (p).getToggle ("backupPresetBankToggle")); // bank A
-          },
-          8000, 1 },
-        { { "rv2", "RV2", true },
-          [] (dxBackupPanel& p) {
-              // Bank B: one request per preset.
-              auto& rv = dynamic_cast<RVBackupDialog&> (p);
-              rv.changeListenerCallback (rv.getGroupButton (1));
-              rv.getBankToggle (1)->setToggleState (true, juce::dontSendNotification);
-          },
-          2000, 6 },
-    };
-
-    for (const auto& c : cases)
+    for (const auto& c : backupCases)
     {
         SCOPED_TRACE (c.family.simulated);
-        auto& d = connect (c.family);
-        ASSERT_TRUE (d.isConnected());
-        const auto received = useReceiveFolder (c.family.simulated);
-        d.showTab (DexlinDialog::Tab::receive);
-        pumpUntil ([&] { return widget ("btnBegin")->isEnabled(); }, 3000);
-        click ("btnBegin");
-        ASSERT_TRUE (d.isPanelShown());
-        auto* panel = d.getSelectedDevice()->getBackupPanel();
-        ASSERT_NE (panel, nullptr);
-        c.chooseOptions (*panel);
-
-        setup->core.setReplyGapUs (c.replyGapUs);
-        setup->core.clearReceived();
-        auto* progress = widget<TVXProgressBar> ("progressBar");
-        ModalDriver driver;
-        std::unique_ptr<ScreenBehindTheBox> behind;
-        driver.then ([&] (juce::Component& box) { behind = std::make_unique<ScreenBehindTheBox> (*widget<juce::Label> ("labelProgress"), box); });
-        ASSERT_TRUE (clickComponent (*panel->getOkayButton()));
-        ASSERT_TRUE (pumpUntil ([&] {
-            return setup->core.getReceivedCount() >= c.requestsBeforeUnplug && (c.requestsBeforeUnplug > 1 || progress->progress > 0.1);
-        }, 20000));
-        ASSERT_TRUE (d.isBusy());
-
-        // Gone in the middle of the step: the backup ends by itself, with one box.
-        setup->unplug();
-        EXPECT_TRUE (pumpUntil ([&] { return ! d.isBusy(); }, 5000)) << "the backup still runs";
-        EXPECT_TRUE (driver.runUntilDone (5000));
-        EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
-        ASSERT_TRUE (pumpUntil ([&] { return behind != nullptr && behind->answered; }, 15000));
-        // Behind the box the line does not wait for a device that is gone.
-        EXPECT_TRUE (behind->movedOn);
-        EXPECT_FALSE (behind->text.contains ("Waiting for the device")) << behind->text;
-
-        // What the device had sent, whole messages from the start of the step, is in the
-        // partial file, and the box names it.
-        fixture::Bytes answers;
-        for (auto& r : setup->core.getReceived())
-            for (auto& f : setup->core.receive (r.bytes).frames)
-                fixture::append (answers, f);
-        const auto files = received.findChildFiles (juce::File::findFiles, true, "*.syx");
-        juce::String expected = lostBackupText;
-        // A step cut off in its first request keeps what that request brought, too.
-        EXPECT_EQ (files.size(), 1);
-        if (! files.isEmpty())
-        {
-            const auto& partial = files.getFirst();
-            EXPECT_TRUE (partial.getFileName().endsWith ("-partial.syx")) << partial.getFileName();
-            juce::MemoryBlock data;
-            ASSERT_TRUE (partial.loadFileAsData (data));
-            const auto bytes = fixture::bytesOf (data);
-            ASSERT_FALSE (bytes.empty());
-            ASSERT_LE (bytes.size(), answers.size());
-            EXPECT_TRUE (std::equal (bytes.begin(), bytes.end(), answers.begin())) << "the start of what the device sent";
-            fixture::Bytes rejoined;
-            for (auto& f : fixture::framesIn (bytes))
-                fixture::append (rejoined, f);
-            EXPECT_EQ (rejoined, bytes) << "whole messages only";
-            expected << "\nPartial backup file written to disk:\n" << partial.getRelativePathFrom (received);
-        }
-        EXPECT_EQ (driver.getAlerts().size(), 1u);
-        if (! driver.getAlerts().empty())
-        {
-            EXPECT_EQ (driver.getAlerts()[0].text, expected);
-            EXPECT_EQ (driver.getAlerts()[0].icon, AlertIcon::info);
-        }
-
-        // The screen no longer shows a backup: the tabs and the device menu are back, and
-        // there is nothing to cancel.
-        pumpUntil ([&] { return widget ("btnTabSend")->isEnabled() && ! widget ("labelProgress")->isVisible(); }, 3000);
-        EXPECT_TRUE (widget ("btnTabSend")->isEnabled());
-        EXPECT_TRUE (widget ("btnDevice")->isEnabled());
-        EXPECT_FALSE (widget ("btnCancel")->isEnabled());
-        EXPECT_FALSE (widget ("labelProgress")->isVisible());
-        snapshot ((juce::String ("lost-device-backup-") + c.family.simulated + ".png").toRawUTF8());
-
-        setup->core.setReplyGapUs (0);
-        plugBackIn (d);
-        pumpFor (300); // no late box
-        EXPECT_EQ (driver.getAlerts().size(), 1u);
+        cutOffBackup (c, false);
         window.reset();
         comm.reset();
         setup.reset();
     }
+}
+
+TEST_F (LostDeviceWindow, ADeviceGoneAndBackWithinOneRefreshMidBackupEndsItAsAnUnplugDoes)
+{
+    for (const auto& c : backupCases)
+    {
+        if (c.family.portsByHand)
+            continue; // a serial line hangs up: its port ends by itself
+        SCOPED_TRACE (c.family.simulated);
+        cutOffBackup (c, true);
+        window.reset();
+        comm.reset();
+        setup.reset();
+    }
+
+    // The ticks held up past two port checks: the ports were away and are back, and no tick
+    // saw them away.
+    SCOPED_TRACE ("ticks held up");
+    cutOffBackup (backupCases[1], true, 2500);
 }
 
 TEST_F (LostDeviceWindow, AnUnplugMidSendSaysTheTransferDidNotComplete)
@@ -272,12 +312,17 @@ TEST_F (LostDeviceWindow, AnUnplugMidSendSaysTheTransferDidNotComplete)
         fixture::Bytes file;
         bool confirmed; // a bank: the destination is chosen first
         juce::String expected;
+        // -1: gone until plugged back; else back after this long, over ports that, as the
+        // framework's, never report that their device has gone
+        int backAfterMs = -1;
     } cases[] = {
         { { "pl6", "PL6" }, bankOf (0x05, 8, 32 * 64 * 2, 64), true,
           lostSendText + "\nNote that some of the presets have been overwritten." },
         { { "pl6", "PL6" }, pl6Firmware(), false, lostSendText + "\nReboot the PL6 before attempting another update." },
         { { "rv2", "RV2", true }, bankOf (0x11, 128, 16, 1024), true,
           lostSendText + "\nNote that some of the presets have been overwritten." },
+        { { "kt4", "KT4" }, bankOf (0x08, 8, 64 * 64 * 2, 64), true,
+          lostSendText + "\nNote that some of the presets have been overwritten.", 300 },
     };
 
     for (const auto& c : cases)
@@ -285,6 +330,7 @@ TEST_F (LostDeviceWindow, AnUnplugMidSendSaysTheTransferDidNotComplete)
         SCOPED_TRACE (c.expected);
         auto& d = connect (c.family);
         ASSERT_TRUE (d.isConnected());
+        setup->backend->setFailureReported (c.backAfterMs < 0);
         ASSERT_TRUE (dropFile (write ("sent.syx", c.file), 3000));
 
         setup->core.setReplyDelayMs (15);
@@ -297,6 +343,11 @@ TEST_F (LostDeviceWindow, AnUnplugMidSendSaysTheTransferDidNotComplete)
         ASSERT_TRUE (d.isBusy());
 
         setup->unplug();
+        if (c.backAfterMs >= 0)
+        {
+            pumpFor (c.backAfterMs);
+            setup->plugIn();
+        }
         EXPECT_TRUE (driver.runUntilDone (5000));
         EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
         EXPECT_TRUE (pumpUntil ([&] { return ! d.isBusy(); }, 3000));
@@ -304,7 +355,13 @@ TEST_F (LostDeviceWindow, AnUnplugMidSendSaysTheTransferDidNotComplete)
         pumpUntil ([&] { return widget ("btnDevice")->isEnabled() && ! widget ("labelProgress")->isVisible(); }, 3000);
         EXPECT_FALSE (widget ("labelProgress")->isVisible());
         EXPECT_TRUE (d.getLoadedData().isEmpty());
-        EXPECT_EQ (buttonLabel ("btnOutput"), "Select an Output Port");
+        if (c.backAfterMs < 0)
+        {
+            // A serial port still in the list until its next refresh opens, and is found dead
+            // at the next port check: the button may name it until then.
+            pumpUntil ([&] { return buttonLabel ("btnOutput") == "Select an Output Port"; }, 5000);
+            EXPECT_EQ (buttonLabel ("btnOutput"), "Select an Output Port");
+        }
         EXPECT_TRUE (widget ("btnDevice")->isEnabled());
         snapshot ((juce::String ("lost-device-send-") + c.family.simulated + ".png").toRawUTF8());
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 using namespace dexlin;
 using namespace dexlin::sim;
 
@@ -122,4 +124,86 @@ TEST (DeviceSimulator, StaysSilentDelaysAndFailsOnRequest)
 
     device.setSilent (true);
     EXPECT_TRUE (device.receive (requestFrame (0x07, 0x08)).frames.empty());
+}
+
+namespace
+{
+// Arrival times of whole frames at the program's side of a transport.
+struct ArrivalClock : juce::MidiInputCallback
+{
+    void handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage&) override
+    {
+        std::lock_guard<std::mutex> g (lock);
+        times.push_back (juce::Time::getMillisecondCounter());
+    }
+    size_t count()
+    {
+        std::lock_guard<std::mutex> g (lock);
+        return times.size();
+    }
+    std::mutex lock;
+    std::vector<juce::uint32> times;
+};
+} // namespace
+
+// The pause after every answer frame holds over the serial line as over MIDI, so that a
+// fault in the middle of an answer can be timed by hand on either.
+TEST (DeviceSimulator, TheReplyGapPacesAnswersOverEitherTransport)
+{
+    constexpr int frames = 4, gapMs = 150;
+    DeviceCore device (0x11);
+    device.setResponder (0x04, [] (DeviceCore&, const Frame&) {
+        return std::vector<Frame> (frames, makeFrame (0x11, 0x04, { 0x01 }));
+    });
+    device.setReplyGapUs (gapMs * 1000);
+    const auto request = requestFrame (0x11, 0x04);
+
+    const auto span = [] (const std::vector<juce::uint32>& times) {
+        return times.size() == (size_t) frames ? (int) (times.back() - times.front()) : -1;
+    };
+    // A frame is seen up to one read's time-out after it arrived: the first may be seen late.
+    constexpr int atLeast = (frames - 1) * gapMs - 50;
+
+    {
+        SCOPED_TRACE ("MIDI");
+        VirtualMidiBackend backend;
+        MidiDeviceSim sim (backend, device);
+        ArrivalClock clock;
+        auto in = backend.openInput (backend.getInputDevices()[0].identifier, &clock);
+        auto out = backend.openOutput (backend.getOutputDevices()[0].identifier);
+        ASSERT_TRUE (in != nullptr && out != nullptr);
+        in->start();
+        out->sendMessageNow (toMessage (request));
+        for (int i = 0; i < 500 && clock.count() < (size_t) frames; ++i)
+            juce::Thread::sleep (10);
+        in->stop();
+        std::lock_guard<std::mutex> g (clock.lock);
+        EXPECT_GE (span (clock.times), atLeast);
+    }
+    {
+        SCOPED_TRACE ("serial line");
+        const auto folder = juce::File::createTempFile ("gap");
+        ASSERT_TRUE (folder.createDirectory());
+        {
+            SerialDeviceSim sim (device, folder.getChildFile ("ttyGAP").getFullPathName().toStdString());
+            serial::SerialTimeouts timeouts;
+            timeouts.readTimeoutConstant = 20;
+            timeouts.writeTimeoutConstant = 1000;
+            serial::Serial port (sim.getPortName(), 9600, timeouts);
+            ASSERT_TRUE (port.isPortOpen());
+            ASSERT_EQ (port.write (request.data(), request.size()), request.size());
+            std::vector<juce::uint32> times;
+            for (int i = 0; i < 500 && times.size() < (size_t) frames; ++i)
+            {
+                std::uint8_t buffer[64];
+                const auto n = port.read (buffer, sizeof (buffer));
+                for (size_t k = 0; k < n; ++k)
+                    if (buffer[k] == 0xF7)
+                        times.push_back (juce::Time::getMillisecondCounter());
+            }
+            port.closePort();
+            EXPECT_GE (span (times), atLeast);
+        }
+        folder.deleteRecursively();
+    }
 }

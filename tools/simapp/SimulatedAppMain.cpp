@@ -3,7 +3,7 @@
 // without hardware; the shipped program reads no argument.
 //
 //   dexlin_simulated_app <family> [--sink] [--dump N] [--silent-backup-requests N] [--reply-gap US]
-//                        [--late-first-answer MS]
+//                        [--late-first-answer MS] [--ports-never-fail]
 //
 // Faults for trying the backup path by hand: --silent-backup-requests N leaves the first N
 // backup requests (preset, preset bank, cab, cab bank, system) unanswered, so that a retry
@@ -12,9 +12,11 @@
 // The foot controller's families (wfk, wfkmk3) send their dump of N messages (16 unless
 // given) each time Enter is pressed in the terminal, as the user starts it on the unit.
 // With --reply-gap the device's answers leave US microseconds apart, as over a slow line,
-// so that a long answer lasts long enough to be cut off by hand. Typed in the terminal,
-// "unplug" takes the simulated device away (its MIDI ports leave the lists, its serial line
-// hangs up) and "plug" brings it back.
+// so that a long answer lasts long enough to be cut off by hand. With --ports-never-fail the
+// simulated MIDI ports never say that their device has gone, as the framework's do not, so
+// that a quick unplug and plug shows what the program makes of ports that come back under
+// the same names. Typed in the terminal, "unplug" takes the simulated device away (its MIDI
+// ports leave the lists, its serial line hangs up) and "plug" brings it back.
 #include <app/DexlinApplication.h>
 #include <comm/runtime/DeviceLock.h>
 #include <simapp/SimulatedSetup.h>
@@ -43,7 +45,7 @@ juce::JUCEApplicationBase* createApplication() { return new SimulatedApplication
 void usage()
 {
     std::cerr << "usage: dexlin_simulated_app <family> [--sink] [--dump N] [--silent-backup-requests N] [--reply-gap US] "
-                 "[--late-first-answer MS]\nfamilies:" << dexlin::sim::simulatedFamilyNames() << '\n';
+                 "[--late-first-answer MS] [--ports-never-fail]\nfamilies:" << dexlin::sim::simulatedFamilyNames() << '\n';
 }
 } // namespace
 
@@ -83,6 +85,8 @@ int main (int argc, char** argv)
             *lateMs = juce::jmax (0, juce::String (argv[++i]).getIntValue());
         if (juce::String (argv[i]) == "--reply-gap" && i + 1 < argc)
             setup->core.setReplyGapUs (juce::jmax (0, juce::String (argv[++i]).getIntValue()));
+        if (juce::String (argv[i]) == "--ports-never-fail")
+            setup->backend->setFailureReported (false);
     }
     if (*unanswered > 0 || *lateMs > 0)
         setup->core.setRule ([unanswered, lateMs] (size_t, const dexlin::sim::Frame& f) {

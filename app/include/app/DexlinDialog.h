@@ -301,6 +301,7 @@ private:
     juce::uint8 selectedModelId = 254;
     bool displayOffsetSent = false;
     juce::uint32 lastReopenTime = 0;
+    juce::uint32 seenPortLosses = 0; // the communication object's count of ports found gone, as last read
     juce::String inputPortName, outputPortName;
     bool connected = false;
     bool running = false;

@@ -109,6 +109,7 @@ bool MidiPortManager::openMidiEntry (bool inputSide, int index, const PortDescri
             return false;
         input->start();
         currentInput = entry;
+        inputDeviceId = identifier;
     }
     else
     {
@@ -116,6 +117,7 @@ bool MidiPortManager::openMidiEntry (bool inputSide, int index, const PortDescri
         if (output == nullptr)
             return false;
         currentOutput = entry;
+        outputDeviceId = identifier;
     }
     return true;
 }
@@ -199,11 +201,13 @@ bool MidiPortManager::closeSideLocked (bool inputSide)
     {
         input->stop();
         input.reset();
+        inputDeviceId.clear();
         closed = true;
     }
     if (! inputSide && output != nullptr)
     {
         output.reset();
+        outputDeviceId.clear();
         closed = true;
     }
 
@@ -236,21 +240,37 @@ bool MidiPortManager::isListed (bool inputSide) const
         return false;
 
     // A device that went and came back between two list refreshes is still listed, but
-    // the open port is dead: a serial thread ends when its line fails, a MIDI port knows
-    // its device is gone. Either side then counts as absent, so the port check reopens it.
+    // the open port is dead: a serial thread ends when its line fails, and a MIDI port may
+    // know that its device is gone. The framework's ports never say so; what shows it there
+    // is the system's identifier, which a returning device gets anew. Either way the side
+    // counts as absent, so the port check reopens it on the device there now.
     {
         const juce::ScopedLock pl (portLock);
         if (serialThread != nullptr && ! serialThread->isThreadRunning())
             return false;
         const bool failed = inputSide ? (input != nullptr && input->hasFailed())
                                       : (output != nullptr && output->hasFailed());
-        if (failed)
+        if (failed || ! isOpenDeviceStillThere (inputSide))
             return false;
     }
 
     const juce::ScopedLock listLock (inputSide ? inputsLock : outputsLock);
     for (auto& e : inputSide ? inputs : outputs)
         if (e.name == name)
+            return true;
+    return false;
+}
+
+bool MidiPortManager::isOpenDeviceStillThere (bool inputSide) const
+{
+    // Called with the port lock held. The backend is asked as it is now, not the lists of
+    // the last refresh: a device gone and back within a refresh leaves those unchanged.
+    const bool midiOpen = inputSide ? input != nullptr : output != nullptr;
+    if (! midiOpen)
+        return true;
+    const auto& opened = inputSide ? inputDeviceId : outputDeviceId;
+    for (auto& d : inputSide ? backend.getInputDevices() : backend.getOutputDevices())
+        if (d.identifier == opened)
             return true;
     return false;
 }

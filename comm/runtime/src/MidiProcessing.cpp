@@ -498,10 +498,24 @@ void MidiProcessing::checkPorts()
     if (elapsedMs (lastPortCheck, now) <= portCheckIntervalMs)
         return;
 
+    const bool inWasPresent = isInputPresent();
+    const bool outWasPresent = isOutputPresent();
     const bool inListed = ports.isInputListed();
     setInputPresent (inListed);
     const bool outListed = ports.isOutputListed();
     setOutputPresent (outListed);
+    if ((inWasPresent && ! inListed) || (outWasPresent && ! outListed))
+    {
+        ++portLosses;
+        // The request in flight went to, or waits on, a device that has been away: what it
+        // may still send of the answer once back has a hole where it was gone, and must not
+        // join what came before. The request ends here, unanswered.
+        if (currentRequest != nullptr && currentRequest != standIn.get())
+        {
+            currentRequest->setState (SysExRequestState::timedOut);
+            release (std::exchange (currentRequest, nullptr));
+        }
+    }
 
     // A port that has gone brings no more of an answer the program withdrew: nothing is
     // left to wait for, also once a port of that name is back.

@@ -283,6 +283,7 @@ void SysExMultiMsgTimer::reclaimRetired()
 void SysExMultiMsgTimer::queueRequest (std::unique_ptr<SysExRequest> request)
 {
     currentRequest = std::move (request);
+    portLossesAtRequest = owner->getPortLossCount();
     owner->enqueueRequest (currentRequest.get());
     incrementSentCount();
 }
@@ -387,7 +388,11 @@ void SysExMultiMsgTimer::timerCallback()
     else if (errorCode != 0)
         endTransfer (MultiMsgState::deviceError);
     else if (currentState == SysExRequestState::timedOut)
-        endTransfer (MultiMsgState::timedOut);
+        // A device that was away while the message waited, however briefly, lost the message
+        // or its answer: the transfer broke off with the connection, and the device did not
+        // merely stay silent. Back by now, it would otherwise read as one that never answers.
+        endTransfer (owner->getPortLossCount() != portLossesAtRequest ? MultiMsgState::outputLost
+                                                                        : MultiMsgState::timedOut);
     else if (outputLost)
         endTransfer (MultiMsgState::outputLost);
 }

@@ -153,6 +153,45 @@ TEST_F (PortLayer, MidiInputDeliversAndVanishedPortsAreNoLongerListed)
     EXPECT_FALSE (ports.isInputListed());
 }
 
+// The framework's ports never say that their device has gone, and a device back under its
+// old name looks the same by name alone; the system gives it a new identifier, though.
+TEST_F (PortLayer, APortWhoseDeviceWentAndCameBackIsNoLongerListed)
+{
+    backend.setFailureReported (false);
+    backend.addInputPort ("Dev Out");
+    backend.addOutputPort ("Dev In");
+    list();
+    ASSERT_TRUE (ports.openInputByName ("Dev Out"));
+    ASSERT_TRUE (ports.openOutputByName ("Dev In"));
+    const auto before = backend.getInputDevices();
+
+    backend.removeInputPort ("Dev Out");
+    backend.removeOutputPort ("Dev In");
+    backend.addInputPort ("Dev Out");
+    backend.addOutputPort ("Dev In");
+    ASSERT_EQ (backend.getInputDevices().size(), 1);
+    EXPECT_NE (backend.getInputDevices()[0].identifier, before[0].identifier) << "a new identifier";
+
+    for (const bool refreshed : { false, true })
+    {
+        SCOPED_TRACE (refreshed ? "the lists refreshed since" : "the lists not yet refreshed");
+        if (refreshed)
+            list();
+        EXPECT_FALSE (ports.isInputListed());
+        EXPECT_FALSE (ports.isOutputListed());
+    }
+
+    // Reopened by name, the port is the returned device's, and it is listed again.
+    ports.closeInput();
+    ASSERT_TRUE (ports.openInputByName ("Dev Out"));
+    EXPECT_TRUE (ports.isInputListed());
+    backend.deliver ("Dev Out", juce::MidiMessage (0xF0, 0x02, 0xF7));
+    EXPECT_EQ (nextIncoming(), (std::vector<juce::uint8> { 0xF0, 0x02, 0xF7 }));
+    ports.closeOutput();
+    ASSERT_TRUE (ports.openOutputByName ("Dev In"));
+    EXPECT_TRUE (ports.isOutputListed());
+}
+
 TEST_F (PortLayer, SendingAndTakingWithNothingOpen)
 {
     const juce::MidiMessage m (0xF0, 0xF7);

@@ -149,6 +149,66 @@ TEST_P (Communication, AnUnpluggedDeviceIsNoticedAndTakenUpAgainWhenItReturns)
     EXPECT_EQ (back->getState(), SysExRequestState::complete);
 }
 
+// The framework's MIDI ports never report that their device has gone, and a device back at
+// once keeps its names in every list; the port it returned on is a new one all the same.
+TEST (CommunicationOverFrameworkPorts, ADeviceGoneAndBackAtOnceIsNoticedAndTakenUpOnItsNewPorts)
+{
+    CommRig rig (Transport::midi);
+    rig.backend->setFailureReported (false);
+    ASSERT_TRUE (rig.connect());
+    ASSERT_TRUE (pumpUntil ([&] { return rig.comm->isOutputPresent() && rig.comm->isInputPresent(); }));
+    const auto losses = rig.comm->getPortLossCount();
+
+    rig.unplug();
+    rig.plugIn();
+    EXPECT_TRUE (pumpUntil ([&] { return rig.comm->getPortLossCount() != losses; }, 3000));
+    EXPECT_EQ (rig.comm->getPortLossCount(), losses + 1) << "one loss, however many checks follow";
+    EXPECT_TRUE (pumpUntil ([&] { return rig.comm->isOutputPresent() && rig.comm->isInputPresent(); }, 5000));
+
+    auto back = rig.request (0x08);
+    rig.comm->enqueueRequest (back.get());
+    ASSERT_TRUE (pumpUntil ([&] { return CommRig::ended (*back); }));
+    EXPECT_EQ (back->getState(), SysExRequestState::complete);
+    EXPECT_EQ (rig.comm->getPortLossCount(), losses + 1);
+}
+
+// A device cut off in the middle of an answer may send the rest of it once it is back: that
+// rest, with a hole where the device was away, never joins the request, which ended with
+// the loss.
+TEST (CommunicationOverFrameworkPorts, ARequestInFlightEndsWhenItsPortIsFoundGone)
+{
+    CommRig rig (Transport::midi);
+    rig.backend->setFailureReported (false);
+    rig.core.setResponder (0x04, [] (sim::DeviceCore&, const sim::Frame& request) {
+        return std::vector<sim::Frame> (5, sim::makeFrame (0x11, 0x04, { request[6] }));
+    });
+    ASSERT_TRUE (rig.connect());
+    ASSERT_TRUE (pumpUntil ([&] { return rig.comm->isOutputPresent() && rig.comm->isInputPresent(); }));
+
+    auto r = rig.request (0x04, { 1 });
+    r->setExpectedReplies (10);
+    r->setTimeout (60000);
+    rig.comm->enqueueRequest (r.get());
+    ASSERT_TRUE (pumpUntil ([&] { return r->getReplyCount() == 5; }));
+
+    const auto losses = rig.comm->getPortLossCount();
+    rig.unplug();
+    rig.plugIn();
+    ASSERT_TRUE (pumpUntil ([&] { return rig.comm->getPortLossCount() != losses; }, 3000));
+    EXPECT_TRUE (CommRig::ended (*r));
+    EXPECT_EQ (r->getState(), SysExRequestState::timedOut);
+
+    // The rest of the answer, on the ports open now.
+    ASSERT_TRUE (pumpUntil ([&] { return rig.backend->getOpenCount (rig.inputText) > 0 && rig.comm->isInputPresent(); }, 5000));
+    const auto rest = sim::makeFrame (0x11, 0x04, { 1 });
+    for (int i = 0; i < 5; ++i)
+        rig.backend->deliver (rig.inputText, juce::MidiMessage (rest.data(), (int) rest.size()));
+    rig.backend->waitUntilDelivered();
+    pumpFor (200);
+    EXPECT_EQ (r->getReplyCount(), 5u);
+    EXPECT_NE (r->getState(), SysExRequestState::complete);
+}
+
 // The rest of a withdrawn answer can only come from a device that is there: whether the
 // port went before the request was withdrawn or after, the line is free again without
 // waiting out the answer's time-out.

@@ -22,11 +22,13 @@ struct ManualSink : RequestSink
     }
 
     bool isOutputPresent() const override { return outputPresent; }
+    juce::uint32 getPortLossCount() const override { return portLosses; }
 
     SysExRequest* last() const { return queued.empty() ? nullptr : queued.back(); }
 
     std::vector<SysExRequest*> queued; // not owned
     bool outputPresent = true;
+    juce::uint32 portLosses = 0;
 };
 
 /** A sealed frame from a braced payload list. */

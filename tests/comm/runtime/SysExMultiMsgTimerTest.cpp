@@ -205,6 +205,24 @@ TEST_F (SenderTest, TimeOutOrLostOutputEndsTheTransfer)
     EXPECT_EQ (sink.queued.size(), 2u);
     EXPECT_GT (sender.progress, 0.0);
     EXPECT_LT (sender.progress, 1.0);
+
+    // A port found gone and back while a message waited: its time-out is the lost
+    // connection's. One lost before the message was queued leaves a plain time-out.
+    sink.outputPresent = true;
+    for (const bool lostWhileWaiting : { true, false })
+    {
+        SCOPED_TRACE (lostWhileWaiting ? "lost while the message waited" : "lost before it was queued");
+        sender.clearEndState();
+        ASSERT_TRUE (start (1));
+        if (! lostWhileWaiting)
+            ++sink.portLosses;
+        sender.timerCallback();
+        if (lostWhileWaiting)
+            ++sink.portLosses;
+        timeOut (*sink.last());
+        sender.timerCallback();
+        EXPECT_EQ (sender.getState(), lostWhileWaiting ? MultiMsgState::outputLost : MultiMsgState::timedOut);
+    }
 }
 
 TEST_F (SenderTest, RequestTimeoutsAsQueued)

@@ -324,7 +324,10 @@ void MidiDeviceSim::unplug()
 
 //==============================================================================
 SerialDeviceSim::SerialDeviceSim (DeviceCore& c, std::string link, bool pacedLine)
-    : core (c), linkPath (std::move (link)), paced (pacedLine), scheduler ([this] (const Frame& f) { writeAnswer (f); })
+    : core (c), linkPath (std::move (link)), paced (pacedLine), scheduler ([this] (const Frame& f) {
+          writeAnswer (f);
+          core.pauseAfterReply();
+      })
 {
     plugIn();
 }

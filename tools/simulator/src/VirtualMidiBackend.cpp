@@ -27,6 +27,7 @@ struct VirtualMidiBackend::Core
     std::vector<std::shared_ptr<Port>> ports;
     std::set<juce::String> failing;
     int nextId = 1;
+    bool failureReported = true;
 
     std::vector<VirtualInput*> openInputs;
     std::vector<std::pair<std::shared_ptr<Port>, int>> openCounts;
@@ -97,7 +98,7 @@ public:
     bool hasFailed() const override
     {
         std::lock_guard<std::mutex> g (core->lock);
-        return ! port->alive;
+        return core->failureReported && ! port->alive;
     }
 
     std::shared_ptr<VirtualMidiBackend::Core> core;
@@ -138,7 +139,7 @@ public:
     bool hasFailed() const override
     {
         std::lock_guard<std::mutex> g (core->lock);
-        return ! port->alive;
+        return core->failureReported && ! port->alive;
     }
 
 private:
@@ -239,6 +240,12 @@ void VirtualMidiBackend::removeInputPort (const juce::String& name)
 void VirtualMidiBackend::removeOutputPort (const juce::String& name)
 {
     removePorts (*core, name, false);
+}
+
+void VirtualMidiBackend::setFailureReported (bool reported)
+{
+    std::lock_guard<std::mutex> g (core->lock);
+    core->failureReported = reported;
 }
 
 void VirtualMidiBackend::setOpenFails (const juce::String& name, bool fails)

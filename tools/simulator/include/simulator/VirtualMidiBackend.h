@@ -27,8 +27,13 @@ public:
 
     // Every port of that name vanishes: open handles on it go dead (sends are dropped,
     // nothing more is delivered) and stay dead when a port of that name is added again.
+    // A port added again gets a new identifier, as the system gives a returning device.
     void removeInputPort (const juce::String& name);
     void removeOutputPort (const juce::String& name);
+
+    // Whether a dead handle says so (hasFailed). On by default; off, the ports stand for
+    // the framework's, which never report that their device has gone.
+    void setFailureReported (bool reported);
 
     // Ports of that name (present and future) refuse to open.
     void setOpenFails (const juce::String& name, bool fails);

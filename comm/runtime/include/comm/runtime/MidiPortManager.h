@@ -93,7 +93,9 @@ public:
     bool closeInput();
     bool closeOutput();
 
-    // Whether the open port of that side is still listed (false when none is open).
+    // Whether the open port of that side is still listed (false when none is open), and
+    // still the device that is listed under its name: a MIDI device that went and came back
+    // has a new identifier, and the port still open on the old one is dead.
     bool isInputListed() const;
     bool isOutputListed() const;
 
@@ -145,6 +147,7 @@ private:
     bool closeSideLocked (bool inputSide);
     void stopSerialThreadLocked();
     bool isListed (bool inputSide) const;
+    bool isOpenDeviceStillThere (bool inputSide) const;
     bool getName (bool inputSide, bool nameWanted, juce::String& out) const;
 
     MidiBackend& backend;
@@ -154,6 +157,8 @@ private:
     std::unique_ptr<MidiBackendOutput> output;
     std::unique_ptr<CommPortThread> serialThread;
     PortDescriptor currentInput, currentOutput;
+    // The backend's identifiers of the open MIDI devices (empty when none).
+    juce::String inputDeviceId, outputDeviceId;
 
     TVXMidiInputCallback inputCallback;
     const std::function<void()> onArrival;

@@ -103,6 +103,7 @@ public:
     std::function<void()> onRequestEnded;
     bool isInputPresent() const;
     bool isOutputPresent() const override;
+    juce::uint32 getPortLossCount() const override { return portLosses.load(); }
     void setInputPresent (bool present);
     void setOutputPresent (bool present);
     bool takeSentFlag() { return ports.takeSentFlag(); }
@@ -171,6 +172,7 @@ private:
 
     juce::CriticalSection presentLock;
     bool inputPresent = false, outputPresent = false;
+    std::atomic<juce::uint32> portLosses { 0 }; // written by the port check
 
     juce::CriticalSection namesLock;
     juce::String inputName, outputName;

@@ -17,5 +17,10 @@ public:
 
     /** Whether the output port is present: requests are written only while it is. */
     virtual bool isOutputPresent() const = 0;
+
+    /** How many times a present port has been found gone. A request that ends unanswered
+        after this changed went to, or waited on, a device that was away meanwhile, however
+        briefly. */
+    virtual juce::uint32 getPortLossCount() const { return 0; }
 };
 } // namespace dexlin

@@ -31,7 +31,8 @@ enum class MultiMsgState : int
     cancelled = 3,
     finished = 4,     // every message was sent and answered
     deviceError = 5,  // a result message echoing the sent function carried a non-zero code
-    outputLost = 6,   // the output port was absent when the next message was due
+    outputLost = 6,   // the output port was absent when the next message was due, or a
+                      // port was found gone while the current request waited, unanswered
     timedOut = 7,     // the current request timed out, or was dropped unsent
 };
 
@@ -179,6 +180,7 @@ private:
     mutable juce::CriticalSection currentRequestLock;
     std::unique_ptr<SysExRequest> currentRequest;
     std::vector<std::unique_ptr<SysExRequest>> retired;
+    juce::uint32 portLossesAtRequest = 0; // the owner's count when the current request was queued
 
     mutable juce::CriticalSection noReplyLock;
     bool noReplyMode = false;
