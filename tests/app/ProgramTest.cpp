@@ -34,6 +34,7 @@ public:
     }
 
     int exitCode() const { return process.getExitCode(); }
+    pid_t pid() const { return process.getPid(); }
     juce::String output() const { return log.loadFileAsString(); }
 
 private:
@@ -109,6 +110,24 @@ TEST (Program, StartsStoresItsWindowStateAtCloseAndRestoresIt)
     requestClose (reopened);
     EXPECT_TRUE (again.waitToEnd (10000));
     EXPECT_EQ (again.exitCode(), 0) << again.output();
+}
+
+// Ctrl+C in the terminal and SIGTERM (as at logout) take the program's quit path: it ends
+// of itself and keeps its window state, as the close button ends it.
+TEST (Program, ASignalToQuitTakesTheQuitPath)
+{
+    for (const int signal : { SIGTERM, SIGINT })
+    {
+        SCOPED_TRACE (signal == SIGTERM ? "SIGTERM" : "SIGINT");
+        TestHome home;
+        Program program;
+        ASSERT_TRUE (program.start());
+        ASSERT_NE (waitForWindow ("DEXLIN"), 0u);
+        ASSERT_EQ (::kill (program.pid(), signal), 0);
+        ASSERT_TRUE (program.waitToEnd (10000));
+        EXPECT_EQ (program.exitCode(), 0) << program.output();
+        EXPECT_TRUE (setting (home, "MAIN_WINDOW_STATE3").isNotEmpty());
+    }
 }
 
 TEST (Program, ASecondStartShowsTheNoticeInTheFirstAndEnds)
