@@ -66,6 +66,16 @@ int main (int argc, char** argv)
     locks.createDirectory();
     dexlin::setDeviceLockFolder (locks);
     int dumpMessages = 16;
+    // Every backup request is told in the terminal, as it is answered or left unanswered.
+    auto unanswered = std::make_shared<std::atomic<int>> (0);
+    setup->core.setRule ([unanswered] (size_t, const dexlin::sim::Frame& f) {
+        dexlin::sim::DeviceCore::Action a;
+        const bool backupRequest = f.size() > 5 && (f[5] == 0x03 || f[5] == 0x19 || f[5] == 0x1C || f[5] == 0x43 || f[5] == 0x44);
+        a.silent = backupRequest && (*unanswered)-- > 0;
+        if (backupRequest)
+            std::cout << (a.silent ? "backup request left unanswered" : "backup request answered") << std::endl;
+        return a;
+    });
     for (int i = 2; i < argc; ++i)
     {
         if (juce::String (argv[i]) == "--sink")
@@ -73,17 +83,7 @@ int main (int argc, char** argv)
         if (juce::String (argv[i]) == "--dump" && i + 1 < argc)
             dumpMessages = juce::jmax (1, juce::String (argv[++i]).getIntValue());
         if (juce::String (argv[i]) == "--silent-backup-requests" && i + 1 < argc)
-        {
-            auto unanswered = std::make_shared<std::atomic<int>> (juce::String (argv[++i]).getIntValue());
-            setup->core.setRule ([unanswered] (size_t, const dexlin::sim::Frame& f) {
-                dexlin::sim::DeviceCore::Action a;
-                const bool backupRequest = f.size() > 5 && (f[5] == 0x03 || f[5] == 0x19 || f[5] == 0x1C || f[5] == 0x43 || f[5] == 0x44);
-                a.silent = backupRequest && (*unanswered)-- > 0;
-                if (a.silent)
-                    std::cout << "backup request left unanswered" << std::endl;
-                return a;
-            });
-        }
+            *unanswered = juce::String (argv[++i]).getIntValue();
         if (juce::String (argv[i]) == "--reply-gap" && i + 1 < argc)
             setup->core.setReplyGapUs (juce::jmax (0, juce::String (argv[++i]).getIntValue()));
     }
