@@ -53,7 +53,7 @@ juce::String writeBlockToFile (const juce::String& path, const juce::MemoryBlock
 
     const juce::File target (path);
     if (target.isDirectory())
-        return "\"" + path + "\" is a folder";
+        return std::strerror (EISDIR); // the system's own word; the caller names the path
 
     const auto folder = target.getParentDirectory();
     if (! folder.isDirectory())
