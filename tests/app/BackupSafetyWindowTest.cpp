@@ -35,9 +35,10 @@ protected:
 
     void TearDown() override
     {
-        SimulatedWindow::TearDown();
+        // Taken away first, so that the test's folder can go with all in it.
         for (auto& m : mounted)
             ::umount2 (m.getFullPathName().toRawUTF8(), MNT_DETACH);
+        SimulatedWindow::TearDown();
     }
 
     void connectKT4()
