@@ -76,8 +76,8 @@ void QuitSignals::readPipe()
     if (! signalled || handling)
         return;
 
-    // Taken from the message queue rather than from inside the run loop's own call: the
-    // quit waits there, running the loop, for the transfer to end.
+    // Run as a posted message, as the window's own quit request is, after whatever the
+    // message thread is in the middle of.
     juce::MessageManager::callAsync ([this, stillHere = alive] {
         if (! *stillHere || handling)
             return;
