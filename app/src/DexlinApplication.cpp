@@ -6,6 +6,8 @@
 #include <comm/runtime/MidiProcessing.h>
 #include <widgets/Alerts.h>
 
+#include <iostream>
+
 namespace dexlin
 {
 DexlinApplication::DexlinApplication()
@@ -110,6 +112,12 @@ void DexlinApplication::initialise (const juce::String&)
 
     mainWindow = std::make_unique<MainAppWindow> (midiProcessing, skinManager.get());
     tooltips.watch (*mainWindow);
+
+   #if JUCE_LINUX || JUCE_BSD
+    // In place of the framework's own handler, which quits where it stands: a backup
+    // would lose what it received, a device would stay in its transfer mode.
+    quitSignals = std::make_unique<QuitSignals> ([this] { quitOnSignal(); });
+   #endif
 }
 
 void DexlinApplication::shutdown()
@@ -118,6 +126,7 @@ void DexlinApplication::shutdown()
     window.reset();
     routeDeviceAlerts ({});
     instanceChannel.reset();
+    quitSignals.reset();
 }
 
 void DexlinApplication::anotherInstanceStarted (const juce::String&)
@@ -139,10 +148,27 @@ void DexlinApplication::systemRequestedQuit()
     if (dialog != nullptr && ! dialog->confirmClose())
         return;
 
-    if (dialog != nullptr)
-        if (auto* settings = dialog->getUserSettings())
-            settings->setValue ("MAIN_WINDOW_STATE3", mainWindow->getWindowStateAsString());
-
+    storeWindowState();
     quit();
+}
+
+void DexlinApplication::quitOnSignal()
+{
+    if (mainWindow != nullptr)
+    {
+        if (auto* dialog = mainWindow->getDialog())
+            for (const auto& text : dialog->endTransferWithoutAsking())
+                std::cerr << AppInfo::productName << ": " << text << std::endl;
+        storeWindowState();
+    }
+    quit();
+}
+
+void DexlinApplication::storeWindowState()
+{
+    if (mainWindow != nullptr)
+        if (auto* dialog = mainWindow->getDialog())
+            if (auto* settings = dialog->getUserSettings())
+                settings->setValue ("MAIN_WINDOW_STATE3", mainWindow->getWindowStateAsString());
 }
 } // namespace dexlin

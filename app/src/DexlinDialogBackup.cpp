@@ -79,15 +79,18 @@ void DexlinDialog::pollBackup()
     else if (backupRequest != nullptr)
     {
         const auto state = backupRequest->getState();
-        const bool allReplies = (int) backupRequest->getReplyCount() == backupRequest->getExpectedReplies();
+        // A request that expects no answer (one its device could not build) has brought
+        // nothing: counting its no replies as all of them would call the step done.
+        const auto expected = backupRequest->getExpectedReplies();
+        const bool allReplies = expected > 0 && (int) backupRequest->getReplyCount() == expected;
         const bool unsent = ! isPresent (backupRequest->getMessage());
 
-        if (unsent && state == SysExRequestState::pending && ! allReplies)
+        if (unsent && ! allReplies)
         {
             // A step request with no message that still awaits replies is never sent and
-            // never answered: the backup ends here, and no file is written for it.
-            receiveBuffer.reset();
-            endBackup ("Message timeout: " + stepDescription, false);
+            // never answered, however often it is tried: the backup ends here. What the
+            // step's earlier requests brought is kept in its partial file.
+            endBackup ("Message timeout: " + stepDescription, true);
             return;
         }
 
@@ -326,15 +329,49 @@ juce::String DexlinDialog::saveReceivedFile (bool partial, juce::String* written
         path << "-partial.syx";
     }
 
+    // A file of an earlier backup is never written over: two backups within one second
+    // share their time stamp, and the later one takes the next free name beside it.
+    if (juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile())
+        path = juce::File (path).getNonexistentSibling (true).getFullPathName();
+
     // The data goes to a file beside the target that replaces it only once complete: a
     // failed write leaves nothing half-written under the backup's name.
     const auto error = writeBlockToFile (path, receiveBuffer);
+    juce::String text;
+    if (error.isNotEmpty())
+        text = "The backup file could not be written:\n" + path + "\n\n" + error + "\n\n"
+               + keepElsewhere (path, receiveBuffer);
     receiveBuffer.reset();
+    heldFileName.clear();
+    heldItemPrefix.clear();
     if (writtenPath != nullptr)
         *writtenPath = path;
-    if (error.isEmpty())
-        return {};
-    return "The backup file could not be written:\n" + path + "\n\n" + error;
+    return text;
+}
+
+juce::String DexlinDialog::keepElsewhere (const juce::String& failedPath, const juce::MemoryBlock& data)
+{
+    // What the device sent may not be had again (a dump started on the unit, a device that
+    // has changed since): it goes to the first of these folders that takes it, under the
+    // name it was meant to have.
+    const juce::File failed (failedPath);
+    const auto name = juce::File::createLegalFileName (failed.getFileNameWithoutExtension());
+    juce::String tried, reason;
+    for (auto where : { juce::File::userDocumentsDirectory, juce::File::userHomeDirectory, juce::File::tempDirectory })
+    {
+        const auto folder = juce::File::getSpecialLocation (where);
+        if (folder == juce::File() || folder == failed.getParentDirectory())
+            continue;
+        const auto file = folder.getNonexistentChildFile (name.isNotEmpty() ? name : juce::String ("Unnamed"), ".syx", true);
+        const auto error = writeBlockToFile (file.getFullPathName(), data);
+        if (error.isEmpty())
+            return "The received data was saved instead to:\n" + file.getFullPathName();
+        tried = file.getFullPathName();
+        reason = error;
+    }
+    if (tried.isEmpty())
+        return "The received data could not be saved anywhere else.";
+    return "The received data could not be saved elsewhere either:\n" + tried + "\n\n" + reason;
 }
 
 juce::String DexlinDialog::makeReceivedPresetFileName (const juce::MemoryBlock& received, const juce::String& prefix)
@@ -471,6 +508,9 @@ void DexlinDialog::panelOkayClicked()
     if (selectedDevice != nullptr)
     {
         receiveBuffer.reset();
+        // Each backup names its own files: nothing of an earlier one's names is reused.
+        heldFileName.clear();
+        heldItemPrefix.clear();
         retryPending = false;
         retryCount = 0;
         backupCancel = false;

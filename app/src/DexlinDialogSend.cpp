@@ -504,12 +504,34 @@ bool DexlinDialog::isTransferUnderWay() const
     return state == MultiMsgState::running || state == MultiMsgState::paused;
 }
 
-bool DexlinDialog::cancelTransferForQuit()
+juce::StringArray DexlinDialog::endTransferWithoutAsking()
+{
+    juce::StringArray said;
+    if (! isTransferUnderWay())
+        return said;
+    // Whatever the ending would show is held and handed back instead: a box nobody closes
+    // would hold the quit.
+    const bool wasHolding = std::exchange (holdNotices, true);
+    const auto earlier = heldNotices.size();
+    (void) cancelTransferForQuit (false);
+    for (auto i = earlier; i < heldNotices.size(); ++i)
+        said.add (heldNotices[i].text);
+    heldNotices.resize (earlier);
+    holdNotices = wasHolding;
+    return said;
+}
+
+bool DexlinDialog::cancelTransferForQuit (bool askToForce)
 {
     transferEndRequest = nullptr;
     if (backupRequest != nullptr)
+    {
+        // With Cancel's grace: a short request about to end still goes into the file.
+        if (! backupCancel)
+            cancelTime = juce::Time::getMillisecondCounter();
         backupCancel = true;
-    else if (midi != nullptr && ! cancelSend() && isTransferUnderWay())
+    }
+    else if (midi != nullptr && ! cancelSend() && isTransferUnderWay() && askToForce)
         return showAlert (AlertBox::okCancel (AppInfo::productName, "Transfer could not be canceled.\nPress 'OK' to force quit."))
                == 1;
     // The user knows that the send is cancelled, and the program is ending: its end needs no box.

@@ -22,9 +22,10 @@ dexlin_add_test(app_program_test
   LIBS dexlin_ui_test_support
   LABELS display
   NO_JUCE_MAIN)
-add_dependencies(app_program_test Dexlin dexlin_xshot)
+add_dependencies(app_program_test Dexlin dexlin_xshot dexlin_simulated_app)
 target_compile_definitions(app_program_test PRIVATE
   DEXLIN_PROGRAM="$<TARGET_FILE:Dexlin>"
+  DEXLIN_SIMULATED_APP="$<TARGET_FILE:dexlin_simulated_app>"
   DEXLIN_XSHOT="$<TARGET_FILE:dexlin_xshot>"
   DEXLIN_PICTURE_DIR="${CMAKE_CURRENT_BINARY_DIR}/pictures")
 

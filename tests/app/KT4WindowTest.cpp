@@ -4,13 +4,16 @@
 #include "SimulatedWindowFixture.h"
 #include "devices/support/SyxFixtures.h"
 
+#include <app/QuitSignals.h>
 #include <comm/syx/CabIrFiles.h>
 #include <devices/KT4Device.h>
 #include <panels/KT4BackupDialog.h>
 #include <widgets/TVXProgressBar.h>
 
+#include <csignal>
 #include <cstring>
 #include <iostream>
+#include <unistd.h>
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
 #endif
@@ -336,6 +339,33 @@ TEST_F (KT4Window, ADeviceThatNeverAnswersIsShownSoAndItsQuestionsDoNotPileUpBef
     // the bound is twice that, for a loaded machine, and still far below what a pile of
     // questions cost (over 80 s after fifteen seconds of silence).
     EXPECT_LT (waited, 2u * 4u * 3000u);
+}
+
+TEST_F (KT4Window, ASignalToQuitDuringASendTakesTheDeviceOutOfItsTransferModeWithoutABox)
+{
+    ASSERT_NO_FATAL_FAILURE (startAllCabBanksSend());
+
+    // Ctrl+C in the terminal, by the program's own route: the send ends as a quit ends it,
+    // and what its end says is handed back rather than shown to someone who may be gone.
+    juce::StringArray said;
+    bool ended = false;
+    QuitSignals signals ([&] {
+        said = dialog().endTransferWithoutAsking();
+        ended = true;
+    });
+    ASSERT_TRUE (signals.isInstalled());
+    ModalDriver driver;
+    ASSERT_EQ (::kill (::getpid(), SIGINT), 0);
+    ASSERT_TRUE (pumpUntil ([&] { return ended; }, 15000));
+    // A quit's send needs no box, and nothing is held back to be said instead.
+    EXPECT_TRUE (driver.getAlerts().empty());
+    EXPECT_TRUE (said.isEmpty()) << said.joinIntoString ("\n");
+
+    window.reset();
+    comm.reset();
+    EXPECT_TRUE (pumpUntil ([&] { return modeSwitches().size() >= 2; }, 3000));
+    EXPECT_EQ (modeSwitches(), (std::vector<int> { 0, 1 }));
+    EXPECT_FALSE (device().inTransferMode());
 }
 
 TEST_F (KT4Window, ADeviceThatStopsAnsweringHoldsTheQuitOnlyAFewSecondsWithTheWindowShowingWhy)

@@ -5,6 +5,7 @@
 
 #include "support/ChildProgram.h"
 #include "support/Waits.h"
+#include "support/ui/PointerMotion.h"
 #include "support/ui/TestHome.h"
 #include "support/ui/WindowManager.h"
 
@@ -22,6 +23,11 @@ public:
     Program() : log (picturesFolder.getChildFile ("program-" + juce::String (++count) + ".log")) {}
 
     bool start() { return picturesFolder.createDirectory() && process.start (DEXLIN_PROGRAM, log); }
+    /** The program against a simulated device, started with these arguments. */
+    bool startSimulated (const juce::StringArray& arguments)
+    {
+        return picturesFolder.createDirectory() && process.start (DEXLIN_SIMULATED_APP, log, arguments);
+    }
     bool isRunning() { return ! process.hasEnded(); }
 
     /** Waits for the program to end; when it does not, says what it was doing. */
@@ -34,6 +40,7 @@ public:
     }
 
     int exitCode() const { return process.getExitCode(); }
+    pid_t pid() const { return process.getPid(); }
     juce::String output() const { return log.loadFileAsString(); }
 
 private:
@@ -109,6 +116,67 @@ TEST (Program, StartsStoresItsWindowStateAtCloseAndRestoresIt)
     requestClose (reopened);
     EXPECT_TRUE (again.waitToEnd (10000));
     EXPECT_EQ (again.exitCode(), 0) << again.output();
+}
+
+// Ctrl+C in the terminal and SIGTERM (as at logout) take the program's quit path: it ends
+// of itself and keeps its window state, as the close button ends it.
+TEST (Program, ASignalToQuitTakesTheQuitPath)
+{
+    for (const int signal : { SIGTERM, SIGINT })
+    {
+        SCOPED_TRACE (signal == SIGTERM ? "SIGTERM" : "SIGINT");
+        TestHome home;
+        Program program;
+        ASSERT_TRUE (program.start());
+        ASSERT_NE (waitForWindow ("DEXLIN"), 0u);
+        ASSERT_EQ (::kill (program.pid(), signal), 0);
+        ASSERT_TRUE (program.waitToEnd (10000));
+        EXPECT_EQ (program.exitCode(), 0) << program.output();
+        EXPECT_TRUE (setting (home, "MAIN_WINDOW_STATE3").isNotEmpty());
+    }
+}
+
+// SIGTERM in the middle of a backup, as at logout: the program against its simulated KT4,
+// clicked through as a user does, ends the backup as a quit does and then exits by itself
+// (its own loops, run to end the backup, must not leave the outer loop asleep).
+TEST (Program, ASignalToQuitMidBackupEndsTheBackupAndThenTheProgram)
+{
+    TestHome home;
+    Program program;
+    ASSERT_TRUE (program.startSimulated ({ "kt4", "--reply-gap", "20000" }));
+    const auto window = waitForWindow ("DEXLIN");
+    ASSERT_NE (window, 0u);
+
+    // Places in the window as the shipped skin draws it; what shows there tells each step done.
+    const auto point = [&] (int x, int y) { return windowArea (window).getPosition() + juce::Point<int> (x, y); };
+    const auto click = [&] (int x, int y) { return clickAt (point (x, y).x, point (x, y).y); };
+    const auto shows = [&] (int x, int y, juce::uint32 colour) {
+        return waitUntil ([&] { return screenPixel (point (x, y).x, point (x, y).y) == colour; }, 10000);
+    };
+    ASSERT_TRUE (click (423, 51)); // Receive Mode
+    ASSERT_TRUE (click (390, 151)); // the device menu
+    ASSERT_TRUE (shows (434, 336, 0x2b2b2b)) << "the device menu did not open";
+    // KT4. A menu lets go of a click that comes in the first moments after it opened (a
+    // user's release of the button that opened it): the item is clicked until it is taken.
+    const auto menuOpen = [&] { return screenPixel (point (434, 336).x, point (434, 336).y) != 0xffffff; };
+    for (int tries = 0; tries < 10 && menuOpen(); ++tries)
+    {
+        ASSERT_TRUE (click (311, 336));
+        (void) waitUntil ([&] { return ! menuOpen(); }, 1000);
+    }
+    ASSERT_FALSE (menuOpen()) << "the menu never took the click";
+    ASSERT_TRUE (shows (283, 426, 0x174a3e)) << "Begin was never enabled";
+    ASSERT_TRUE (click (316, 431)); // Begin
+    ASSERT_TRUE (shows (458, 525, 0x16473b)) << "the backup panel did not open";
+    ASSERT_TRUE (click (280, 365)); // an individual preset bank
+    ASSERT_TRUE (click (478, 525)); // OK
+    ASSERT_TRUE (waitUntil ([&] { return program.output().contains ("backup request answered"); }, 10000));
+
+    ASSERT_EQ (::kill (program.pid(), SIGTERM), 0);
+    ASSERT_TRUE (program.waitToEnd (15000));
+    EXPECT_EQ (program.exitCode(), 0) << program.output();
+    EXPECT_TRUE (program.output().contains ("Dexlin: Backup has been cancelled.")) << program.output();
+    EXPECT_TRUE (setting (home, "MAIN_WINDOW_STATE3").isNotEmpty());
 }
 
 TEST (Program, ASecondStartShowsTheNoticeInTheFirstAndEnds)

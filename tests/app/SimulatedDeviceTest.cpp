@@ -545,7 +545,14 @@ TEST_F (SimulatedWindow, ABackupFileThatCannotBeWrittenEndsTheBackupWithOneBoxNa
         ASSERT_TRUE (pumpUntil ([&] { return ! d.isBusy(); }, 5000));
         pumpFor (300);
         EXPECT_EQ (driver.getAlerts().size(), 1u) << "one box, and no \"Backup complete.\"";
-        EXPECT_EQ (shown, "The backup file could not be written:\n" + path + "\n\n" + reason);
+        // What was received is not thrown away: it is kept under the same name in the
+        // user's documents folder, and the box says where.
+        const auto kept = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile ("TEST-one.syx");
+        EXPECT_EQ (shown, "The backup file could not be written:\n" + path + "\n\n" + reason
+                              + "\n\nThe received data was saved instead to:\n" + kept.getFullPathName());
+        juce::MemoryBlock keptData;
+        EXPECT_TRUE (kept.loadFileAsData (keptData));
+        EXPECT_EQ (keptData, blockOf ({ sim::makeFrame (0x13, 0x04, { 0x21 }) }));
     }
     EXPECT_EQ (setup->core.getReceivedCount(), 1u) << "the backup stops at the step that could not be kept";
     EXPECT_EQ (receiveFolder.loadFileAsString(), "not a folder");

@@ -10,6 +10,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <string>
+#include <vector>
+
 extern char** environ;
 
 namespace dexlin::test
@@ -20,9 +23,9 @@ public:
     ChildProgram() = default;
     ~ChildProgram() { kill(); }
 
-    /** Starts the program without arguments; its output and errors go to `log` when one is
-        given, else where this process's go. */
-    bool start (const juce::String& path, const juce::File& log = {})
+    /** Starts the program with these arguments; its output and errors go to `log` when one
+        is given, else where this process's go. */
+    bool start (const juce::String& path, const juce::File& log = {}, const juce::StringArray& arguments = {})
     {
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init (&actions);
@@ -32,9 +35,14 @@ public:
                                               O_WRONLY | O_CREAT | O_TRUNC, 0644);
             posix_spawn_file_actions_adddup2 (&actions, 1, 2);
         }
-        std::string program (path.toStdString());
-        char* argv[] = { program.data(), nullptr };
-        const bool started = posix_spawn (&pid, program.c_str(), &actions, nullptr, argv, environ) == 0;
+        std::vector<std::string> words { path.toStdString() };
+        for (auto& a : arguments)
+            words.push_back (a.toStdString());
+        std::vector<char*> argv;
+        for (auto& w : words)
+            argv.push_back (w.data());
+        argv.push_back (nullptr);
+        const bool started = posix_spawn (&pid, words[0].c_str(), &actions, nullptr, argv.data(), environ) == 0;
         posix_spawn_file_actions_destroy (&actions);
         if (! started)
             pid = -1;

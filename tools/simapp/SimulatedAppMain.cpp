@@ -88,22 +88,25 @@ int main (int argc, char** argv)
         if (juce::String (argv[i]) == "--ports-never-fail")
             setup->backend->setFailureReported (false);
     }
-    if (*unanswered > 0 || *lateMs > 0)
-        setup->core.setRule ([unanswered, lateMs] (size_t, const dexlin::sim::Frame& f) {
-            dexlin::sim::DeviceCore::Action a;
-            const bool backupRequest = f.size() > 5 && (f[5] == 0x03 || f[5] == 0x19 || f[5] == 0x1C || f[5] == 0x43 || f[5] == 0x44);
-            if (! backupRequest)
-                return a;
-            a.silent = (*unanswered)-- > 0;
-            if (a.silent)
-                std::cout << "backup request left unanswered" << std::endl;
-            else if (const auto late = lateMs->exchange (0); late > 0)
-            {
-                a.delayMs = late;
-                std::cout << "backup request answered " << late << " ms late" << std::endl;
-            }
+    // Every backup request is told in the terminal, as it is answered, answered late or
+    // left unanswered.
+    setup->core.setRule ([unanswered, lateMs] (size_t, const dexlin::sim::Frame& f) {
+        dexlin::sim::DeviceCore::Action a;
+        const bool backupRequest = f.size() > 5 && (f[5] == 0x03 || f[5] == 0x19 || f[5] == 0x1C || f[5] == 0x43 || f[5] == 0x44);
+        if (! backupRequest)
             return a;
-        });
+        a.silent = (*unanswered)-- > 0;
+        if (a.silent)
+            std::cout << "backup request left unanswered" << std::endl;
+        else if (const auto late = lateMs->exchange (0); late > 0)
+        {
+            a.delayMs = late;
+            std::cout << "backup request answered " << late << " ms late" << std::endl;
+        }
+        else
+            std::cout << "backup request answered" << std::endl;
+        return a;
+    });
 
     std::cout << "simulated " << argv[1] << ": choose the ports \"" << setup->inputPortText << "\" and \""
               << setup->outputPortText << "\"" << std::endl;

@@ -5,6 +5,7 @@
 #include <app/HoverTooltips.h>
 #include <app/InstanceChannel.h>
 #include <app/MainAppWindow.h>
+#include <app/QuitSignals.h>
 
 namespace dexlin
 {
@@ -40,7 +41,14 @@ public:
     /** The folder of this user's settings file, where the instance lock lives too. */
     static juce::File userSettingsFolder();
 
+    /** Ctrl+C or SIGTERM: a running transfer ends as a quit ends it, without the question
+        (what its end says goes to the error output), then the program quits. */
+    void quitOnSignal();
+
 private:
+    /** The window's place and size, kept in the settings for the next start. */
+    void storeWindowState();
+
     HoverTooltips tooltips; // before the window, so that it outlives it
     std::unique_ptr<MainAppWindow> mainWindow;
     std::unique_ptr<DexlinLookAndFeel> lookAndFeel;
@@ -48,5 +56,6 @@ private:
     std::unique_ptr<MidiProcessing> ownCommunication; // set only when one was given
     std::unique_ptr<SkinManager> skinManager;
     std::unique_ptr<InstanceChannel> instanceChannel;
+    std::unique_ptr<QuitSignals> quitSignals;
 };
 } // namespace dexlin

@@ -62,6 +62,10 @@ public:
     /** Asks before a quit while a send or a backup runs; on OK the transfer is cancelled as
         Cancel does it and ended before the answer (true: the program may quit). */
     bool confirmClose();
+    /** Ends a running send or backup as a quit does, without the question (a signal to
+        quit: the user may be gone): the device's end-of-transfer message sent, a backup's
+        partial file written. Answers what the ending's boxes would have said; none is shown. */
+    juce::StringArray endTransferWithoutAsking();
 
     juce::String getDirectory (Tab tab);
     void setDirectory (Tab tab, const juce::String& path);
@@ -216,6 +220,10 @@ private:
         answers the failure, naming the file and the reason, or nothing on success. The
         path written goes to `writtenPath` when one is given. */
     juce::String saveReceivedFile (bool partial, juce::String* writtenPath = nullptr);
+    /** After a failed write: the data written to a file of the same name in the user's
+        documents, else home, else temporary folder; answers the lines that say where, or
+        that even that failed and why. */
+    static juce::String keepElsewhere (const juce::String& failedPath, const juce::MemoryBlock& data);
     /** Ends the running backup on a cancel, or because the device went away: what the
         unfinished step received goes into its partial file, and one box says how it ended
         (for a lost device, naming the partial file). */
@@ -267,7 +275,7 @@ private:
     bool isTransferUnderWay() const;
     /** Cancels the transfer for a quit and waits, a few seconds at most, until its end has
         been handled on the ticks; false when the user chose not to force the quit. */
-    bool cancelTransferForQuit();
+    bool cancelTransferForQuit (bool askToForce = true);
     /** The dialog's information and warning boxes. While the quit question is open or a quit
         waits for the transfer's end they are held back, and shown once the question is answered. */
     void showInfo (const juce::String& text, bool modal = false);

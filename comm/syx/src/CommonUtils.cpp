@@ -53,7 +53,7 @@ juce::String writeBlockToFile (const juce::String& path, const juce::MemoryBlock
 
     const juce::File target (path);
     if (target.isDirectory())
-        return "\"" + path + "\" is a folder";
+        return std::strerror (EISDIR); // the system's own word; the caller names the path
 
     const auto folder = target.getParentDirectory();
     if (! folder.isDirectory())
@@ -71,13 +71,29 @@ juce::String writeBlockToFile (const juce::String& path, const juce::MemoryBlock
     // neither a failed write nor a shorter block can leave a mix of old and new bytes.
     juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
     {
-        juce::FileOutputStream stream (temporary.getFile(), 16384);
+        // Unbuffered, so that each write reaches the system as it is made. A disk that fills
+        // part-way takes only some of a write and says nothing; what is left is written
+        // again, and that second write is refused with the system's reason.
+        juce::FileOutputStream stream (temporary.getFile(), 0);
         if (stream.failedToOpen())
             return stream.getStatus().getErrorMessage();
 
-        if (data.getSize() > 0 && ! stream.write (data.getData(), data.getSize()))
-            return stream.getStatus().failed() ? stream.getStatus().getErrorMessage()
-                                               : juce::String ("Unable to write \"" + path + "\"");
+        const auto* bytes = static_cast<const char*> (data.getData());
+        auto left = data.getSize();
+        while (left > 0)
+        {
+            const auto before = stream.getPosition();
+            const bool whole = stream.write (bytes, left);
+            if (stream.getStatus().failed())
+                return stream.getStatus().getErrorMessage();
+            if (whole)
+                break;
+            const auto taken = (size_t) juce::jmax ((juce::int64) 0, stream.getPosition() - before);
+            if (taken == 0)
+                return std::strerror (EIO); // a system that takes nothing and names no reason
+            bytes += taken;
+            left -= taken;
+        }
         stream.flush();
         if (stream.getStatus().failed())
             return stream.getStatus().getErrorMessage();
@@ -87,7 +103,7 @@ juce::String writeBlockToFile (const juce::String& path, const juce::MemoryBlock
     if (! temporary.getFile().replaceFileIn (target))
     {
         const auto reason = errno != 0 ? juce::String (std::strerror (errno)) : juce::String ("unknown error");
-        return "Unable to replace \"" + path + "\": " + reason;
+        return reason;
     }
     return {};
 }

@@ -18,4 +18,18 @@ bool movePointerTo (int x, int y)
     XCloseDisplay (display);
     return ok;
 }
+
+bool clickAt (int x, int y)
+{
+    if (! movePointerTo (x, y))
+        return false;
+    Display* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return false;
+    const bool ok = XTestFakeButtonEvent (display, 1, True, CurrentTime) != 0
+                    && XTestFakeButtonEvent (display, 1, False, CurrentTime) != 0;
+    XSync (display, False);
+    XCloseDisplay (display);
+    return ok;
+}
 } // namespace dexlin::test

@@ -6,6 +6,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <csignal>
 #include <spawn.h>
@@ -174,6 +175,19 @@ juce::Rectangle<int> windowArea (unsigned long window)
     Window child;
     XTranslateCoordinates (c.d, window, DefaultRootWindow (c.d), 0, 0, &x, &y, &child);
     return { x, y, a.width, a.height };
+}
+
+juce::uint32 screenPixel (int x, int y)
+{
+    Connection c;
+    if (c.d == nullptr)
+        return 0xffffffff;
+    XImage* image = XGetImage (c.d, DefaultRootWindow (c.d), x, y, 1, 1, AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return 0xffffffff;
+    const auto pixel = (juce::uint32) XGetPixel (image, 0, 0) & 0xffffff;
+    XDestroyImage (image);
+    return pixel;
 }
 
 void requestClose (unsigned long window)

@@ -27,6 +27,9 @@ private:
 unsigned long findWindow (const juce::String& title);
 /** Where the window's contents are on the screen (x, y, width, height). */
 juce::Rectangle<int> windowArea (unsigned long window);
+/** The colour on the screen at that point, as 0xRRGGBB on a 24-bit display (what a user sees
+    there); all ones when it cannot be read. */
+juce::uint32 screenPixel (int x, int y);
 /** Sends the window the window manager's close request (what its close button does). */
 void requestClose (unsigned long window);
 /** Sends the window a key going down or up (an X key symbol, such as a Ctrl key), as the

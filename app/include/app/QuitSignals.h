@@ -1,0 +1,34 @@
+#pragma once
+// The terminal's Ctrl+C (SIGINT) and the system's SIGTERM (as at logout) reach the program
+// on its message thread, as a request to quit, instead of ending it where it stands.
+#include <juce_events/juce_events.h>
+
+#include <functional>
+
+namespace dexlin
+{
+class QuitSignals
+{
+public:
+    /** From now on SIGINT and SIGTERM call `onSignal` on the message thread, once for the
+        first of them; later ones, while that call has not returned, are let go. Made and
+        destroyed on the message thread, one at a time. */
+    explicit QuitSignals (std::function<void()> onSignal);
+    /** The handlers that were there before come back. */
+    ~QuitSignals();
+
+    /** Both handlers are in place. */
+    bool isInstalled() const noexcept { return installed; }
+
+private:
+    void readPipe();
+
+    std::function<void()> callback;
+    int pipeEnds[2] { -1, -1 };
+    bool installed = false;
+    bool handling = false;
+    std::shared_ptr<bool> alive = std::make_shared<bool> (true);
+
+    JUCE_DECLARE_NON_COPYABLE (QuitSignals)
+};
+} // namespace dexlin

@@ -1,0 +1,276 @@
+// What a KT4 backup keeps through the real window against the simulated device, whatever
+// ends it: a step whose request could not be built, a second backup within the same second,
+// a quit while a short request is about to end, a write the disk refuses, and a signal to
+// quit in the middle of the answer.
+#include "SimulatedWindowFixture.h"
+#include "devices/support/SyxFixtures.h"
+
+#include <app/QuitSignals.h>
+#include <devices/KT4Device.h>
+#include <panels/KT4BackupDialog.h>
+#include <simulator/KT4Profile.h>
+#include <widgets/TVXProgressBar.h>
+
+#include <csignal>
+#include <sys/mount.h>
+#include <unistd.h>
+
+namespace dexlin::test
+{
+namespace
+{
+// Every backup of these tests carries this stamp: two backups share it as two within one
+// second do.
+const juce::String stamp = "260102-030405";
+
+class BackupSafety : public SimulatedWindow
+{
+protected:
+    KT4Device* kt4 = nullptr;
+    juce::File received;
+    std::vector<juce::File> mounted;
+
+    // The backup panel comes from the skin the program ships.
+    void loadSkinInto (SkinManager& s) override { ASSERT_TRUE (loadShippedSkin (s)); }
+
+    void TearDown() override
+    {
+        // Taken away first, so that the test's folder can go with all in it.
+        for (auto& m : mounted)
+            ::umount2 (m.getFullPathName().toRawUTF8(), MNT_DETACH);
+        SimulatedWindow::TearDown();
+    }
+
+    void connectKT4()
+    {
+        open ("kt4").showTab (DexlinDialog::Tab::receive);
+        kt4 = connectFromDeviceMenu<KT4Device> ("KT4");
+        ASSERT_NE (kt4, nullptr);
+        kt4->setClock ([] { return juce::Time (2026, 0, 2, 3, 4, 5, 0, true); });
+        // Bank 3 as the device holds it.
+        for (int n = 16; n < 24; ++n)
+        {
+            const auto place = sim::KT4Profile::placeOf (n);
+            const auto preset = fixture::presetMessages (0x08, fixture::pattern (64 * 64 * 2, (uint32_t) n + 5), n / 8, n % 8, 64);
+            setup->store().putPreset (place.first, place.second, Frame (preset.begin(), preset.end()));
+        }
+        received = useReceiveFolder();
+    }
+
+    /** The device's whole answer to this request, as it gives it. */
+    fixture::Bytes answerTo (const Frame& request)
+    {
+        fixture::Bytes out;
+        for (auto& f : setup->core.receive (request).frames)
+            out.insert (out.end(), f.begin(), f.end());
+        setup->core.clearReceived();
+        return out;
+    }
+
+    /** A tiny file system of its own as the receive folder; false where none can be mounted. */
+    bool mountReceiveFolder (const char* size)
+    {
+        const auto options = juce::String ("size=") + size;
+        if (::mount ("tmpfs", received.getFullPathName().toRawUTF8(), "tmpfs", 0, options.toRawUTF8()) != 0)
+            return false;
+        mounted.push_back (received);
+        return true;
+    }
+
+    static void systemOnly (KT4BackupDialog& panel)
+    {
+        panel.getToggle ("backupPresetBanksToggle")->setToggleState (false, juce::dontSendNotification);
+        panel.getToggle ("backupUserCabBanksToggle")->setToggleState (false, juce::dontSendNotification);
+        panel.getToggle ("backupSystemToggle")->setToggleState (true, juce::dontSendNotification);
+    }
+
+    static std::function<void (KT4BackupDialog&)> presetBank (int shown, int highest = 64)
+    {
+        return [=] (KT4BackupDialog& panel) {
+            panel.buttonClicked (panel.getToggle ("backupPresetBankToggle"));
+            auto* spin = panel.getSpin ("backupPresetBankSpinControl");
+            spin->setRange (1, highest);
+            spin->getEditor().setText (juce::String (shown), false);
+        };
+    }
+
+    /** Begin, the panel set up, OK. */
+    void begin (const std::function<void (KT4BackupDialog&)>& choose)
+    {
+        click ("btnBegin");
+        auto* panel = dynamic_cast<KT4BackupDialog*> (dialog().getShownBackupPanel());
+        ASSERT_NE (panel, nullptr);
+        choose (*panel);
+        pumpFor (100);
+        ASSERT_TRUE (clickComponent (*panel->getOkayButton()));
+    }
+
+    void backUpAndSee (const std::function<void (KT4BackupDialog&)>& choose, const juce::String& endText,
+                       AlertIcon icon = AlertIcon::info)
+    {
+        ModalDriver driver;
+        driver.alert ("Dexlin", endText, icon);
+        begin (choose);
+        EXPECT_TRUE (driver.runUntilDone (60000));
+        EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+        EXPECT_TRUE (pumpUntil ([&] { return ! dialog().isBusy(); }, 3000));
+    }
+
+    /** Every file under the folder, by its path there, with its bytes. */
+    static std::map<juce::String, fixture::Bytes> filesIn (const juce::File& folder)
+    {
+        std::map<juce::String, fixture::Bytes> files;
+        for (auto& f : folder.findChildFiles (juce::File::findFiles, true, "*"))
+        {
+            juce::MemoryBlock data;
+            f.loadFileAsData (data);
+            files[f.getRelativePathFrom (folder)] = fixture::bytesOf (data);
+        }
+        return files;
+    }
+
+    double progress() { return widget<TVXProgressBar> ("progressBar")->progress; }
+};
+
+const Frame systemRequest = sim::makeFrame (0x08, 0x43, {});
+const Frame bank3Request = sim::makeFrame (0x08, 0x1C, { 2 });
+} // namespace
+
+TEST_F (BackupSafety, NoBackupWritesOverAnotherAndAStepThatCannotBeAskedForIsNeverDone)
+{
+    ASSERT_NO_FATAL_FAILURE (connectKT4());
+    const auto system = answerTo (systemRequest);
+    ASSERT_FALSE (system.empty());
+    const auto name = "KT4-" + stamp + "-system.syx";
+
+    // Two backups within one second: the second takes the next free name.
+    backUpAndSee (systemOnly, "Backup complete.");
+    backUpAndSee (systemOnly, "Backup complete.");
+    const std::map<juce::String, fixture::Bytes> both { { name, system }, { "KT4-" + stamp + "-system(2).syx", system } };
+    EXPECT_EQ (filesIn (received), both);
+
+    // A bank the device does not have, let through by a widened entry: the device builds no
+    // request for it, the step is never done and nothing is written (before, it was
+    // "complete" after the retries and an empty file replaced the last backup's).
+    backUpAndSee (presetBank (65, 65), "Message timeout: Preset Bank 65");
+    EXPECT_EQ (filesIn (received), both);
+    EXPECT_EQ (receivedOf (0x1C), 0u);
+
+    // The next backup is whole.
+    backUpAndSee (presetBank (3), "Backup complete.");
+    const auto files = filesIn (received);
+    EXPECT_EQ (files.size(), 3u);
+    EXPECT_TRUE (files.count ("KT4-" + stamp + "-preset-bank-3.syx") == 1
+                 && files.at ("KT4-" + stamp + "-preset-bank-3.syx") == answerTo (bank3Request));
+}
+
+TEST_F (BackupSafety, AQuitGivesTheRequestInFlightTheGraceOfCancel)
+{
+    ASSERT_NO_FATAL_FAILURE (connectKT4());
+    const auto system = answerTo (systemRequest);
+    // The device answers 400 ms after the request, well within the cancel's grace.
+    setup->core.setReplyDelayMs (400);
+
+    ModalDriver driver;
+    driver.alert ("Dexlin", "Closing the application will cancel the current transfer.\nDo you want to close?", AlertIcon::warning)
+        .alert ("Dexlin", "Backup has been cancelled.", AlertIcon::info);
+    begin (systemOnly);
+    ASSERT_TRUE (pumpUntil ([&] { return receivedOf (0x43) == 1; }, 5000));
+    EXPECT_TRUE (dialog().confirmClose());
+    EXPECT_TRUE (driver.allStepsDone());
+    EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+    const std::map<juce::String, fixture::Bytes> whole { { "KT4-" + stamp + "-system.syx", system } };
+    EXPECT_EQ (filesIn (received), whole);
+}
+
+// A write the system refuses keeps the data in a file of the same name in the user's
+// documents folder, and the box names the reason once and where the data went.
+struct WriteFault
+{
+    const char* name;
+    const char* size;       // of the receive folder's own file system
+    bool readOnlyMidBackup; // the folder stops taking files once a third of the answer is in
+    const char* reason;
+};
+
+class BackupWriteFaults : public BackupSafety, public ::testing::WithParamInterface<WriteFault>
+{
+};
+
+TEST_P (BackupWriteFaults, KeepTheDataElsewhereAndSayWhy)
+{
+    const auto& row = GetParam();
+    ASSERT_NO_FATAL_FAILURE (connectKT4());
+    const auto bank = answerTo (bank3Request);
+    if (! mountReceiveFolder (row.size))
+        GTEST_SKIP() << "no file system of its own can be mounted here";
+    setup->core.setReplyGapUs (2000);
+
+    const auto fileName = "KT4-" + stamp + "-preset-bank-3.syx";
+    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    ASSERT_TRUE (documents.isAChildOf (home.getHome()));
+    const auto text = "The backup file could not be written:\n" + received.getChildFile (fileName).getFullPathName() + "\n\n"
+                      + row.reason + "\n\nThe received data was saved instead to:\n"
+                      + documents.getChildFile (fileName).getFullPathName();
+    ModalDriver driver;
+    driver.alert ("Dexlin", text, AlertIcon::warning);
+    begin (presetBank (3));
+    if (row.readOnlyMidBackup)
+    {
+        ASSERT_TRUE (pumpUntil ([&] { return progress() >= 0.3; }, 30000));
+        ASSERT_EQ (::mount ("tmpfs", received.getFullPathName().toRawUTF8(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr), 0);
+    }
+    EXPECT_TRUE (driver.runUntilDone (60000));
+    EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+    EXPECT_TRUE (pumpUntil ([&] { return ! dialog().isBusy(); }, 3000));
+
+    EXPECT_TRUE (filesIn (received).empty());
+    const std::map<juce::String, fixture::Bytes> kept { { fileName, bank } };
+    EXPECT_EQ (filesIn (documents), kept);
+}
+
+const WriteFault writeFaults[] = {
+    { "FullDisk", "16k", false, "No space left on device" },
+    { "FolderMadeReadOnly", "4m", true, "Read-only file system" },
+};
+
+INSTANTIATE_TEST_SUITE_P (Faults, BackupWriteFaults, ::testing::ValuesIn (writeFaults),
+                          [] (const ::testing::TestParamInfo<WriteFault>& info) { return std::string (info.param.name); });
+
+TEST_F (BackupSafety, ASignalToQuitEndsTheBackupAsAQuitDoesKeepingWhatCame)
+{
+    ASSERT_NO_FATAL_FAILURE (connectKT4());
+    const auto bank = answerTo (bank3Request);
+    setup->core.setReplyGapUs (4000);
+
+    // The program's own route: the signal reaches the message thread, which ends the
+    // transfer without a question.
+    juce::StringArray said;
+    bool ended = false;
+    QuitSignals signals ([&] {
+        said = dialog().endTransferWithoutAsking();
+        ended = true;
+    });
+    ASSERT_TRUE (signals.isInstalled());
+
+    ModalDriver driver; // no box is expected: a logout leaves nobody to close one
+    begin (presetBank (3));
+    ASSERT_TRUE (pumpUntil ([&] { return progress() >= 0.3; }, 30000));
+    ASSERT_EQ (::kill (::getpid(), SIGTERM), 0);
+    ASSERT_TRUE (pumpUntil ([&] { return ended; }, 10000));
+    EXPECT_FALSE (dialog().isBusy());
+    EXPECT_TRUE (driver.getAlerts().empty());
+    EXPECT_EQ (said, juce::StringArray ("Backup has been cancelled.\nPartial backup file written to disk."));
+
+    // The whole messages that came, as the device sent them.
+    const auto files = filesIn (received);
+    ASSERT_EQ (files.size(), 1u);
+    const auto partialName = "KT4-" + stamp + "-preset-bank-3-partial.syx";
+    ASSERT_EQ (files.count (partialName), 1u);
+    const auto& partial = files.at (partialName);
+    EXPECT_GE ((double) partial.size(), 0.3 * (double) bank.size());
+    EXPECT_LT (partial.size(), bank.size());
+    EXPECT_TRUE (std::equal (partial.begin(), partial.end(), bank.begin()));
+    EXPECT_EQ (partial.back(), 0xF7);
+}
+} // namespace dexlin::test
