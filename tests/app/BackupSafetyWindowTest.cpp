@@ -260,12 +260,14 @@ TEST_F (BackupSafety, ASignalToQuitEndsTheBackupAsAQuitDoesKeepingWhatCame)
     ASSERT_TRUE (pumpUntil ([&] { return ended; }, 10000));
     EXPECT_FALSE (dialog().isBusy());
     EXPECT_TRUE (driver.getAlerts().empty());
-    EXPECT_EQ (said, juce::StringArray ("Backup has been cancelled.\nPartial backup file written to disk."));
-
     // The whole messages that came, as the device sent them.
     const auto files = filesIn (received);
     ASSERT_EQ (files.size(), 1u);
     const auto partialName = "KT4-" + stamp + "-preset-bank-3-partial.syx";
+    // What the box would have said, the partial file named, is handed back instead.
+    ASSERT_EQ (said.size(), 1);
+    EXPECT_TRUE (said[0].startsWith ("Backup has been cancelled.\nPartial backup file written to disk")) << said[0];
+    EXPECT_TRUE (said[0].contains (partialName)) << said[0];
     ASSERT_EQ (files.count (partialName), 1u);
     const auto& partial = files.at (partialName);
     EXPECT_GE ((double) partial.size(), 0.3 * (double) bank.size());
