@@ -25,7 +25,7 @@ namespace
         return f == 0x61 || f == 0x77 || f == 0x7A;
     }
 
-    int ceilDiv (uint32_t n, uint32_t k) { return (int) (((uint64_t) n + k - 1) / k); }
+    int dataMessagesFor (uint32_t n, uint32_t k) { return (int) (((uint64_t) n + k - 1) / k); }
 } // namespace
 
 ItemRole itemRoleOf (const juce::MidiMessage& m)
@@ -67,29 +67,29 @@ int announcedDataMessages (const juce::MidiMessage& m)
             uint32_t n = 0;
             if (! parseSystemDumpHeader (m, n))
                 return -1;
-            return newer ? ceilDiv (n, 1024) : (int) (n / 64);
+            return newer ? dataMessagesFor (n, 1024) : (int) (n / 64);
         }
         case 0x77:
         {
             PresetHeader h;
-            return parsePresetHeader (m, h) ? ceilDiv (h.wordCount, 1024) : -1;
+            return parsePresetHeader (m, h) ? dataMessagesFor (h.wordCount, 1024) : -1;
         }
         case 0x5A:
-            return ceilDiv (m.getRawDataSize() >= 12 ? readSeptets (m, 9, 3) : 0, 256);
+            return dataMessagesFor (m.getRawDataSize() >= 12 ? readSeptets (m, 9, 3) : 0, 256);
         case 0x67:
         {
             Function67Header h;
-            return parseFunction67Header (m, h) ? ceilDiv ((uint32_t) h.count, 256) : -1;
+            return parseFunction67Header (m, h) ? dataMessagesFor ((uint32_t) h.count, 256) : -1;
         }
         case 0x74:
         {
             Function74Header h;
-            return parseFunction74Header (m, h) ? ceilDiv (h.count, 256) : -1;
+            return parseFunction74Header (m, h) ? dataMessagesFor (h.count, 256) : -1;
         }
         case 0x7A:
         {
             CabIrHeader h;
-            return parseCabIrHeader (m, h) ? ceilDiv (h.size, 256) : -1;
+            return parseCabIrHeader (m, h) ? dataMessagesFor (h.size, 256) : -1;
         }
         default:
             return -1;

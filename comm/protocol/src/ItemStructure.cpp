@@ -11,18 +11,18 @@ namespace
         return wordsPerMessage > 0 ? (int) (((uint64_t) words + (uint32_t) wordsPerMessage - 1) / (uint32_t) wordsPerMessage) : -1;
     }
 
-    uint8_t modelOf (const juce::MidiMessage& m) { return byteAt (m, 4); }
+    uint8_t headerModel (const juce::MidiMessage& m) { return byteAt (m, 4); }
 
     int presetData (const juce::MidiMessage& header)
     {
         PresetHeader h;
-        return parsePresetHeader (header, h) ? messagesFor (h.wordCount, presetWordsPerMessage (modelOf (header))) : -1;
+        return parsePresetHeader (header, h) ? messagesFor (h.wordCount, presetWordsPerMessage (headerModel (header))) : -1;
     }
 
     int cabData (const juce::MidiMessage& header)
     {
         CabIrHeader h;
-        return parseCabIrHeader (header, h) ? messagesFor (h.size, cabWordsPerMessage (modelOf (header))) : -1;
+        return parseCabIrHeader (header, h) ? messagesFor (h.size, cabWordsPerMessage (headerModel (header))) : -1;
     }
 
     // A high-resolution IR travels in runs of 256 words whatever the model.
