@@ -51,20 +51,7 @@ protected:
         const auto& f = GetParam();
         auto& d = open (f.family);
         d.showTab (DexlinDialog::Tab::send);
-        // A serial family's ports are listed once the family is chosen.
-        if (! setup->isSerial())
-        {
-            EXPECT_TRUE (pumpUntil ([this] { return portsListed(); }, 8000));
-        }
-        choose ("btnDevice", f.menuItem);
-        if (setup->isSerial())
-        {
-            EXPECT_TRUE (pumpUntil ([this] { return portsListed(); }, 8000));
-            choose ("btnInput", setup->inputPortText);
-            choose ("btnOutput", setup->outputPortText);
-        }
-        EXPECT_TRUE (pumpUntil ([&] { return d.isConnected(); }, 15000));
-        EXPECT_TRUE (pumpUntil ([this] { return connectionSettled(); }, 5000));
+        connectThroughMenus (f.menuItem, setup->isSerial());
         return d;
     }
 

@@ -5,42 +5,13 @@
 // and calls nothing complete), and the next backup is whole. One row per case, across the
 // older families (whose bank answers the matching once took message by message for any
 // bank request) and the newer one (whose answer announces its own length).
-#include "SimulatedWindowFixture.h"
-#include "devices/support/SyxFixtures.h"
-
-#include <panels/HalvexIIBackupDialog.h>
-#include <panels/HalvexIIIBackupDialog.h>
-#include <panels/KT4BackupDialog.h>
-#include <panels/PL6BackupDialog.h>
-
-#include <simulator/KT4Profile.h>
+#include "BackupSteps.h"
 
 namespace dexlin::test
 {
 namespace
 {
-Frame joined (const fixture::Bytes& b) { return Frame (b.begin(), b.end()); }
-
-struct Step
-{
-    const char* family;   // the simulator's name
-    const char* menuItem; // the device menu's item
-    Frame request;        // the step's one request, as the device receives it
-    const char* fileName; // the step's file, the stamp as "*"
-    std::function<void (sim::SimulatedSetup&)> fill;
-    std::function<void (dxBackupPanel&)> choose;
-};
-
-const Step pl6BankC { "pl6", "PL6", sim::makeFrame (0x05, 0x1C, { 2 }), "PL6-*-bank-C.syx",
-    [] (sim::SimulatedSetup& s) {
-        for (int k = 0; k < 8; ++k)
-            s.store().putPreset (0, 16 + k, joined (fixture::presetMessages (0x05, fixture::pattern (32 * 64 * 2, (uint32_t) k + 3), 0, 16 + k, 64)));
-    },
-    [] (dxBackupPanel& p) {
-        auto& panel = dynamic_cast<PL6BackupDialog&> (p);
-        panel.buttonClicked (panel.getToggle ("backupPresetBankToggle"));
-        panel.getSpin ("backupPresetBankSpinControl")->getEditor().setText ("C", false);
-    } };
+using Step = BackupStep;
 
 const Step pl6System { "pl6", "PL6", sim::makeFrame (0x05, 0x43, {}), "PL6-*-system.syx", [] (sim::SimulatedSetup&) {},
     [] (dxBackupPanel& p) {
@@ -50,33 +21,6 @@ const Step pl6System { "pl6", "PL6", sim::makeFrame (0x05, 0x43, {}), "PL6-*-sys
         panel.getToggle ("backupSystemToggle")->setToggleState (true, juce::dontSendNotification);
     } };
 
-const Step kt4Bank3 { "kt4", "KT4", sim::makeFrame (0x08, 0x1C, { 2 }), "KT4-*-preset-bank-3.syx",
-    [] (sim::SimulatedSetup& s) {
-        for (int n = 16; n < 24; ++n)
-        {
-            const auto place = sim::KT4Profile::placeOf (n);
-            s.store().putPreset (place.first, place.second,
-                                 joined (fixture::presetMessages (0x08, fixture::pattern (64 * 64 * 2, (uint32_t) n + 5), n / 8, n % 8, 64)));
-        }
-    },
-    [] (dxBackupPanel& p) {
-        auto& panel = dynamic_cast<KT4BackupDialog&> (p);
-        panel.buttonClicked (panel.getToggle ("backupPresetBankToggle"));
-        panel.getSpin ("backupPresetBankSpinControl")->getEditor().setText ("3", false);
-    } };
-
-const Step xlBankB { "halvex2xl", "Halvex II XL", sim::makeFrame (0x06, 0x1C, { 1 }), "IIXL-*-bank-B.syx",
-    [] (sim::SimulatedSetup& s) {
-        for (int slot : { 0, 64, 127 })
-            s.store().putPreset (1, slot, joined (fixture::presetMessages (0x06, fixture::pattern (8192, (uint32_t) slot + 40), 1, slot)));
-    },
-    [] (dxBackupPanel& p) {
-        auto& panel = dynamic_cast<HalvexIIXLBackupDialog&> (p);
-        clickComponent (*panel.getGroupButton (1)); // Deselect All
-        pumpFor (100);
-        clickComponent (*panel.getBankToggle (1));
-    } };
-
 const Step xlSystem { "halvex2xl", "Halvex II XL", sim::makeFrame (0x06, 0x43, {}), "IIXL-*-system.syx",
     [] (sim::SimulatedSetup&) {},
     [] (dxBackupPanel& p) {
@@ -84,22 +28,6 @@ const Step xlSystem { "halvex2xl", "Halvex II XL", sim::makeFrame (0x06, 0x43, {
         clickComponent (*panel.getGroupButton (1)); // Deselect All
         pumpFor (100);
         clickComponent (*panel.getSystemToggle());
-    } };
-
-const Step halvex3System { "halvex3", "Halvex III", sim::makeFrame (0x10, 0x43, {}), "IIIMk2-*-system+gb+fc.syx",
-    [] (sim::SimulatedSetup& s) {
-        std::vector<fixture::Bytes> dump { fixture::frame (0x10, 0x51, fixture::septets (40 * 1024, 3)) };
-        for (int i = 0; i < 40; ++i)
-            dump.push_back (fixture::frame (0x10, 0x52, fixture::pattern (300, (uint32_t) i + 1, 128)));
-        dump.push_back (fixture::frame (0x10, 0x53, { 5, 0, 0 }));
-        for (auto& f : dump)
-            s.store().answer (s.core, joined (f));
-    },
-    [] (dxBackupPanel& p) {
-        auto& panel = dynamic_cast<HalvexIIIBackupDialog&> (p);
-        clickComponent (*panel.getGroupButton (1)); // Deselect All
-        pumpFor (100);
-        clickComponent (*panel.getToggle ("SystemToggle"));
     } };
 
 struct TimingRow
@@ -120,14 +48,14 @@ std::ostream& operator<< (std::ostream& o, const TimingRow& row) { return o << r
 // before or just after the moment a retry would go out (the window ticks once a second
 // while it waits for it).
 const TimingRow rows[] = {
-    { "PL6BankLate", &pl6BankC, 3600, 9000, -1, 0 },
-    { "KT4BankLate", &kt4Bank3, 3600, 4700, -1, 0 },
-    { "XLBankLate", &xlBankB, 3600, 300, -1, 0 },
-    { "HalvexIIISystemLate", &halvex3System, 3600, 60000, -1, 0 },
+    { "PL6BankLate", &pl6BankC(), 3600, 9000, -1, 0 },
+    { "KT4BankLate", &kt4Bank3(), 3600, 4700, -1, 0 },
+    { "XLBankLate", &xlBankB(), 3600, 300, -1, 0 },
+    { "HalvexIIISystemLate", &halvex3System(), 3600, 60000, -1, 0 },
     { "PL6SystemPause", &pl6System, 0, 0, 0, 5000 },
     { "XLSystemPause", &xlSystem, 0, 0, 1, 6000 },
-    { "XLBankPause", &xlBankB, 0, 0, 1000, 5000 },
-    { "HalvexIIISystemPause", &halvex3System, 0, 0, 10, 5000 },
+    { "XLBankPause", &xlBankB(), 0, 0, 1000, 5000 },
+    { "HalvexIIISystemPause", &halvex3System(), 0, 0, 10, 5000 },
 };
 
 fixture::Bytes bytesOf (const std::vector<Frame>& frames)
@@ -154,29 +82,9 @@ sim::DeviceCore::Rule firstAnswerOff (uint8_t function, int lateMs, int pauseAft
     };
 }
 
-class LateAnswer : public SimulatedWindow
+class LateAnswer : public BackupWindow
 {
 protected:
-    void loadSkinInto (SkinManager& s) override { ASSERT_TRUE (loadShippedSkin (s)); }
-
-    DexlinDialog& connect (const Step& step)
-    {
-        auto& d = open (step.family);
-        step.fill (*setup);
-        d.showTab (DexlinDialog::Tab::receive);
-        EXPECT_TRUE (pumpUntil ([this] { return portsListed(); }, 8000));
-        choose ("btnDevice", step.menuItem);
-        EXPECT_TRUE (pumpUntil ([&] { return d.isConnected() && widget ("btnBegin")->isEnabled(); }, 10000));
-        return d;
-    }
-
-    std::vector<Frame> deviceAnswer (const Step& step)
-    {
-        auto frames = setup->core.receive (step.request).frames;
-        setup->core.clearReceived();
-        return frames;
-    }
-
     /** Begin (once the line lets it), the step chosen, OK; the box at the end must say `endText`. */
     void backUp (const std::function<void (dxBackupPanel&)>& chooseStep, const juce::String& endText, int timeoutMs = 90000)
     {
@@ -184,13 +92,9 @@ protected:
         ASSERT_TRUE (pumpUntil ([&] { return widget ("btnBegin")->isEnabled(); }, 20000));
         ModalDriver driver;
         driver.alert ("Dexlin", endText, AlertIcon::info);
-        click ("btnBegin");
-        auto* panel = dialog().getShownBackupPanel();
-        ASSERT_NE (panel, nullptr);
-        chooseStep (*panel);
-        pumpFor (100);
-        ASSERT_NE (panel->getOkayButton(), nullptr);
-        ASSERT_TRUE (clickComponent (*panel->getOkayButton()));
+        beginBackup (chooseStep);
+        if (HasFatalFailure())
+            return;
         EXPECT_TRUE (driver.runUntilDone (timeoutMs));
         EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
         EXPECT_TRUE (pumpUntil ([&] { return ! dialog().isBusy(); }, 3000));
@@ -254,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P (Families, LateOrPausedFirstAnswer, ::testing::ValuesIn
 // file, none shifted by the late answer's tail.
 TEST_F (LateAnswer, AKT4SetOfBanksWhoseFirstBankAnswersLateHoldsEveryBankInItsPlace)
 {
-    connect (kt4Bank3);
+    connect (kt4Bank3());
     for (int n = 0; n < 16 * 8; ++n)
     {
         const auto place = sim::KT4Profile::placeOf (n);

@@ -42,23 +42,26 @@ protected:
     DexlinDialog& connect (const Family& family)
     {
         auto& d = open (family.simulated);
-        if (! family.portsByHand)
-        {
-            EXPECT_TRUE (pumpUntil ([this] { return portsListed(); }, 8000));
-        }
-        choose ("btnDevice", family.menuItem);
-        if (family.portsByHand)
-        {
-            // Serial ports join the lists once a device that uses them is chosen.
-            EXPECT_TRUE (pumpUntil ([this] { return portsListed(); }, 8000));
-            choose ("btnInput", setup->inputPortText);
-            choose ("btnOutput", setup->outputPortText);
-        }
-        EXPECT_TRUE (pumpUntil ([&] { return d.isConnected(); }, 15000));
-        // The connection's own queries come after it: what the device receives from here
-        // on must be the test's alone, or its answers would not start where the file does.
-        EXPECT_TRUE (pumpUntil ([this] { return connectionSettled(); }, 5000));
+        connectThroughMenus (family.menuItem, family.portsByHand);
         return d;
+    }
+
+    /** Back again after a send: connected, and the send's end said nothing more than the
+        one box the driver saw. */
+    void plugBackInAndSeeNoMoreBoxes (DexlinDialog& d, const ModalDriver& driver)
+    {
+        plugBackIn (d);
+        pumpFor (300);
+        EXPECT_EQ (driver.getAlerts().size(), 1u);
+    }
+
+    /** The window, the communication object and the simulated device gone, so that the
+        next case of a test opens afresh. */
+    void closeWindow()
+    {
+        window.reset();
+        comm.reset();
+        setup.reset();
     }
 
     /** Presses OK on every box and keeps them all, so that a test compares them afterwards
@@ -274,9 +277,7 @@ TEST_F (LostDeviceWindow, AnUnplugMidBackupEndsItKeepsWhatCameInAndSaysTheConnec
     {
         SCOPED_TRACE (c.family.simulated);
         cutOffBackup (c, false);
-        window.reset();
-        comm.reset();
-        setup.reset();
+        closeWindow();
     }
 }
 
@@ -288,9 +289,7 @@ TEST_F (LostDeviceWindow, ADeviceGoneAndBackWithinOneRefreshMidBackupEndsItAsAnU
             continue; // a serial line hangs up: its port ends by itself
         SCOPED_TRACE (c.family.simulated);
         cutOffBackup (c, true);
-        window.reset();
-        comm.reset();
-        setup.reset();
+        closeWindow();
     }
 
     // The ticks held up past two port checks: the ports were away and are back, and no tick
@@ -367,12 +366,8 @@ TEST_F (LostDeviceWindow, AnUnplugMidSendSaysTheTransferDidNotComplete)
 
         // Back again: connected, and the end of the send says nothing more.
         setup->core.setReplyDelayMs (0);
-        plugBackIn (d);
-        pumpFor (300);
-        EXPECT_EQ (driver.getAlerts().size(), 1u);
-        window.reset();
-        comm.reset();
-        setup.reset();
+        plugBackInAndSeeNoMoreBoxes (d, driver);
+        closeWindow();
     }
 }
 TEST_F (LostDeviceWindow, AFirmwareSendThatWentThroughEndsAsFinishedWhateverItsPortsDoAfterwards)
@@ -423,12 +418,8 @@ TEST_F (LostDeviceWindow, AFirmwareSendThatWentThroughEndsAsFinishedWhateverItsP
         EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
         EXPECT_FALSE (d.isPostTransferWait());
 
-        plugBackIn (d);
-        pumpFor (300);
-        EXPECT_EQ (driver.getAlerts().size(), 1u);
-        window.reset();
-        comm.reset();
-        setup.reset();
+        plugBackInAndSeeNoMoreBoxes (d, driver);
+        closeWindow();
     }
 }
 
@@ -471,9 +462,7 @@ TEST_F (LostDeviceWindow, ADeviceLostWhileBeginIsConfirmedSendsNothingAndSaysWhy
         EXPECT_EQ (receivedOf (0x3E), 0u);
         if (! backBeforeSend)
             plugBackIn (d);
-        window.reset();
-        comm.reset();
-        setup.reset();
+        closeWindow();
     }
 }
 } // namespace dexlin::test

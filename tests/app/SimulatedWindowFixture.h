@@ -146,6 +146,28 @@ protected:
         return added;
     }
 
+    /** Chooses the family from the device menu as a user would, and its ports from their
+        menus where they are chosen by hand (a serial line's ports join the lists only once
+        a family that uses them is chosen); waits for the connection and for its own queries
+        to end, so that what the device receives from then on is the test's alone. */
+    void connectThroughMenus (const juce::String& deviceItem, bool portsByHand)
+    {
+        auto& d = dialog();
+        if (! portsByHand)
+        {
+            EXPECT_TRUE (pumpUntil ([this] { return portsListed(); }, 8000));
+        }
+        choose ("btnDevice", deviceItem);
+        if (portsByHand)
+        {
+            EXPECT_TRUE (pumpUntil ([this] { return portsListed(); }, 8000));
+            choose ("btnInput", setup->inputPortText);
+            choose ("btnOutput", setup->outputPortText);
+        }
+        EXPECT_TRUE (pumpUntil ([&] { return d.isConnected(); }, 15000));
+        EXPECT_TRUE (pumpUntil ([this] { return connectionSettled(); }, 5000));
+    }
+
     /** Once the ports are listed, chooses the family from the device menu as a user would,
         waits for the connection and returns the window's device object of that family. */
     template <typename Device>

@@ -150,6 +150,25 @@ protected:
         }, 10000));
     }
 
+    /** The window connected with the firmware offered, its download held until the test
+        releases it, and a bank of eight presets loaded to be sent. */
+    void offerHeldFirmwareAndLoadABank()
+    {
+        server.hold ("fw/halvex3-2403.syx");
+        putFeed ("held/fw/halvex3-2403.syx");
+        auto& d = open();
+        connect();
+        ASSERT_TRUE (pumpUntil ([&] { return d.isFirmwareOffered(); }, 5000));
+
+        fixture::Bytes bank;
+        for (int i = 0; i < 8; ++i)
+            fixture::append (bank, fixture::presetMessages (0x10, fixture::pattern (200, (uint32_t) i + 1), 0, i, 1024));
+        const auto bankFile = folder.getChildFile ("bank.syx");
+        ASSERT_TRUE (bankFile.replaceWithData (bank.data(), bank.size()));
+        d.filesDropped ({ bankFile.getFullPathName() }, 5, 5);
+        ASSERT_EQ (d.getLoadedKind(), FileKind::PresetBank);
+    }
+
     /** Chooses the device of that name in the device menu; false when the menu lacks it. */
     bool chooseDevice (const char* name)
     {
@@ -261,22 +280,10 @@ TEST_F (FirmwareToDevice, NewerFirmwareIsDownloadedAndBeginSendsItToTheDevice)
 
 TEST_F (FirmwareToDevice, TheFirmwareOfferWaitsForABankSendAndTheBankEndsWithItsOwnText)
 {
-    // The firmware is served only when the test says so: its download ends during a send.
-    server.hold ("fw/halvex3-2403.syx");
-    putFeed ("held/fw/halvex3-2403.syx");
-    auto& d = open();
-    connect();
-    ASSERT_TRUE (pumpUntil ([&] { return d.isFirmwareOffered(); }, 5000));
-
-    // A bank of eight presets; the device answers each message 700 ms late, so that the
-    // send runs until the test lets it go on.
-    fixture::Bytes bank;
-    for (int i = 0; i < 8; ++i)
-        fixture::append (bank, fixture::presetMessages (0x10, fixture::pattern (200, (uint32_t) i + 1), 0, i, 1024));
-    const auto bankFile = folder.getChildFile ("bank.syx");
-    ASSERT_TRUE (bankFile.replaceWithData (bank.data(), bank.size()));
-    d.filesDropped ({ bankFile.getFullPathName() }, 5, 5);
-    ASSERT_EQ (d.getLoadedKind(), FileKind::PresetBank);
+    // The firmware's download ends during a send; the device answers each message of the
+    // bank 700 ms late, so that the send runs until the test lets it go on.
+    ASSERT_NO_FATAL_FAILURE (offerHeldFirmwareAndLoadABank());
+    auto& d = dialog();
     const auto confirmBank = [&] (juce::Component& modal) {
         EXPECT_EQ (modal.getName(), "Transmit Bank File");
         d.getSelectedDevice()->chooseBankEntry (1);
@@ -375,19 +382,8 @@ TEST_F (FirmwareToDevice, TheFirmwareOfferWaitsForABankSendAndTheBankEndsWithIts
 
 TEST_F (FirmwareToDevice, AFirmwareHeldForASendThatIsCutOffIsDroppedWithAWord)
 {
-    server.hold ("fw/halvex3-2403.syx");
-    putFeed ("held/fw/halvex3-2403.syx");
-    auto& d = open();
-    connect();
-    ASSERT_TRUE (pumpUntil ([&] { return d.isFirmwareOffered(); }, 5000));
-
-    fixture::Bytes bank;
-    for (int i = 0; i < 8; ++i)
-        fixture::append (bank, fixture::presetMessages (0x10, fixture::pattern (200, (uint32_t) i + 1), 0, i, 1024));
-    const auto bankFile = folder.getChildFile ("bank.syx");
-    ASSERT_TRUE (bankFile.replaceWithData (bank.data(), bank.size()));
-    d.filesDropped ({ bankFile.getFullPathName() }, 5, 5);
-    ASSERT_EQ (d.getLoadedKind(), FileKind::PresetBank);
+    ASSERT_NO_FATAL_FAILURE (offerHeldFirmwareAndLoadABank());
+    auto& d = dialog();
 
     // The download is started, then the bank is sent slowly while its window is open.
     click ("btnFirmwareAvailable");

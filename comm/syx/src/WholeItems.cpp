@@ -34,6 +34,15 @@ namespace
     {
         return size > 5 && m[1] == 0x00 && m[2] == 0x5E && m[3] == 0x2A;
     }
+
+    // The rule of an item kind a file is checked for; null for any other message.
+    const ItemRule* fileRuleFor (const uint8_t* m, size_t size)
+    {
+        if (! isMakerMessage (m, size))
+            return nullptr;
+        const auto* rule = itemRuleFor (m[4], m[5]);
+        return rule != nullptr && rule->judgedInFiles ? rule : nullptr;
+    }
 } // namespace
 
 WholeItemsCheck checkWholeItems (const juce::MemoryBlock& file)
@@ -56,8 +65,7 @@ WholeItemsCheck checkWholeItems (const juce::MemoryBlock& file)
     const auto headersOf = [&] (const ItemRule* rule) {
         int n = 0;
         for (const auto& s : messages)
-            if (isMakerMessage (b + s.start, s.size) && itemRuleFor (b[s.start + 4], b[s.start + 5]) == rule
-                && b[s.start + 5] == rule->header)
+            if (fileRuleFor (b + s.start, s.size) == rule && b[s.start + 5] == rule->header)
                 ++n;
         return n;
     };
@@ -83,7 +91,7 @@ WholeItemsCheck checkWholeItems (const juce::MemoryBlock& file)
     {
         const auto* m = b + messages[i].start;
         const auto size = messages[i].size;
-        const auto* rule = isMakerMessage (m, size) ? itemRuleFor (m[4], m[5]) : nullptr;
+        const auto* rule = fileRuleFor (m, size);
         const auto function = rule != nullptr ? m[5] : (uint8_t) 0;
 
         if (open != nullptr)

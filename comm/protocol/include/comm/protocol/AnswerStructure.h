@@ -2,10 +2,9 @@
 // How the maker's multi-message answers are built, and whether an answer received so far
 // is whole by that build rather than by its message count.
 //
-// An answer of presets, cabs or a system dump is a run of items. Each item is a header,
-// the data messages its header announces, and a closing message; its three functions
-// belong together (for example 0x77, 0x78, 0x79). A message of any other function is not
-// part of an item and is judged by the reply matchers alone.
+// An answer of presets, cabs or a system dump is a run of items, built as the item rules
+// say (comm/protocol/ItemStructure.h). A message of any other function is not part of an
+// item and is judged by the reply matchers alone.
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cstdint>
