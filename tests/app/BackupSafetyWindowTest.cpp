@@ -245,19 +245,14 @@ TEST_F (BackupSafety, ASignalToQuitEndsTheBackupAsAQuitDoesKeepingWhatCame)
 
     // The program's own route: the signal reaches the message thread, which ends the
     // transfer without a question.
-    juce::StringArray said;
-    bool ended = false;
-    QuitSignals signals ([&] {
-        said = dialog().endTransferWithoutAsking();
-        ended = true;
-    });
-    ASSERT_TRUE (signals.isInstalled());
+    SignalQuit quit (dialog());
+    ASSERT_TRUE (quit.signals.isInstalled());
 
     ModalDriver driver; // no box is expected: a logout leaves nobody to close one
     begin (presetBank (3));
     ASSERT_TRUE (pumpUntil ([&] { return progress() >= 0.3; }, 30000));
     ASSERT_EQ (::kill (::getpid(), SIGTERM), 0);
-    ASSERT_TRUE (pumpUntil ([&] { return ended; }, 10000));
+    ASSERT_TRUE (pumpUntil ([&] { return quit.ended; }, 10000));
     EXPECT_FALSE (dialog().isBusy());
     EXPECT_TRUE (driver.getAlerts().empty());
     // The whole messages that came, as the device sent them.
@@ -265,9 +260,9 @@ TEST_F (BackupSafety, ASignalToQuitEndsTheBackupAsAQuitDoesKeepingWhatCame)
     ASSERT_EQ (files.size(), 1u);
     const auto partialName = "KT4-" + stamp + "-preset-bank-3-partial.syx";
     // What the box would have said, the partial file named, is handed back instead.
-    ASSERT_EQ (said.size(), 1);
-    EXPECT_TRUE (said[0].startsWith ("Backup has been cancelled.\nPartial backup file written to disk")) << said[0];
-    EXPECT_TRUE (said[0].contains (partialName)) << said[0];
+    ASSERT_EQ (quit.said.size(), 1);
+    EXPECT_TRUE (quit.said[0].startsWith ("Backup has been cancelled.\nPartial backup file written to disk")) << quit.said[0];
+    EXPECT_TRUE (quit.said[0].contains (partialName)) << quit.said[0];
     ASSERT_EQ (files.count (partialName), 1u);
     const auto& partial = files.at (partialName);
     EXPECT_GE ((double) partial.size(), 0.3 * (double) bank.size());

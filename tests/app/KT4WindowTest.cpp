@@ -347,19 +347,14 @@ TEST_F (KT4Window, ASignalToQuitDuringASendTakesTheDeviceOutOfItsTransferModeWit
 
     // Ctrl+C in the terminal, by the program's own route: the send ends as a quit ends it,
     // and what its end says is handed back rather than shown to someone who may be gone.
-    juce::StringArray said;
-    bool ended = false;
-    QuitSignals signals ([&] {
-        said = dialog().endTransferWithoutAsking();
-        ended = true;
-    });
-    ASSERT_TRUE (signals.isInstalled());
+    SignalQuit quit (dialog());
+    ASSERT_TRUE (quit.signals.isInstalled());
     ModalDriver driver;
     ASSERT_EQ (::kill (::getpid(), SIGINT), 0);
-    ASSERT_TRUE (pumpUntil ([&] { return ended; }, 15000));
+    ASSERT_TRUE (pumpUntil ([&] { return quit.ended; }, 15000));
     // A quit's send needs no box, and nothing is held back to be said instead.
     EXPECT_TRUE (driver.getAlerts().empty());
-    EXPECT_TRUE (said.isEmpty()) << said.joinIntoString ("\n");
+    EXPECT_TRUE (quit.said.isEmpty()) << quit.said.joinIntoString ("\n");
 
     window.reset();
     comm.reset();

@@ -4,6 +4,7 @@
 #include "ProgramWindowFixture.h"
 
 #include <app/DeviceAlertRoute.h>
+#include <app/QuitSignals.h>
 #include <comm/runtime/DeviceLock.h>
 #include <comm/runtime/MidiProcessing.h>
 #include <devices/dxDevice.h>
@@ -30,6 +31,23 @@ inline juce::MemoryBlock blockOf (const std::vector<Frame>& frames)
     }
     return b;
 }
+
+/** SIGINT and SIGTERM caught by the program's own route: the dialog ends its transfer
+    without asking, and what its boxes would have said is kept here. */
+struct SignalQuit
+{
+    explicit SignalQuit (DexlinDialog& dialog)
+        : signals ([this, &dialog] {
+              said = dialog.endTransferWithoutAsking();
+              ended = true;
+          })
+    {
+    }
+
+    juce::StringArray said;
+    bool ended = false;
+    QuitSignals signals;
+};
 
 /** The main window on a simulated device's ports: the simulated setup and the real
     communication object on it, both gone after the window and before the skin. */
