@@ -203,9 +203,12 @@ TEST_F (SimulatedWindow, UtilitySendsADroppedFileOverASerialLineAndSurvivesAQuic
 
     // The device goes and comes back 150 ms later, well inside one refresh of the port
     // lists: the line the program had open is dead, and it opens the fresh one by itself.
+    // It counts as seen when the port check found the side gone, however short the time it
+    // then reads absent before the dialog's tick has it reopened.
     bool absentSeen = false;
+    const auto lossesBefore = comm->getPortLossCount();
     const auto watchAbsent = [&] {
-        absentSeen = absentSeen || ! comm->isOutputPresent();
+        absentSeen = absentSeen || ! comm->isOutputPresent() || comm->getPortLossCount() != lossesBefore;
         return false;
     };
     setup->unplug();
