@@ -357,7 +357,10 @@ void DexlinDialog::loadSkin (SkinManager* skinManager)
         else if (name == "checkConnected")
             keep (checkConnected, image (node), name, false);
         else if (name == "labelConnected")
+        {
             keep (labelConnected, label (node), name, false);
+            notAnsweringShown = false; // a new line starts in the skin's colour
+        }
         else if (name == "checkInput")
             keep (checkInput, image (node), name, false);
         else if (name == "checkOutput")

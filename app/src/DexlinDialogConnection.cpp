@@ -308,7 +308,10 @@ void DexlinDialog::updateStepLabels()
     {
         const bool saying = labelConnected->getText() == notAnsweringText;
         if (deviceSilent != saying)
+        {
             labelConnected->setText (deviceSilent ? notAnsweringText : "", juce::dontSendNotification);
+            showNotAnsweringColour (deviceSilent);
+        }
     }
     setVisibleIf (labelConnected.get(), in && out && (connected || deviceSilent));
     setVisibleIf (checkInput.get(), device && deviceNeedsInput() && in);
@@ -365,7 +368,26 @@ void DexlinDialog::onFirmwareVersionReply (const FirmwareVersionReply& reply, co
         text = "Connected (FW: " + versionText + ")";
     }
     if (labelConnected != nullptr)
+    {
         labelConnected->setText (text, juce::dontSendNotification);
+        showNotAnsweringColour (false);
+    }
+}
+
+void DexlinDialog::showNotAnsweringColour (bool notAnswering)
+{
+    // The skin draws the line in its "connected" colour, beside a tick: a device that does
+    // not answer is said in a warning colour, so the line does not read as good news.
+    if (labelConnected == nullptr || notAnswering == notAnsweringShown)
+        return;
+    if (notAnswering)
+    {
+        skinConnectedColour = labelConnected->findColour (juce::Label::textColourId);
+        labelConnected->setColour (juce::Label::textColourId, juce::Colour (0xffb34700));
+    }
+    else
+        labelConnected->setColour (juce::Label::textColourId, skinConnectedColour);
+    notAnsweringShown = notAnswering;
 }
 
 void DexlinDialog::onStatusQueryReply (const StatusQueryReply& reply, const bool& ok)

@@ -309,6 +309,9 @@ TEST_F (KT4Window, ADeviceThatNeverAnswersIsShownSoAndItsQuestionsDoNotPileUpBef
     auto* line = widget<juce::Label> ("labelConnected");
     EXPECT_TRUE (pumpUntil ([&] { return line->isVisible(); }, 10000));
     EXPECT_EQ (line->getText(), "Device not answering");
+    // Not in the skin's green of a good connection, beside its tick.
+    const auto colour = line->findColour (juce::Label::textColourId);
+    EXPECT_GT (colour.getRed(), colour.getGreen()) << colour.toDisplayString (true);
     EXPECT_FALSE (d.isConnected());
     snapshot ("kt4-not-answering.png");
 

@@ -421,6 +421,10 @@ private:
     std::unique_ptr<TVXLabelComponent> labelCopyright, labelCheckUpdate, labelProgress;
     std::unique_ptr<juce::Drawable> checkConnected;
     std::unique_ptr<TVXLabelComponent> labelConnected;
+    // The connection line in a warning colour while it says the device does not answer.
+    void showNotAnsweringColour (bool notAnswering);
+    bool notAnsweringShown = false;
+    juce::Colour skinConnectedColour;
     std::unique_ptr<juce::Drawable> checkInput, checkOutput, checkTransmit;
     std::unique_ptr<TVXPaintedButton> btnFirmwareAvailable, btnFirmwareReady;
     std::unique_ptr<juce::TextEditor> editorDirectory;
