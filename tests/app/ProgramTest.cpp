@@ -1,6 +1,8 @@
 // The real program, started as a user starts it: under a window manager on the test
 // display, with a private home and stub desktop helpers. Screenshots go to the build folder.
 #include <gtest/gtest.h>
+
+#include <functional>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "support/ChildProgram.h"
@@ -153,9 +155,22 @@ TEST (Program, ASignalToQuitMidBackupEndsTheBackupAndThenTheProgram)
     const auto shows = [&] (int x, int y, juce::uint32 colour) {
         return waitUntil ([&] { return screenPixel (point (x, y).x, point (x, y).y) == colour; }, 10000);
     };
-    ASSERT_TRUE (click (423, 51)); // Receive Mode
-    ASSERT_TRUE (click (390, 151)); // the device menu
-    ASSERT_TRUE (shows (434, 336, 0x2b2b2b)) << "the device menu did not open";
+    // A click may come before a busy machine has the new window taking input: each of the
+    // first two is repeated until what it does shows.
+    const auto showing = [&] (int x, int y, juce::uint32 colour) {
+        return [&, x, y, colour] { return screenPixel (point (x, y).x, point (x, y).y) == colour; };
+    };
+    const auto clickUntil = [&] (int x, int y, const std::function<bool()>& done) {
+        for (int tries = 0; tries < 10 && ! done(); ++tries)
+        {
+            if (! click (x, y))
+                return false;
+            (void) waitUntil (done, 1000);
+        }
+        return done();
+    };
+    ASSERT_TRUE (clickUntil (423, 51, showing (283, 51, 0x4b4b4b))) << "Receive Mode never took the click";
+    ASSERT_TRUE (clickUntil (390, 151, showing (434, 336, 0x2b2b2b))) << "the device menu did not open";
     // KT4. A menu lets go of a click that comes in the first moments after it opened (a
     // user's release of the button that opened it): the item is clicked until it is taken.
     const auto menuOpen = [&] { return screenPixel (point (434, 336).x, point (434, 336).y) != 0xffffff; };
