@@ -184,8 +184,11 @@ TEST (Program, ASignalToQuitMidBackupEndsTheBackupAndThenTheProgram)
     ASSERT_TRUE (click (316, 431)); // Begin
     ASSERT_TRUE (shows (458, 525, 0x16473b)) << "the backup panel did not open";
     ASSERT_TRUE (click (280, 365)); // an individual preset bank
-    ASSERT_TRUE (click (478, 525)); // OK
-    ASSERT_TRUE (waitUntil ([&] { return program.output().contains ("backup request answered"); }, 10000));
+    // OK, until the panel has gone and the backup runs.
+    const auto panelShown = showing (458, 525, 0x16473b);
+    ASSERT_TRUE (clickUntil (478, 525, [&] { return ! panelShown(); })) << "OK never closed the panel";
+    ASSERT_TRUE (waitUntil ([&] { return program.output().contains ("backup request answered"); }, 10000))
+        << program.output();
 
     ASSERT_EQ (::kill (program.pid(), SIGTERM), 0);
     ASSERT_TRUE (program.waitToEnd (15000));
