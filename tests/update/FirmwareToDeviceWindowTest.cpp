@@ -169,6 +169,25 @@ protected:
         ASSERT_EQ (d.getLoadedKind(), FileKind::PresetBank);
     }
 
+    /** With the download's window open, Begin sends the bank through the driver's steps;
+        the download then ends during the send, which goes on and holds it for its end. */
+    void sendWhileTheDownloadEnds (ModalDriver& driver, const bool& downloadWindowSeen)
+    {
+        auto& d = dialog();
+        auto* updater = d.getFirmwareUpdater();
+        ASSERT_NE (updater, nullptr);
+        ASSERT_TRUE (pumpUntil ([&] { return downloadWindowSeen; }, 5000));
+        click ("btnBegin");
+        EXPECT_TRUE (driver.runUntilDone (10000));
+        EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+        ASSERT_TRUE (pumpUntil ([&] { return d.isBusy(); }, 3000));
+
+        server.release ("fw/halvex3-2403.syx");
+        ASSERT_TRUE (pumpUntil ([&] { return updater->getDownloadResult() == 1 && ! updater->isShowing(); }, 10000));
+        pumpFor (300);
+        ASSERT_TRUE (d.isBusy()) << "the send ended before the download: nothing was shown";
+    }
+
     /** Chooses the device of that name in the device menu; false when the menu lacks it. */
     bool chooseDevice (const char* name)
     {
@@ -326,7 +345,6 @@ TEST_F (FirmwareToDevice, TheFirmwareOfferWaitsForABankSendAndTheBankEndsWithIts
     click ("btnFirmwareAvailable");
     ASSERT_NE (panel(), nullptr);
     clickComponent (*ModalDriver::findChild (*panel(), "btnDownload"));
-    auto* updater = d.getFirmwareUpdater();
     ASSERT_TRUE (pumpUntil ([] {
         auto* modal = juce::Component::getCurrentlyModalComponent();
         return modal != nullptr && modal->isShowing() && modal->getName() == "Firmware Update";
@@ -343,18 +361,9 @@ TEST_F (FirmwareToDevice, TheFirmwareOfferWaitsForABankSendAndTheBankEndsWithIts
               })
             .then (confirmBank)
             .then ([] (juce::Component& modal) { EXPECT_EQ (modal.getName(), "Firmware Update"); });
-        ASSERT_TRUE (pumpUntil ([&] { return downloadWindowSeen; }, 3000));
-        click ("btnBegin");
-        EXPECT_TRUE (driver.runUntilDone (10000));
-        EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+        // The download ends during the send: it waits, and the bank stays what is being sent.
+        ASSERT_NO_FATAL_FAILURE (sendWhileTheDownloadEnds (driver, downloadWindowSeen));
     }
-    ASSERT_TRUE (pumpUntil ([&] { return d.isBusy(); }, 3000));
-
-    // The download ends during the send: it waits, and the bank stays what is being sent.
-    server.release ("fw/halvex3-2403.syx");
-    ASSERT_TRUE (pumpUntil ([&] { return updater->getDownloadResult() == 1 && ! updater->isShowing(); }, 10000));
-    pumpFor (300);
-    ASSERT_TRUE (d.isBusy()) << "the send ended before the download: nothing was shown";
     EXPECT_FALSE (d.isDownloadedFirmwareLoaded());
     EXPECT_EQ (d.getLoadedKind(), FileKind::PresetBank);
     EXPECT_EQ (d.getLoadedName(), "bank.syx");
@@ -389,7 +398,6 @@ TEST_F (FirmwareToDevice, AFirmwareHeldForASendThatIsCutOffIsDroppedWithAWord)
     click ("btnFirmwareAvailable");
     ASSERT_NE (panel(), nullptr);
     clickComponent (*ModalDriver::findChild (*panel(), "btnDownload"));
-    auto* updater = d.getFirmwareUpdater();
     setup->core.setReplyDelayMs (700);
     {
         bool downloadWindowSeen = false;
@@ -401,18 +409,9 @@ TEST_F (FirmwareToDevice, AFirmwareHeldForASendThatIsCutOffIsDroppedWithAWord)
                     clickComponent (*send);
             })
             .then ([] (juce::Component&) {});
-        ASSERT_TRUE (pumpUntil ([&] { return downloadWindowSeen; }, 5000));
-        click ("btnBegin");
-        EXPECT_TRUE (driver.runUntilDone (10000));
-        EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+        // The download ends during the send and is held for its end; then the device goes.
+        ASSERT_NO_FATAL_FAILURE (sendWhileTheDownloadEnds (driver, downloadWindowSeen));
     }
-    ASSERT_TRUE (pumpUntil ([&] { return d.isBusy(); }, 3000));
-
-    // The download ends during the send and is held for its end; then the device goes.
-    server.release ("fw/halvex3-2403.syx");
-    ASSERT_TRUE (pumpUntil ([&] { return updater->getDownloadResult() == 1 && ! updater->isShowing(); }, 10000));
-    pumpFor (300);
-    ASSERT_TRUE (d.isBusy());
     juce::StringArray texts;
     ModalDriver driver;
     for (int i = 0; i < 2; ++i)
