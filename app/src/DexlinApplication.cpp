@@ -85,6 +85,11 @@ void DexlinApplication::initialise (const juce::String&)
         quit();
         return;
     }
+
+    // In place of the framework's own handler, which quits where it stands: a backup would
+    // lose what it received, a device would stay in its transfer mode. Installed before the
+    // window shows, so that no signal sent once it is there finds the framework's handler.
+    quitSignals = std::make_unique<QuitSignals> ([this] { quitOnSignal(); });
    #endif
 
     {
@@ -113,11 +118,6 @@ void DexlinApplication::initialise (const juce::String&)
     mainWindow = std::make_unique<MainAppWindow> (midiProcessing, skinManager.get());
     tooltips.watch (*mainWindow);
 
-   #if JUCE_LINUX || JUCE_BSD
-    // In place of the framework's own handler, which quits where it stands: a backup
-    // would lose what it received, a device would stay in its transfer mode.
-    quitSignals = std::make_unique<QuitSignals> ([this] { quitOnSignal(); });
-   #endif
 }
 
 void DexlinApplication::shutdown()

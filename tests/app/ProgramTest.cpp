@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <unistd.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "support/ChildProgram.h"
@@ -22,7 +23,11 @@ const juce::File picturesFolder (DEXLIN_PICTURE_DIR);
 class Program
 {
 public:
-    Program() : log (picturesFolder.getChildFile ("program-" + juce::String (++count) + ".log")) {}
+    // Each test runs in a process of its own, side by side: the process id keeps their logs apart.
+    Program()
+        : log (picturesFolder.getChildFile ("program-" + juce::String ((int) ::getpid()) + "-" + juce::String (++count) + ".log"))
+    {
+    }
 
     bool start() { return picturesFolder.createDirectory() && process.start (DEXLIN_PROGRAM, log); }
     /** The program against a simulated device, started with these arguments. */
