@@ -3,7 +3,7 @@
 // without hardware; the shipped program reads no argument.
 //
 //   dexlin_simulated_app <family> [--sink] [--dump N] [--silent-backup-requests N] [--reply-gap US]
-//                        [--late-first-answer MS] [--ports-never-fail]
+//                        [--late-first-answer MS] [--ports-never-fail] [--active-sensing MS] [--clock MS]
 //
 // Faults for trying the backup path by hand: --silent-backup-requests N leaves the first N
 // backup requests (preset, preset bank, cab, cab bank, system) unanswered, so that a retry
@@ -15,7 +15,9 @@
 // so that a long answer lasts long enough to be cut off by hand. With --ports-never-fail the
 // simulated MIDI ports never say that their device has gone, as the framework's do not, so
 // that a quick unplug and plug shows what the program makes of ports that come back under
-// the same names. Typed in the terminal, "unplug" takes the simulated device away (its MIDI
+// the same names. --active-sensing MS and --clock MS make the device send active sensing (FE)
+// or clock (F8) on its own every MS milliseconds, as many units and interfaces do, between
+// its answers. Typed in the terminal, "unplug" takes the simulated device away (its MIDI
 // ports leave the lists, its serial line hangs up) and "plug" brings it back.
 #include <app/DexlinApplication.h>
 #include <comm/runtime/DeviceLock.h>
@@ -45,7 +47,7 @@ juce::JUCEApplicationBase* createApplication() { return new SimulatedApplication
 void usage()
 {
     std::cerr << "usage: dexlin_simulated_app <family> [--sink] [--dump N] [--silent-backup-requests N] [--reply-gap US] "
-                 "[--late-first-answer MS] [--ports-never-fail]\nfamilies:" << dexlin::sim::simulatedFamilyNames() << '\n';
+                 "[--late-first-answer MS] [--ports-never-fail] [--active-sensing MS] [--clock MS]\nfamilies:" << dexlin::sim::simulatedFamilyNames() << '\n';
 }
 } // namespace
 
@@ -87,6 +89,10 @@ int main (int argc, char** argv)
             setup->core.setReplyGapUs (juce::jmax (0, juce::String (argv[++i]).getIntValue()));
         if (juce::String (argv[i]) == "--ports-never-fail")
             setup->backend->setFailureReported (false);
+        if (juce::String (argv[i]) == "--active-sensing" && i + 1 < argc)
+            setup->core.setRealtime (0xFE, juce::jmax (0, juce::String (argv[++i]).getIntValue()));
+        if (juce::String (argv[i]) == "--clock" && i + 1 < argc)
+            setup->core.setRealtime (0xF8, juce::jmax (0, juce::String (argv[++i]).getIntValue()));
     }
     // Every backup request is told in the terminal, as it is answered, answered late or
     // left unanswered.

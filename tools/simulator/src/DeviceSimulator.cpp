@@ -40,6 +40,85 @@ Frame makeFrame (std::uint8_t model, std::uint8_t function, const Frame& payload
 //==============================================================================
 DeviceCore::DeviceCore (std::uint8_t modelId) : model (modelId) {}
 
+DeviceCore::~DeviceCore()
+{
+    {
+        std::lock_guard<std::mutex> g (realtimeLock);
+        realtimeQuit = true;
+    }
+    realtimeWake.notify_all();
+    if (realtimeThread.joinable())
+        realtimeThread.join();
+}
+
+void DeviceCore::setRealtime (std::uint8_t byte, int periodMs)
+{
+    {
+        std::lock_guard<std::mutex> g (realtimeLock);
+        if (periodMs > 0)
+            realtimePeriods[byte] = periodMs;
+        else
+            realtimePeriods.erase (byte);
+        // Started on first use: a device without realtime bytes runs no thread for them.
+        if (! realtimeThread.joinable() && ! realtimePeriods.empty())
+            realtimeThread = std::thread ([this] { runRealtime(); });
+    }
+    realtimeWake.notify_all();
+}
+
+int DeviceCore::addRealtimeSink (RealtimeSink sink)
+{
+    std::lock_guard<std::mutex> g (sinkLock);
+    realtimeSinks.emplace_back (nextSinkId, std::move (sink));
+    return nextSinkId++;
+}
+
+void DeviceCore::removeRealtimeSink (int id)
+{
+    std::lock_guard<std::mutex> g (sinkLock);
+    realtimeSinks.erase (std::remove_if (realtimeSinks.begin(), realtimeSinks.end(), [id] (auto& s) { return s.first == id; }),
+                         realtimeSinks.end());
+}
+
+void DeviceCore::runRealtime()
+{
+    using clock = std::chrono::steady_clock;
+    std::map<std::uint8_t, clock::time_point> due;
+    std::unique_lock<std::mutex> l (realtimeLock);
+    while (! realtimeQuit)
+    {
+        const auto now = clock::now();
+        std::vector<std::uint8_t> sendNow;
+        auto next = now + std::chrono::hours (1);
+        for (auto& [byte, period] : realtimePeriods)
+        {
+            auto& when = due.try_emplace (byte, now + std::chrono::milliseconds (period)).first->second;
+            if (when <= now)
+            {
+                sendNow.push_back (byte);
+                when = now + std::chrono::milliseconds (period);
+            }
+            next = std::min (next, when);
+        }
+        for (auto it = due.begin(); it != due.end();)
+            it = realtimePeriods.count (it->first) != 0 ? std::next (it) : due.erase (it);
+
+        if (! sendNow.empty())
+        {
+            l.unlock();
+            {
+                std::lock_guard<std::mutex> g (sinkLock);
+                for (auto byte : sendNow)
+                    for (auto& s : realtimeSinks)
+                        s.second (byte);
+            }
+            l.lock();
+            continue;
+        }
+        realtimeWake.wait_until (l, next);
+    }
+}
+
 void DeviceCore::setModelId (std::uint8_t m)
 {
     std::lock_guard<std::mutex> g (lock);
@@ -294,10 +373,15 @@ MidiDeviceSim::MidiDeviceSim (VirtualMidiBackend& b, DeviceCore& c, juce::String
       })
 {
     plugIn();
+    realtimeSink = core.addRealtimeSink ([this] (std::uint8_t byte) {
+        if (plugged)
+            backend.deliver (inputPortName, juce::MidiMessage ((int) byte));
+    });
 }
 
 MidiDeviceSim::~MidiDeviceSim()
 {
+    core.removeRealtimeSink (realtimeSink);
     unplug();
 }
 
@@ -330,6 +414,12 @@ SerialDeviceSim::SerialDeviceSim (DeviceCore& c, std::string link, bool pacedLin
       })
 {
     plugIn();
+    realtimeSink = core.addRealtimeSink ([this] (std::uint8_t byte) {
+        std::lock_guard<std::mutex> f (frameLock);
+        std::lock_guard<std::mutex> g (terminalLock);
+        if (terminal != nullptr)
+            terminal->write (&byte, 1);
+    });
 }
 
 void SerialDeviceSim::setLineNoise (LineNoise noise)
@@ -340,6 +430,7 @@ void SerialDeviceSim::setLineNoise (LineNoise noise)
 
 void SerialDeviceSim::writeAnswer (const Frame& frame)
 {
+    std::lock_guard<std::mutex> f (frameLock);
     Frame bytes;
     if (strayBytesBetween)
         bytes.insert (bytes.end(), std::begin (strayBytes), std::end (strayBytes));
@@ -371,6 +462,7 @@ void SerialDeviceSim::writeAnswer (const Frame& frame)
 
 SerialDeviceSim::~SerialDeviceSim()
 {
+    core.removeRealtimeSink (realtimeSink);
     unplug();
 }
 

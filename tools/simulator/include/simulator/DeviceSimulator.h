@@ -69,6 +69,7 @@ public:
     };
 
     explicit DeviceCore (std::uint8_t modelId = 0x11);
+    ~DeviceCore();
 
     void setModelId (std::uint8_t model);
     std::uint8_t getModelId() const;
@@ -94,6 +95,15 @@ public:
     Frame statusReply() const;
     Frame resultReply (std::uint8_t function, std::uint8_t code) const;
 
+    // A realtime byte the device sends on its own every periodMs (0: no more), between its
+    // answers, as a unit sending active sensing (FE) or clock (F8) does; each byte keeps its
+    // own period. The transports carry it over MIDI and over the serial line.
+    void setRealtime (std::uint8_t byte, int periodMs);
+    using RealtimeSink = std::function<void (std::uint8_t byte)>;
+    // The transports register where the bytes go; removing waits for a byte on its way.
+    int addRealtimeSink (RealtimeSink sink);
+    void removeRealtimeSink (int id);
+
     std::vector<ReceivedFrame> getReceived() const;
     size_t getReceivedCount() const;
     void clearReceived();
@@ -114,6 +124,16 @@ private:
     Rule rule;
     std::vector<std::pair<std::uint8_t, Responder>> responders;
     std::vector<ReceivedFrame> frames;
+
+    void runRealtime();
+    std::mutex realtimeLock;
+    std::condition_variable realtimeWake;
+    std::map<std::uint8_t, int> realtimePeriods;
+    bool realtimeQuit = false;
+    std::thread realtimeThread;
+    std::mutex sinkLock; // held while a byte is handed to the sinks
+    std::vector<std::pair<int, RealtimeSink>> realtimeSinks;
+    int nextSinkId = 1;
 };
 
 // Sends frames after their delay, in order, on a thread of its own.
@@ -162,6 +182,7 @@ private:
     const juce::String inputPortName, outputPortName;
     ReplyScheduler scheduler;
     std::atomic<bool> plugged { false };
+    int realtimeSink = 0;
 };
 
 // The device behind a pseudo-terminal, listed under a stable link path.
@@ -213,6 +234,8 @@ private:
     const bool paced;
     std::unique_ptr<PseudoTerminal> terminal;
     std::mutex terminalLock; // the terminal while replies are written
+    std::mutex frameLock;    // held through a whole answer frame: a realtime byte goes between frames
+    int realtimeSink = 0;
     ReplyScheduler scheduler;
     std::atomic<bool> readerQuit { false };
     std::atomic<bool> reading { true };
