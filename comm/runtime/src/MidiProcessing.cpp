@@ -21,6 +21,39 @@ constexpr int threadStopWaitMs = 5000;
 // arrival, a port change and a stop each wake it at once.
 constexpr int busyWaitMs = 1;
 constexpr juce::uint32 recentTrafficMs = 50;
+// The least time a message of an answer is given when the wait for the rest of an answer
+// sets its bound, and how many times the pace the line has shown it is given.
+constexpr juce::uint32 leastPaceMs = 20;
+constexpr juce::uint32 paceAllowance = 2;
+
+bool isMakersSysEx (const juce::MidiMessage& m)
+{
+    const auto* d = m.getRawData();
+    return m.getRawDataSize() >= 4 && d[0] == 0xf0 && d[1] == 0x00 && d[2] == 0x5e && d[3] == 0x2a;
+}
+
+bool sameBytes (const juce::MidiMessage& a, const juce::MidiMessage& b)
+{
+    return a.getRawDataSize() == b.getRawDataSize()
+           && std::equal (a.getRawData(), a.getRawData() + a.getRawDataSize(), b.getRawData());
+}
+
+// Of two attempts at one answer, whether `a` brought more than `b`: more whole items, or
+// as many and more messages.
+bool bringsMore (const std::vector<juce::MidiMessage>& a, const std::vector<juce::MidiMessage>& b)
+{
+    const auto wholeA = MidiProcessing::wholeItemsOf (a).size(), wholeB = MidiProcessing::wholeItemsOf (b).size();
+    return wholeA > wholeB || (wholeA == wholeB && a.size() > b.size());
+}
+
+std::vector<juce::MidiMessage> repliesOf (const SysExRequest& request)
+{
+    std::vector<juce::MidiMessage> out;
+    juce::MidiMessage m;
+    for (size_t i = 0; request.getReply (m, i); ++i)
+        out.push_back (m);
+    return out;
+}
 
 CommEnvironment withDefaults (CommEnvironment e)
 {
@@ -212,6 +245,9 @@ bool MidiProcessing::withdrawRequest (SysExRequest* request, int waitMs)
 {
     if (request == nullptr)
         return true;
+    // Whatever came for it after it timed out is its owner's no longer: the owner took it
+    // first if it wanted it.
+    (void) takeLateAnswer (request);
     {
         const juce::ScopedLock sl (queueLock);
         const auto queued = std::find (queue.begin(), queue.end(), request);
@@ -258,18 +294,19 @@ void MidiProcessing::takeWithdrawal()
             // The device may go on answering it: the stand-in takes what is still to come.
             // One whose port has gone sends nothing more.
             if (isInputPresent())
-                putStandInFor (*leaving);
+                putStandInFor (*leaving, false);
         }
     }
     withdrawn.signal();
 }
 
-void MidiProcessing::putStandInFor (const SysExRequest& leaving)
+void MidiProcessing::putStandInFor (const SysExRequest& leaving, bool ownersAnswer)
 {
     // It goes on with the answer where the request left it, so the rest of a whole answer
     // fits and completes it; it writes nothing, and while it is current nothing queued goes
-    // out. Whatever arrives counts as the line still answering: it ends once all is in, or
-    // once the line has been quiet for the request's own time-out.
+    // out. The maker's SysEx counts as the line still answering: it ends once all is in, once
+    // the line has been quiet for the request's own time-out, or once it has waited past its
+    // bound.
     auto next = std::make_unique<SysExRequest> (leaving.message);
     next->setClock (environment.clock);
     next->setTimeout (leaving.getTimeout());
@@ -277,10 +314,134 @@ void MidiProcessing::putStandInFor (const SysExRequest& leaving)
     next->continueAnswer (leaving.getAnswerStructure());
     next->setInFlight (true);
     next->markSent();
-    standIn = std::move (next);
+    {
+        const juce::ScopedLock sl (lateLock);
+        standIn = std::move (next);
+        standInFor = ownersAnswer ? &leaving : nullptr;
+        carried = ownersAnswer ? repliesOf (leaving) : std::vector<juce::MidiMessage>();
+    }
     currentRequest = standIn.get();
+    standInStart = nowMs();
     withdrawnAnswerMessages = 0;
     finishingWithdrawn = true;
+}
+
+bool MidiProcessing::standInOverdue (juce::uint32 now) const
+{
+    // The answer's expected length at the pace the line has shown, plus the time-out: a
+    // device that is still answering gets its time, one that never stops sending does not
+    // hold the queue for ever.
+    const auto pace = answerMessages >= 2 ? elapsedMs (answerFirstAt, answerLastAt) / (juce::uint32) (answerMessages - 1) : 0u;
+    const auto perMessage = juce::jlimit (leastPaceMs, juce::jmax (leastPaceMs, standIn->getTimeout()), pace * paceAllowance);
+    const auto expected = (juce::uint32) juce::jmax (1, standIn->getExpectedReplies());
+    const auto bound = (juce::uint64) standIn->getTimeout() + (juce::uint64) expected * perMessage;
+    return (juce::uint64) elapsedMs (standInStart, now) > bound;
+}
+
+void MidiProcessing::completeWith (SysExRequest& request, const std::vector<juce::MidiMessage>& answer)
+{
+    // The build checks it once more: only a whole answer completes the request.
+    request.clearReplies();
+    request.setExpectedReplies ((int) answer.size());
+    for (auto& m : answer)
+        request.addReply (m);
+    if (request.getStoredState() != SysExRequestState::complete)
+    {
+        request.clearReplies();
+        request.setState (SysExRequestState::timedOut);
+    }
+}
+
+void MidiProcessing::endStandIn()
+{
+    SysExRequest* answered = nullptr;
+    std::vector<juce::MidiMessage> answer;
+    {
+        const juce::ScopedLock q (queueLock);
+        const juce::ScopedLock sl (lateLock);
+        if (standInFor != nullptr)
+        {
+            answer = carried;
+            const auto rest = repliesOf (*standIn);
+            answer.insert (answer.end(), rest.begin(), rest.end());
+            const bool whole = standIn->getStoredState() == SysExRequestState::complete;
+
+            // Asked again meanwhile: the retry is not written, the answer that came is its own.
+            const auto again = std::find (queue.begin(), queue.end(), standInFor);
+            if (whole && again != queue.end())
+            {
+                answered = *again;
+                queue.erase (again);
+                if (held.request == answered)
+                    held = {};
+            }
+            // Otherwise it is kept for the request, unless an earlier attempt brought more.
+            else if (whole || held.request != standInFor || ! bringsMore (held.replies, answer))
+                held = { standInFor, standIn->message, std::move (answer), whole };
+        }
+        standIn.reset();
+        standInFor = nullptr;
+        carried.clear();
+        finishingWithdrawn = false;
+    }
+    if (answered != nullptr)
+    {
+        completeWith (*answered, answer);
+        release (answered);
+    }
+}
+
+MidiProcessing::LateAnswerProgress MidiProcessing::getLateAnswerProgress (const SysExRequest* request) const
+{
+    LateAnswerProgress progress;
+    const juce::ScopedLock sl (lateLock);
+    if (request != nullptr && standIn != nullptr && standInFor == request)
+    {
+        progress.waiting = true;
+        progress.replies = (int) (carried.size() + standIn->getReplyCount());
+        progress.expected = (int) carried.size() + juce::jmax (1, standIn->getExpectedReplies());
+    }
+    return progress;
+}
+
+std::vector<juce::MidiMessage> MidiProcessing::takeLateAnswer (const SysExRequest* request)
+{
+    std::vector<juce::MidiMessage> answer;
+    if (request == nullptr)
+        return answer;
+    const juce::ScopedLock sl (lateLock);
+    if (held.request == request)
+    {
+        answer = std::move (held.replies);
+        held = {};
+    }
+    if (standIn != nullptr && standInFor == request)
+    {
+        // The stand-in goes on taking the line in, for no one.
+        auto sofar = carried;
+        const auto rest = repliesOf (*standIn);
+        sofar.insert (sofar.end(), rest.begin(), rest.end());
+        if (! bringsMore (answer, sofar))
+            answer = std::move (sofar);
+        standInFor = nullptr;
+        carried.clear();
+    }
+    return answer;
+}
+
+std::vector<juce::MidiMessage> MidiProcessing::wholeItemsOf (const std::vector<juce::MidiMessage>& answer)
+{
+    AnswerStructure build;
+    size_t wholeUpTo = 0;
+    for (size_t i = 0; i < answer.size(); ++i)
+    {
+        if (build.check (answer[i]) != AnswerStructure::Fit::fits)
+            break;
+        build.take (answer[i]);
+        if (build.isWhole())
+            wholeUpTo = i + 1;
+    }
+    return std::vector<juce::MidiMessage> (answer.begin(), answer.begin() + (std::ptrdiff_t) wholeUpTo);
 }
 
 void MidiProcessing::release (SysExRequest* request)
@@ -298,10 +459,7 @@ void MidiProcessing::release (SysExRequest* request)
     if (answered)
         withdrawn.signal();
     if (request == standIn.get())
-    {
-        standIn.reset();
-        finishingWithdrawn = false;
-    }
+        endStandIn();
     else
         endRelay.triggerAsyncUpdate();
 }
@@ -396,6 +554,7 @@ bool MidiProcessing::processIncoming()
                 }
         }
 
+        const bool standingIn = standIn != nullptr && currentRequest == standIn.get();
         for (auto& m : batch)
         {
             if (finishingWithdrawn && m.isSysEx())
@@ -405,15 +564,19 @@ bool MidiProcessing::processIncoming()
             if (matchIncomingReply (currentRequest, m) && currentRequest != nullptr)
             {
                 currentRequest->addReply (m);
+                const auto at = nowMs();
+                if (answerMessages++ == 0)
+                    answerFirstAt = at;
+                answerLastAt = at;
                 // Nothing else is written while a request is in flight: its answer proves
                 // the line has drained, so no time-out waits on the estimate of those bytes.
                 ports.endSerialLineEstimate();
             }
+            // A stand-in waits for a quiet line, and only the maker's SysEx says the device
+            // is still answering: realtime bytes and channel messages come whatever it does.
+            else if (standingIn && isMakersSysEx (m))
+                standIn->markActivity();
         }
-
-        // A stand-in waits for a quiet line: anything the device sends keeps it.
-        if (standIn != nullptr && currentRequest == standIn.get())
-            standIn->markActivity();
     }
 
     if (currentRequest != nullptr)
@@ -434,8 +597,9 @@ bool MidiProcessing::processIncoming()
             currentRequest->setState (SysExRequestState::complete);
 
         const bool complete = currentRequest->getStoredState() == SysExRequestState::complete;
+        const bool overdue = ! complete && currentRequest == standIn.get() && standInOverdue (nowMs());
 
-        if (complete || currentRequest->hasTimedOut())
+        if (complete || currentRequest->hasTimedOut() || overdue)
         {
             auto* ended = std::exchange (currentRequest, nullptr);
             // A device may start its answer late, or pause inside it for longer than the
@@ -448,7 +612,14 @@ bool MidiProcessing::processIncoming()
             if (waitForQuiet)
             {
                 const juce::ScopedLock sl (queueLock);
-                putStandInFor (*ended);
+                putStandInFor (*ended, true);
+            }
+            else if (complete && ended != standIn.get())
+            {
+                // Answered: nothing of an earlier attempt is kept for it any more.
+                const juce::ScopedLock sl (lateLock);
+                if (held.request == ended)
+                    held = {};
             }
             release (ended);
         }
@@ -472,6 +643,28 @@ bool MidiProcessing::processIncoming()
     if (next == nullptr)
         return moreQueued;
 
+    {
+        // A retry whose late answer came whole before its turn is answered without being
+        // written; a request that is not the one kept for leaves nothing of it to keep.
+        std::vector<juce::MidiMessage> answer;
+        {
+            const juce::ScopedLock sl (lateLock);
+            // The same request asking the same again: a request freed and another made in its
+            // place asks something else, or asks afresh.
+            const bool same = held.request == next && sameBytes (held.message, next->message);
+            if (same && held.whole)
+                answer = std::move (held.replies);
+            if (! same || held.whole)
+                held = {};
+        }
+        if (! answer.empty())
+        {
+            completeWith (*next, answer);
+            release (next);
+            return true;
+        }
+    }
+
     if (isOutputPresent())
     {
         juce::uint32 activity = 0;
@@ -480,6 +673,7 @@ bool MidiProcessing::processIncoming()
             lastLineActivity = activity;
         next->markSent();
         currentRequest = next;
+        answerMessages = 0;
         ports.sendMessage (&next->message);
         lastTraffic = nowMs();
         trafficSeen = true;

@@ -2,6 +2,9 @@
 
 #include <comm/protocol/SysExFrame.h>
 
+#include <atomic>
+#include <thread>
+
 using namespace dexlin;
 using namespace dexlin::test;
 
@@ -566,4 +569,192 @@ TEST (CommunicationInstance, IsCreatedOnceAndNeverAgainAfterDeletion)
 
     MidiProcessing::deleteInstance();
     EXPECT_EQ (MidiProcessing::getInstance(), nullptr);
+}
+
+namespace
+{
+// Sends one message into the program's input every `periodMs`, on a thread of its own, as
+// a unit or an interface that talks whatever the program asks.
+class Chatter
+{
+public:
+    Chatter (CommRig& rig, juce::MidiMessage message, int periodMs)
+        : thread ([&rig, message, periodMs, this] {
+              while (! quit)
+              {
+                  rig.backend->deliver (rig.inputText, message);
+                  std::this_thread::sleep_for (std::chrono::milliseconds (periodMs));
+              }
+          })
+    {
+    }
+    ~Chatter()
+    {
+        quit = true;
+        thread.join();
+    }
+
+private:
+    std::atomic<bool> quit { false };
+    std::thread thread;
+};
+
+struct LineTraffic
+{
+    const char* name;
+    Transport transport;
+    std::uint8_t realtimeByte; // sent by the device itself; 0: the message below instead
+    std::vector<std::uint8_t> message;
+};
+
+std::ostream& operator<< (std::ostream& o, const LineTraffic& t) { return o << t.name; }
+
+const LineTraffic trafficRows[] = {
+    { "ActiveSensingMidi", Transport::midi, 0xFE, {} },
+    { "ClockMidi", Transport::midi, 0xF8, {} },
+    { "ActiveSensingSerial", Transport::serialLine, 0xFE, {} },
+    { "ControllerMidi", Transport::midi, 0, { 0xB0, 0x07, 0x64 } },
+    { "OtherMakersSysExMidi", Transport::midi, 0, { 0xF0, 0x00, 0x01, 0x02, 0x10, 0x77, 0x00, 0x00, 0xF7 } },
+};
+
+class TrafficAfterATimeOut : public ::testing::TestWithParam<LineTraffic>
+{
+};
+} // namespace
+
+// Traffic that is no answer, every 50 ms from before the request goes out: the wait for a
+// late answer of the request that timed out ends once the line has been quiet of the
+// maker's SysEx for the time-out, and the next request goes out.
+TEST_P (TrafficAfterATimeOut, DoesNotHoldTheLine)
+{
+    const auto& row = GetParam();
+    CommRig rig (row.transport, 0x10);
+    ASSERT_TRUE (rig.connect());
+    std::unique_ptr<Chatter> chatter;
+    if (row.realtimeByte != 0)
+        rig.core.setRealtime (row.realtimeByte, 50);
+    else
+        chatter = std::make_unique<Chatter> (rig, juce::MidiMessage (row.message.data(), (int) row.message.size()), 50);
+
+    rig.core.setRule ([] (size_t index, const sim::Frame&) {
+        sim::DeviceCore::Action a;
+        a.silent = index == 0;
+        return a;
+    });
+    auto first = rig.request (0x03, { 0, 1, 0 });
+    auto second = rig.request (0x08, {});
+    first->setTimeout (1000);
+    rig.comm->enqueueRequest (first.get());
+    ASSERT_TRUE (pumpUntil ([&] { return CommRig::ended (*first); }, 5000));
+    EXPECT_EQ (first->getState(), SysExRequestState::timedOut);
+    const auto timedOutAt = juce::Time::getMillisecondCounter();
+    rig.comm->enqueueRequest (second.get());
+
+    ASSERT_TRUE (pumpUntil ([&] { return CommRig::ended (*second); }, 6000)) << "the line is held";
+    EXPECT_EQ (second->getState(), SysExRequestState::complete);
+    EXPECT_LT (juce::Time::getMillisecondCounter() - timedOutAt, 3000u);
+    EXPECT_FALSE (rig.comm->isFinishingWithdrawnAnswer());
+    rig.core.setRealtime (row.realtimeByte, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P (Kinds, TrafficAfterATimeOut, ::testing::ValuesIn (trafficRows),
+                          [] (const ::testing::TestParamInfo<LineTraffic>& info) { return std::string (info.param.name); });
+
+// The maker's SysEx that never ends (a unit that keeps sending what no one asked for) keeps
+// the line from counting as quiet, but the wait has its bound: the time-out plus the
+// answer's expected length at the line's pace.
+TEST (CommunicationTimeOut, TheWaitForALateAnswerHasABound)
+{
+    CommRig rig (Transport::midi, 0x10);
+    ASSERT_TRUE (rig.connect());
+    rig.core.setRule ([] (size_t index, const sim::Frame&) {
+        sim::DeviceCore::Action a;
+        a.silent = index == 0;
+        return a;
+    });
+    const auto stray = sim::makeFrame (0x10, 0x64, { 0x7D, 0 }); // a result of nothing asked
+    Chatter chatter (rig, juce::MidiMessage (stray.data(), (int) stray.size()), 50);
+
+    auto first = rig.request (0x03, { 0, 1, 0 });
+    auto second = rig.request (0x08, {});
+    first->setTimeout (1000);
+    first->setExpectedReplies (10);
+    rig.comm->enqueueRequest (first.get());
+    ASSERT_TRUE (pumpUntil ([&] { return CommRig::ended (*first); }, 5000));
+    const auto timedOutAt = juce::Time::getMillisecondCounter();
+    EXPECT_TRUE (rig.comm->isFinishingWithdrawnAnswer());
+    rig.comm->enqueueRequest (second.get());
+
+    // 1 s and ten messages at the least pace: 1.2 s; the wait ends soon after.
+    ASSERT_TRUE (pumpUntil ([&] { return CommRig::ended (*second); }, 8000)) << "the line is held for ever";
+    EXPECT_EQ (second->getState(), SysExRequestState::complete);
+    const auto waited = juce::Time::getMillisecondCounter() - timedOutAt;
+    EXPECT_GE (waited, 1100u);
+    EXPECT_LT (waited, 4000u);
+}
+
+// A late answer that comes whole while the request waits to be asked again completes it
+// without a second asking; one cut off is kept for its owner, who keeps its whole items.
+TEST (CommunicationTimeOut, ALateAnswerIsKeptForTheRequestItAnswers)
+{
+    CommRig rig (Transport::midi, 0x10);
+    ASSERT_TRUE (rig.connect());
+    rig.core.setResponder (0x03, [] (sim::DeviceCore&, const sim::Frame& request) {
+        const std::uint8_t tag = request[7];
+        return std::vector<sim::Frame> { sim::makeFrame (0x10, 0x77, { 0, tag, 0, 0x10, 0 }), sim::makeFrame (0x10, 0x78, { tag }),
+                                         sim::makeFrame (0x10, 0x78, { tag }), sim::makeFrame (0x10, 0x79, { 0, 0, 0 }) };
+    });
+
+    for (const bool cutOff : { false, true })
+    {
+        SCOPED_TRACE (cutOff ? "cut off inside its item" : "whole");
+        rig.core.clearReceived();
+        // 1.3 s late, past the 1 s time-out; cut off: a pause after its second message longer
+        // than any wait.
+        rig.core.setRule ([cutOff] (size_t index, const sim::Frame&) {
+            sim::DeviceCore::Action a;
+            a.delayMs = index == 0 ? 1300 : 0;
+            if (cutOff && index == 0)
+            {
+                a.pauseAfterFrame = 1;
+                a.pauseMs = 6000;
+            }
+            return a;
+        });
+        rig.core.setReplyGapUs (100000);
+        auto r = rig.request (0x03, { 0, 1, 0 });
+        r->setTimeout (1000);
+        r->setExpectedReplies (1);
+        rig.comm->enqueueRequest (r.get());
+        ASSERT_TRUE (pumpUntil ([&] { return CommRig::ended (*r); }, 5000));
+        ASSERT_EQ (r->getState(), SysExRequestState::timedOut);
+        EXPECT_TRUE (rig.comm->getLateAnswerProgress (r.get()).waiting);
+
+        // Asked again, as the owner does after a failure: it waits behind the late answer.
+        pumpFor (500);
+        r->rearm (1);
+        rig.comm->enqueueRequest (r.get());
+        ASSERT_TRUE (pumpUntil ([&] { return CommRig::ended (*r); }, 10000));
+        if (! cutOff)
+        {
+            EXPECT_EQ (r->getState(), SysExRequestState::complete);
+            EXPECT_EQ (r->getReplyCount(), 4u);
+            EXPECT_FALSE (r->wasWritten()) << "answered without being asked again";
+            EXPECT_EQ (rig.core.getReceivedCount(), 1u);
+            continue;
+        }
+        // The retry went out once the line was quiet, and met the device still paused.
+        EXPECT_EQ (r->getState(), SysExRequestState::timedOut);
+        EXPECT_EQ (rig.core.getReceivedCount(), 2u);
+        const auto late = rig.comm->takeLateAnswer (r.get());
+        ASSERT_EQ (late.size(), 2u) << "the header and the data message that came before the pause";
+        EXPECT_EQ (late[0].getRawData()[5], 0x77);
+        EXPECT_TRUE (MidiProcessing::wholeItemsOf (late).empty()) << "a header without its end is no whole item";
+        const auto closing = sim::makeFrame (0x10, 0x79, { 0, 0, 0 });
+        const std::vector<juce::MidiMessage> twoItems { late[0], late[1], late[1], juce::MidiMessage (closing.data(), (int) closing.size()), late[0] };
+        EXPECT_EQ (MidiProcessing::wholeItemsOf (twoItems).size(), 4u) << "up to the end of the last whole item";
+        EXPECT_TRUE (rig.comm->takeLateAnswer (r.get()).empty()) << "taken once";
+        rig.comm->withdrawRequest (r.get());
+        pumpUntil ([&] { return ! rig.comm->isFinishingWithdrawnAnswer(); }, 15000);
+    }
 }

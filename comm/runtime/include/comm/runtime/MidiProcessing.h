@@ -91,10 +91,39 @@ public:
         within `waitMs`; it then still reads `pending`. */
     bool withdrawRequest (SysExRequest* request, int waitMs = 1000);
     /** True while the rest of a withdrawn request's answer is still taken in (any thread):
-        nothing queued is written until it is all in or the line has gone quiet. The same
-        holds after a request answered in items (a preset, a bank, a cab, a system dump) timed
-        out: its answer may still come, late or after a pause, and goes nowhere else. */
+        nothing queued is written until it is all in, the line has gone quiet or the wait has
+        run past its bound. The same holds after a request answered in items (a preset, a bank,
+        a cab, a system dump) timed out: its answer may still come, late or after a pause, and
+        goes nowhere else. Only the maker's SysEx keeps the line from counting as quiet: realtime
+        bytes, channel messages and other makers' SysEx say nothing of the answer. The wait is
+        bounded by the time-out plus the answer's expected length at twice the pace the line has
+        shown (one message per 20 ms at the least), so a device that never stops sending cannot
+        hold the queue for ever. */
     bool isFinishingWithdrawnAnswer() const noexcept { return finishingWithdrawn.load(); }
+
+    /** How far the answer of `request` has come since the request timed out, while the line is
+        still taken in for it (message thread; `request` is the owner's, only compared). */
+    struct LateAnswerProgress
+    {
+        bool waiting = false; // the line is waiting for the rest of that answer
+        int replies = 0;      // messages of the answer so far, those the request had included
+        int expected = 0;     // messages the whole answer has, as far as is known yet
+    };
+    LateAnswerProgress getLateAnswerProgress (const SysExRequest* request) const;
+
+    /** The answer of a request answered in items that timed out, as far as it came: what the
+        request had when it timed out and what arrived for it afterwards, in order. Of its
+        attempts, the one with the most whole items. Empty when nothing is held for it. The
+        owner takes it when it gives the request up (the answer is then no longer its own and
+        the line goes on being taken in without it), and must take it, or withdraw the
+        request, before it deletes it. When the late answer comes whole while the request is
+        queued again for a retry, the retry is not written: it completes with that answer. */
+    std::vector<juce::MidiMessage> takeLateAnswer (const SysExRequest* request);
+
+    /** The messages of an answer up to the end of its last whole item (header, data, closing
+        message): never an item without its end. A message that is no part of an item counts as
+        whole by itself. */
+    static std::vector<juce::MidiMessage> wholeItemsOf (const std::vector<juce::MidiMessage>& answer);
     /** The SysEx messages that have come in since the last withdrawal of a request in flight
         while the rest of its answer was taken in (any thread). */
     int getWithdrawnAnswerMessageCount() const noexcept { return withdrawnAnswerMessages.load(); }
@@ -137,8 +166,17 @@ private:
     // Communication thread: a withdrawn request in flight gives its place to a stand-in.
     void takeWithdrawal();
     // Communication thread: a stand-in becomes current in place of `leaving`, which has
-    // left (withdrawn, or timed out with its answer perhaps still to come).
-    void putStandInFor (const SysExRequest& leaving);
+    // left (withdrawn, or timed out with its answer perhaps still to come). For one that timed
+    // out (`ownersAnswer`), what arrives is kept for it; under the queue lock.
+    void putStandInFor (const SysExRequest& leaving, bool ownersAnswer);
+    // Communication thread: the stand-in has ended (complete, quiet, past its bound, or its
+    // port gone). Keeps what it took for the request it stood in for, and completes that
+    // request with it when it is queued again and the answer is whole.
+    void endStandIn();
+    // Communication thread: `request` takes a whole answer that came without being asked again.
+    static void completeWith (SysExRequest& request, const std::vector<juce::MidiMessage>& answer);
+    // Communication thread: whether the stand-in has waited past its bound.
+    bool standInOverdue (juce::uint32 now) const;
     // Communication thread: a request it held has ended; answers a withdrawal waiting for it
     // and tells the owner.
     void release (SysExRequest* request);
@@ -168,6 +206,25 @@ private:
     std::unique_ptr<SysExRequest> standIn; // communication thread only
     std::atomic<bool> finishingWithdrawn { false }; // a stand-in exists
     std::atomic<int> withdrawnAnswerMessages { 0 }; // SysEx taken in while a stand-in exists
+    juce::uint32 standInStart = 0; // communication thread only
+
+    // What has come of the answer of a request that timed out. Guards `standIn` being there
+    // for the message thread (the communication thread sets and clears it under this lock),
+    // and the fields below. Taken after the queue lock, before a request's locks.
+    juce::CriticalSection lateLock;
+    const SysExRequest* standInFor = nullptr;   // the request the stand-in takes the answer for; only compared
+    std::vector<juce::MidiMessage> carried;     // the replies that request had when it timed out
+    struct HeldAnswer
+    {
+        const SysExRequest* request = nullptr;  // only compared
+        juce::MidiMessage message;              // what that request asked
+        std::vector<juce::MidiMessage> replies;
+        bool whole = false;                     // the whole answer: it completes the request
+    } held;
+
+    // The pace of the answer in flight: first and last arrival and the messages taken.
+    juce::uint32 answerFirstAt = 0, answerLastAt = 0; // communication thread only
+    int answerMessages = 0;                           // communication thread only
     EndRelay endRelay { *this };
 
     juce::CriticalSection presentLock;
