@@ -218,6 +218,9 @@ juce::StringArray DexlinDialog::takeUnaskedBackupSteps()
 
 void DexlinDialog::endTimedOutBackup()
 {
+    // The step's whole items, however they came, are in the buffer before the text says
+    // what is kept.
+    dropBackupRequest (true);
     // What the backup did and did not write, besides the step's own partial file.
     const auto unasked = takeUnaskedBackupSteps();
     const bool keepsBytes = ! receiveBuffer.isEmpty() || (backupRequest != nullptr && backupRequest->getReplyCount() > 0);
@@ -266,14 +269,43 @@ void DexlinDialog::endBackup (juce::String text, bool partial, bool warning, boo
         showInfo (text);
 }
 
+namespace
+{
+bool keepWholeItems (SysExRequest& request, const std::vector<juce::MidiMessage>& late, juce::MemoryBlock& into)
+{
+    // A request that did not complete keeps only whole items: a header without its data and
+    // closing message is no preset. Its own attempt, or what came late for an earlier one,
+    // whichever brought more.
+    std::vector<juce::MidiMessage> own;
+    juce::MidiMessage m;
+    for (size_t i = 0; request.getReply (m, i); ++i)
+        own.push_back (m);
+    auto kept = MidiProcessing::wholeItemsOf (own);
+    auto lateKept = MidiProcessing::wholeItemsOf (late);
+    if (lateKept.size() > kept.size())
+        kept = std::move (lateKept);
+    for (auto& k : kept)
+        into.append (k.getRawData(), (size_t) k.getRawDataSize());
+    // Kept once: a cancel that ends the backup after this must not add them again.
+    request.clearReplies();
+    return ! kept.empty();
+}
+} // namespace
+
 void DexlinDialog::dropBackupRequest (bool keepReplies)
 {
     if (backupRequest == nullptr)
         return;
-    // Taken back first, so that no reply is added to it from here on.
+    // What came for it after an attempt timed out (the line was still taken in for it) is the
+    // step's too; it is taken first, then the request is taken back, so that nothing is added
+    // to either from here on.
+    const auto late = midi != nullptr ? midi->takeLateAnswer (backupRequest.get()) : std::vector<juce::MidiMessage>();
     const bool withdrawn = midi == nullptr || midi->withdrawRequest (backupRequest.get());
-    if (keepReplies)
-        keepBackupReplies();
+    if (keepReplies && keepWholeItems (*backupRequest, late, receiveBuffer))
+    {
+        heldFileName = stepFileName;
+        heldItemPrefix = itemPrefix;
+    }
     // A request the thread would not give back within its wait is left to it rather than
     // freed under it.
     if (! withdrawn)

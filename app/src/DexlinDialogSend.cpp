@@ -421,13 +421,23 @@ void DexlinDialog::updateProgress()
     {
         label = "Now receiving: " + stepDescription;
         // A failed attempt is asked again, up to three times, 1.5 s after it ended: the
-        // line says so, or it would stand still for up to four time-outs.
-        if (retryCount > 0)
-            label << " (retry " << retryCount << " of 3)";
+        // line says so once the retry has gone out, or it would stand still for up to four
+        // time-outs. Until then the device may still be sending the failed attempt's answer
+        // late, and the line says that it is waited for.
+        const bool retrySent = backupRequest != nullptr && ! retryPending && backupRequest->wasWritten();
+        const int retriesSent = retrySent ? retryCount : juce::jmax (0, retryCount - 1);
+        const auto late = backupRequest != nullptr && midi != nullptr ? midi->getLateAnswerProgress (backupRequest.get())
+                                                   : MidiProcessing::LateAnswerProgress();
+        if (retriesSent > 0)
+            label << " (retry " << retriesSent << " of 3)";
+        if (late.waiting)
+            label << " (waiting for a late answer)";
         if (backupCancel)
             label << " (Cancel pending)";
         if (stepProgress >= 0.0)
             value = stepProgress;
+        else if (late.waiting && late.expected > 0)
+            value = (double) late.replies / (double) late.expected;
         else if (backupRequest != nullptr && backupRequest->getExpectedReplies() > 0)
             value = (double) backupRequest->getReplyCount() / (double) backupRequest->getExpectedReplies();
     }
