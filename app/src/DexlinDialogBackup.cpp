@@ -271,18 +271,21 @@ void DexlinDialog::endBackup (juce::String text, bool partial, bool warning, boo
 
 namespace
 {
-bool keepWholeItems (SysExRequest& request, const std::vector<juce::MidiMessage>& late, juce::MemoryBlock& into)
+bool keepAttempt (SysExRequest& request, const std::vector<juce::MidiMessage>& late, bool wholeItemsOnly,
+                  juce::MemoryBlock& into)
 {
-    // A request that did not complete keeps only whole items: a header without its data and
-    // closing message is no preset. Its own attempt, or what came late for an earlier one,
-    // whichever brought more.
+    // The attempt in progress, cut off by a cancel or a lost port, keeps the whole messages it
+    // brought. Once an attempt has timed out, what is kept is whole items only (a header
+    // without its data and closing message is no preset): of the attempt's own answer, or of
+    // what came late for an earlier one, whichever brought more.
     std::vector<juce::MidiMessage> own;
     juce::MidiMessage m;
     for (size_t i = 0; request.getReply (m, i); ++i)
         own.push_back (m);
-    auto kept = MidiProcessing::wholeItemsOf (own);
+    const auto ownWhole = MidiProcessing::wholeItemsOf (own);
     auto lateKept = MidiProcessing::wholeItemsOf (late);
-    if (lateKept.size() > kept.size())
+    auto kept = wholeItemsOnly ? ownWhole : own;
+    if (lateKept.size() > ownWhole.size())
         kept = std::move (lateKept);
     for (auto& k : kept)
         into.append (k.getRawData(), (size_t) k.getRawDataSize());
@@ -301,7 +304,7 @@ void DexlinDialog::dropBackupRequest (bool keepReplies)
     // to either from here on.
     const auto late = midi != nullptr ? midi->takeLateAnswer (backupRequest.get()) : std::vector<juce::MidiMessage>();
     const bool withdrawn = midi == nullptr || midi->withdrawRequest (backupRequest.get());
-    if (keepReplies && keepWholeItems (*backupRequest, late, receiveBuffer))
+    if (keepReplies && keepAttempt (*backupRequest, late, retryCount > 0 || retryPending, receiveBuffer))
     {
         heldFileName = stepFileName;
         heldItemPrefix = itemPrefix;

@@ -138,7 +138,8 @@ INSTANTIATE_TEST_SUITE_P (Families, BackupFaults, ::testing::ValuesIn (rows),
                           [] (const ::testing::TestParamInfo<FamilyRow>& info) { return std::string (info.param.family); });
 
 // An answer one message short on every attempt is never a whole step: the request is sent
-// four times and the backup ends with the time-out text, the messages that came kept apart.
+// four times and the backup ends with the time-out text, the whole presets that came kept
+// apart (the last, without its closing message, is no preset).
 class ShortAnswer : public BackupFaults
 {
 };
@@ -156,7 +157,10 @@ TEST_P (ShortAnswer, IsRetriedAndEndsWithTheTimeOutTextNotAsComplete)
     backUpAndSee ("Message timeout: Preset Bank C\nPartial backup file written to disk:\nPL6-*-bank-C-partial.syx");
     EXPECT_EQ (receivedOf (function), 4u);
     const auto partial = onlyFile (received, juce::String (row.fileName).replace (".syx", "-partial.syx"));
-    EXPECT_TRUE (partial == bytesOfFrames (answer, answer.size() - 1));
+    auto lastHeader = answer.size() - 1;
+    while (lastHeader > 0 && answer[lastHeader][5] != 0x77)
+        --lastHeader;
+    EXPECT_TRUE (partial == bytesOfFrames (answer, lastHeader));
 }
 
 INSTANTIATE_TEST_SUITE_P (Families, ShortAnswer, ::testing::Values (rows[0]),
