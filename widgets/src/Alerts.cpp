@@ -7,6 +7,33 @@ namespace
 AlertObserver* observer = nullptr;
 std::function<int (const juce::PopupMenu&, juce::Component*)> menuAnswerer;
 
+bool isPathSeparator (juce::juce_wchar c) { return c == '/' || c == '\\'; }
+
+/** The widest part of a word that a box must show on one line: a path's folder or file name
+    with the separator after it, or the whole of a word without separators. */
+float widestUnbrokenPart (const juce::String& text, const juce::Font& font)
+{
+    float widest = 0.0f;
+    juce::String part;
+    const auto end = [&] {
+        widest = juce::jmax (widest, font.getStringWidthFloat (part));
+        part.clear();
+    };
+    for (auto c : text)
+    {
+        if (juce::CharacterFunctions::isWhitespace (c))
+        {
+            end();
+            continue;
+        }
+        part << juce::String::charToString (c);
+        if (isPathSeparator (c))
+            end();
+    }
+    end();
+    return widest;
+}
+
 /** Holds a top-level window at the place it was given while it is being mapped. The
     window manager may map a new window somewhere else first (at the screen's corner)
     and only then take the position asked for, or not at all: the framework then learns
@@ -84,7 +111,14 @@ public:
         float widest = titleFont.getStringWidthFloat (getName());
         for (const auto& line : juce::StringArray::fromLines (message))
             widest = juce::jmax (widest, messageFont.getStringWidthFloat (line));
-        const int textWidth = (int) std::ceil (juce::jmin (widest, (float) maxTextWidth)) + 2;
+        // A box wider than the reading width rather than a folder's or file's name split over
+        // two lines, as far as the screen allows.
+        const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+        const float widestAllowed = (float) ((display != nullptr ? display->userArea.getWidth() : 1024)
+                                             - 2 * margin - iconSize - iconGap - 2 * margin);
+        const float readingWidth = juce::jmax ((float) maxTextWidth,
+                                               juce::jmin (widestUnbrokenPart (message, messageFont), widestAllowed));
+        const int textWidth = (int) std::ceil (juce::jmin (widest, readingWidth)) + 2;
 
         juce::AttributedString text;
         text.setJustification (juce::Justification::topLeft);
@@ -160,45 +194,6 @@ public:
 private:
     static juce::Rectangle<int> iconBounds() { return { margin, margin, iconSize, iconSize }; }
 
-    /** Word wrapping keeps a word whole, so a word wider than the box (a file's path) would
-        run past its edge: such a word is broken onto further lines, after a path separator
-        where one lies near the edge. */
-    static juce::String breakLongWords (const juce::String& text, const juce::Font& font, float width)
-    {
-        juce::String out, word;
-        const auto flush = [&] {
-            while (font.getStringWidthFloat (word) > width)
-            {
-                int fits = 1;
-                while (fits < word.length() && font.getStringWidthFloat (word.substring (0, fits + 1)) <= width)
-                    ++fits;
-                int cut = fits;
-                for (int i = fits; i > fits / 2; --i)
-                    if (word[i - 1] == '/' || word[i - 1] == '\\')
-                    {
-                        cut = i;
-                        break;
-                    }
-                out << word.substring (0, cut) << "\n";
-                word = word.substring (cut);
-            }
-            out << word;
-            word.clear();
-        };
-        for (auto c : text)
-        {
-            if (juce::CharacterFunctions::isWhitespace (c))
-            {
-                flush();
-                out << juce::String::charToString (c);
-            }
-            else
-                word << juce::String::charToString (c);
-        }
-        flush();
-        return out;
-    }
-
     void drawIcon (juce::Graphics& g, juce::Rectangle<float> area) const
     {
         juce::Colour colour;
@@ -240,6 +235,46 @@ private:
     juce::Rectangle<int> titleArea, textArea;
 };
 } // namespace
+
+juce::String breakLongWords (const juce::String& text, const juce::Font& font, float width)
+{
+    // Word wrapping keeps a word whole, so a word wider than the box (a file's path) would
+    // run past its edge. Such a word is broken after the last path separator that fits on
+    // the line, so that no folder's or file's name is split; only a name wider than the
+    // line itself is cut where the line ends.
+    juce::String out, word;
+    const auto flush = [&] {
+        while (font.getStringWidthFloat (word) > width)
+        {
+            int fits = 1;
+            while (fits < word.length() && font.getStringWidthFloat (word.substring (0, fits + 1)) <= width)
+                ++fits;
+            int cut = fits;
+            for (int i = fits; i > 0; --i)
+                if (isPathSeparator (word[i - 1]))
+                {
+                    cut = i;
+                    break;
+                }
+            out << word.substring (0, cut) << "\n";
+            word = word.substring (cut);
+        }
+        out << word;
+        word.clear();
+    };
+    for (auto c : text)
+    {
+        if (juce::CharacterFunctions::isWhitespace (c))
+        {
+            flush();
+            out << juce::String::charToString (c);
+        }
+        else
+            word << juce::String::charToString (c);
+    }
+    flush();
+    return out;
+}
 
 juce::Component* findMainWindow()
 {

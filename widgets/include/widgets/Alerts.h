@@ -52,6 +52,10 @@ inline constexpr const char* lineCount = "dexlinAlertLineCount";
     block answers 0 at once. */
 int showAlert (const AlertBox& box);
 
+/** The text as a box shows it in that width: a word wider than the width (a file's path)
+    is broken onto further lines. */
+juce::String breakLongWords (const juce::String& text, const juce::Font& font, float width);
+
 /** The program's main window: the first document window on the screen that is not a
     dialog. Boxes and dialogs open centred on it; null before it shows. */
 juce::Component* findMainWindow();
