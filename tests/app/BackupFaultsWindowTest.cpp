@@ -16,16 +16,17 @@ namespace
 {
 struct FamilyRow : BackupStep
 {
-    int replyGapUs; // the pause after every answer message for the cancel: about 10 s in all
+    int replyGapUs;          // the pause after every answer message for the cancel: about 10 s in all
+    const char* description; // the step as the time-out box names it
 };
 
 std::ostream& operator<< (std::ostream& o, const FamilyRow& row) { return o << row.family; }
 
 const FamilyRow rows[] = {
-    { pl6BankC(), 37000 },
-    { kt4Bank3(), 19000 },
-    { xlBankB(), 1200 },
-    { halvex3System(), 250000 },
+    { pl6BankC(), 37000, "Preset Bank C" },
+    { kt4Bank3(), 19000, "Preset Bank 3" },
+    { xlBankB(), 1200, "Bank B" },
+    { halvex3System(), 250000, "System" },
 };
 
 class BackupFaults : public BackupWindow, public ::testing::WithParamInterface<FamilyRow>
@@ -138,7 +139,8 @@ INSTANTIATE_TEST_SUITE_P (Families, BackupFaults, ::testing::ValuesIn (rows),
                           [] (const ::testing::TestParamInfo<FamilyRow>& info) { return std::string (info.param.family); });
 
 // An answer one message short on every attempt is never a whole step: the request is sent
-// four times and the backup ends with the time-out text, the messages that came kept apart.
+// four times and the backup ends with the time-out text, the messages that came kept apart;
+// every family's box has the same form.
 class ShortAnswer : public BackupFaults
 {
 };
@@ -153,12 +155,13 @@ TEST_P (ShortAnswer, IsRetriedAndEndsWithTheTimeOutTextNotAsComplete)
         return std::vector<Frame> (answer.begin(), answer.end() - 1);
     });
     const auto received = useReceiveFolder();
-    backUpAndSee ("Message timeout: Preset Bank C\nPartial backup file written to disk:\nPL6-*-bank-C-partial.syx");
+    const auto partialName = juce::String (row.fileName).replace (".syx", "-partial.syx");
+    backUpAndSee (juce::String ("Message timeout: ") + row.description + "\nPartial backup file written to disk:\n" + partialName);
     EXPECT_EQ (receivedOf (function), 4u);
     const auto partial = onlyFile (received, juce::String (row.fileName).replace (".syx", "-partial.syx"));
     EXPECT_TRUE (partial == bytesOfFrames (answer, answer.size() - 1));
 }
 
-INSTANTIATE_TEST_SUITE_P (Families, ShortAnswer, ::testing::Values (rows[0]),
+INSTANTIATE_TEST_SUITE_P (Families, ShortAnswer, ::testing::ValuesIn (rows),
                           [] (const ::testing::TestParamInfo<FamilyRow>& info) { return std::string (info.param.family); });
 } // namespace dexlin::test
