@@ -26,7 +26,7 @@ const FamilyRow rows[] = {
     { pl6BankC(), 37000, "Preset Bank C" },
     { kt4Bank3(), 19000, "Preset Bank 3" },
     { xlBankB(), 1200, "Bank B" },
-    { halvex3System(), 250000, "System" },
+    { halvex3System(), 250000, "System + Global Blocks + FC" },
 };
 
 class BackupFaults : public BackupWindow, public ::testing::WithParamInterface<FamilyRow>
