@@ -144,6 +144,7 @@ TEST (AlertLineBreaks, APathBreaksOnlyAfterASeparatorWhereOneFits)
 {
     const juce::Font font (15.0f);
     const auto widthOf = [&] (const juce::String& s) { return font.getStringWidthFloat (s); };
+    const auto nb = [] (const juce::String& s) { return s.replaceCharacter (' ', (juce::juce_wchar) 0x00a0); };
     const juce::String name = "IIIMk2-261213-143258-bank-A-partial.syx";
     struct Case
     {
@@ -165,6 +166,13 @@ TEST (AlertLineBreaks, APathBreaksOnlyAfterASeparatorWhereOneFits)
           widthOf (name), "Partial backup file written to disk:\n" + name },
         { "a path after words, on its own line", "Saved to /tmp/a/" + name, widthOf (name + "/"),
           "Saved to /tmp/a/\n" + name },
+        // The blanks of a path's names are no place to break it: the layout keeps them.
+        { "a path with blanks in its folders' names", "/tmp/My Backups/Studio Presets 2026/" + name,
+          widthOf (name), nb ("/tmp/My Backups/Studio Presets 2026/") + "\n" + name },
+        { "a quoted path, the words after it free to wrap", "\"/tmp/My Backups/received\" is a file, not a folder",
+          widthOf ("\"/tmp/My Backups/rec"), nb ("\"/tmp/My Backups/") + "\nreceived\" is a file, not a folder" },
+        { "a folder's name wider than the line, at its last blank that fits", "/Studio Presets 2026/x.syx",
+          widthOf ("/Studio Presets 20"), nb ("/Studio Presets") + "\n2026/x.syx" },
     };
     for (const auto& c : cases)
     {
