@@ -477,7 +477,7 @@ TEST_F (SimulatedWindow, BackupStepsLandInTheReceiveFolderWithPartialsAndTimeout
     stepper->steps = { { "TEST-none.syx", "Recorded dump", { { Frame(), 1 } } } };
     {
         ModalDriver driver;
-        driver.alert ("Dexlin", "Message timeout: Recorded dump", AlertIcon::info);
+        driver.alert ("Dexlin", "Message timeout: Recorded dump\nNo file was written.", AlertIcon::info);
         click ("btnBegin");
         d.panelOkayClicked();
         EXPECT_TRUE (driver.runUntilDone (5000));
