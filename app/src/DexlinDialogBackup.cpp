@@ -90,7 +90,7 @@ void DexlinDialog::pollBackup()
             // A step request with no message that still awaits replies is never sent and
             // never answered, however often it is tried: the backup ends here. What the
             // step's earlier requests brought is kept in its partial file.
-            endBackup ("Message timeout: " + stepDescription, true);
+            endTimedOutBackup();
             return;
         }
 
@@ -107,7 +107,11 @@ void DexlinDialog::pollBackup()
                 if (failure.isNotEmpty())
                 {
                     // The step's data is not on disk: the backup has failed, whatever follows.
-                    endBackup (failure, false, true);
+                    // The box says what was and was not done, as the time-out box does.
+                    auto epilogue = backupEpilogue (takeUnaskedBackupSteps (false));
+                    if (epilogue.isNotEmpty())
+                        epilogue = "\n" + epilogue; // after the failure's own paragraphs
+                    endBackup (failure, false, true, false, epilogue);
                     return;
                 }
             }
@@ -174,30 +178,76 @@ juce::String fewOf (const juce::StringArray& names, const juce::String& separato
 }
 } // namespace
 
-juce::StringArray DexlinDialog::takeUnaskedBackupSteps()
+namespace
+{
+/** A request's description without the count that places it in its step: "Bank D, patch 385"
+    for "Bank D, patch 385 (2 of 128)", "User Cab Bank 1: slot 2" for "... slot 2 of 128". */
+juce::String withoutCount (const juce::String& description)
+{
+    const auto isCount = [] (const juce::String& s) {
+        const auto n = s.upToFirstOccurrenceOf (" of ", false, false);
+        const auto of = s.fromFirstOccurrenceOf (" of ", false, false);
+        return n.isNotEmpty() && of.isNotEmpty() && n.containsOnly ("0123456789") && of.containsOnly ("0123456789");
+    };
+    const auto d = description.trim();
+    if (d.endsWithChar (')'))
+    {
+        const auto open = d.lastIndexOf (" (");
+        if (open > 0 && isCount (d.substring (open + 2, d.length() - 1)))
+            return d.substring (0, open);
+    }
+    const auto of = d.lastIndexOf (" of ");
+    if (of > 0)
+    {
+        const auto number = d.substring (0, of).fromLastOccurrenceOf (" ", false, false);
+        if (isCount (number + d.substring (of)))
+            return d.substring (0, of);
+    }
+    return d;
+}
+
+/** What a step's requests share ("Bank D" of "Bank D, patch 385"), the separator after it,
+    and the rest; the whole description as the head when it has no such part. */
+struct DescriptionParts
+{
+    juce::String head, separator, rest;
+};
+
+DescriptionParts partsOf (const juce::String& description)
+{
+    for (const auto* separator : { ", ", ": " })
+        if (description.contains (separator))
+            return { description.upToFirstOccurrenceOf (separator, false, false), separator,
+                     description.fromFirstOccurrenceOf (separator, false, false) };
+    return { description, {}, {} };
+}
+} // namespace
+
+juce::StringArray DexlinDialog::takeUnaskedBackupSteps (bool stepUnfinished)
 {
     // The device hands out its steps one request at a time; those it still holds were never
     // asked of the device. A step of several requests is named by the first and last of them
     // ("Preset Bank 17 to Preset Bank 32"), or by what they share ("Bank B" for "Bank B,
-    // patch 128 (1 of 128)" and so on).
+    // patch 128 (1 of 128)" and so on). The rest of an unfinished step is named by its
+    // requests ("Bank D, patch 385 to patch 511"): the step itself was asked for.
     juce::StringArray steps;
     if (selectedDevice == nullptr)
         return steps;
-    const auto head = [] (const juce::String& d) {
-        return d.upToFirstOccurrenceOf (", ", false, false).upToFirstOccurrenceOf (": ", false, false);
-    };
     juce::String prefix, file, description, first, last;
     double progress = 0.0;
     bool done = false;
     int inStep = 0;
+    bool restOfStep = stepUnfinished;
     const auto addStep = [&] {
+        const auto from = partsOf (withoutCount (first)), to = partsOf (withoutCount (last));
         if (inStep == 1 || first == last)
-            steps.add (first);
-        else if (head (first) == head (last) && head (first) != first)
-            steps.add (head (first));
+            steps.add (withoutCount (first));
+        else if (from.head == to.head && from.rest.isNotEmpty() && to.rest.isNotEmpty())
+            steps.add (restOfStep ? from.head + from.separator + from.rest + " to " + to.rest : from.head);
         else
-            steps.add (first + " to " + last);
+            steps.add (withoutCount (first) + " to " + withoutCount (last));
         inStep = 0;
+        restOfStep = false;
     };
     // Bounded: a family never holds more than a few thousand requests.
     for (int n = 0; n < 100000; ++n)
@@ -216,24 +266,28 @@ juce::StringArray DexlinDialog::takeUnaskedBackupSteps()
     return steps;
 }
 
+juce::String DexlinDialog::backupEpilogue (const juce::StringArray& unasked) const
+{
+    juce::String epilogue;
+    if (! writtenBackupFiles.isEmpty())
+        epilogue << "\nBackup files written before it:\n" << fewOf (writtenBackupFiles, "\n");
+    if (! unasked.isEmpty())
+        epilogue << "\nNever asked for:\n" << fewOf (unasked, "\n");
+    return epilogue;
+}
+
 void DexlinDialog::endTimedOutBackup()
 {
     // The step's whole items, however they came, are in the buffer before the text says
     // what is kept.
     dropBackupRequest (true);
     // What the backup did and did not write, besides the step's own partial file.
-    const auto unasked = takeUnaskedBackupSteps();
+    const auto unasked = takeUnaskedBackupSteps (! stepDone);
     const bool keepsBytes = ! receiveBuffer.isEmpty() || (backupRequest != nullptr && backupRequest->getReplyCount() > 0);
     juce::String text = "Message timeout: " + stepDescription;
     if (! keepsBytes)
-        text << (writtenBackupFiles.isEmpty() && unasked.isEmpty() ? "\nNo file was written."
-                                                                   : "\nNo file was written for this step.");
-    juce::String epilogue;
-    if (! writtenBackupFiles.isEmpty())
-        epilogue << "\nBackup files written before it:\n" << fewOf (writtenBackupFiles, "\n");
-    if (! unasked.isEmpty())
-        epilogue << "\nNever asked for: " << fewOf (unasked, ", ") << ".";
-    endBackup (text, true, false, true, epilogue);
+        text << (writtenBackupFiles.isEmpty() ? "\nNo file was written." : "\nNo file was written for this step.");
+    endBackup (text, true, false, true, backupEpilogue (unasked));
 }
 
 void DexlinDialog::endBackup (juce::String text, bool partial, bool warning, bool namePartialFile,
@@ -320,6 +374,10 @@ void DexlinDialog::keepBackupReplies()
 {
     if (backupRequest == nullptr || backupRequest->getReplyCount() == 0)
         return;
+    // The first request whose messages the buffer holds names, with the last, what a partial
+    // file holds.
+    if (receiveBuffer.isEmpty())
+        heldFirstFileName = stepFileName;
     backupRequest->appendRepliesTo (receiveBuffer);
     // Kept once: a cancel that ends the backup after this must not add them again.
     backupRequest->clearReplies();
@@ -342,17 +400,53 @@ bool DexlinDialog::writeReceivedFile (bool partial)
     return failure.isEmpty();
 }
 
+juce::String DexlinDialog::spanFileName (const juce::String& first, const juce::String& last)
+{
+    // "KT4-<stamp>-preset-bank-1.syx" and "KT4-<stamp>-preset-bank-14.syx" give
+    // "KT4-<stamp>-preset-bank-1-to-14.syx": the parts the two names share, and where they
+    // differ, the first's "-to-" the last's.
+    if (first.isEmpty() || first == last)
+        return last;
+    const auto extension = last.endsWithIgnoreCase (".syx") ? last.getLastCharacters (4) : juce::String();
+    const auto stem = [&] (const juce::String& name) {
+        return name.endsWithIgnoreCase (".syx") ? name.dropLastCharacters (4) : name;
+    };
+    juce::StringArray a, b;
+    a.addTokens (stem (first), "-", {});
+    b.addTokens (stem (last), "-", {});
+    int head = 0;
+    while (head < a.size() - 1 && head < b.size() - 1 && a[head] == b[head])
+        ++head;
+    int tail = 0;
+    while (tail < a.size() - head - 1 && tail < b.size() - head - 1 && a[a.size() - 1 - tail] == b[b.size() - 1 - tail])
+        ++tail;
+    juce::StringArray parts;
+    for (int i = 0; i < head; ++i)
+        parts.add (a[i]);
+    juce::StringArray from, to;
+    for (int i = head; i < a.size() - tail; ++i)
+        from.add (a[i]);
+    for (int i = head; i < b.size() - tail; ++i)
+        to.add (b[i]);
+    parts.add (from.joinIntoString ("-") + "-to-" + to.joinIntoString ("-"));
+    for (int i = a.size() - tail; i < a.size(); ++i)
+        parts.add (a[i]);
+    return parts.joinIntoString ("-") + extension;
+}
+
 juce::String DexlinDialog::saveReceivedFile (bool partial, juce::String* writtenPath)
 {
     // Named as the last request whose messages the buffer holds was named: a step's later
-    // request, whose name may say more, has brought nothing to it.
+    // request, whose name may say more, has brought nothing to it. A partial file of a step
+    // whose requests are named apart (a set of banks, each named for its bank) is named for
+    // the first and the last whose messages it holds.
     juce::String path;
     if (heldFileName.isNotEmpty())
     {
         path = getDirectory (Tab::receive);
         if (! path.endsWithChar (juce::File::getSeparatorChar()))
             path << juce::File::getSeparatorString();
-        path << heldFileName;
+        path << (partial ? spanFileName (heldFirstFileName, heldFileName) : heldFileName);
     }
     else
         path = makeReceivedPresetFileName (receiveBuffer, heldItemPrefix);
@@ -378,6 +472,7 @@ juce::String DexlinDialog::saveReceivedFile (bool partial, juce::String* written
                + keepElsewhere (path, receiveBuffer);
     receiveBuffer.reset();
     heldFileName.clear();
+    heldFirstFileName.clear();
     heldItemPrefix.clear();
     if (writtenPath != nullptr)
         *writtenPath = path;
@@ -545,6 +640,7 @@ void DexlinDialog::panelOkayClicked()
         receiveBuffer.reset();
         // Each backup names its own files: nothing of an earlier one's names is reused.
         heldFileName.clear();
+        heldFirstFileName.clear();
         heldItemPrefix.clear();
         retryPending = false;
         retryCount = 0;

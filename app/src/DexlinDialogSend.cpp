@@ -67,6 +67,70 @@ public:
 private:
     juce::Component& owner;
 };
+
+/** Laid over the closing window once a confirmed close has ended the backup: how it ended, in
+    the look of the program's boxes but without a button, for as long as it takes to read.
+    The user has chosen to close, so there is nothing to answer; a click or a key closes it
+    at once. Takes no click or key for the window behind it. */
+class ClosingNotice : public juce::Component
+{
+public:
+    ClosingNotice (juce::Component& window, const juce::String& noticeText) : owner (window), text (noticeText)
+    {
+        setComponentID ("closingNotice");
+        getProperties().set ("text", text);
+        setWantsKeyboardFocus (true);
+        owner.addAndMakeVisible (this);
+        setBounds (owner.getLocalBounds());
+        toFront (true);
+        layOut();
+    }
+
+    ~ClosingNotice() override { owner.removeChildComponent (this); }
+
+    bool dismissed = false;
+
+    bool keyPressed (const juce::KeyPress&) override
+    {
+        dismissed = true;
+        return true;
+    }
+    void mouseDown (const juce::MouseEvent&) override { dismissed = true; }
+
+    void paint (juce::Graphics& g) override
+    {
+        g.fillAll (juce::Colours::black.withAlpha (0.35f));
+        g.setColour (findColour (juce::AlertWindow::backgroundColourId));
+        g.fillRect (panel);
+        g.setColour (findColour (juce::AlertWindow::outlineColourId));
+        g.drawRect (panel, 1);
+        layout.draw (g, panel.reduced (margin).toFloat());
+    }
+
+private:
+    void layOut()
+    {
+        auto* methods = dynamic_cast<juce::AlertWindow::LookAndFeelMethods*> (&getLookAndFeel());
+        const auto font = methods != nullptr ? methods->getAlertWindowMessageFont() : juce::Font (15.0f);
+        float widest = 0.0f;
+        for (const auto& line : juce::StringArray::fromLines (text))
+            widest = juce::jmax (widest, font.getStringWidthFloat (line));
+        const auto width = (float) std::ceil (juce::jmin (widest, (float) (getWidth() - 4 * margin))) + 2.0f;
+        juce::AttributedString shown;
+        shown.setJustification (juce::Justification::topLeft);
+        shown.setWordWrap (juce::AttributedString::byWord);
+        shown.append (breakLongWords (text, font, width - 2.0f), font, findColour (juce::AlertWindow::textColourId));
+        layout.createLayout (shown, width);
+        panel = juce::Rectangle<int> ((int) width + 2 * margin, (int) std::ceil (layout.getHeight()) + 2 * margin)
+                    .withCentre (getLocalBounds().getCentre());
+    }
+
+    static constexpr int margin = 20;
+    juce::Component& owner;
+    juce::String text;
+    juce::TextLayout layout;
+    juce::Rectangle<int> panel;
+};
 } // namespace
 
 void DexlinDialog::loadFileForSending (const juce::MemoryBlock& data, const juce::String& path,
@@ -401,10 +465,14 @@ void DexlinDialog::updateProgress()
     double value = 0.0;
     bool percentage = true;
 
-    if (tab == Tab::send && quitWaiting)
+    if (quitWaiting)
     {
+        // The cancel the close asked for is under way: it is no longer pending on the user.
         percentage = false;
-        label = "Ending the transfer before closing...";
+        if (! running)
+            label = "Closing...";
+        else
+            label = tab == Tab::send ? "Ending the transfer before closing..." : "Ending the backup before closing...";
     }
     else if (tab == Tab::send && running && midi != nullptr)
     {
@@ -488,10 +556,43 @@ bool DexlinDialog::confirmClose()
     // The answer is read against the state as it is now: a transfer that ended while the
     // question was open needs no cancel.
     const bool quit = close && (! isTransferUnderWay() || cancelTransferForQuit());
+    if (quit && tab == Tab::receive)
+    {
+        // The user has chosen to close: how the backup ended is said on the closing window,
+        // which goes by itself, not in a box that would wait for a second OK. A failure to
+        // write keeps its box: data went elsewhere, or nowhere.
+        juce::StringArray said;
+        std::vector<HeldNotice> boxes;
+        for (auto& notice : heldNotices)
+            if (notice.warning)
+                boxes.push_back (notice);
+            else
+                said.add (notice.text);
+        heldNotices = std::move (boxes);
+        if (! said.isEmpty())
+            showClosingNotice (said.joinIntoString ("\n\n"));
+    }
     holdNotices = false;
     // When the program ends, a box that does not block would vanish unseen.
     showHeldNotices (quit);
     return quit;
+}
+
+void DexlinDialog::showClosingNotice (const juce::String& text)
+{
+    constexpr juce::uint32 readingTimeMs = 4000;
+    // The screen behind it says that the program is closing, not that it is ready for more.
+    quitWaiting = true;
+    updateStepLabels();
+    updateProgress();
+    {
+        ClosingNotice notice (*this, text);
+        notice.grabKeyboardFocus();
+        const auto start = juce::Time::getMillisecondCounter();
+        while (! notice.dismissed && elapsedMs (start, juce::Time::getMillisecondCounter()) < readingTimeMs)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    }
+    quitWaiting = false;
 }
 
 bool DexlinDialog::cancelSend()

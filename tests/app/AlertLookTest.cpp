@@ -138,6 +138,58 @@ TEST_F (AlertLook, EveryKindOfBoxFitsItsTextInTheProgramsLook)
     }
 }
 
+// A word wider than the box is broken onto further lines where a path allows it: after a path
+// separator, never inside a folder's or file's name, however far back the separator lies.
+TEST (AlertLineBreaks, APathBreaksOnlyAfterASeparatorWhereOneFits)
+{
+    const juce::Font font (15.0f);
+    const auto widthOf = [&] (const juce::String& s) { return font.getStringWidthFloat (s); };
+    const auto nb = [] (const juce::String& s) { return s.replaceCharacter (' ', (juce::juce_wchar) 0x00a0); };
+    const juce::String name = "IIIMk2-261213-143258-bank-A-partial.syx";
+    struct Case
+    {
+        const char* what;
+        juce::String text;
+        float width;
+        juce::String shown;
+    };
+    const Case cases[] = {
+        { "a name that fits on a line of its own goes there whole, the separator far back",
+          "/tmp/a/" + name, widthOf (name), "/tmp/a/\n" + name },
+        { "the last separator that fits, of several",
+          "/home/user/Music/Backups/" + name, widthOf ("Backups/" + name), "/home/user/Music/Backups/\n" + name },
+        { "a line of several folders before the name's own line",
+          "/a/bb/ccc/dddd/eeeee/" + name, widthOf (name + "x"), "/a/bb/ccc/dddd/eeeee/\n" + name },
+        { "backslashes as separators", "C:\\Users\\x\\Documents\\" + name, widthOf (name),
+          "C:\\Users\\x\\Documents\\\n" + name },
+        { "words that fit are left to the layout's wrapping", "Partial backup file written to disk:\n" + name,
+          widthOf (name), "Partial backup file written to disk:\n" + name },
+        { "a path after words, on its own line", "Saved to /tmp/a/" + name, widthOf (name + "/"),
+          "Saved to /tmp/a/\n" + name },
+        // The blanks of a path's names are no place to break it: the layout keeps them.
+        { "a path with blanks in its folders' names", "/tmp/My Backups/Studio Presets 2026/" + name,
+          widthOf (name), nb ("/tmp/My Backups/Studio Presets 2026/") + "\n" + name },
+        { "a quoted path, the words after it free to wrap", "\"/tmp/My Backups/received\" is a file, not a folder",
+          widthOf ("\"/tmp/My Backups/rec"), nb ("\"/tmp/My Backups/") + "\nreceived\" is a file, not a folder" },
+        { "a folder's name wider than the line, at its last blank that fits", "/Studio Presets 2026/x.syx",
+          widthOf ("/Studio Presets 20"), nb ("/Studio Presets") + "\n2026/x.syx" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EXPECT_EQ (breakLongWords (c.text, font, c.width), c.shown);
+    }
+
+    // Only a name wider than the line itself is cut, at the line's end; nothing is lost.
+    const auto longName = juce::String::repeatedString ("Tone", 40) + ".syx";
+    const auto shown = breakLongWords ("/tmp/" + longName, font, widthOf (name));
+    EXPECT_EQ (shown.removeCharacters ("\n"), "/tmp/" + longName);
+    const auto lines = juce::StringArray::fromLines (shown);
+    EXPECT_EQ (lines[0], "/tmp/");
+    for (const auto& line : lines)
+        EXPECT_LE (widthOf (line), widthOf (name)) << line;
+}
+
 TEST_F (AlertLook, EscapeAnswersTheLastButton)
 {
     ModalDriver driver;

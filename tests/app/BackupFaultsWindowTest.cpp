@@ -16,16 +16,17 @@ namespace
 {
 struct FamilyRow : BackupStep
 {
-    int replyGapUs; // the pause after every answer message for the cancel: about 10 s in all
+    int replyGapUs;          // the pause after every answer message for the cancel: about 10 s in all
+    const char* description; // the step as the time-out box names it
 };
 
 std::ostream& operator<< (std::ostream& o, const FamilyRow& row) { return o << row.family; }
 
 const FamilyRow rows[] = {
-    { pl6BankC(), 37000 },
-    { kt4Bank3(), 19000 },
-    { xlBankB(), 1200 },
-    { halvex3System(), 250000 },
+    { pl6BankC(), 37000, "Preset Bank C" },
+    { kt4Bank3(), 19000, "Preset Bank 3" },
+    { xlBankB(), 1200, "Bank B" },
+    { halvex3System(), 250000, "System + Global Blocks + FC" },
 };
 
 class BackupFaults : public BackupWindow, public ::testing::WithParamInterface<FamilyRow>
@@ -138,8 +139,9 @@ INSTANTIATE_TEST_SUITE_P (Families, BackupFaults, ::testing::ValuesIn (rows),
                           [] (const ::testing::TestParamInfo<FamilyRow>& info) { return std::string (info.param.family); });
 
 // An answer one message short on every attempt is never a whole step: the request is sent
-// four times and the backup ends with the time-out text, the whole presets that came kept
-// apart (the last, without its closing message, is no preset).
+// four times and the backup ends with the time-out text, the whole items that came kept
+// apart (the last, without its closing message, is no item); every family's box has the
+// same form.
 class ShortAnswer : public BackupFaults
 {
 };
@@ -153,16 +155,27 @@ TEST_P (ShortAnswer, IsRetriedAndEndsWithTheTimeOutTextNotAsComplete)
     setup->core.setResponder (function, [answer] (sim::DeviceCore&, const Frame&) {
         return std::vector<Frame> (answer.begin(), answer.end() - 1);
     });
-    const auto received = useReceiveFolder();
-    backUpAndSee ("Message timeout: Preset Bank C\nPartial backup file written to disk:\nPL6-*-bank-C-partial.syx");
-    EXPECT_EQ (receivedOf (function), 4u);
-    const auto partial = onlyFile (received, juce::String (row.fileName).replace (".syx", "-partial.syx"));
+    // The whole items are those before the last one's header: every item of an answer
+    // starts with a header of the first message's function.
     auto lastHeader = answer.size() - 1;
-    while (lastHeader > 0 && answer[lastHeader][5] != 0x77)
+    while (lastHeader > 0 && answer[lastHeader][5] != answer[0][5])
         --lastHeader;
+    const auto received = useReceiveFolder();
+    const auto partialName = juce::String (row.fileName).replace (".syx", "-partial.syx");
+    if (lastHeader == 0)
+    {
+        // One item only, and it is cut: nothing whole came, so nothing is written.
+        backUpAndSee (juce::String ("Message timeout: ") + row.description + "\nNo file was written.");
+        EXPECT_EQ (receivedOf (function), 4u);
+        EXPECT_TRUE (received.findChildFiles (juce::File::findFiles, true, "*").isEmpty());
+        return;
+    }
+    backUpAndSee (juce::String ("Message timeout: ") + row.description + "\nPartial backup file written to disk:\n" + partialName);
+    EXPECT_EQ (receivedOf (function), 4u);
+    const auto partial = onlyFile (received, partialName);
     EXPECT_TRUE (partial == bytesOfFrames (answer, lastHeader));
 }
 
-INSTANTIATE_TEST_SUITE_P (Families, ShortAnswer, ::testing::Values (rows[0]),
+INSTANTIATE_TEST_SUITE_P (Families, ShortAnswer, ::testing::ValuesIn (rows),
                           [] (const ::testing::TestParamInfo<FamilyRow>& info) { return std::string (info.param.family); });
 } // namespace dexlin::test

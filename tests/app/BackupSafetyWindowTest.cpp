@@ -105,11 +105,15 @@ protected:
         ASSERT_TRUE (clickComponent (*panel->getOkayButton()));
     }
 
+    /** `matching`: "*" in the end text stands for any text. */
     void backUpAndSee (const std::function<void (KT4BackupDialog&)>& choose, const juce::String& endText,
-                       AlertIcon icon = AlertIcon::info)
+                       AlertIcon icon = AlertIcon::info, bool matching = false)
     {
         ModalDriver driver;
-        driver.alert ("Dexlin", endText, icon);
+        if (matching)
+            driver.alertMatching ("Dexlin", endText, icon);
+        else
+            driver.alert ("Dexlin", endText, icon);
         begin (choose);
         EXPECT_TRUE (driver.runUntilDone (60000));
         EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
@@ -152,7 +156,7 @@ TEST_F (BackupSafety, NoBackupWritesOverAnotherAndAStepThatCannotBeAskedForIsNev
     // A bank the device does not have, let through by a widened entry: the device builds no
     // request for it, the step is never done and nothing is written (before, it was
     // "complete" after the retries and an empty file replaced the last backup's).
-    backUpAndSee (presetBank (65, 65), "Message timeout: Preset Bank 65");
+    backUpAndSee (presetBank (65, 65), "Message timeout: Preset Bank 65\nNo file was written.");
     EXPECT_EQ (filesIn (received), both);
     EXPECT_EQ (receivedOf (0x1C), 0u);
 
@@ -164,23 +168,54 @@ TEST_F (BackupSafety, NoBackupWritesOverAnotherAndAStepThatCannotBeAskedForIsNev
                  && files.at ("KT4-" + stamp + "-preset-bank-3.syx") == answerTo (bank3Request));
 }
 
-TEST_F (BackupSafety, AQuitGivesTheRequestInFlightTheGraceOfCancel)
+TEST_F (BackupSafety, AQuitGivesTheRequestInFlightTheGraceOfCancelAndSaysHowItEndedWithoutASecondBox)
 {
     ASSERT_NO_FATAL_FAILURE (connectKT4());
     const auto system = answerTo (systemRequest);
     // The device answers 400 ms after the request, well within the cancel's grace.
     setup->core.setReplyDelayMs (400);
 
+    // The question is the one box: the user has chosen to close, and the ending is said on
+    // the closing window, which goes by itself.
     ModalDriver driver;
-    driver.alert ("Dexlin", "Closing the application will cancel the current transfer.\nDo you want to close?", AlertIcon::warning)
-        .alert ("Dexlin", "Backup has been cancelled.", AlertIcon::info);
+    driver.alert ("Dexlin", "Closing the application will cancel the current transfer.\nDo you want to close?", AlertIcon::warning);
     begin (systemOnly);
     ASSERT_TRUE (pumpUntil ([&] { return receivedOf (0x43) == 1; }, 5000));
+    ClosingScreen screen (*window, dialog(), "simulated-kt4-closing-during-backup.png", false);
     EXPECT_TRUE (dialog().confirmClose());
     EXPECT_TRUE (driver.allStepsDone());
     EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+    EXPECT_EQ (driver.getAlerts().size(), 1u);
+    EXPECT_EQ (screen.notice, "Backup has been cancelled.");
+    EXPECT_TRUE (screen.lines.contains ("Ending the backup before closing...")) << screen.lines.joinIntoString (" | ");
+    EXPECT_FALSE (screen.lines.joinIntoString (" | ").contains ("Cancel pending")) << screen.lines.joinIntoString (" | ");
     const std::map<juce::String, fixture::Bytes> whole { { "KT4-" + stamp + "-system.syx", system } };
     EXPECT_EQ (filesIn (received), whole);
+}
+
+// A write refused in a backup of several steps ends it, and the box says, as the time-out
+// box does, which steps were never asked of the device.
+TEST_F (BackupSafety, AWriteRefusedInABackupOfSeveralStepsNamesTheStepsNeverAsked)
+{
+    ASSERT_NO_FATAL_FAILURE (connectKT4());
+    // The receive folder lies under a file: nothing can be written there.
+    const auto blocker = folder.getChildFile ("not-a-folder");
+    ASSERT_TRUE (blocker.replaceWithText ("a file"));
+    const auto blocked = blocker.getChildFile ("received");
+    dialog().setDirectory (DexlinDialog::Tab::receive, blocked.getFullPathName());
+    const auto name = "KT4-" + stamp + "-system.syx";
+    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+
+    backUpAndSee ([] (KT4BackupDialog& panel) {
+        systemOnly (panel);
+        panel.getToggle ("backupUserCabBanksToggle")->setToggleState (true, juce::dontSendNotification);
+        panel.getToggle ("backupPresetBanksToggle")->setToggleState (true, juce::dontSendNotification);
+    }, "The backup file could not be written:\n" + blocked.getChildFile (name).getFullPathName() + "\n\n*\n\n"
+       "The received data was saved instead to:\n" + documents.getChildFile (name).getFullPathName() + "\n\n"
+       "Never asked for:\nCab Banks\nPreset Banks", AlertIcon::warning, true);
+    EXPECT_EQ (receivedOf (0x44), 0u);
+    EXPECT_EQ (receivedOf (0x1C), 0u);
+    EXPECT_EQ (filesIn (documents).count (name), 1u);
 }
 
 // A write the system refuses keeps the data in a file of the same name in the user's

@@ -2,6 +2,7 @@
 // a double-click on Begin chooses nothing in the panel it opens, a retry shows on the
 // progress line, and the time-out box says what was and was not written.
 #include "SimulatedWindowFixture.h"
+#include <panels/HalvexIIIBackupDialog.h>
 #include <panels/KT4BackupDialog.h>
 #include <panels/dxPanel.h>
 
@@ -175,7 +176,8 @@ TEST_F (BackupScreen, ARetryShowsAndTheTimeOutBoxSaysWhatWasAndWasNotWritten)
                               "No file was written for this step.\n"
                               "Backup files written before it:\n"
                               "KT4-*-system.syx\n"
-                              "Never asked for: Preset Banks.",
+                              "Never asked for:\n"
+                              "Preset Banks",
                               AlertIcon::info);
         ASSERT_TRUE (clickComponent (*panel->getOkayButton()));
         ASSERT_TRUE (watchProgressLine (seen, [&] { return seen.joinIntoString ("|").contains ("retry"); }, 30000));
@@ -220,7 +222,9 @@ TEST_F (BackupScreen, TheTimeOutBoxNamesTheRestOfAStepOfManyRequestsAndTheStepsA
                               "Message timeout: Preset Bank 2\n"
                               "Partial backup file written to disk:\n"
                               "KT4-*-preset-bank-1-partial.syx\n"
-                              "Never asked for: Preset Bank 3 to Preset Bank 16, Preset Bank 17 to Preset Bank 32.",
+                              "Never asked for:\n"
+                              "Preset Bank 3 to Preset Bank 16\n"
+                              "Preset Bank 17 to Preset Bank 32",
                               AlertIcon::info);
         ASSERT_TRUE (clickComponent (*panel->getOkayButton()));
         EXPECT_TRUE (driver.runUntilDone (60000));
@@ -228,5 +232,71 @@ TEST_F (BackupScreen, TheTimeOutBoxNamesTheRestOfAStepOfManyRequestsAndTheStepsA
     }
     EXPECT_EQ (receivedOf (0x1C), 5u) << "bank 1 once, bank 2 four times";
     EXPECT_EQ (received.findChildFiles (juce::File::findFiles, true, "*").size(), 1);
+}
+
+// A time-out says what is true of the whole backup: "No file was written." when nothing at all
+// was, and the request that timed out is never among those never asked, though the rest of
+// its step is.
+TEST_F (BackupScreen, TheTimeOutBoxIsTrueOfTheWholeBackup)
+{
+    const struct
+    {
+        const char* family;
+        const char* menuItem;
+        std::function<void (dxBackupPanel&)> choose;
+        // Which request the device leaves unanswered, told every request it receives in turn.
+        std::function<std::function<bool (const Frame&)>()> silence;
+        const char* endText;
+    } cases[] = {
+        { "kt4", "KT4", [] (dxBackupPanel&) {}, // the whole unit: system, cab banks, preset banks
+          [] { return [] (const Frame& f) { return f.size() > 5 && f[5] == 0x43; }; },
+          "Message timeout: System\nNo file was written.\nNever asked for:\nCab Banks\nPreset Banks" },
+        { "halvex3", "Halvex III",
+          [] (dxBackupPanel& p) {
+              auto& panel = dynamic_cast<HalvexIIIBackupDialog&> (p);
+              clickComponent (*panel.getGroupButton (1)); // Deselect All
+              pumpFor (100);
+              clickComponent (*panel.getBankToggle (0));
+              clickComponent (*panel.getBankToggle (1));
+              pumpFor (100);
+          },
+          // The first preset of bank B: the 129th preset request.
+          [] {
+              return [count = 0, target = Frame()] (const Frame& f) mutable {
+                  if (f.size() > 5 && f[5] == 0x03 && f != target && ++count == 129)
+                      target = f;
+                  return f == target;
+              };
+          },
+          "Message timeout: Bank B, patch 128 (1 of 128)\nNo file was written for this step.\n"
+          "Backup files written before it:\nIII*-bank-A.syx\nNever asked for:\nBank B, patch 129 to patch 255" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.family);
+        auto& device = connect (c.family, c.menuItem);
+        const auto received = useReceiveFolder();
+        // Shared: the device may call a copy of its rule each time.
+        auto silent = std::make_shared<std::function<bool (const Frame&)>> (c.silence());
+        setup->core.setRule ([silent] (size_t, const Frame& f) {
+            sim::DeviceCore::Action a;
+            a.silent = (*silent) (f);
+            return a;
+        });
+        click ("btnBegin");
+        auto* panel = dialog().getShownBackupPanel();
+        ASSERT_TRUE (panel != nullptr && panel == device.getBackupPanel());
+        c.choose (*panel);
+        {
+            ModalDriver driver;
+            driver.alertMatching ("Dexlin", c.endText, AlertIcon::info);
+            ASSERT_TRUE (clickComponent (*panel->getOkayButton()));
+            EXPECT_TRUE (driver.runUntilDone (90000));
+            EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+        }
+        window.reset();
+        comm.reset();
+        setup.reset();
+    }
 }
 } // namespace dexlin::test

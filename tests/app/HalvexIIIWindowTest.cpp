@@ -480,14 +480,17 @@ TEST_F (HalvexIIIWindow, CloseAndOkDuringABankBackupWritesWhatArrivedAsThePartia
     ASSERT_TRUE (d.isBusy());
 
     {
+        // The question is the one box; the closing window says how the backup ended.
         ModalDriver driver;
         driver.alert ("Dexlin", "Closing the application will cancel the current transfer.\nDo you want to close?",
-                      AlertIcon::warning, "OK")
-            .alertMatching ("Dexlin", "Backup has been cancelled.\nPartial backup file written to disk:\nIII*-bank-A-partial.syx",
-                            AlertIcon::info);
+                      AlertIcon::warning, "OK");
+        ClosingScreen screen (*window, d, "halvex3-closing-during-backup.png");
         EXPECT_TRUE (d.confirmClose());
         EXPECT_TRUE (driver.allStepsDone());
         EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+        EXPECT_EQ (driver.getAlerts().size(), 1u);
+        EXPECT_TRUE (screen.notice.matchesWildcard ("Backup has been cancelled.\nPartial backup file written to disk:\nIII*-bank-A-partial.syx", false))
+            << screen.notice;
     }
 
     // What arrived is in the partial file, preset by preset from the first.

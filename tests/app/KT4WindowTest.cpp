@@ -807,7 +807,8 @@ TEST_F (KT4Window, CancelInTheMiddleOfTheAllBanksRequestEndsAtOnceAndTheNextBack
 
 namespace dexlin::test
 {
-TEST_F (KT4Window, ABankSetCancelledWhileABankGoesUnansweredIsNamedAfterTheLastBankItHolds)
+// The partial file of a set of banks is named for the first and the last bank it holds.
+TEST_F (KT4Window, ABankSetCancelledWhileABankGoesUnansweredIsNamedForTheBanksItHolds)
 {
     auto* kt4 = connect (DexlinDialog::Tab::receive);
     ASSERT_NE (kt4, nullptr);
@@ -837,7 +838,7 @@ TEST_F (KT4Window, ABankSetCancelledWhileABankGoesUnansweredIsNamedAfterTheLastB
         panel->getSetToggles()[i]->setToggleState (i == 0, juce::dontSendNotification);
     {
         ModalDriver driver;
-        driver.alertMatching ("Dexlin", "Backup has been cancelled.\nPartial backup file written to disk:\nKT4-*-preset-bank-14-partial.syx",
+        driver.alertMatching ("Dexlin", "Backup has been cancelled.\nPartial backup file written to disk:\nKT4-*-preset-bank-1-to-14-partial.syx",
                               AlertIcon::info);
         ASSERT_TRUE (clickComponent (*panel->getOkayButton()));
         ASSERT_TRUE (pumpUntil ([&] {
@@ -854,7 +855,7 @@ TEST_F (KT4Window, ABankSetCancelledWhileABankGoesUnansweredIsNamedAfterTheLastB
 
     const auto files = received.findChildFiles (juce::File::findFiles, false, "*");
     ASSERT_EQ (files.size(), 1);
-    EXPECT_TRUE (files[0].getFileName().matchesWildcard ("KT4-*-preset-bank-14-partial.syx", false)) << files[0].getFileName();
+    EXPECT_TRUE (files[0].getFileName().matchesWildcard ("KT4-*-preset-bank-1-to-14-partial.syx", false)) << files[0].getFileName();
     juce::MemoryBlock kept;
     ASSERT_TRUE (files[0].loadFileAsData (kept));
     EXPECT_EQ (kept.getSize(), banks1to14.getSize());

@@ -477,7 +477,7 @@ TEST_F (SimulatedWindow, BackupStepsLandInTheReceiveFolderWithPartialsAndTimeout
     stepper->steps = { { "TEST-none.syx", "Recorded dump", { { Frame(), 1 } } } };
     {
         ModalDriver driver;
-        driver.alert ("Dexlin", "Message timeout: Recorded dump", AlertIcon::info);
+        driver.alert ("Dexlin", "Message timeout: Recorded dump\nNo file was written.", AlertIcon::info);
         click ("btnBegin");
         d.panelOkayClicked();
         EXPECT_TRUE (driver.runUntilDone (5000));
@@ -549,10 +549,11 @@ TEST_F (SimulatedWindow, ABackupFileThatCannotBeWrittenEndsTheBackupWithOneBoxNa
         pumpFor (300);
         EXPECT_EQ (driver.getAlerts().size(), 1u) << "one box, and no \"Backup complete.\"";
         // What was received is not thrown away: it is kept under the same name in the
-        // user's documents folder, and the box says where.
+        // user's documents folder, and the box says where, and which step was never asked.
         const auto kept = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile ("TEST-one.syx");
         EXPECT_EQ (shown, "The backup file could not be written:\n" + path + "\n\n" + reason
-                              + "\n\nThe received data was saved instead to:\n" + kept.getFullPathName());
+                              + "\n\nThe received data was saved instead to:\n" + kept.getFullPathName()
+                              + "\n\nNever asked for:\nBank");
         juce::MemoryBlock keptData;
         EXPECT_TRUE (kept.loadFileAsData (keptData));
         EXPECT_EQ (keptData, blockOf ({ sim::makeFrame (0x13, 0x04, { 0x21 }) }));

@@ -49,6 +49,47 @@ struct SignalQuit
     QuitSignals signals;
 };
 
+/** What the window shows while a confirmed close ends its transfer: every text of the
+    progress line, and the notice that says how the transfer ended (a picture of the window
+    with it is taken once). `dismiss`: a key on the notice closes it at once. */
+class ClosingScreen : private juce::Timer
+{
+public:
+    ClosingScreen (juce::Component& mainWindow, DexlinDialog& d, const char* picture, bool dismissNotice = true)
+        : window (&mainWindow), dialog (&d), pictureName (picture), dismiss (dismissNotice)
+    {
+        startTimer (20);
+    }
+
+    juce::StringArray lines;
+    juce::String notice;
+
+private:
+    void timerCallback() override
+    {
+        if (dialog == nullptr)
+            return stopTimer();
+        if (auto* label = dynamic_cast<juce::Label*> (dialog->findWidget ("labelProgress")); label != nullptr && label->isShowing())
+            lines.addIfNotAlreadyThere (label->getText());
+        for (auto* child : dialog->getChildren())
+            if (child->getComponentID() == "closingNotice" && child->isShowing())
+            {
+                if (notice.isEmpty())
+                {
+                    notice = child->getProperties()["text"].toString();
+                    writeSnapshot (*window, pictureFile (pictureName));
+                }
+                if (dismiss)
+                    child->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+            }
+    }
+
+    juce::Component::SafePointer<juce::Component> window;
+    juce::Component::SafePointer<DexlinDialog> dialog;
+    const char* pictureName;
+    bool dismiss;
+};
+
 /** The main window on a simulated device's ports: the simulated setup and the real
     communication object on it, both gone after the window and before the skin. */
 class WindowOnSimulator : public ProgramWindow

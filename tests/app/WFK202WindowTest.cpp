@@ -212,7 +212,7 @@ TEST_F (WFK202Window, AnEmptyOrCancelledRecordingNeverReachesABackupFile)
     ASSERT_NE (recorder(), nullptr);
     {
         ModalDriver driver;
-        driver.alert ("Dexlin", "Message timeout: WFK-202 Data Dump", AlertIcon::info);
+        driver.alert ("Dexlin", "Message timeout: WFK-202 Data Dump\nNo file was written.", AlertIcon::info);
         click (recorder()->getOkayButton());
         EXPECT_TRUE (driver.runUntilDone (5000));
         EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");

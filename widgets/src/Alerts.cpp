@@ -7,6 +7,102 @@ namespace
 AlertObserver* observer = nullptr;
 std::function<int (const juce::PopupMenu&, juce::Component*)> menuAnswerer;
 
+bool isPathSeparator (juce::juce_wchar c) { return c == '/' || c == '\\'; }
+
+// A blank inside a path is shown as a blank at which the layout does not wrap.
+constexpr juce::juce_wchar noBreakBlank = 0x00a0;
+
+struct Chunk
+{
+    juce::String text;
+    bool word = false; // a word or a whole path; otherwise the white space between words
+};
+
+/** A path begins here: a separator, a drive ("C:\"), or either after an opening quote. */
+bool pathStartsAt (const juce::String& text, int i)
+{
+    if (text[i] == '"' || text[i] == '\'')
+        ++i;
+    return isPathSeparator (text[i])
+           || (juce::CharacterFunctions::isLetter (text[i]) && text[i + 1] == ':' && isPathSeparator (text[i + 2]));
+}
+
+/** The text cut into words and the white space between them. A path is one word with the
+    blanks in its names (up to its closing quote, or the end of its line), so that it is
+    broken where the path allows it and not wherever a name holds a blank. */
+std::vector<Chunk> chunksOf (const juce::String& text)
+{
+    std::vector<Chunk> chunks;
+    const auto add = [&] (juce::juce_wchar c, bool word) {
+        if (chunks.empty() || chunks.back().word != word)
+            chunks.push_back ({ {}, word });
+        chunks.back().text << juce::String::charToString (c);
+    };
+    for (int i = 0; i < text.length();)
+    {
+        const auto c = text[i];
+        if (juce::CharacterFunctions::isWhitespace (c))
+        {
+            add (c, false);
+            ++i;
+            continue;
+        }
+        const bool wordStart = chunks.empty() || ! chunks.back().word;
+        if (wordStart && pathStartsAt (text, i))
+        {
+            const auto quote = (c == '"' || c == '\'') ? c : juce::juce_wchar (0);
+            add (c, true);
+            for (++i; i < text.length() && text[i] != '\n' && text[i] != '\r'; ++i)
+            {
+                add (text[i] == ' ' ? noBreakBlank : text[i], true);
+                if (quote != 0 && text[i] == quote)
+                {
+                    ++i;
+                    break;
+                }
+            }
+            // Blanks at the path's end belong to the white space after it.
+            auto& path = chunks.back().text;
+            int trailing = 0;
+            while (path.endsWithChar (noBreakBlank))
+            {
+                path = path.dropLastCharacters (1);
+                ++trailing;
+            }
+            for (int k = 0; k < trailing; ++k)
+                add (' ', false);
+            continue;
+        }
+        add (c, true);
+        ++i;
+    }
+    return chunks;
+}
+
+/** The widest part of a word that a box must show on one line: a path's folder or file name
+    with the separator after it, or the whole of a word without separators. */
+float widestUnbrokenPart (const juce::String& text, const juce::Font& font)
+{
+    float widest = 0.0f;
+    for (const auto& chunk : chunksOf (text))
+    {
+        if (! chunk.word)
+            continue;
+        juce::String part;
+        for (auto c : chunk.text)
+        {
+            part << juce::String::charToString (c);
+            if (isPathSeparator (c))
+            {
+                widest = juce::jmax (widest, font.getStringWidthFloat (part));
+                part.clear();
+            }
+        }
+        widest = juce::jmax (widest, font.getStringWidthFloat (part));
+    }
+    return widest;
+}
+
 /** Holds a top-level window at the place it was given while it is being mapped. The
     window manager may map a new window somewhere else first (at the screen's corner)
     and only then take the position asked for, or not at all: the framework then learns
@@ -84,7 +180,14 @@ public:
         float widest = titleFont.getStringWidthFloat (getName());
         for (const auto& line : juce::StringArray::fromLines (message))
             widest = juce::jmax (widest, messageFont.getStringWidthFloat (line));
-        const int textWidth = (int) std::ceil (juce::jmin (widest, (float) maxTextWidth)) + 2;
+        // A box wider than the reading width rather than a folder's or file's name split over
+        // two lines, as far as the screen allows.
+        const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+        const float widestAllowed = (float) ((display != nullptr ? display->userArea.getWidth() : 1024)
+                                             - 2 * margin - iconSize - iconGap - 2 * margin);
+        const float readingWidth = juce::jmax ((float) maxTextWidth,
+                                               juce::jmin (widestUnbrokenPart (message, messageFont), widestAllowed));
+        const int textWidth = (int) std::ceil (juce::jmin (widest, readingWidth)) + 2;
 
         juce::AttributedString text;
         text.setJustification (juce::Justification::topLeft);
@@ -160,45 +263,6 @@ public:
 private:
     static juce::Rectangle<int> iconBounds() { return { margin, margin, iconSize, iconSize }; }
 
-    /** Word wrapping keeps a word whole, so a word wider than the box (a file's path) would
-        run past its edge: such a word is broken onto further lines, after a path separator
-        where one lies near the edge. */
-    static juce::String breakLongWords (const juce::String& text, const juce::Font& font, float width)
-    {
-        juce::String out, word;
-        const auto flush = [&] {
-            while (font.getStringWidthFloat (word) > width)
-            {
-                int fits = 1;
-                while (fits < word.length() && font.getStringWidthFloat (word.substring (0, fits + 1)) <= width)
-                    ++fits;
-                int cut = fits;
-                for (int i = fits; i > fits / 2; --i)
-                    if (word[i - 1] == '/' || word[i - 1] == '\\')
-                    {
-                        cut = i;
-                        break;
-                    }
-                out << word.substring (0, cut) << "\n";
-                word = word.substring (cut);
-            }
-            out << word;
-            word.clear();
-        };
-        for (auto c : text)
-        {
-            if (juce::CharacterFunctions::isWhitespace (c))
-            {
-                flush();
-                out << juce::String::charToString (c);
-            }
-            else
-                word << juce::String::charToString (c);
-        }
-        flush();
-        return out;
-    }
-
     void drawIcon (juce::Graphics& g, juce::Rectangle<float> area) const
     {
         juce::Colour colour;
@@ -240,6 +304,44 @@ private:
     juce::Rectangle<int> titleArea, textArea;
 };
 } // namespace
+
+juce::String breakLongWords (const juce::String& text, const juce::Font& font, float width)
+{
+    // Word wrapping keeps a word whole, so a word wider than the box (a file's path) would
+    // run past its edge. Such a word is broken after the last path separator that fits on
+    // the line, so that no folder's or file's name is split; without one, at the last blank
+    // of a name that fits; only a name wider than the line itself is cut where the line ends.
+    juce::String out;
+    for (auto chunk : chunksOf (text))
+    {
+        auto& word = chunk.text;
+        if (chunk.word)
+            while (font.getStringWidthFloat (word) > width)
+            {
+                int fits = 1;
+                while (fits < word.length() && font.getStringWidthFloat (word.substring (0, fits + 1)) <= width)
+                    ++fits;
+                int cut = fits, blank = 0;
+                for (int i = fits; i > 0; --i)
+                {
+                    if (isPathSeparator (word[i - 1]) && i > 1) // never a line of the root alone
+                    {
+                        cut = i;
+                        blank = 0;
+                        break;
+                    }
+                    if (blank == 0 && word[i - 1] == noBreakBlank)
+                        blank = i;
+                }
+                if (blank > 0)
+                    cut = blank;
+                out << word.substring (0, cut).trimCharactersAtEnd (juce::String::charToString (noBreakBlank)) << "\n";
+                word = word.substring (cut);
+            }
+        out << word;
+    }
+    return out;
+}
 
 juce::Component* findMainWindow()
 {

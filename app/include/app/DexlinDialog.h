@@ -237,8 +237,14 @@ private:
         wrote before and the steps it never asked for. */
     void endTimedOutBackup();
     /** The steps the device still holds for the running backup, named for the box; the device
-        holds none afterwards. */
-    juce::StringArray takeUnaskedBackupSteps();
+        holds none afterwards. `stepUnfinished`: the first of them are the rest of the step in
+        progress, named by their requests. */
+    juce::StringArray takeUnaskedBackupSteps (bool stepUnfinished);
+    /** The lines of an ending box after its own: the files this backup wrote and the steps it
+        never asked for. */
+    juce::String backupEpilogue (const juce::StringArray& unasked) const;
+    /** The name of a file that holds the messages of the requests named `first` to `last`. */
+    static juce::String spanFileName (const juce::String& first, const juce::String& last);
     /** A path in the receive folder as the boxes name it: relative to that folder. */
     juce::String shownReceivedPath (const juce::String& path);
     /** The box after a send cut off by the loss of the device or its port: the transfer did
@@ -281,6 +287,9 @@ private:
     void showInfo (const juce::String& text, bool modal = false);
     void showWarning (const juce::String& text, bool modal = false);
     void showHeldNotices (bool modal);
+    /** Says on the closing window how its transfer ended, without a button, for a few
+        seconds or until a click or a key. */
+    void showClosingNotice (const juce::String& text);
 
     // The tick runs every tickMs while anything can change without the user. At rest (no
     // device chosen, no communication thread, no transfer, no update check, update window
@@ -351,6 +360,7 @@ private:
     // The names given with the last request whose replies are in the receive buffer: a
     // partial file is named for what it holds.
     juce::String heldFileName, heldItemPrefix;
+    juce::String heldFirstFileName; // given with the first request whose replies are in the buffer
     // The files the running backup has written whole, as the boxes name them.
     juce::StringArray writtenBackupFiles;
 

@@ -52,6 +52,12 @@ inline constexpr const char* lineCount = "dexlinAlertLineCount";
     block answers 0 at once. */
 int showAlert (const AlertBox& box);
 
+/** The text as a box shows it in that width: a word wider than the width is broken onto
+    further lines. A path is taken whole, the blanks in its names made blanks the layout does
+    not wrap at (U+00A0), and broken after a path separator, never inside a folder's or file's
+    name unless that name alone is wider than the line. */
+juce::String breakLongWords (const juce::String& text, const juce::Font& font, float width);
+
 /** The program's main window: the first document window on the screen that is not a
     dialog. Boxes and dialogs open centred on it; null before it shows. */
 juce::Component* findMainWindow();
