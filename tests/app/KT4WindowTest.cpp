@@ -861,4 +861,72 @@ TEST_F (KT4Window, ABankSetCancelledWhileABankGoesUnansweredIsNamedForTheBanksIt
     EXPECT_EQ (kept.getSize(), banks1to14.getSize());
     EXPECT_TRUE (kept == banks1to14);
 }
+
+// A whole-unit preset backup, sent back to the unit and backed up again, is the same file
+// byte for byte: the unit names its presets in its answers as it places them when they come
+// in (banks of eight), so every preset lands in its own place, the empty ones included.
+TEST_F (KT4Window, AWholeUnitPresetBackupSentBackAndBackedUpAgainIsTheSameFile)
+{
+    auto* kt4 = connect (DexlinDialog::Tab::receive);
+    ASSERT_NE (kt4, nullptr);
+    auto& d = dialog();
+    // A few presets of its own among the empty places, one of them in the last bank.
+    for (int n : { 0, 9, 130, 300, 511 })
+    {
+        const auto place = sim::KT4Profile::placeOf (n);
+        const auto preset = fixture::presetMessages (0x08, fixture::pattern (64 * 64 * 2, (uint32_t) n + 17), n / 8, n % 8, 64);
+        setup->store().putPreset (place.first, place.second, Frame (preset.begin(), preset.end()));
+    }
+
+    const auto backUpAllPresets = [&] (const char* folderName) {
+        const auto received = useReceiveFolder (folderName);
+        d.showTab (DexlinDialog::Tab::receive);
+        click ("btnBegin");
+        auto* panel = dynamic_cast<KT4BackupDialog*> (kt4->getBackupPanel());
+        EXPECT_NE (panel, nullptr);
+        if (panel == nullptr)
+            return fixture::Bytes();
+        panel->getToggle ("backupUserCabBanksToggle")->setToggleState (false, juce::dontSendNotification);
+        panel->getToggle ("backupSystemToggle")->setToggleState (false, juce::dontSendNotification);
+        ModalDriver driver;
+        driver.alert ("Dexlin", "Backup complete.", AlertIcon::info);
+        EXPECT_TRUE (clickComponent (*panel->getOkayButton()));
+        EXPECT_TRUE (driver.runUntilDone (120000));
+        EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+        const auto files = received.findChildFiles (juce::File::findFiles, false, "KT4-*-All-Preset-Banks.syx");
+        EXPECT_EQ (files.size(), 1);
+        juce::MemoryBlock data;
+        if (files.size() == 1)
+            files[0].loadFileAsData (data);
+        return fixture::bytesOf (data);
+    };
+
+    const auto first = backUpAllPresets ("first");
+    ASSERT_EQ (fixture::framesIn (first).size(), 33792u);
+
+    // Sent back to a unit emptied meanwhile.
+    setup->store().clearStore();
+    d.showTab (DexlinDialog::Tab::send);
+    drop (writeFile ("all-presets.syx", first));
+    ASSERT_EQ (d.getLoadedKind(), FileKind::AllPresetBanks);
+    {
+        ModalDriver driver;
+        driver.click ("btnSend").alert ("Dexlin", "Transfer complete!\nAll banks have been sent to the KT4.", AlertIcon::info);
+        click ("btnBegin");
+        EXPECT_TRUE (driver.runUntilDone (240000));
+        EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+        ASSERT_TRUE (pumpUntil ([&] { return ! d.isBusy() && ! device().inTransferMode(); }, 5000));
+    }
+    EXPECT_EQ (setup->store().presets().size(), 512u) << "every preset in a place of its own";
+    for (int n = 0; n < 512; n += 73)
+    {
+        const auto stored = setup->store().presets().at (sim::KT4Profile::placeOf (n));
+        EXPECT_EQ (stored[6], n / 8) << "preset " << n;
+        EXPECT_EQ (stored[7], n % 8) << "preset " << n;
+    }
+
+    const auto again = backUpAllPresets ("again");
+    ASSERT_EQ (again.size(), first.size());
+    EXPECT_TRUE (again == first) << "the second backup is the first, byte for byte";
+}
 } // namespace dexlin::test

@@ -10,6 +10,8 @@
 // the partial file. Realtime bytes on the line hold nothing up.
 #include "BackupSteps.h"
 
+#include <panels/RVBackupDialog.h>
+
 namespace dexlin::test
 {
 namespace
@@ -160,6 +162,235 @@ TEST_P (LateOrPausedFirstAnswer, GoesIntoNoRetryAndTheFileIsTheDevicesAnswer)
 
 INSTANTIATE_TEST_SUITE_P (Families, LateOrPausedFirstAnswer, ::testing::ValuesIn (rows),
                           [] (const ::testing::TestParamInfo<TimingRow>& info) { return std::string (info.param.name); });
+
+namespace
+{
+/** A small preset of its own for every place of a bank: a shifted or repeated preset shows. */
+void putSmallBank (sim::SimulatedSetup& s, uint8_t model, int bank, uint32_t seed)
+{
+    for (int k = 0; k < 128; ++k)
+        s.store().putPreset (bank, k, joined (fixture::presetMessages (model, fixture::pattern (16, seed + (uint32_t) k), bank, k, 1024)));
+}
+
+// Steps of many requests (a bank asked preset by preset, a set of banks, two banks): the
+// answer to the first request starts long after the program gave up on it, once the retry
+// has been answered and later requests of the step are out.
+const Step halvex3BankA { "halvex3", "Halvex III", sim::makeFrame (0x10, 0x03, { 0, 0, 0 }), "IIIMk2-*-bank-A.syx",
+    [] (sim::SimulatedSetup& s) {
+        putSmallBank (s, 0x10, 0, 100);
+        putSmallBank (s, 0x10, 1, 300);
+    },
+    [] (dxBackupPanel& p) {
+        auto& panel = dynamic_cast<HalvexIIIBackupDialog&> (p);
+        clickComponent (*panel.getGroupButton (1)); // Deselect All
+        pumpFor (100);
+        clickComponent (*panel.getBankToggle (0));
+    } };
+
+const auto chooseHalvex3BankB = [] (dxBackupPanel& p) {
+    auto& panel = dynamic_cast<HalvexIIIBackupDialog&> (p);
+    clickComponent (*panel.getGroupButton (1)); // Deselect All
+    pumpFor (100);
+    clickComponent (*panel.getBankToggle (1));
+};
+
+const Step kt4FirstSet { "kt4", "KT4", sim::makeFrame (0x08, 0x1C, { 0 }), "KT4-*-preset-bank-16.syx",
+    [] (sim::SimulatedSetup& s) {
+        for (int n = 0; n < 16 * 8; ++n)
+        {
+            const auto place = sim::KT4Profile::placeOf (n);
+            s.store().putPreset (place.first, place.second,
+                                 joined (fixture::presetMessages (0x08, fixture::pattern (64 * 64 * 2, (uint32_t) n + 11), n / 8, n % 8, 64)));
+        }
+    },
+    [] (dxBackupPanel& p) {
+        auto& panel = dynamic_cast<KT4BackupDialog&> (p);
+        panel.buttonClicked (panel.getToggle ("backupSetsOfPresetBanksToggle"));
+        for (int i = 0; i < panel.getSetToggles().size(); ++i)
+            panel.getSetToggles()[i]->setToggleState (i == 0, juce::dontSendNotification);
+    } };
+
+const Step xlBanksAB { "halvex2xl", "Halvex II XL", sim::makeFrame (0x06, 0x1C, { 0 }), "IIXL-*-bank-?.syx",
+    [] (sim::SimulatedSetup& s) {
+        for (int bank : { 0, 1 })
+            for (int slot : { 0, 64, 127 })
+                s.store().putPreset (bank, slot, joined (fixture::presetMessages (0x06, fixture::pattern (8192, (uint32_t) (bank * 128 + slot)), bank, slot)));
+    },
+    [] (dxBackupPanel& p) {
+        auto& panel = dynamic_cast<HalvexIIXLBackupDialog&> (p);
+        clickComponent (*panel.getGroupButton (1)); // Deselect All
+        pumpFor (100);
+        clickComponent (*panel.getBankToggle (0));
+        clickComponent (*panel.getBankToggle (1));
+    } };
+
+// Over a serial line as slow as 9600 baud.
+const Step rv2BankA { "rv2", "RV2", sim::makeFrame (0x11, 0x03, { 0, 0, 0 }), "RV2-*-bank-A.syx",
+    [] (sim::SimulatedSetup& s) { putSmallBank (s, 0x11, 0, 500); },
+    [] (dxBackupPanel& p) {
+        auto& panel = dynamic_cast<RVBackupDialog&> (p);
+        panel.changeListenerCallback (panel.getGroupButton (1)); // Deselect All
+        panel.getBankToggle (0)->setToggleState (true, juce::dontSendNotification);
+    } };
+
+struct LateStepRow
+{
+    const char* name;
+    const Step* step;
+    bool serial;
+    int lateMs;
+    int gapUs; // a pause after every answer message, so that the step still runs when the late answer comes
+};
+
+std::ostream& operator<< (std::ostream& o, const LateStepRow& row) { return o << row.name; }
+
+const LateStepRow lateStepRows[] = {
+    { "HalvexIIIBankA7s", &halvex3BankA, false, 7000, 30000 },
+    { "HalvexIIIBankA12s", &halvex3BankA, false, 12000, 30000 },
+    { "KT4SetOf16Banks7s", &kt4FirstSet, false, 7000, 1500 },
+    { "KT4SetOf16Banks12s", &kt4FirstSet, false, 12000, 1500 },
+    { "XLBanksAB7s", &xlBanksAB, false, 7000, 200 },
+    // Bank A's retry must still be answering when the late answer is due, for it to come
+    // in while bank B is asked.
+    { "XLBanksAB12s", &xlBanksAB, false, 12000, 800 },
+    { "RV2BankASerial7s", &rv2BankA, true, 7000, 0 },
+    { "RV2BankASerial12s", &rv2BankA, true, 12000, 0 },
+};
+
+/** A file name without its time stamp, which differs from one backup to the next. */
+juce::String withoutStamp (const juce::String& name)
+{
+    const auto tokens = juce::StringArray::fromTokens (name, "-", "");
+    juce::StringArray kept;
+    for (const auto& t : tokens)
+        kept.add (t.length() == 6 && t.containsOnly ("0123456789") ? juce::String ("*") : t);
+    return kept.joinIntoString ("-");
+}
+
+class LateFirstAnswerOfAStep : public LateAnswer, public ::testing::WithParamInterface<LateStepRow>
+{
+protected:
+    /** The window on the step's device, filled and connected; over a serial line the line
+        is picked from both port menus, as the user does. */
+    void connectOver (const Step& step, bool serial)
+    {
+        if (! serial)
+        {
+            connect (step);
+            return;
+        }
+        auto& d = open (step.family, true);
+        step.fill (*setup);
+        d.showTab (DexlinDialog::Tab::receive);
+        choose ("btnDevice", step.menuItem);
+        ASSERT_TRUE (pumpUntil ([this] { return portsListed(); }, 8000));
+        choose ("btnInput", setup->inputPortText);
+        choose ("btnOutput", setup->outputPortText);
+        ASSERT_TRUE (pumpUntil ([&] { return d.isConnected() && widget ("btnBegin")->isEnabled(); }, 15000));
+    }
+
+    /** A backup whatever its end; the text of the box it ended with. */
+    juce::String backUpToAnyEnd (const std::function<void (dxBackupPanel&)>& chooseStep, int timeoutMs)
+    {
+        if (! pumpUntil ([&] { return widget ("btnBegin")->isEnabled(); }, 20000))
+            return "Begin never enabled";
+        ModalDriver driver;
+        driver.alertMatching ("Dexlin", "*", AlertIcon::info);
+        beginBackup (chooseStep);
+        EXPECT_TRUE (driver.runUntilDone (timeoutMs));
+        EXPECT_TRUE (pumpUntil ([&] { return ! dialog().isBusy(); }, 3000));
+        return driver.getAlerts().empty() ? juce::String() : driver.getAlerts().back().text;
+    }
+
+    static std::map<juce::String, fixture::Bytes> byName (const std::map<juce::String, fixture::Bytes>& files)
+    {
+        std::map<juce::String, fixture::Bytes> out;
+        for (const auto& [name, bytes] : files)
+            out[withoutStamp (name)] = bytes;
+        return out;
+    }
+};
+} // namespace
+
+// Each file is the clean backup's, byte for byte, however late the first answer comes; a
+// backup that could not make its files whole does not call itself complete. No item of the
+// late answer is taken by a later request: none names what that request asked for.
+TEST_P (LateFirstAnswerOfAStep, EveryFileIsTheCleanOneOrTheBackupIsNotCalledComplete)
+{
+    const auto& row = GetParam();
+    connectOver (*row.step, row.serial);
+    if (HasFatalFailure())
+        return;
+    useReceiveFolder ("clean");
+    backUp (row.step->choose, "Backup complete.", 120000);
+    const auto clean = byName (filesIn (folder.getChildFile ("clean")));
+    ASSERT_FALSE (clean.empty());
+
+    setup->core.setReplyGapUs (row.gapUs);
+    setup->core.setRule (firstAnswerOff (row.step->request[5], row.lateMs, -1, 0));
+    const auto late = useReceiveFolder ("late");
+    const auto ended = backUpToAnyEnd (row.step->choose, 240000);
+    setup->core.setReplyGapUs (0);
+    setup->core.setRule ({});
+    EXPECT_GE (receivedOf (row.step->request[5]), 2u);
+
+    const auto got = byName (filesIn (late));
+    if (ended == "Backup complete.")
+    {
+        EXPECT_EQ (got.size(), clean.size());
+        for (const auto& [name, bytes] : clean)
+        {
+            const auto found = got.find (name);
+            ASSERT_NE (found, got.end()) << name << " missing";
+            EXPECT_EQ (found->second.size(), bytes.size()) << name;
+            EXPECT_TRUE (found->second == bytes) << name << " is not the clean file";
+        }
+    }
+    else
+    {
+        EXPECT_FALSE (ended.contains ("complete")) << ended;
+        for (const auto& [name, bytes] : got)
+            if (! name.contains ("-partial"))
+                EXPECT_TRUE (clean.count (name) != 0 && clean.at (name) == bytes) << name << " is not the clean file";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Families, LateFirstAnswerOfAStep, ::testing::ValuesIn (lateStepRows),
+                          [] (const ::testing::TestParamInfo<LateStepRow>& info) { return std::string (info.param.name); });
+
+// A backup cancelled while its first answer is still to come: that answer, 12 s late, comes
+// while the next backup (bank B) runs, and none of it is taken there.
+TEST_F (LateAnswer, ACancelledBackupsLateAnswerStaysOutOfTheNextBackup)
+{
+    connect (halvex3BankA);
+    useReceiveFolder ("clean");
+    backUp (chooseHalvex3BankB, "Backup complete.", 60000);
+    const auto clean = filesIn (folder.getChildFile ("clean"));
+    ASSERT_EQ (clean.size(), 1u);
+
+    setup->core.setReplyGapUs (40000); // bank B still runs when bank A's answer comes
+    setup->core.setRule (firstAnswerOff (0x03, 12000, -1, 0));
+    useReceiveFolder ("cancelled");
+    {
+        ModalDriver driver;
+        driver.alertMatching ("Dexlin", "Backup has been cancelled.*", AlertIcon::info);
+        beginBackup (halvex3BankA.choose);
+        ASSERT_TRUE (pumpUntil ([&] { return receivedOf (0x03) >= 1; }, 10000));
+        click ("btnCancel");
+        EXPECT_TRUE (driver.runUntilDone (30000));
+        EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+    }
+
+    const auto next = useReceiveFolder ("next");
+    backUp (chooseHalvex3BankB, "Backup complete.", 120000);
+    setup->core.setReplyGapUs (0);
+    setup->core.setRule ({});
+    const auto files = filesIn (next);
+    ASSERT_EQ (files.size(), 1u);
+    EXPECT_TRUE (files.begin()->first.matchesWildcard ("IIIMk2-*-bank-B.syx", false)) << files.begin()->first;
+    EXPECT_EQ (files.begin()->second.size(), clean.begin()->second.size());
+    EXPECT_TRUE (files.begin()->second == clean.begin()->second) << "bank B whole, nothing of bank A in it";
+}
 
 // A set of 16 KT4 banks, the first answered late: every bank lands in its place in the set's
 // file, none shifted by the late answer's tail.

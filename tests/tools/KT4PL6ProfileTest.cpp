@@ -53,6 +53,32 @@ TEST (KT4Profile, DataPassesOnlyInTransferMode)
     EXPECT_EQ (std::vector<Frame> (bank.begin() + 6 * 66, bank.begin() + 7 * 66), preset);
 }
 
+// What the unit answers for an empty place names it as what it takes in does, by banks of
+// eight: sent back, a blank lands in the place it came from.
+TEST (KT4Profile, EmptyPlacesAreNamedByBanksOfEight)
+{
+    DeviceCore core;
+    KT4Profile kt4;
+    kt4.attach (core);
+    const auto single = core.receive (makeFrame (0x08, 0x03, { 3, 30 })).frames; // preset 414
+    ASSERT_EQ (single.size(), 66u);
+    EXPECT_EQ (single[0][6], 51);
+    EXPECT_EQ (single[0][7], 6);
+    const auto bank = core.receive (makeFrame (0x08, 0x1C, { 5 })).frames;
+    ASSERT_EQ (bank.size(), 8u * 66u);
+    for (size_t p = 0; p < 8; ++p)
+    {
+        EXPECT_EQ (bank[p * 66][6], 5) << p;
+        EXPECT_EQ (bank[p * 66][7], p) << p;
+    }
+    const auto all = core.receive (makeFrame (0x08, 0x1C, { 127 })).frames;
+    ASSERT_EQ (all.size(), 512u * 66u);
+    EXPECT_EQ (all[511 * 66][6], 63);
+    EXPECT_EQ (all[511 * 66][7], 7);
+    // The edit buffer stays itself.
+    EXPECT_EQ (core.receive (makeFrame (0x08, 0x03, { 127, 0 })).frames[0][6], 127);
+}
+
 TEST (KT4Profile, WholeDeviceAnswersHaveExactCounts)
 {
     DeviceCore core;

@@ -1,5 +1,7 @@
 #include <comm/protocol/SysExRequest.h>
 
+#include <comm/protocol/AnswerNaming.h>
+
 #include <cstring>
 
 namespace dexlin
@@ -110,7 +112,13 @@ bool SysExRequest::fitsAnswer (const juce::MidiMessage& reply)
     const auto fit = answer.check (reply);
     if (fit == AnswerStructure::Fit::breaks)
         answer.markBroken();
-    return fit == AnswerStructure::Fit::fits;
+    if (fit != AnswerStructure::Fit::fits)
+        return false;
+    // A well-built item is still not this request's answer when its header names another
+    // place than the one asked for at this point (the late answer to an earlier request):
+    // it is not taken, so its data and closing messages find no item open and are strays.
+    return itemRoleOf (reply).part != ItemPart::header
+           || judgeItemNaming (message, answer.getClosedItems(), reply) != ItemNaming::another;
 }
 
 AnswerStructure SysExRequest::getAnswerStructure() const

@@ -138,7 +138,7 @@ TEST (ReplyMatching, HeaderCountIsSetBeforeTheHeaderIsAdded)
     ScopedModelId model (0x10);
     SysExRequest r (frame (0x10, 0x03, "00 00 00"));
     r.markSent();
-    const juce::MidiMessage answer[] = { frame (0x10, 0x77, "01 02 00 10 00"), frame (0x10, 0x78, "00"),
+    const juce::MidiMessage answer[] = { frame (0x10, 0x77, "00 00 00 10 00"), frame (0x10, 0x78, "00"),
                                          frame (0x10, 0x78, "00"), frame (0x10, 0x79, "00 00 00") };
     for (size_t i = 0; i < 4; ++i)
     {
@@ -170,14 +170,18 @@ struct Kind
     juce::MidiMessage header, data, closing;
 };
 
-Kind kindFor (uint8_t model, uint8_t requestFunction)
+/** The messages of item `item` of the answer, its header naming the place asked for there
+    (preset `item` of bank 0). */
+Kind kindFor (uint8_t model, uint8_t requestFunction, int item)
 {
     if (requestFunction == 0x43) // a system dump announcing 64 words: one data message
         return { frame (model, 0x61, "40 00 00"), frame (model, 0x62, "40 00"), frame (model, 0x63, "00 00 00") };
     if (model >= 0x10) // a preset of 2048 words: two data messages
-        return { frame (model, 0x77, "01 02 00 10 00"), frame (model, 0x78, "00"), frame (model, 0x79, "00 00 00") };
+        return { frame (model, 0x77, std::vector<uint8_t> { 0, (uint8_t) item, 0x00, 0x10, 0x00 }), frame (model, 0x78, "00"),
+                 frame (model, 0x79, "00 00 00") };
     // An older preset: as many data messages as the model always sends, whatever its header says.
-    return { frame (model, 0x77, "00 00 00 00"), frame (model, 0x78, "40 00"), frame (model, 0x79, "00 00 00") };
+    return { frame (model, 0x77, std::vector<uint8_t> { 0, (uint8_t) item, 0, 0 }), frame (model, 0x78, "40 00"),
+             frame (model, 0x79, "00 00 00") };
 }
 
 void feed (const AnswerCase& c)
@@ -187,11 +191,14 @@ void feed (const AnswerCase& c)
     SysExRequest r (frame (c.model, c.requestFunction, "00 00"));
     r.setExpectedReplies (c.builtCount);
     r.markSent();
-    const auto kind = kindFor (c.model, c.requestFunction);
+    int items = 0; // the headers taken so far
     std::vector<std::pair<juce::MidiMessage, bool>> messages;
     for (const auto& token : juce::StringArray::fromTokens (c.messages, false))
     {
         const auto letter = token[0];
+        const auto kind = kindFor (c.model, c.requestFunction, items);
+        if (letter == 'H')
+            ++items;
         const auto& m = juce::CharacterFunctions::toUpperCase (letter) == 'H' ? kind.header
                         : juce::CharacterFunctions::toUpperCase (letter) == 'D' ? kind.data : kind.closing;
         for (int i = juce::jmax (1, token.substring (1).getIntValue()); i > 0; --i)

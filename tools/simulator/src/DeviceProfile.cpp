@@ -131,6 +131,12 @@ void DeviceProfile::setPresetPlace (std::function<Key (int, int)> place)
     presetPlace = std::move (place);
 }
 
+void DeviceProfile::setEmptyPresetName (std::function<Key (int, int)> name)
+{
+    std::lock_guard<std::mutex> g (lock);
+    emptyPresetName = std::move (name);
+}
+
 void DeviceProfile::setReplyCount (std::uint8_t function, int count)
 {
     std::lock_guard<std::mutex> g (lock);
@@ -386,7 +392,10 @@ std::vector<Frame> DeviceProfile::serveRequest (DeviceCore& core, const Frame& r
             if (found != presetStore.end())
                 appendStored (found->second);
             else
-                replies = blankPreset (model, key.first, key.second);
+            {
+                const auto named = key.first != 127 && emptyPresetName ? emptyPresetName (key.first, key.second) : key;
+                replies = blankPreset (model, named.first, named.second);
+            }
             break;
         }
         case 0x1C:

@@ -54,6 +54,11 @@ void KT4Profile::attach (DeviceCore& core)
     core.setModelId (modelId);
     core.setStatus ({ 0, 0, 512, 0, 512 });
     profile.setPresetPlace ([] (int bank, int preset) { return placeOf (bank * presetsPerBank + preset); });
+    // An empty place asked for by page and place is named as every preset is, by its bank of eight.
+    profile.setEmptyPresetName ([] (int page, int place) {
+        const auto index = page * 128 + place;
+        return DeviceProfile::Key { index / presetsPerBank, index % presetsPerBank };
+    });
 
     core.setResponder (0x3E, [this] (DeviceCore& c, const Frame& request) {
         const auto value = byteAt (request, 6);
@@ -105,7 +110,7 @@ std::vector<Frame> KT4Profile::answerBankRequest (DeviceCore&, const Frame& requ
             if (found != stored.end())
                 appendJoined (replies, found->second);
             else
-                for (auto& f : profile.blankPreset (modelId, place.first, place.second))
+                for (auto& f : profile.blankPreset (modelId, b, p))
                     replies.push_back (std::move (f));
         }
     return replies;

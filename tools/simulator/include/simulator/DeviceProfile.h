@@ -92,6 +92,10 @@ public:
         Families whose sends and requests address presets differently map one onto the
         other here. The edit buffer (bank 127) is not mapped. */
     void setPresetPlace (std::function<Key (int bank, int preset)> place);
+    /** How the blank preset answered for an empty place that a preset request (0x03) asks
+        for names that place in its header; by default as the request names it. The edit
+        buffer is not mapped. */
+    void setEmptyPresetName (std::function<Key (int bank, int preset)> name);
 
     // The store.
     std::map<Key, Frame> presets() const;         // (bank, preset) -> the preset's frames, joined
@@ -141,6 +145,7 @@ private:
     std::map<std::uint8_t, int> occurrences;
     std::map<std::uint8_t, int> replyCounts;
     std::function<Key (int, int)> presetPlace;
+    std::function<Key (int, int)> emptyPresetName;
 
     std::map<Key, Frame> presetStore;
     std::map<int, Frame> cabStore;

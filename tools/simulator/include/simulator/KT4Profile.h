@@ -4,10 +4,12 @@
 // - the transfer mode, entered by 0x3E with value 0 and left by 0x3E with value 1 (each
 //   answered with a result); data sent outside it (presets, cabs, system, firmware and
 //   its 0x25 start) is answered with an error result and not kept;
-// - its addressing: a sent preset header names a bank of eight and a preset in it, a
-//   preset request (0x03) a page of 128 and a place in it, so preset 4-7 is sent as bank
-//   3 preset 6 and asked for as page 0 place 30; a bank request (0x1C) names a bank of
-//   eight, 127 all 64 banks (512 presets of 66 messages: 33792 messages);
+// - its addressing: a preset header names a bank of eight and a preset in it, in what
+//   the unit takes in and in what it answers alike (an empty place too), while a preset
+//   request (0x03) names a page of 128 and a place in it: preset 4-7 is sent and answered
+//   as bank 3 preset 6 and asked for as page 0 place 30; a bank request (0x1C) names a bank
+//   of eight, 127 all 64 banks (512 presets of 66 messages: 33792 messages), so a
+//   whole-unit backup sent back lands every preset in its own place;
 // - a cab-bank request (0x44) names a bank of 128 cabs, 127 all four (33792 messages).
 #include <simulator/DeviceProfile.h>
 

@@ -7,8 +7,10 @@
 // its last message. A message of an item (a header, its data, its closing message) is
 // matched only where it continues the request's answer by the answer's build (see
 // AnswerStructure): a data or closing message with no header before it belongs to no
-// answer of this request. Communication thread only; the matchers keep no state of their
-// own, the build of the answer so far is the request's.
+// answer of this request, nor does an item whose header names another place than the
+// request asked for there (AnswerNaming), whenever it comes. Communication thread only;
+// the matchers keep no state of their own, the build of the answer so far is the
+// request's.
 #include <comm/protocol/SysExRequest.h>
 
 namespace dexlin

@@ -112,7 +112,9 @@ public:
 
     /** Whether `reply` continues this request's answer as the answer's build says (for the
         reply matchers). A message out of order inside an item breaks the answer: from then
-        on no item message fits, and the request can only end by its time-out. */
+        on no item message fits, and the request can only end by its time-out. An item
+        whose header names another place than the request asked for there (see
+        AnswerNaming.h) does not fit, nor do its data and closing messages. */
     bool fitsAnswer (const juce::MidiMessage& reply);
     /** The build of the answer taken so far. */
     AnswerStructure getAnswerStructure() const;
