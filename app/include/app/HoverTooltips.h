@@ -3,8 +3,8 @@
 // it has something to do: from the pointer moving over one of them until the pointer has
 // rested long enough for a tip to come, and for as long as a tip shows. For as long as
 // that window exists it asks the display server where the pointer is about eight times a
-// second, twice each time: most of what the program cost idle with the pointer elsewhere,
-// and with the pointer resting over it where no tip is to show.
+// second: most of what the program cost idle with the pointer elsewhere, and with the
+// pointer resting over it where no tip is to show.
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
