@@ -65,7 +65,7 @@ TEST_F (AlertLook, EveryKindOfBoxFitsItsTextInTheProgramsLook)
         { "alert-warning.png", AlertBox::warning ("Dexlin", "No Halvex III was found. Check the cable and try again."), 1 },
         { "alert-question.png",
           { AlertIcon::question, "Dexlin", "Closing the application will cancel the current transfer.\nDo you want to close?",
-            { "OK", "Cancel" }, true },
+            { "OK", "Cancel" }, true, {} },
           2 },
         { "alert-two-lines.png", AlertBox::warning ("Dexlin", "Transfer could not be canceled.\nPress 'OK' to force quit."), 2 },
         { "alert-long-text.png", AlertBox::warning ("Dexlin", howTo), 0 },

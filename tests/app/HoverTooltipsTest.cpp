@@ -24,21 +24,39 @@ juce::TooltipWindow* visibleTooltipWindow()
     return nullptr;
 }
 
+/** A window with a button that has a tip, beside a label that has none. */
+struct TipWindow
+{
+    juce::DocumentWindow window { "tooltips", juce::Colours::darkgrey, 0, true };
+    juce::Component content;
+    juce::TextButton button { "Begin" };
+    juce::Label label { {}, "no tip here" };
+
+    explicit TipWindow (HoverTooltips& tooltips)
+    {
+        button.setTooltip ("Start the transfer.");
+        button.setBounds (10, 10, 120, 30);
+        label.setBounds (10, 50, 200, 30);
+        content.addAndMakeVisible (button);
+        content.addAndMakeVisible (label);
+        content.setSize (240, 90);
+        window.setUsingNativeTitleBar (true);
+        window.setContentNonOwned (&content, true);
+        window.setBounds (300, 300, 240, 90);
+        tooltips.watch (window);
+        window.setVisible (true);
+    }
+};
+
 TEST (HoverTooltips, ComeWithThePointerAndGoWhenItLeavesEveryWindow)
 {
     const juce::Point<int> away { 2, 2 };
     moveTo (away);
 
     HoverTooltips tooltips;
-    juce::DocumentWindow window ("tooltips", juce::Colours::darkgrey, 0, true);
-    juce::TextButton button ("Begin");
-    button.setTooltip ("Start the transfer.");
-    button.setSize (120, 30);
-    window.setUsingNativeTitleBar (true);
-    window.setContentNonOwned (&button, true);
-    window.setBounds (300, 300, 240, 90);
-    tooltips.watch (window);
-    window.setVisible (true);
+    TipWindow tipWindow (tooltips);
+    auto& window = tipWindow.window;
+    auto& button = tipWindow.button;
     ASSERT_TRUE (pumpUntil ([&] { return window.isShowing() && window.getPeer() != nullptr; }));
     pumpFor (300);
     EXPECT_FALSE (tooltips.isShowingTips()) << "the pointer never came near";
@@ -61,5 +79,39 @@ TEST (HoverTooltips, ComeWithThePointerAndGoWhenItLeavesEveryWindow)
     EXPECT_TRUE (pumpUntil ([&] { return tooltips.isShowingTips() && visibleTooltipWindow() != nullptr; }));
     moveTo (away);
     EXPECT_TRUE (pumpUntil ([&] { return ! tooltips.isShowingTips(); }));
+}
+
+// Resting where no tip is, the framework's tooltip window would only ask where the pointer
+// is, about eight times a second: it goes, and the next move brings it back. A tip that
+// shows stays for as long as the pointer rests on it.
+TEST (HoverTooltips, GoWhileThePointerRestsWhereNoTipIsAndStayWithATip)
+{
+    moveTo ({ 2, 2 });
+    HoverTooltips tooltips;
+    TipWindow tipWindow (tooltips);
+    ASSERT_TRUE (pumpUntil ([&] { return tipWindow.window.isShowing() && tipWindow.window.getPeer() != nullptr; }));
+
+    const auto onLabel = tipWindow.label.getScreenBounds().getCentre();
+    moveTo (onLabel);
+    ASSERT_TRUE (pumpUntil ([&] { return tooltips.isShowingTips(); }));
+    EXPECT_TRUE (pumpUntil ([&] { return ! tooltips.isShowingTips(); }, 3 * HoverTooltips::settleMs))
+        << "the tooltip window kept looking while the pointer rested where no tip is";
+    EXPECT_TRUE (tooltips.isPointerOverTheProgram());
+
+    // A move brings it back, and the button's tip shows as before.
+    moveTo (tipWindow.button.getScreenBounds().getCentre());
+    juce::TooltipWindow* tip = nullptr;
+    ASSERT_TRUE (pumpUntil ([&] { return (tip = visibleTooltipWindow()) != nullptr; }));
+    EXPECT_EQ (tip->getTipFor (tipWindow.button), "Start the transfer.");
+
+    // Resting on the button: the tip stays up past the settling time.
+    pumpFor (HoverTooltips::settleMs + 500);
+    EXPECT_NE (visibleTooltipWindow(), nullptr) << "the tip went while the pointer rested on its button";
+    EXPECT_TRUE (tooltips.isShowingTips());
+
+    // Onto the label: the tip goes at once, then the window once the pointer rests.
+    moveTo (onLabel + juce::Point<int> (3, 0));
+    EXPECT_TRUE (pumpUntil ([&] { return visibleTooltipWindow() == nullptr; }));
+    EXPECT_TRUE (pumpUntil ([&] { return ! tooltips.isShowingTips(); }, 3 * HoverTooltips::settleMs));
 }
 } // namespace

@@ -146,6 +146,42 @@ protected:
         });
     }
 
+    /** A warning box answered as a person answers it: OK after reading it for `readMs`.
+        Each box must be the only one on the screen while it is read, or the person reads
+        them in another order than they came. What differs is added to `problems`. */
+    static void answerAlone (ModalDriver& driver, const juce::String& title, const juce::String& text, int readMs,
+                             juce::StringArray& problems)
+    {
+        driver.then ([title, text, readMs, &problems] (juce::Component& modal) {
+            auto* box = dynamic_cast<juce::AlertWindow*> (&modal);
+            if (box == nullptr)
+            {
+                problems.add ("expected \"" + text + "\", found " + modal.getName());
+                return modal.exitModalState (0);
+            }
+            const auto& p = box->getProperties();
+            if (p[alertProperty::title].toString() != title || p[alertProperty::text].toString() != text
+                || (int) p[alertProperty::icon] != (int) AlertIcon::warning)
+                problems.add ("expected \"" + text + "\", found \"" + p[alertProperty::text].toString() + "\"");
+            auto& desktop = juce::Desktop::getInstance();
+            for (int i = 0; i < desktop.getNumComponents(); ++i)
+                if (auto* other = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i));
+                    other != nullptr && other != box && other->isShowing())
+                    problems.add ("\"" + text + "\" came over \""
+                                  + other->getProperties()[alertProperty::text].toString() + "\"");
+            const auto pressOk = [b = juce::Component::SafePointer<juce::AlertWindow> (box)] {
+                if (b != nullptr)
+                    for (auto* child : b->getChildren())
+                        if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getButtonText() == "OK")
+                            return button->triggerClick();
+            };
+            if (readMs > 0)
+                juce::Timer::callAfterDelay (readMs, pressOk);
+            else
+                pressOk();
+        });
+    }
+
     static void expectBox (const ModalDriver& driver, size_t index, const juce::String& title, const juce::String& text,
                            AlertIcon icon)
     {
@@ -655,6 +691,9 @@ TEST_F (SoftwareUpdate, FailedDownloadsLeaveNoFileAndSaySo)
             inTheWay.createDirectory();
 
         ModalDriver driver;
+        // The download window is on top again once a box over it closes, until the
+        // download's end is seen; that may come before the driver looks again.
+        driver.oneStepPerComponent();
         juce::StringArray seen;
         answerDialog (driver, seen, "infoOkayButton", "software-update-offer-2.png");
         driver.chooseFile (folder);
@@ -669,15 +708,18 @@ TEST_F (SoftwareUpdate, FailedDownloadsLeaveNoFileAndSaySo)
                 });
             }
         });
+        // The processing error is read for longer than the download window takes to see
+        // the download's end: its cause must still come before "Update canceled.".
+        juce::StringArray problems;
         for (const auto& text : c.alerts)
         {
-            driver.alert (text.startsWith ("An error") ? "" : "Dexlin", text, AlertIcon::warning);
-            if (text.startsWith ("An error"))
-                driver.then ([] (juce::Component&) {}); // the download window is on top again
+            const bool processing = text.startsWith ("An error");
+            answerAlone (driver, processing ? "" : "Dexlin", text, processing ? 2500 : 0, problems);
         }
         open();
         EXPECT_TRUE (driver.runUntilDone (20000));
         EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+        EXPECT_TRUE (problems.isEmpty()) << problems.joinIntoString ("\n");
         juce::StringArray shown;
         for (const auto& box : driver.getAlerts())
             shown.add (box.text);

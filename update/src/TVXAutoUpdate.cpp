@@ -113,9 +113,24 @@ bool processInstaller (const juce::String& keyText, juce::MemoryBlock& data)
     if (processInstallerData (keyText, data))
         return true;
 
-    juce::MessageManager::callAsync ([] {
-        showAlert (AlertBox::warning ({}, "An error was encountered while processing the installer.", false));
-    });
+    auto box = AlertBox::warning ({}, "An error was encountered while processing the installer.", false);
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        showAlert (box);
+        return false;
+    }
+
+    // The download's end is told only once this box has closed, so that the user reads
+    // the cause before "Update canceled.", however late the message thread comes to it:
+    // the box does not block, and the download window's tick would otherwise put that
+    // box over this one.
+    auto closed = std::make_shared<juce::WaitableEvent> (true);
+    box.closed = [closed] { closed->signal(); };
+    if (! juce::MessageManager::callAsync ([box] { showAlert (box); }))
+        return false;
+    while (! closed->wait (20))
+        if (juce::Thread::currentThreadShouldExit())
+            break;
     return false;
 }
 

@@ -373,17 +373,17 @@ void keepPlaced (juce::Component& window)
 
 AlertBox AlertBox::warning (const juce::String& title, const juce::String& text, bool modal)
 {
-    return { AlertIcon::warning, title, text, {}, modal };
+    return { AlertIcon::warning, title, text, {}, modal, {} };
 }
 
 AlertBox AlertBox::information (const juce::String& title, const juce::String& text, bool modal)
 {
-    return { AlertIcon::info, title, text, {}, modal };
+    return { AlertIcon::info, title, text, {}, modal, {} };
 }
 
 AlertBox AlertBox::okCancel (const juce::String& title, const juce::String& text)
 {
-    return { AlertIcon::warning, title, text, { "OK", "Cancel" }, true };
+    return { AlertIcon::warning, title, text, { "OK", "Cancel" }, true, {} };
 }
 
 void setAlertObserver (AlertObserver* newObserver) { observer = newObserver; }
@@ -429,7 +429,10 @@ int showAlert (const AlertBox& box)
     }
 
     // The window deletes itself once a button closes it.
-    window.release()->enterModalState (true, nullptr, true);
+    juce::ModalComponentManager::Callback* whenClosed = nullptr;
+    if (box.closed)
+        whenClosed = juce::ModalCallbackFunction::create ([closed = box.closed] (int) { closed(); });
+    window.release()->enterModalState (true, whenClosed, true);
     return 0;
 }
 

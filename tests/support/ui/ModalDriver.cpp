@@ -4,6 +4,8 @@
 
 #include <widgets/TVXPaintedButton.h>
 
+#include <algorithm>
+
 namespace dexlin::test
 {
 juce::FileBrowserComponent* ModalDriver::findFileBrowser (juce::Component& root)
@@ -146,10 +148,19 @@ ModalDriver& ModalDriver::then (std::function<void (juce::Component& modal)> ste
     return *this;
 }
 
+ModalDriver& ModalDriver::oneStepPerComponent()
+{
+    oncePerComponent = true;
+    return *this;
+}
+
 void ModalDriver::timerCallback()
 {
     auto* modal = juce::Component::getCurrentlyModalComponent();
     if (modal == nullptr || modal == lastHandled.getComponent())
+        return;
+    if (oncePerComponent
+        && std::any_of (handled.begin(), handled.end(), [modal] (const auto& c) { return c.getComponent() == modal; }))
         return;
 
     // Let the box appear on screen before acting on it.
@@ -157,6 +168,7 @@ void ModalDriver::timerCallback()
         return;
 
     lastHandled = modal;
+    handled.emplace_back (modal);
 
     if (steps.empty())
     {

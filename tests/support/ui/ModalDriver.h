@@ -33,6 +33,10 @@ public:
     ModalDriver& chooseFile (const juce::File& file);
     /** Any step of the test's own on the modal component on top. */
     ModalDriver& then (std::function<void (juce::Component& modal)> step);
+    /** Each modal component takes one step only: one that is on top again once a box
+        above it has closed is left as it is (a window whose end comes on a timer of its
+        own may or may not be seen again before that). */
+    ModalDriver& oneStepPerComponent();
 
     /** Every box shown through showAlert while the driver lived, in order. */
     const std::vector<AlertBox>& getAlerts() const noexcept { return alerts; }
@@ -64,6 +68,8 @@ private:
     std::vector<AlertBox> alerts;
     juce::StringArray failures;
     juce::Component::SafePointer<juce::Component> lastHandled;
+    bool oncePerComponent = false;
+    std::vector<juce::Component::SafePointer<juce::Component>> handled;
     AlertObserver* previousObserver = nullptr;
 };
 

@@ -14,7 +14,9 @@ namespace dexlin
 {
 /** Processes an installer the feed marks encrypted: checks its header against the data's
     size and its check value, and puts the block through the key. On failure shows
-    "An error was encountered while processing the installer." and leaves the data as it was. */
+    "An error was encountered while processing the installer." and leaves the data as it
+    was; called off the message thread, it returns only once that box has closed (or the
+    thread is asked to end). */
 bool processInstaller (const juce::String& keyText, juce::MemoryBlock& data);
 
 /** The processing without the box: false for every failure. */

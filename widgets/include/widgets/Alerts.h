@@ -26,6 +26,8 @@ struct AlertBox
     /** Modal boxes block the caller in a nested message loop until closed; the others
         return at once and close themselves when a button is pressed. */
     bool modal = true;
+    /** For a box that does not block: called on the message thread once it has closed. */
+    std::function<void()> closed;
 
     static AlertBox warning (const juce::String& title, const juce::String& text, bool modal = true);
     static AlertBox information (const juce::String& title, const juce::String& text, bool modal = false);
