@@ -271,8 +271,12 @@ void DexlinDialog::beginClicked()
             if (isPresent (message))
                 sendRequest (message);
         }
-        showInfo (withSendNote ("Nothing was sent: the file held nothing that could be prepared for the " + currentEntry.name + ".",
-                                selectedDevice, "\n"));
+        // (A Begin that came after the loaded file was forgotten, before a tick disabled
+        // the button, had no file to tell about.)
+        if (! data.isEmpty())
+            showInfo (withSendNote ("Nothing was sent: the file held nothing that could be prepared for the "
+                                        + currentEntry.name + ".",
+                                    selectedDevice, "\n"));
         return;
     }
 
