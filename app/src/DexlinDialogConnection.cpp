@@ -223,6 +223,9 @@ void DexlinDialog::updateStepLabels()
     // While a quit waits for the end of the transfer it cancelled, the screen stays as it is
     // during a transfer: nothing can be started, and there is nothing left to cancel.
     const bool busy = running || quitWaiting;
+    // While the device programs the firmware it was sent ("Please wait..."), nothing may be
+    // begun or chosen that would reach it: no second send, no other file, device or port.
+    const bool held = busy || postTransferWait;
     const bool out = midi != nullptr && midi->isOutputPresent();
     const bool in = midi != nullptr && midi->isInputPresent();
     const bool sendTab = tab == Tab::send;
@@ -254,12 +257,12 @@ void DexlinDialog::updateStepLabels()
     if (btnTabSend != nullptr)
     {
         btnTabSend->setToggleState (sendTab ? 0 : 1);
-        btnTabSend->setEnabled (! busy);
+        btnTabSend->setEnabled (! held);
     }
     if (btnTabRecv != nullptr)
     {
         btnTabRecv->setToggleState (sendTab ? 1 : 0);
-        btnTabRecv->setEnabled (! busy && firmwarePanel == nullptr);
+        btnTabRecv->setEnabled (! held && firmwarePanel == nullptr);
     }
 
     const auto setText = [] (TVXLabelComponent* label, const char* text) {
@@ -271,7 +274,7 @@ void DexlinDialog::updateStepLabels()
 
     if (btnDevice != nullptr)
     {
-        setEnabledWithAlpha (*btnDevice, ! busy, 0.3f, 1.0f);
+        setEnabledWithAlpha (*btnDevice, ! held, 0.3f, 1.0f);
         if (! device)
             btnDevice->setLabelText ("Select Device");
     }
@@ -287,7 +290,7 @@ void DexlinDialog::updateStepLabels()
             label = "Port is not needed";
         else
         {
-            enabled = selectedModelId != 254 && ! busy;
+            enabled = selectedModelId != 254 && ! held;
             const bool present = inputSide ? in : out;
             juce::String shown;
             const bool open = midi != nullptr
@@ -301,7 +304,8 @@ void DexlinDialog::updateStepLabels()
     portButton (btnInput.get(), true, "Select an Input Port");
     portButton (btnOutput.get(), false, "Select an Output Port");
 
-    setVisibleIf (checkConnected.get(), selectedModelId != 254);
+    // The tick is the skin's sign of a good connection: not beside "Device not answering".
+    setVisibleIf (checkConnected.get(), selectedModelId != 254 && (connected || ! deviceSilent));
     // Until it is connected, the line says when the device leaves its questions unanswered;
     // once it answers, the reply's handler writes the line.
     if (labelConnected != nullptr && ! connected)
@@ -316,7 +320,7 @@ void DexlinDialog::updateStepLabels()
     setVisibleIf (labelConnected.get(), in && out && (connected || deviceSilent));
     setVisibleIf (checkInput.get(), device && deviceNeedsInput() && in);
     setVisibleIf (checkOutput.get(), device && deviceNeedsOutput() && out);
-    setEnabledIf (btnBrowse.get(), ! busy && out);
+    setEnabledIf (btnBrowse.get(), ! held && out);
 
     if (editorDirectory != nullptr)
     {
@@ -333,7 +337,7 @@ void DexlinDialog::updateStepLabels()
 
     // Nothing can go out while the device still sends the rest of a cancelled answer.
     const bool lineFinishing = isLineFinishingCancelledAnswer();
-    const bool beginEnabled = ! lineFinishing && (sendTab ? (! loadedData.isEmpty() && ! busy) : (in && ! busy));
+    const bool beginEnabled = ! lineFinishing && (sendTab ? (! loadedData.isEmpty() && ! held) : (in && ! held));
     setEnabledIf (btnBegin.get(), beginEnabled);
     setEnabledIf (progressBar.get(), busy);
     const bool singleItem = loadedKind == FileKind::Preset || loadedKind == FileKind::Cab;

@@ -17,6 +17,8 @@
 #include <widgets/LabelStyle.h>
 #include "DexlinDialogShared.h"
 
+#include <algorithm>
+
 namespace dexlin
 {
 using namespace dialog;
@@ -44,6 +46,33 @@ juce::String noneRefusalReason (dxDevice& device, const juce::MemoryBlock& data,
             return " holds " + juce::String (presets) + " presets, which the " + model
                    + " takes neither as one bank nor as all banks: it cannot be sent as it is.";
     return " holds no message the " + model + " knows: there is nothing in it to send.";
+}
+
+/** The family's word on a transfer that broke off (what may have been overwritten, a
+    reboot before the next attempt): its text after a cancel without the first line, which
+    says that the user cancelled. Empty when the family has none. */
+juce::String breakOffAdvice (dxDevice* device)
+{
+    juce::String cancelled;
+    if (device == nullptr || ! device->getTransferCancelledText (cancelled))
+        return {};
+    return cancelled.fromFirstOccurrenceOf ("\n", false, false).trim();
+}
+
+/** The text followed by the words the device adds about this send, when it has any. */
+juce::String withSendNote (const juce::String& text, const dxDevice* device, const char* gap = "\n\n")
+{
+    if (device == nullptr || device->getSendNote().isEmpty())
+        return text;
+    return text + gap + device->getSendNote();
+}
+
+/** Whether the maker's header F0 00 5E 2A begins any message of the data. */
+bool holdsMakerMessage (const juce::MemoryBlock& data)
+{
+    const juce::uint8 maker[] = { 0xF0, 0x00, 0x5E, 0x2A };
+    const auto* bytes = static_cast<const juce::uint8*> (data.getData());
+    return std::search (bytes, bytes + data.getSize(), maker, maker + 4) != bytes + data.getSize();
 }
 
 /** Laid over the window while a quit waits for the end of the transfer it cancelled: the
@@ -167,6 +196,14 @@ void DexlinDialog::loadFileForSending (const juce::MemoryBlock& data, const juce
             errorText = what + noneRefusalReason (*selectedDevice, data, currentEntry.name);
             refused = true;
         }
+        // A family that sends any file cuts it into messages at the maker's header: a
+        // file of another maker's SysEx would go out as nothing, without a word.
+        else if (selectedDevice->sendsAnyFile() && ! holdsMakerMessage (data))
+        {
+            errorText = what + " holds no message that begins with the maker's header (F0 00 5E 2A), the only messages the "
+                        + currentEntry.name + " sends: there is nothing in it to send.";
+            refused = true;
+        }
     }
 
     if (refused)
@@ -251,7 +288,8 @@ void DexlinDialog::beginClicked()
     if (midi == nullptr)
         return;
 
-    if (running || preparingSend)
+    // While the device programs a firmware it was sent, nothing else goes to it.
+    if (running || preparingSend || postTransferWait)
         return;
     TransmitPlan plan;
     // The confirmation dialog runs its own message loop, in which the tick goes on: a lost
@@ -260,6 +298,7 @@ void DexlinDialog::beginClicked()
     const auto data = loadedData;
     const auto resets = connectionResets;
     preparingSend = true;
+    selectedDevice->clearSendNote();
     const bool prepared = selectedDevice->prepareTransmit (name, data, plan);
     preparingSend = false;
     if (! prepared)
@@ -287,15 +326,21 @@ void DexlinDialog::beginClicked()
     if (plan.data.isEmpty())
     {
         // A device switched into its transfer mode must not be left there: with nothing
-        // to send, close the mode at once and say so.
+        // to send, close the mode at once. Whatever the family, the user is told: a Begin
+        // that ends without a word reads as a send that went.
         if (isPresent (plan.preMessage))
         {
             auto message = emptyMessage();
             selectedDevice->buildTransferModeMessage (false, message);
             if (isPresent (message))
                 sendRequest (message);
-            showInfo ("Nothing was sent: the file held nothing that could be prepared for the " + currentEntry.name + ".");
         }
+        // (A Begin that came after the loaded file was forgotten, before a tick disabled
+        // the button, had no file to tell about.)
+        if (! data.isEmpty())
+            showInfo (withSendNote ("Nothing was sent: the file held nothing that could be prepared for the "
+                                        + currentEntry.name + ".",
+                                    selectedDevice, "\n"));
         return;
     }
 
@@ -351,15 +396,30 @@ void DexlinDialog::pollTransfer()
             break;
         case MultiMsgState::timedOut:
             text = "No response received.\nPlease ensure the device is connected and powered on, then try again.";
+            // Part of the file may be on the device: the family's word on a transfer that
+            // broke off holds for it.
+            if (midi->sender.wasAnyWritten())
+                if (const auto advice = breakOffAdvice (selectedDevice); advice.isNotEmpty())
+                    text << "\n" << advice;
             showText = true;
             break;
+        case MultiMsgState::deviceError:
+        {
+            // The device said no to a message of the file: what came before it is on the
+            // device, what came after never went.
+            text = "The " + currentEntry.name + " refused the transfer (result code " + juce::String (midi->sender.getErrorCode())
+                   + "): it did not complete.";
+            if (const auto advice = breakOffAdvice (selectedDevice); advice.isNotEmpty())
+                text << "\n" << advice;
+            showText = true;
+            break;
+        }
         case MultiMsgState::outputLost:
             // The port went and came back before a tick saw it gone: the send broke off all the same.
             text = lostTransferText();
             showText = true;
             break;
         case MultiMsgState::idle:
-        case MultiMsgState::deviceError:
             break;
     }
 
@@ -391,6 +451,8 @@ void DexlinDialog::pollTransfer()
 bool DexlinDialog::takeFinishedSend (juce::String& text, juce::uint32 now)
 {
     const bool hasText = selectedDevice != nullptr && selectedDevice->getTransferCompleteText (text);
+    if (hasText)
+        text = withSendNote (text, selectedDevice);
     // The downloaded firmware is sent: its offer and "ready to install" banner are done.
     if (sentDownloadedFirmware)
         firmwareAvailable = false;
@@ -433,16 +495,10 @@ juce::String DexlinDialog::lostTransferText() const
     juce::String text = "The connection to the device was lost; the transfer did not complete.";
     if (midi != nullptr && ! midi->sender.wasAnyWritten())
         return text + "\nNothing of the file was sent to the " + currentEntry.name + ".";
-    // The family's word on a transfer that broke off (what may have been overwritten, a
-    // reboot before the next attempt) holds for one cut off by the lost device too; its
-    // first line, which says that the user cancelled, does not.
-    juce::String cancelled;
-    if (selectedDevice != nullptr && selectedDevice->getTransferCancelledText (cancelled))
-    {
-        const auto advice = cancelled.fromFirstOccurrenceOf ("\n", false, false).trim();
-        if (advice.isNotEmpty())
-            text << "\n" << advice;
-    }
+    // The family's word on a transfer that broke off holds for one cut off by the lost
+    // device too.
+    if (const auto advice = breakOffAdvice (selectedDevice); advice.isNotEmpty())
+        text << "\n" << advice;
     return text;
 }
 

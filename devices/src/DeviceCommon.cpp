@@ -91,15 +91,6 @@ bool DeviceCommon::aimAtEditBuffer (TransmitPlan& plan)
     return false;
 }
 
-bool DeviceCommon::appendRebuiltCab (bool rebuilt, const juce::MemoryBlock& cab, juce::MemoryBlock& data)
-{
-    if (rebuilt)
-        data.append (cab.getData(), cab.getSize());
-    else
-        showDeviceAlert (AlertIcon::warning, "An error occurred while processing the cab bank.", true);
-    return rebuilt;
-}
-
 void DeviceCommon::planFirmware (const juce::MemoryBlock& image, uint8_t model, TransmitPlan& plan)
 {
     copyBlock (plan.data, image);

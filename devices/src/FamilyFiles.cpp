@@ -4,6 +4,9 @@
 #include <devices/PresetRewrites.h>
 
 #include <comm/syx/BlobUtils.h>
+#include <comm/syx/CabIrFiles.h>
+
+#include <cstring>
 
 namespace dexlin::familyfiles
 {
@@ -64,29 +67,72 @@ void renumberPresetsFrom (const juce::MemoryBlock& file, uint8_t model, int firs
     });
 }
 
+juce::String numberList (const std::vector<int>& numbers)
+{
+    juce::String text;
+    for (size_t i = 0; i < numbers.size(); ++i)
+    {
+        if (i > 0)
+            text << (i + 1 == numbers.size() ? " and " : ", ");
+        text << numbers[i];
+    }
+    return text;
+}
+
 bool rebuildCabBank (const juce::MemoryBlock& file, uint8_t function,
                      const std::function<bool (const juce::MemoryBlock&, int, juce::MemoryBlock&)>& build,
-                     juce::MemoryBlock& out)
+                     juce::MemoryBlock& out, const juce::String& modelName, juce::String& note)
 {
+    const auto model = fileModelOf (file);
     juce::OwnedArray<juce::MemoryBlock> pieces;
-    splitMessages (file, function, fileModelOf (file), pieces);
+    splitMessages (file, function, model, pieces);
 
-    bool allGood = true;
+    const uint8_t header[] = { 0xF0, 0x00, 0x5E, 0x2A, model, function };
+    std::vector<int> failed;
+    int irs = 0, empty = 0;
     juce::MemoryOutputStream gathered; // one block at the end: appending each would copy the growing block
-    for (int i = 0; i < pieces.size(); ++i)
+    for (auto* piece : pieces)
     {
+        // Bytes before the first IR are no IR: they must not take the first place.
+        if (piece->getSize() < sizeof (header) || std::memcmp (piece->getData(), header, sizeof (header)) != 0)
+            continue;
+        const auto index = irs++;
+        if (isEmptyCabIr (*piece))
+        {
+            ++empty;
+            continue;
+        }
         juce::MemoryBlock built;
-        if (build (*pieces[i], i, built))
+        if (build (*piece, index, built))
             gathered.write (built.getData(), built.getSize());
         else
-        {
-            allGood = false;
-            showDeviceAlert (AlertIcon::warning, "An error occurred while processing the cab bank.", true);
-        }
+            failed.push_back (index + 1);
     }
     if (gathered.getDataSize() > 0)
         out.append (gathered.getData(), gathered.getDataSize());
-    return allGood;
+
+    if (empty > 0)
+        note = juce::String (empty) + " of the " + juce::String (irs) + " cab IRs in the file "
+               + (empty == 1 ? "is" : "are") + " empty (unused places in a backup): "
+               + (empty == 1 ? "its place" : "their places") + " on the " + modelName + " "
+               + (empty == 1 ? "was" : "were") + " left as " + (empty == 1 ? "it is." : "they are.");
+    if (failed.empty())
+        return true;
+    // One box for all of them: a damaged bank must not take a click per IR.
+    showDeviceAlert (AlertIcon::warning,
+                     "An error occurred while processing the cab bank.\n\n"
+                         + juce::String (failed.size() == 1 ? "Cab IR " : "Cab IRs ") + numberList (failed)
+                         + " of the file could not be prepared for the " + modelName + " and "
+                         + (failed.size() == 1 ? "is" : "are") + " left out: "
+                         + (failed.size() == 1 ? "its place keeps" : "their places keep") + " what "
+                         + (failed.size() == 1 ? "it holds." : "they hold."),
+                     true);
+    return false;
+}
+
+juce::String emptyCabNote()
+{
+    return "The cab IR in the file is empty (an unused place in a backup): there is nothing in it to send.";
 }
 
 ModelEntry portModelEntry (uint8_t model, const juce::String& name, const juce::String& portName, bool legacy)

@@ -12,6 +12,8 @@
 #include <comm/syx/CabIrFiles.h>
 #include <comm/syx/CommonUtils.h>
 
+#include <cstring>
+
 namespace dexlin
 {
 using namespace familyfiles;
@@ -181,34 +183,41 @@ int HalvexIIDevice::classifyFile (const juce::MemoryBlock& data, juce::String& e
 
 // ---- Sending ----
 
-void HalvexIIDevice::convertPresets (const juce::MemoryBlock& file, juce::MemoryBlock& out) const
+std::vector<int> HalvexIIDevice::convertPresets (const juce::MemoryBlock& file, juce::MemoryBlock& out) const
 {
     out.reset();
+    std::vector<int> failed;
     const auto fileModel = fileModelOf (file);
     if (fileModel == modelId)
     {
         out.replaceAll (file.getData(), file.getSize());
-        return;
+        return failed;
     }
-    if (! convertsBetween (fileModel, modelId))
-        return;
 
     juce::OwnedArray<juce::MemoryBlock> pieces;
     splitMessages (file, 0x77, fileModel, pieces);
+    const uint8_t header[] = { 0xF0, 0x00, 0x5E, 0x2A, fileModel, 0x77 };
+    int number = 0;
     juce::MemoryOutputStream gathered; // one block at the end: appending each would copy the growing block
     for (auto* piece : pieces)
     {
+        // Bytes before the first preset are no preset of the file.
+        if (piece->getSize() < sizeof (header) || std::memcmp (piece->getData(), header, sizeof (header)) != 0)
+            continue;
+        ++number;
         // A preset whose messages do not pass their checks is not sent at all: written
         // afresh it would carry a valid footer over damaged data.
         PresetTranslator translator;
-        if (! translator.loadFromSysEx (*piece, fileModel))
-            continue;
         juce::MemoryBlock written;
-        if (translator.convertTo (modelId) && translator.writeSysEx (written))
+        if (convertsBetween (fileModel, modelId) && translator.loadFromSysEx (*piece, fileModel)
+            && translator.convertTo (modelId) && translator.writeSysEx (written))
             gathered.write (written.getData(), written.getSize());
+        else
+            failed.push_back (number);
     }
     if (gathered.getDataSize() > 0)
         out.append (gathered.getData(), gathered.getDataSize());
+    return failed;
 }
 
 void HalvexIIDevice::renumberPresets (const juce::MemoryBlock& presets, int firstPreset, TransmitPlan& plan) const
@@ -243,7 +252,7 @@ bool HalvexIIDevice::retargetCabBank (const juce::MemoryBlock& file, int bankInd
             return buildHiResCabMessages (words, firmwareReply.modelId, (uint8_t) ((number >> 10) & 0x3F), (uint16_t) (number & 1023),
                                           built);
         return buildCabMessages (words, 2, (uint16_t) number, firmwareReply, knownStatusReply(), built);
-    }, plan.data);
+    }, plan.data, getModelName(), sendNote);
 }
 
 bool HalvexIIDevice::prepareTransmit (const juce::String& fileName, const juce::MemoryBlock& data, TransmitPlan& plan)
@@ -255,16 +264,26 @@ bool HalvexIIDevice::prepareTransmit (const juce::String& fileName, const juce::
     const auto n77 = juce::String (countOfFunction (0x77));
     const auto takeFile = [&] { copyBlock (plan.data, data); };
 
-    // Presets in this model's format; when none of them is left the user learns why
-    // nothing goes out.
+    // Presets in this model's format. A bank goes whole or not at all: were a preset left
+    // out, every one after it would land in the place of the one before. The user learns
+    // which preset stopped the send.
     const auto converted = [&] (juce::MemoryBlock& out) {
-        convertPresets (data, out);
-        if (out.isEmpty())
+        const auto failed = convertPresets (data, out);
+        if (out.isEmpty() || ! failed.empty())
+        {
+            const auto presets = countOfFunction (0x77);
             showDeviceAlert (AlertIcon::warning,
-                             "None of the presets in the selected file could be converted for the " + model
-                                 + ". Nothing has been sent.",
+                             out.isEmpty() || presets <= 1
+                                 ? "None of the presets in the selected file could be converted for the " + model
+                                       + ". Nothing has been sent."
+                                 : juce::String (failed.size() == 1 ? "Preset " : "Presets ") + numberList (failed) + " of the "
+                                       + juce::String (presets) + " presets in the selected file could not be converted for the "
+                                       + model + ". Nothing has been sent, so that no preset lands in another's place.",
                              true);
-        return ! out.isEmpty();
+            out.reset();
+            return false;
+        }
+        return true;
     };
 
     switch (fileKind)
@@ -310,6 +329,11 @@ bool HalvexIIDevice::prepareTransmit (const juce::String& fileName, const juce::
 
         case FileKind::Cab:
         {
+            if (isEmptyCabIr (data))
+            {
+                sendNote = emptyCabNote();
+                return true;
+            }
             const int slots = firmwareReply.major > 19 ? (int) statusReply.userCabCount : compact ? 100 : 512;
             if (confirmCabTransmit (modelId, fileName, scratchpadSlots, cabSlotBankNames, slots, cabDestination) != 1)
                 return false;

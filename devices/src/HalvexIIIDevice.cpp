@@ -120,7 +120,7 @@ juce::String HalvexIIIDevice::refusalFor (FileKind kind, const juce::String& sho
 
 // ---- Sending ----
 
-bool HalvexIIIDevice::retargetCabBank (const juce::MemoryBlock& file, int bank, bool plenar, TransmitPlan& plan) const
+bool HalvexIIIDevice::retargetCabBank (const juce::MemoryBlock& file, int bank, bool plenar, TransmitPlan& plan)
 {
     const auto target = firmwareWithoutBeta();
     const bool hiResTarget = target.modelId == familyModelId && target.major > 21;
@@ -133,11 +133,16 @@ bool HalvexIIIDevice::retargetCabBank (const juce::MemoryBlock& file, int bank, 
             return buildHiResCabMessages (words, hiResTarget ? familyModelId : target.modelId, (uint8_t) ((number >> 10) & 0x3F),
                                           (uint16_t) (number & 0x3FF), built);
         return buildCabMessages (words, 3, (uint16_t) number, target, knownStatusReply(), built);
-    }, plan.data);
+    }, plan.data, getModelName(), sendNote);
 }
 
 bool HalvexIIIDevice::prepareCab (const juce::String& fileName, const juce::MemoryBlock& data, TransmitPlan& plan)
 {
+    if (isEmptyCabIr (data))
+    {
+        sendNote = emptyCabNote();
+        return true;
+    }
     int placement = 0;
     int number = 0;
     if (isHiResCabIr (data))

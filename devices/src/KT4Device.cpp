@@ -112,21 +112,11 @@ int KT4Device::identifyFile (const juce::MemoryBlock& data, juce::String& errorT
 
 // ---- Sending ----
 
-bool KT4Device::retargetCabBank (const juce::MemoryBlock& file, int bank, TransmitPlan& plan) const
+bool KT4Device::retargetCabBank (const juce::MemoryBlock& file, int bank, TransmitPlan& plan)
 {
-    const auto model = familyfiles::startsWithMakerHeader (file) ? familyfiles::fileModelOf (file) : (uint8_t) 254;
-    juce::OwnedArray<juce::MemoryBlock> pieces;
-    splitMessages (file, 0x7A, model, pieces);
-
-    bool allGood = true;
-    for (int i = 0; i < pieces.size(); ++i)
-    {
-        juce::MemoryBlock built;
-        const auto rebuilt = convertCabIrForSlot (*pieces[i], 2, (uint16_t) (bank * cabsPerBank + i), firmwareReply,
-                                                  knownStatusReply(), built);
-        allGood = appendRebuiltCab (rebuilt, built, plan.data) && allGood;
-    }
-    return allGood;
+    return familyfiles::rebuildCabBank (file, 0x7A, [&] (const juce::MemoryBlock& piece, int i, juce::MemoryBlock& built) {
+        return convertCabIrForSlot (piece, 2, (uint16_t) (bank * cabsPerBank + i), firmwareReply, knownStatusReply(), built);
+    }, plan.data, getModelName(), sendNote);
 }
 
 bool KT4Device::prepareTransmit (const juce::String& fileName, const juce::MemoryBlock& data, TransmitPlan& plan)
@@ -167,6 +157,13 @@ bool KT4Device::prepareTransmit (const juce::String& fileName, const juce::Memor
             return true;
 
         case FileKind::Cab:
+            if (isEmptyCabIr (data))
+            {
+                // Nothing to send: the device is not switched into its transfer mode for it.
+                plan.preMessage = noMessage();
+                sendNote = familyfiles::emptyCabNote();
+                return true;
+            }
             if (confirmCabTransmit (modelId, fileName, scratchpads, cabSlotBankNames, userCabSlots, cabDestination) != 1)
                 return false;
             if (cabDestination.userSlot)

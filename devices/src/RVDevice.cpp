@@ -65,15 +65,20 @@ void RVDevice::renumberPresets (const juce::MemoryBlock& file, int firstPreset, 
     renumberPresetsFrom (file, modelId, firstPreset, out);
 }
 
-bool RVDevice::retargetCabBank (const juce::MemoryBlock& file, int bankIndex, juce::MemoryBlock& out) const
+bool RVDevice::retargetCabBank (const juce::MemoryBlock& file, int bankIndex, juce::MemoryBlock& out)
 {
     return rebuildCabBank (file, 0x7A, [&] (const juce::MemoryBlock& piece, int i, juce::MemoryBlock& built) {
         return convertCabIrForSlot (piece, 2, (uint16_t) (bankIndex * userCabSlots + i), firmwareReply, knownStatusReply(), built);
-    }, out);
+    }, out, getModelName(), sendNote);
 }
 
 bool RVDevice::prepareCab (const juce::String& fileName, const juce::MemoryBlock& data, TransmitPlan& plan)
 {
+    if (isEmptyCabIr (data))
+    {
+        sendNote = emptyCabNote();
+        return true;
+    }
     if (confirmCabTransmit (modelId, fileName, scratchpadSlots, cabSlotBankNames, userCabSlots, cabDestination) != 1)
         return false;
 

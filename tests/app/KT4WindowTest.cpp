@@ -173,8 +173,14 @@ TEST_F (KT4Window, EveryBankSendIsBracketedByTheTransferModeWhateverItsEnd)
         drop (bank);
         ModalDriver driver;
         confirmBank5 (driver);
+        // The refusal is told, with what it may have left on the device.
+        driver.alert ("Dexlin",
+                      "The KT4 refused the transfer (result code 5): it did not complete.\n"
+                      "Note that some of the presets have been overwritten.",
+                      AlertIcon::info);
         click ("btnBegin");
         EXPECT_TRUE (driver.runUntilDone (10000));
+        EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
         ASSERT_TRUE (pumpUntil ([&] { return ! d.isBusy() && modeSwitches().size() == 2; }, 10000));
     }
     setup->store().clearFaults();
@@ -313,6 +319,8 @@ TEST_F (KT4Window, ADeviceThatNeverAnswersIsShownSoAndItsQuestionsDoNotPileUpBef
     const auto colour = line->findColour (juce::Label::textColourId);
     EXPECT_GT (colour.getRed(), colour.getGreen()) << colour.toDisplayString (true);
     EXPECT_FALSE (d.isConnected());
+    // No tick of a good connection beside it.
+    EXPECT_FALSE (widget ("checkConnected")->isVisible());
     snapshot ("kt4-not-answering.png");
 
     // Left alone for five of its time-outs, it is never asked the same question twice at once.

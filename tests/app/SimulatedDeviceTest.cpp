@@ -323,7 +323,9 @@ TEST_F (SimulatedWindow, SendEndsWithTheFamilysTextOrTheTimeoutTextAndRefusesFor
     };
     sendAndExpect ("All sent.");
     setup->core.setSilent (true);
-    sendAndExpect ("No response received.\nPlease ensure the device is connected and powered on, then try again.");
+    // Its first message went out: the family's word on a transfer that broke off follows.
+    sendAndExpect ("No response received.\nPlease ensure the device is connected and powered on, then try again.\n"
+                   "Note that some of the presets have been overwritten.");
     setup->core.setSilent (false);
 
     // A file of another model: the family's text in a box that waits, and the loaded file is gone.

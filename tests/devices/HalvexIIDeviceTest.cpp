@@ -394,7 +394,7 @@ TEST (HalvexIIDevice, PresetsConvertBetweenTheCompactAndLargeFormats)
     EXPECT_TRUE (s.dialogs.isEmpty());
 }
 
-TEST (HalvexIIDevice, PresetsThatFailTheirChecksAreNotConverted)
+TEST (HalvexIIDevice, APresetThatFailsItsChecksStopsTheWholeSendAndIsNamed)
 {
     const CompactFixture a (21), b (22);
     auto damaged = presetMessages (II, a.preset, 0, 0);
@@ -404,17 +404,18 @@ TEST (HalvexIIDevice, PresetsThatFailTheirChecksAreNotConverted)
     Subject s (2);
     s.connect (XL, 31);
 
-    // One of two fails: only the other is sent, renumbered into the chosen bank.
-    const auto bank = s.send (cat ({ damaged, good }));
-    const auto read = readPresets (bank);
-    ASSERT_EQ (read.size(), 1u);
-    EXPECT_TRUE (read[0].bytes == b.expanded());
-    EXPECT_EQ (read[0].bank, 1);
-    EXPECT_EQ (read[0].slot, 0);
-    EXPECT_TRUE (s.alerts.alerts.empty());
+    // One of two fails: nothing is sent (the other would have taken its place), and the
+    // box names the one that failed.
+    bool accepted = true;
+    EXPECT_TRUE (s.send (cat ({ good, damaged }), nullptr, &accepted).empty());
+    EXPECT_FALSE (accepted);
+    ASSERT_EQ (s.alerts.alerts.size(), 1u);
+    EXPECT_EQ (s.alerts.alerts[0].message,
+               "Preset 2 of the 2 presets in the selected file could not be converted for the Halvex II XL. Nothing has "
+               "been sent, so that no preset lands in another's place.");
+    s.alerts.alerts.clear();
 
     // Nothing left: nothing is sent, and the user learns why.
-    bool accepted = true;
     EXPECT_TRUE (s.send (damaged, nullptr, &accepted).empty());
     EXPECT_FALSE (accepted);
     ASSERT_EQ (s.alerts.alerts.size(), 1u);
@@ -500,13 +501,16 @@ TEST (HalvexIIDevice, CabsGoToTheChosenSlotOrBankAndBadIrsAreReported)
             numbers.push_back (cabNumberOf (m));
     EXPECT_EQ (numbers, (std::vector<int> { 256, 257, 258 }));
 
-    // A piece that does not read is reported once and left out; the rest goes.
+    // A piece that does not read is named in one box and left out; the rest goes, each
+    // into its own place.
     auto broken = cabFile (9, XL);
     broken[20] ^= 0x01;
     s.alerts.alerts.clear();
-    const auto partly = s.send (cat ({ cabFile (1, XL), broken, cabFile (2, XL) }));
+    const auto partly = s.send (cat ({ cabFile (1, XL), broken, cabFile (2, XL), broken }));
     ASSERT_EQ (s.alerts.alerts.size(), 1u);
-    EXPECT_EQ (s.alerts.alerts[0].message, "An error occurred while processing the cab bank.");
+    EXPECT_EQ (s.alerts.alerts[0].message,
+               "An error occurred while processing the cab bank.\n\nCab IRs 2 and 4 of the file could not be prepared for "
+               "the Halvex II XL and are left out: their places keep what they hold.");
     int headers = 0;
     for (const auto& m : framesOf (partly))
         headers += m[5] == 0x7A ? 1 : 0;

@@ -308,7 +308,7 @@ TEST (HalvexIIIDevice, PlenarCabWithoutSupportOrMixedBanksSendNothing)
     EXPECT_TRUE (plan.data.isEmpty());
 }
 
-TEST (HalvexIIIDevice, CabBanksGoToTheChosenUserBankAndBadIrsAreReportedOneByOne)
+TEST (HalvexIIIDevice, CabBanksGoToTheChosenUserBankAndBadIrsAreNamedInOneBox)
 {
     Subject s (2); // "User Bank 2"
     s.connect (21, 1024);
@@ -320,7 +320,8 @@ TEST (HalvexIIIDevice, CabBanksGoToTheChosenUserBankAndBadIrsAreReportedOneByOne
     ASSERT_TRUE (s.device.prepareTransmit ("cb.syx", block (bank), plan));
     EXPECT_EQ (cabNumbersIn (plan.data), (std::vector<int> { 3072, 3074 }));
     ASSERT_EQ (s.alerts.alerts.size(), 1u);
-    EXPECT_EQ (s.alerts.alerts[0].message, "An error occurred while processing the cab bank.");
+    EXPECT_EQ (s.alerts.alerts[0].message,
+               "An error occurred while processing the cab bank.\n\nCab IR 2 of the file could not be prepared for the Halvex III and is left out: its place keeps what it holds.");
     EXPECT_EQ (s.alerts.alerts[0].icon, AlertIcon::warning);
 
     // A Plenar bank goes to bank 6 (the high-resolution form of the Plenar bank).

@@ -296,7 +296,8 @@ TEST (KT4Device, CabsThatCannotBeRebuiltLeaveThePlanEmptyOrShort)
     ASSERT_EQ (s.identify (bank), (int) FileKind::CabBank);
     ASSERT_TRUE (s.device.prepareTransmit ("cb.syx", block (bank), plan));
     ASSERT_EQ (s.alerts.alerts.size(), 1u);
-    EXPECT_EQ (s.alerts.alerts[0].message, "An error occurred while processing the cab bank.");
+    EXPECT_EQ (s.alerts.alerts[0].message,
+               "An error occurred while processing the cab bank.\n\nCab IR 2 of the file could not be prepared for the KT4 and is left out: its place keeps what it holds.");
     int headers = 0;
     for (const auto& fr : framesIn (bytesOf (plan.data)))
         headers += fr[5] == 0x7A ? 1 : 0;

@@ -227,7 +227,8 @@ TEST (RVDevice, CabNumbersOfUserSlotsAndBanks)
     ASSERT_TRUE (s.device.prepareTransmit ("cb.syx", block (bank), plan));
     EXPECT_EQ (cabNumbersIn (plan.data), (std::vector<int> { 2048, 2050 }));
     ASSERT_EQ (s.alerts.alerts.size(), 1u);
-    EXPECT_EQ (s.alerts.alerts[0].message, "An error occurred while processing the cab bank.");
+    EXPECT_EQ (s.alerts.alerts[0].message,
+               "An error occurred while processing the cab bank.\n\nCab IR 2 of the file could not be prepared for the RV7 and is left out: its place keeps what it holds.");
 }
 
 TEST (RVDevice, ACabThatCannotBeConvertedIsReportedAndNothingIsSent)

@@ -79,9 +79,32 @@ namespace
     }
 } // namespace
 
+namespace
+{
+    /** Reads the file's messages into words; false at the first message that fails its
+        checks. headerSeen tells whether a header announced the words. */
+    bool readCabIrWords (const juce::MemoryBlock& file, juce::MemoryBlock& words, bool& headerSeen);
+} // namespace
+
 bool parseCabIrFile (const juce::MemoryBlock& file, juce::MemoryBlock& words)
 {
+    bool headerSeen = false;
+    return readCabIrWords (file, words, headerSeen) && wordCount (words) > 0;
+}
+
+bool isEmptyCabIr (const juce::MemoryBlock& file)
+{
+    juce::MemoryBlock words;
+    bool headerSeen = false;
+    return readCabIrWords (file, words, headerSeen) && headerSeen && words.isEmpty();
+}
+
+namespace
+{
+bool readCabIrWords (const juce::MemoryBlock& file, juce::MemoryBlock& words, bool& headerSeen)
+{
     words.reset();
+    headerSeen = false;
     // SysEx cab files of the maker only; the file's own model picks its messages.
     uint8_t model = 0;
     if (! getBlobModel (file, model))
@@ -91,7 +114,7 @@ bool parseCabIrFile (const juce::MemoryBlock& file, juce::MemoryBlock& words)
     list.load (file.getData(), file.getSize(), model);
 
     // The two sets share the marks of a header and a footer already seen.
-    bool headerSeen = false, footerSeen = false;
+    bool footerSeen = false;
     uint32_t standardCount = 0, hiResCount = 0;
 
     juce::MemoryBlock piece;
@@ -161,8 +184,9 @@ bool parseCabIrFile (const juce::MemoryBlock& file, juce::MemoryBlock& words)
     // they must all be there (a file has one header, so the other set's count is 0).
     if (headerSeen && ! footerSeen && (uint32_t) wordCount (words) != juce::jmax (standardCount, hiResCount))
         return false;
-    return wordCount (words) > 0;
+    return true;
 }
+} // namespace
 
 uint16_t cabTargetId (const FirmwareVersionReply& target, const StatusQueryReply* status, int kind, uint16_t number)
 {

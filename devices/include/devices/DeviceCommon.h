@@ -75,9 +75,6 @@ protected:
     /** The plan's data with its first preset pointed at the edit buffer; false, and the
         data emptied, when its header cannot be (it would overwrite a stored preset). */
     static bool aimAtEditBuffer (TransmitPlan& plan);
-    /** Appends a cab IR rebuilt for its destination to the data; one that could not be
-        rebuilt (`rebuilt` false) is reported to the user and left out. Answers `rebuilt`. */
-    static bool appendRebuiltCab (bool rebuilt, const juce::MemoryBlock& cab, juce::MemoryBlock& data);
     /** The image as the plan's data after the firmware start (0x25) framed for `model`,
         which must be answered. */
     static void planFirmware (const juce::MemoryBlock& image, uint8_t model, TransmitPlan& plan);

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace dexlin
 {
@@ -36,12 +37,22 @@ juce::String overwriteWarning();
     (bank = n / 128, preset = n % 128). */
 void renumberPresetsFrom (const juce::MemoryBlock& file, uint8_t model, int firstPreset, juce::MemoryBlock& out);
 
-/** Splits a cab bank file into its `function` messages (of the file's own model) and
-    rebuilds each with `build` (the piece, its index); what was built is appended to `out`
-    in one go. A piece that cannot be rebuilt is reported in a box and left out: false. */
+/** "3", "3 and 5", "3, 5 and 9": numbers as a sentence names them. */
+juce::String numberList (const std::vector<int>& numbers);
+
+/** Splits a cab bank file into its IRs (`function` messages of the file's own model) and
+    rebuilds each with `build` (the piece, its index among the IRs, which picks its
+    place); what was built is appended to `out` in one go, every IR in its own place.
+    An empty IR (a header announcing no words, as a device's backup of an unused place
+    holds it) is not sent: its place on the device is left as it is, and `note` says so
+    once for all of them. IRs that cannot be rebuilt are left out too, and one box names
+    them all: false. */
 bool rebuildCabBank (const juce::MemoryBlock& file, uint8_t function,
                      const std::function<bool (const juce::MemoryBlock& piece, int index, juce::MemoryBlock& built)>& build,
-                     juce::MemoryBlock& out);
+                     juce::MemoryBlock& out, const juce::String& modelName, juce::String& note);
+
+/** What the end of a send says about a single cab IR file that is empty. */
+juce::String emptyCabNote();
 
 /** A model entry whose input and output ports are both found by `portName`. */
 ModelEntry portModelEntry (uint8_t model, const juce::String& name, const juce::String& portName, bool legacy);

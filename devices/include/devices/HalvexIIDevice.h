@@ -107,13 +107,14 @@ public:
 
     /** The presets of the file in the current model's format. A file of the current model
         passes unchanged; a preset of another model that does not read, convert or write
-        is left out. */
-    void convertPresets (const juce::MemoryBlock& file, juce::MemoryBlock& out) const;
+        is left out of `out`, and its number in the file (from 1) is answered. */
+    std::vector<int> convertPresets (const juce::MemoryBlock& file, juce::MemoryBlock& out) const;
     /** Plan data = the presets with consecutive locations from firstPreset. */
     void renumberPresets (const juce::MemoryBlock& presets, int firstPreset, TransmitPlan& plan) const;
     void buildCabBankList();
-    /** Rebuilds every IR of a cab bank file as a user cab from bankIndex x 128; false when
-        one of them could not be read or rebuilt (each such one is reported). */
+    /** Rebuilds every IR of a cab bank file as a user cab from bankIndex x 128, leaving
+        empty ones out (said in the send's note); false when one of them could not be read
+        or rebuilt (one box names them all). */
     bool retargetCabBank (const juce::MemoryBlock& file, int bankIndex, TransmitPlan& plan);
 
     /** User cabs of the connected unit (0 when it has none or is not of this family). */

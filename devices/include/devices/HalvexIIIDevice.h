@@ -98,7 +98,7 @@ private:
     juce::String backupFilePrefix() const override { return backupPrefix(); }
     void queueChosenSteps() override;
 
-    bool retargetCabBank (const juce::MemoryBlock& file, int bank, bool plenar, TransmitPlan& plan) const;
+    bool retargetCabBank (const juce::MemoryBlock& file, int bank, bool plenar, TransmitPlan& plan);
     FirmwareVersionReply firmwareWithoutBeta() const;
 
     SysExBlockTransfer blockTransfer;

@@ -67,7 +67,7 @@ public:
 
     /** Appends every cab IR of a cab-bank file, rebuilt for user cab bank `bank` (0-3),
         to the plan's data; an IR that cannot be rebuilt is reported and left out (false). */
-    bool retargetCabBank (const juce::MemoryBlock& file, int bank, TransmitPlan& plan) const;
+    bool retargetCabBank (const juce::MemoryBlock& file, int bank, TransmitPlan& plan);
 
     // ---- State, for tests ----
     const CabDestination& getCabDestination() const noexcept { return cabDestination; }

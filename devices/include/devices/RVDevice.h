@@ -74,7 +74,7 @@ public:
     void renumberPresets (const juce::MemoryBlock& file, int firstPreset, juce::MemoryBlock& out) const;
     /** The file's IRs rebuilt for user slots bankIndex x 1024 + i; an IR that cannot be
         converted is reported in a box and left out (false). */
-    bool retargetCabBank (const juce::MemoryBlock& file, int bankIndex, juce::MemoryBlock& out) const;
+    bool retargetCabBank (const juce::MemoryBlock& file, int bankIndex, juce::MemoryBlock& out);
 
     // ---- State, for the main dialog and tests ----
     int getUserCabStep() const noexcept { return userCabStep; }

@@ -90,6 +90,11 @@ public:
     virtual bool getTransferCancelledText (juce::String& text);
     // 20: a non-blocking information box.
     virtual void showFirmwareCompleteNotice();
+    /** Words that the box ending the last prepared send adds (what of the file was not
+        sent, and why); empty for most sends. The main dialog clears it before each
+        prepareTransmit. */
+    const juce::String& getSendNote() const noexcept { return sendNote; }
+    void clearSendNote() { sendNote.clear(); }
     /** True for a family that sends any file as it stands; for every other family a file
         classified as None holds nothing it can send. */
     virtual bool sendsAnyFile() const { return false; }
@@ -241,6 +246,7 @@ protected:
     std::vector<FunctionCount> functionCounts;
     juce::DialogWindow::LaunchOptions dialogOptions;
     int presetNumberOffset = 0;
+    juce::String sendNote;
     juce::String backupTimestamp;
     std::vector<int> backupSteps;
     uint16_t stepIndex = 0; // requests produced so far in the current multi-request step

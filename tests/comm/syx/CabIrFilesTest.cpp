@@ -275,6 +275,7 @@ TEST (CabIrFiles, ParseAcceptsAndRefuses)
         const char* what;
         juce::MemoryBlock file;
         bool ok;
+        bool empty = false; // whole, but announcing and holding no word: an unused place
     };
     auto withBadChecksum = [&] {
         auto f = fileOf (0x11, { header (1, 3), dataMessage (w), footer (check) });
@@ -293,7 +294,13 @@ TEST (CabIrFiles, ParseAcceptsAndRefuses)
         { "footer without header", fileOf (0x11, { dataMessage (w), footer (check) }), false },
         { "two headers", fileOf (0x11, { header (1, 3), header (1, 3), dataMessage (w), footer (check) }), false },
         { "two footers", fileOf (0x11, { header (1, 3), dataMessage (w), footer (check), footer (check) }), false },
-        { "header and footer, no data", fileOf (0x11, { header (1, 0), footer (0) }), false },
+        { "header and footer, no data", fileOf (0x11, { header (1, 0), footer (0) }), false, true },
+        { "no word announced, empty data messages", fileOf (0x11, { header (1, 0), dataMessage ({}), dataMessage ({}), footer (0) }),
+          false, true },
+        { "no word announced, no footer", fileOf (0x11, { header (1, 0) }), false, true },
+        { "no word announced, a footer that checks words", fileOf (0x11, { header (1, 0), footer (5) }), false },
+        { "no word announced, but words", fileOf (0x11, { header (1, 0), dataMessage (w), footer (check) }), false },
+        { "empty data messages alone", fileOf (0x11, { dataMessage ({}) }), false },
         { "bad checksum", withBadChecksum(), false },
         { "another function", fileOf (0x11, { dataMessage (w), { 0x77, { 1, 2 } } }), false },
         { "raw image", block (std::vector<uint8_t> (256, 0x11)), false },
@@ -305,6 +312,7 @@ TEST (CabIrFiles, ParseAcceptsAndRefuses)
     {
         juce::MemoryBlock words = block ("01 02 03 04");
         EXPECT_EQ (parseCabIrFile (c.file, words), c.ok) << c.what;
+        EXPECT_EQ (isEmptyCabIr (c.file), c.empty) << c.what;
         if (c.ok)
         {
             EXPECT_TRUE (words == wordsOf ({ w[0], w[1], w[2] })) << c.what;

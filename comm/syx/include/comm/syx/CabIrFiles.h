@@ -16,6 +16,11 @@ namespace dexlin
     as one cab or holds no word. */
 bool parseCabIrFile (const juce::MemoryBlock& file, juce::MemoryBlock& words);
 
+/** True for a cab IR file whose messages all pass the checks of parseCabIrFile but that
+    holds no word: a header announcing none (and its footer, when there is one), as a
+    device answers for an unused user cab place. Such a file has nothing to send. */
+bool isEmptyCabIr (const juce::MemoryBlock& file);
+
 /** Standard set for target.modelId: header with the cab number of cabTargetId, data
     messages of 32 words below model 0x10 (256 from 0x10), footer. out is replaced; after
     a false result it holds what was built before the failure. */
