@@ -79,22 +79,31 @@ namespace
     // of 64 only, so a remainder announces no message of its own.
     int systemDumpData (const juce::MidiMessage& header)
     {
-        uint32_t words = 0;
-        if (! parseSystemDumpHeader (header, words))
+        const auto* m = header.getRawData();
+        const auto size = (size_t) header.getRawDataSize();
+        if (size < 6)
             return -1;
-        return isNewGeneration (byteAt (header, 4)) ? messagesFor (words, 1024) : (int) (words / 64);
+        const auto words = (uint64_t) systemDumpWords (m, size);
+        return isNewGeneration (m[4]) ? messagesFor (words, 1024) : (int) (words / 64);
     }
 
+    // The newer blocks' counts: 0x67 in three septets with the highest first, 0x74 in two.
     int block67Data (const juce::MidiMessage& header)
     {
-        Function67Header h;
-        return parseFunction67Header (header, h) ? messagesFor ((uint32_t) h.count, 256) : -1;
+        const auto* m = header.getRawData();
+        const auto size = (size_t) header.getRawDataSize();
+        if (size < 6)
+            return -1;
+        const auto count = payloadSeptets (m, size, 7, 1) | (payloadSeptets (m, size, 8, 1) << 7)
+                           | (payloadSeptets (m, size, 6, 1) << 14);
+        return messagesFor ((uint64_t) count, 256);
     }
 
     int block74Data (const juce::MidiMessage& header)
     {
-        Function74Header h;
-        return parseFunction74Header (header, h) ? messagesFor (h.count, 256) : -1;
+        const auto* m = header.getRawData();
+        const auto size = (size_t) header.getRawDataSize();
+        return size < 6 ? -1 : messagesFor ((uint64_t) payloadSeptets (m, size, 8, 2), 256);
     }
 
     // The word count in an older preset header is not to be trusted in an answer (presets
@@ -112,19 +121,28 @@ namespace
     // older ones fix the number.
     int mostCabData (uint8_t model) { return isNewGeneration (model) ? -1 : olderCabAnswerData (model); }
 
+    // The header fields: bank, preset and the word count (two septets below 0x10, three
+    // from 0x10); the cab number (two septets, or two one-septet parts on 0x06-0x08, one
+    // septet on the other older models) and two septets of words; the high-resolution
+    // bank, two septets of slot and three of words; three septets of a system dump's words.
+    int presetHeaderPayload (uint8_t model) { return isNewGeneration (model) ? 5 : 4; }
+    int cabHeaderPayload (uint8_t model) { return isNewGeneration (model) || (model >= 0x06 && model <= 0x08) ? 4 : 3; }
+    int hiResHeaderPayload (uint8_t) { return 6; }
+    int systemHeaderPayload (uint8_t) { return 3; }
+
     using G = ItemGenerations;
     using W = ItemWords;
     const ItemRule rules[] = {
         { 0x77, 0x78, 0x79, G::both, true, "preset", "bank", presetData, olderPresetAnswerData, W::sixteenBit, presetWords,
-          presetWordsPerMessage, mostPresetData, true, false, false },
+          presetWordsPerMessage, mostPresetData, true, false, false, presetHeaderPayload, true, 3 },
         { 0x7A, 0x7B, 0x7C, G::both, true, "cab IR", "cab bank", cabData, olderCabAnswerData, W::thirtyTwoBit, cabWords,
-          cabWordsPerMessage, mostCabData, false, true, false },
+          cabWordsPerMessage, mostCabData, false, true, false, cabHeaderPayload, false, 5 },
         { 0x5A, 0x5B, 0x5C, G::newerOnly, true, "Plenar(tm) IR", "Plenar(tm) IR bank", hiResCabData, nullptr, W::thirtyTwoBit,
-          hiResCabWords, hiResWordsPerData, nullptr, false, true, false },
+          hiResCabWords, hiResWordsPerData, nullptr, false, true, false, hiResHeaderPayload, false, 5 },
         { 0x51, 0x52, 0x53, G::newerOnly, true, "system dump", "", systemDumpData, nullptr, W::notRead, systemDumpWords,
-          nullptr, nullptr, false, false, true },
+          nullptr, nullptr, false, false, true, systemHeaderPayload, false, 0 },
         { 0x61, 0x62, 0x63, G::olderOnly, true, "system dump", "", systemDumpData, nullptr, W::notRead, systemDumpWords,
-          nullptr, nullptr, false, false, true },
+          nullptr, nullptr, false, false, true, systemHeaderPayload, false, 0 },
         { 0x67, 0x68, 0x69, G::newerOnly, false, "", "", block67Data, nullptr },
         { 0x74, 0x75, 0x76, G::newerOnly, false, "", "", block74Data, nullptr },
     };

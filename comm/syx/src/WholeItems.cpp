@@ -209,6 +209,8 @@ WholeItemsCheck checkWholeItems (const juce::MemoryBlock& file)
             }
             if (rule == open && function == open->closing)
             {
+                if (size < 8 + (size_t) open->closingPayload)
+                    return fail (Fault::shortPart, open, i, itemNumber);
                 if (dataSeen < dataNeeded)
                     return fail (Fault::missingData, open, i, itemNumber, dataSeen, dataNeeded);
                 if (open->words != ItemWords::notRead && announcedWords > 0
@@ -231,6 +233,12 @@ WholeItemsCheck checkWholeItems (const juce::MemoryBlock& file)
         const auto model = m[4];
         open = rule;
         itemNumber = nextNumberOf (rule);
+        if (rule->headerPayload != nullptr)
+        {
+            const auto fields = (size_t) rule->headerPayload (model);
+            if (size < 8 + fields || (rule->headerSizeFixed && size != 8 + fields))
+                return fail (Fault::shortPart, rule, i, itemNumber);
+        }
         dataSeen = 0;
         wordsCarried = 0;
         checkValue = 0;
@@ -321,6 +329,9 @@ juce::String describeNotWhole (const WholeItemsCheck& check, const juce::String&
         case Fault::extraData:
             return damaged + item + " has more data messages than a " + noun + " holds (" + message + " is data message "
                    + juce::String (check.found) + ", of at most " + juce::String (check.expected) + ")." + nothingSent;
+        case Fault::shortPart:
+            return damaged + message + ", part of " + item + ", is not a message of its kind: its fields are missing or out of place."
+                   + nothingSent;
         case Fault::oversized:
             return damaged + "the header of " + item + " (" + message + ") announces " + plural (check.found, "word", "words")
                    + ", more than a " + noun + " holds (" + juce::String (check.expected) + ")." + nothingSent;

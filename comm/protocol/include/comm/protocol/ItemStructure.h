@@ -68,6 +68,13 @@ struct ItemRule
     bool exactWords = false;
     /** The header's data messages are all there are: the kind is never padded. */
     bool exactData = false;
+    /** The payload bytes of a header on `model`: its fields. */
+    int (*headerPayload) (uint8_t model) = nullptr;
+    /** Headers of this kind are rewritten in place (renumbered, sent to the edit buffer)
+        as headers of exactly that size, so no other size may stand in a file. */
+    bool headerSizeFixed = false;
+    /** The payload bytes the closing message's check value takes (0: none is read). */
+    int closingPayload = 0;
 };
 
 /** The rule of the item a message of `function` on `model` belongs to (as its header,

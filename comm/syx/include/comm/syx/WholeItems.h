@@ -32,6 +32,7 @@ struct WholeItemsCheck
         strayPart,      // a data or closing message outside any item
         missingData,    // the closing message comes before all the data messages the item needs
         extraData,      // more data messages than an item of its kind takes, padding included
+        shortPart,      // a header or closing message without the fields of its kind (or a preset header of another size)
         oversized,      // a header announcing more words than an item of its kind holds
         badDataMessage, // a data message that counts more words than it carries, or than one can
         wrongWords,     // the data carry other words than the header announces
