@@ -414,7 +414,9 @@ TEST_P (OwnAndDamagedFiles, OwnFilesLoadAndDamagedOnesAreRefusedSayingWhereAndWh
     {
         SCOPED_TRACE (juce::String ("damaged: ") + r.what);
         const auto boxes = drop (write ("damaged.syx", r.file));
-        ASSERT_EQ (boxes.size(), 1u) << "a box says why the file is refused";
+        EXPECT_EQ (boxes.size(), 1u) << "a box says why the file is refused";
+        if (boxes.size() != 1)
+            continue;
         EXPECT_EQ (boxes[0].title, "Dexlin");
         EXPECT_TRUE (boxes[0].text.contains (r.says)) << boxes[0].text;
         EXPECT_TRUE (boxes[0].text.endsWith ("nothing will be sent to the " + juce::String (f.menuItem) + "."))
