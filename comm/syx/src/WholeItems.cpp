@@ -291,7 +291,8 @@ juce::String describeNotWhole (const WholeItemsCheck& check, const juce::String&
                 return damaged + bytes + " after its last message" + belong + " to no message." + nothingSent;
             return damaged + bytes + " between its messages " + juce::String (check.messageNumber) + " and "
                    + juce::String (check.messageNumber + 1) + belong
-                   + " to no message; they would be sent as part of message " + juce::String (check.messageNumber) + "."
+                   + " to no message; " + (check.found == 1 ? "it" : "they") + " would be sent as part of message "
+                   + juce::String (check.messageNumber) + "."
                    + nothingSent;
         }
         case Fault::otherModel:
