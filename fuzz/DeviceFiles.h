@@ -5,14 +5,18 @@
 // refuses says why), then prepareTransmit with every confirmation dialog answered Send
 // (the bank entry, and the cab box to tick, also taken from the input). The dialogs are
 // built from the device tests' skin fragment and the built-in archive's pictures, and run
-// by a host that drives their widgets without a window.
+// by a host that drives their widgets without a window. For the families that check a file
+// whole before they keep it, a file they keep sends only whole, true items: the plan's
+// data, cut by the sender's own list, is judged message by message by an independent walk.
 #include "FuzzSupport.h"
+#include "WholeItemsWalk.h"
 
 #include <devices/DeviceAlerts.h>
 #include <devices/ModalHost.h>
 #include <devices/dxDevice.h>
 
 #include <comm/protocol/ReplyMatching.h>
+#include <comm/syx/SysExMessageList.h>
 
 #include <DexlinResources.h>
 #include <skin/SkinManager.h>
@@ -98,7 +102,7 @@ inline SkinManager& dialogSkin()
 template <typename Device>
 struct Rig
 {
-    Rig()
+    explicit Rig (bool keepsOnlyWholeFiles) : sendsOnlyWholeItems (keepsOnlyWholeFiles)
     {
         setDeviceAlertFunction ([] (const DeviceAlert&) {});
         device.createDialogs (dialogSkin());
@@ -136,7 +140,35 @@ struct Rig
         if (kind == (int) FileKind::Unsupported || kind == (int) FileKind::WrongModel)
             DEXLIN_FUZZ_CHECK (error.isNotEmpty());
         TransmitPlan plan;
-        device.prepareTransmit ("fuzz.syx", file, plan);
+        const bool prepared = device.prepareTransmit ("fuzz.syx", file, plan);
+        const auto* b = static_cast<const uint8_t*> (file.getData());
+        const bool kept = kind != (int) FileKind::Unsupported && kind != (int) FileKind::WrongModel && file.getSize() >= 6
+                          && b[0] == 0xF0 && b[1] == 0x00 && b[2] == 0x5E && b[3] == 0x2A;
+        if (sendsOnlyWholeItems && kept && prepared)
+            checkSent (plan.data, model);
+    }
+
+    /** The plan's data as the paced sender cuts it (at the connected model's header): every
+        message one frame, every item whole and true. */
+    static void checkSent (const juce::MemoryBlock& data, uint8_t model)
+    {
+        SysExMessageList list;
+        const uint8_t none = 0;
+        if (! list.load (data.getSize() > 0 ? data.getData() : &none, data.getSize(), model))
+            return;
+        std::vector<Frame> frames;
+        size_t start = 0, length = 0;
+        const auto* bytes = static_cast<const uint8_t*> (data.getData());
+        while (list.next (start, length))
+        {
+            if (! isWholeFrame (bytes + start, length))
+            {
+                std::fprintf (stderr, "a file judged whole sends message %zu as no whole frame\n", frames.size() + 1);
+                std::abort();
+            }
+            frames.push_back ({ bytes + start, length });
+        }
+        DEXLIN_FUZZ_CHECK (sendsOnlyWholeTrueItems (frames));
     }
 
     /** The family's display-offset query answered by the file's messages (each ending
@@ -166,11 +198,13 @@ struct Rig
 
     Device device;
     std::shared_ptr<AnsweringHost> host;
+    bool sendsOnlyWholeItems = false;
 };
 } // namespace dexlin::fuzz
 
-/** The target's entry points for a device class. */
-#define DEXLIN_FUZZ_DEVICE_TARGET(DeviceClass)                                         \
+/** The target's entry points for a device class; `checked` when the family keeps only
+    files it has judged whole. */
+#define DEXLIN_FUZZ_FAMILY_TARGET(DeviceClass, checked)                                \
     extern "C" int LLVMFuzzerInitialize (int*, char***)                                \
     {                                                                                  \
         /* never ended: its shut-down must not race the statics at exit */             \
@@ -180,7 +214,10 @@ struct Rig
     }                                                                                  \
     extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)           \
     {                                                                                  \
-        static auto* rig = new dexlin::fuzz::Rig<DeviceClass>(); /* lives to the end */ \
+        static auto* rig = new dexlin::fuzz::Rig<DeviceClass> (checked); /* lives on */ \
         rig->run (dexlin::fuzz::Input { data, size });                                 \
         return 0;                                                                      \
     }
+
+#define DEXLIN_FUZZ_DEVICE_TARGET(DeviceClass) DEXLIN_FUZZ_FAMILY_TARGET (DeviceClass, false)
+#define DEXLIN_FUZZ_CHECKED_DEVICE_TARGET(DeviceClass) DEXLIN_FUZZ_FAMILY_TARGET (DeviceClass, true)

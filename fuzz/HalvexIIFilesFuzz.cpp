@@ -3,4 +3,4 @@
 
 #include <devices/HalvexIIDevice.h>
 
-DEXLIN_FUZZ_DEVICE_TARGET (dexlin::HalvexIIDevice)
+DEXLIN_FUZZ_CHECKED_DEVICE_TARGET (dexlin::HalvexIIDevice)

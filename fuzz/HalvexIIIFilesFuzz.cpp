@@ -3,4 +3,4 @@
 
 #include <devices/HalvexIIIDevice.h>
 
-DEXLIN_FUZZ_DEVICE_TARGET (dexlin::HalvexIIIDevice)
+DEXLIN_FUZZ_CHECKED_DEVICE_TARGET (dexlin::HalvexIIIDevice)

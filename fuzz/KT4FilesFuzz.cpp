@@ -3,4 +3,4 @@
 
 #include <devices/KT4Device.h>
 
-DEXLIN_FUZZ_DEVICE_TARGET (dexlin::KT4Device)
+DEXLIN_FUZZ_CHECKED_DEVICE_TARGET (dexlin::KT4Device)

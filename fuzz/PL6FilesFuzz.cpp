@@ -3,4 +3,4 @@
 
 #include <devices/PL6Device.h>
 
-DEXLIN_FUZZ_DEVICE_TARGET (dexlin::PL6Device)
+DEXLIN_FUZZ_CHECKED_DEVICE_TARGET (dexlin::PL6Device)

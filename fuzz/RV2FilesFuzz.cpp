@@ -3,4 +3,4 @@
 
 #include <devices/RVDevice.h>
 
-DEXLIN_FUZZ_DEVICE_TARGET (dexlin::RV2Device)
+DEXLIN_FUZZ_CHECKED_DEVICE_TARGET (dexlin::RV2Device)

@@ -3,4 +3,4 @@
 
 #include <devices/RVDevice.h>
 
-DEXLIN_FUZZ_DEVICE_TARGET (dexlin::RV7Device)
+DEXLIN_FUZZ_CHECKED_DEVICE_TARGET (dexlin::RV7Device)

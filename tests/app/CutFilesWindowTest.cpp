@@ -5,7 +5,7 @@
 // in only whole presets (counted on the simulated unit), and the box says why a file is
 // refused. A whole bank, sent first, shows the count and that whole files still go.
 #include "SimulatedWindowFixture.h"
-#include "devices/support/SyxFixtures.h"
+#include "devices/support/ItemFixtures.h"
 
 #include <devices/HalvexIIIDevice.h>
 #include <devices/KT4Device.h>
@@ -180,5 +180,253 @@ TEST_P (CutFiles, TheDeviceTakesInOnlyWholePresetsAndTheBoxSaysWhyAFileIsRefused
 }
 
 INSTANTIATE_TEST_SUITE_P (Families, CutFiles, ::testing::ValuesIn (families),
+                          [] (const ::testing::TestParamInfo<Family>& info) { return std::string (info.param.family); });
+
+// Files damaged inside rather than cut at their end, and the program's own backups of
+// every kind, in every family that checks its files: each damaged file is refused at load
+// with a box that names the item and what is wrong with it, and the simulated device
+// takes in no message of an item; every backup, and the files the families pad, loads.
+namespace
+{
+const Family everyFamily[] = {
+    { "halvex3", "Halvex III", 0x10, 4, 1024, "" },   { "rv2", "RV2", 0x11, 4, 1024, "" },
+    { "kt4", "KT4", 0x08, 8, 64, "" },                 { "pl6", "PL6", 0x05, 8, 64, "" },
+    { "pl6mk2", "PL6 MK II", 0x0A, 8, 64, "" },        { "halvex2", "Halvex II Original/MK II", 0x03, 8, 64, "" },
+    { "halvex2xl", "Halvex II XL", 0x06, 8, 64, "" }, { "halvex2xlplus", "Halvex II XL+", 0x07, 8, 64, "" },
+};
+
+bool isItemFunction (std::uint8_t f)
+{
+    return (f >= 0x77 && f <= 0x7C) || (f >= 0x5A && f <= 0x5C) || (f >= 0x51 && f <= 0x53) || (f >= 0x61 && f <= 0x63);
+}
+
+class OwnAndDamagedFiles : public CutFiles
+{
+protected:
+    uint8_t model() const { return GetParam().model; }
+    bool newer() const { return model() >= 0x10; }
+
+    /** Messages of items the simulated device has taken in. */
+    size_t itemMessagesReceived()
+    {
+        size_t n = 0;
+        for (auto& r : setup->core.getReceived())
+            n += r.bytes.size() > 5 && isItemFunction (r.bytes[5]) ? 1 : 0;
+        return n;
+    }
+
+    /** What the simulated device answers to these requests, one after another, as the
+        program writes a backup step's file. */
+    fixture::Bytes answers (uint8_t function, const std::vector<fixture::Bytes>& payloads)
+    {
+        fixture::Bytes out;
+        for (const auto& p : payloads)
+            for (const auto& f : setup->core.receive (fixture::frame (model(), function, p)).frames)
+                fixture::append (out, f);
+        return out;
+    }
+
+    std::vector<fixture::Bytes> numbered (int count, const std::function<fixture::Bytes (int)>& payload)
+    {
+        std::vector<fixture::Bytes> out;
+        for (int i = 0; i < count; ++i)
+            out.push_back (payload (i));
+        return out;
+    }
+
+    /** A preset as a restore leaves it on the device (the header's count 0) in the first
+        place the backups read, so they hold one of those besides blank presets. */
+    void storeRestoredPreset()
+    {
+        const auto data = sim::DeviceProfile::messagesPerPreset (model()) - 2;
+        setup->store().putPreset (0, 0, fixture::presetItem (model(), 0, data, fixture::presetWordsPer (model()), 0));
+    }
+
+    /** The program's own backups of every kind the family makes, from the device's answers. */
+    std::vector<std::pair<juce::String, fixture::Bytes>> backups()
+    {
+        const auto m = model();
+        const auto twoSeptets = [] (int n) { return fixture::Bytes { (uint8_t) (n & 0x7F), (uint8_t) (n >> 7) }; };
+        std::vector<std::pair<juce::String, fixture::Bytes>> out;
+        if (newer())
+        {
+            out.push_back ({ "bank A", answers (0x03, numbered (128, [] (int p) { return fixture::Bytes { 0, (uint8_t) p, 0 }; })) });
+            out.push_back ({ "a preset", answers (0x03, { { 0, 0, 1 } }) });
+            out.push_back ({ "the current preset", answers (0x03, { { 127, 0, 0 } }) });
+            out.push_back ({ "the system", answers (0x43, { {} }) });
+            out.push_back ({ "user cab bank 1", answers (0x19, numbered (1024, [&] (int i) { return twoSeptets (2048 + i); })) });
+            out.push_back ({ "a user cab", answers (0x19, { twoSeptets (2048) }) });
+            if (m == 0x10)
+            {
+                out.push_back ({ "the Plenar(tm) cab bank",
+                                 answers (0x1A, numbered (64, [&] (int i) { return fixture::cat ({ { 6 }, twoSeptets (i) }); })) });
+                out.push_back ({ "a Plenar(tm) user cab", answers (0x1A, { { 6, 0, 0 } }) });
+            }
+            return out;
+        }
+        out.push_back ({ "the current preset", answers (0x03, { { 127, 0 } }) });
+        out.push_back ({ "a preset", answers (0x03, { { 0, 0 } }) });
+        out.push_back ({ "a bank", answers (0x1C, { { 0 } }) });
+        if (m == 0x08 || m == 0x05 || m == 0x0A)
+            out.push_back ({ "all banks", answers (0x1C, { { 127 } }) });
+        if (m == 0x03)
+            out.push_back ({ "the system", answers (0x1C, { { 3 } }) });
+        else
+            out.push_back ({ "the system", answers (0x43, { {} }) });
+        if (m == 0x08 || m == 0x06 || m == 0x07)
+        {
+            out.push_back ({ "a cab bank", answers (0x44, { { 1 } }) });
+            out.push_back ({ "a user cab", answers (0x19, { { 0, 5 } }) });
+        }
+        if (m == 0x08)
+            out.push_back ({ "all cab banks", answers (0x44, { { 127 } }) });
+        if (m == 0x03)
+            out.push_back ({ "a user cab", answers (0x19, { { 5 } }) });
+        return out;
+    }
+
+    /** Files the families write or pad that are no backup of this device. */
+    std::vector<std::pair<juce::String, fixture::Bytes>> paddedFiles() const
+    {
+        std::vector<std::pair<juce::String, fixture::Bytes>> out;
+        const auto m = model();
+        if (m == 0x10)
+        {
+            const auto full = fixture::presetItem (m, 0, 15, 1024);
+            out.push_back ({ "a preset announcing 15 messages' worth with 16 data messages",
+                             fixture::cat ({ fixture::framesBetween (full, 0, 16), fixture::emptyPresetData (m, 1),
+                                    fixture::framesBetween (full, 16, 17) }) });
+        }
+        if (m == 0x05 || m == 0x0A)
+        {
+            const auto two = fixture::presetItem (0x05, 1, 2, 64, -1, 36);
+            fixture::Bytes bank;
+            for (int p = 0; p < 8; ++p)
+                fixture::append (bank, fixture::cat ({ fixture::framesBetween (two, 0, 3), fixture::emptyPresetData (0x05, 30),
+                                              fixture::framesBetween (two, 3, 4) }));
+            out.push_back ({ "a bank of PL6 presets padded to their 32 data messages", bank });
+        }
+        if (m == 0x06 || m == 0x07)
+            out.push_back ({ "a preset the translator wrote, its last message partly filled",
+                             fixture::presetItem (m, 3, 47, 64, -1, 9) });
+        return out;
+    }
+
+    struct Damaged
+    {
+        const char* what;
+        fixture::Bytes file;
+        juce::String says;
+    };
+
+    /** Damaged files of the family, each with a part of the text that says where and what. */
+    std::vector<Damaged> damagedFiles() const
+    {
+        const auto m = model();
+        const auto per = fixture::presetWordsPer (m);
+        const auto data = sim::DeviceProfile::messagesPerPreset (m) - 2;
+        fixture::Bytes bank;
+        for (int p = 0; p < 3; ++p)
+            fixture::append (bank, fixture::presetItem (m, p, data, per, newer() ? -1 : 0));
+        const auto frames = (int) fixture::framesIn (bank).size();
+        const auto firstEnd = data + 1; // the first preset's closing message
+        std::vector<Damaged> out {
+            { "a stray byte between two presets", fixture::withBytesAfterFrame (bank, firstEnd, { 0x12 }),
+              "1 byte between its messages " + juce::String (firstEnd + 1) + " and " + juce::String (firstEnd + 2)
+                  + " belongs to no message" },
+            { "an F8 between two presets", fixture::withBytesAfterFrame (bank, firstEnd, { 0xF8 }), "belongs to no message" },
+            { "a byte after the last F7", fixture::withBytesAfterFrame (bank, -1, { 0x00 }),
+              "1 byte after its last message belongs to no message" },
+            { "a doubled data message", fixture::withFrameDoubled (bank, 3),
+              "preset 1 has more data messages than a preset holds" },
+            { "a wrong closing check value", fixture::withCheckValueChanged (bank, firstEnd + data + 2),
+              "the check value that closes preset 2 (message " + juce::String (firstEnd + data + 3) + ") does not match its data" },
+        };
+        juce::ignoreUnused (frames);
+        if (m == 0x11)
+            out.push_back ({ "a status byte inside a message",
+                             fixture::Bytes { 0xF0, 0x00, 0x5E, 0x2A, 0x11, 0x77, 0xF2, 0xF7, 0xF0, 0x00, 0x5E, 0x2A, 0x11, 0x79, 0xF7 },
+                             "its message 1 holds the byte F2 before its end" });
+        if (m == 0x10)
+        {
+            out.push_back ({ "a header announcing more than 65,535 words",
+                             fixture::cat ({ fixture::presetHeader (m, 0, 0, 70000), fixture::framesBetween (fixture::presetItem (m, 0, 16, 1024), 1, 18) }),
+                             "the header of its preset (message 1) announces 70000 words, more than a preset holds (16384)" });
+            out.push_back ({ "a wrong check value closing a cab IR",
+                             fixture::withCheckValueChanged (fixture::cabItem (m, 2048, 2048, 256), 9),
+                             "the check value that closes its cab IR (message 10) does not match its data" });
+            out.push_back ({ "a wrong check value closing a Plenar(tm) IR",
+                             fixture::withCheckValueChanged (fixture::cabItem (m, 6144, 600, 256, true), 4),
+                             "the check value that closes its Plenar(tm) IR (message 5) does not match its data" });
+        }
+        if (! newer())
+            out.push_back ({ "a renumbered preset missing one data message", fixture::withoutFrame (bank, 5),
+                             "preset 1 lacks data: its closing message (message " + juce::String (firstEnd)
+                                 + ") comes after " + juce::String (data - 1) + " of the " + juce::String (data)
+                                 + " data messages it needs" });
+        if (m == 0x08)
+            out.push_back ({ "a wrong check value closing a cab IR",
+                             fixture::withCheckValueChanged (fixture::cabItem (m, 3, 2048, 32), 65),
+                             "the check value that closes its cab IR (message 66) does not match its data" });
+        if (m == 0x06 || m == 0x07)
+        {
+            const auto dump = fixture::systemDump (m, 640, 10);
+            out.push_back ({ "a system dump cut after 5 of its 10 data messages", fixture::framesBetween (dump, 0, 6),
+                             "ends inside its only system dump" });
+            out.push_back ({ "a system dump missing one data message, closed", fixture::withoutFrame (dump, 4),
+                             "its system dump lacks data: its closing message (message 11) comes after 9 of the 10" });
+        }
+        return out;
+    }
+
+    /** The boxes shown while the file loads on the send tab. */
+    std::vector<AlertBox> drop (const juce::File& file)
+    {
+        auto& d = dialog();
+        ModalDriver driver; // no step: every box is recorded and closed
+        d.filesDropped ({ file.getFullPathName() }, 5, 5);
+        pumpUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }, 3000);
+        return driver.getAlerts();
+    }
+};
+} // namespace
+
+TEST_P (OwnAndDamagedFiles, OwnFilesLoadAndDamagedOnesAreRefusedSayingWhereAndWhat)
+{
+    const auto& f = GetParam();
+    auto& d = connect();
+
+    storeRestoredPreset();
+    auto good = backups();
+    for (auto& p : paddedFiles())
+        good.push_back (p);
+    for (const auto& [what, bytes] : good)
+    {
+        SCOPED_TRACE ("good: " + what);
+        const auto boxes = drop (write ("good.syx", bytes));
+        EXPECT_TRUE (boxes.empty()) << (boxes.empty() ? juce::String() : boxes[0].text);
+        EXPECT_FALSE (d.getLoadedData().isEmpty());
+        EXPECT_TRUE (pumpUntil ([this] { return widget ("btnBegin")->isEnabled(); }, 3000));
+    }
+
+    const auto received = itemMessagesReceived();
+    for (const auto& r : damagedFiles())
+    {
+        SCOPED_TRACE (juce::String ("damaged: ") + r.what);
+        const auto boxes = drop (write ("damaged.syx", r.file));
+        EXPECT_EQ (boxes.size(), 1u) << "a box says why the file is refused";
+        if (boxes.size() != 1)
+            continue;
+        EXPECT_EQ (boxes[0].title, "Dexlin");
+        EXPECT_TRUE (boxes[0].text.contains (r.says)) << boxes[0].text;
+        EXPECT_TRUE (boxes[0].text.endsWith ("nothing will be sent to the " + juce::String (f.menuItem) + "."))
+            << boxes[0].text;
+        EXPECT_TRUE (d.getLoadedData().isEmpty());
+        EXPECT_TRUE (pumpUntil ([this] { return ! widget ("btnBegin")->isEnabled(); }, 3000));
+    }
+    EXPECT_EQ (itemMessagesReceived(), received) << "part of a damaged file reached the device";
+}
+
+INSTANTIATE_TEST_SUITE_P (Families, OwnAndDamagedFiles, ::testing::ValuesIn (everyFamily),
                           [] (const ::testing::TestParamInfo<Family>& info) { return std::string (info.param.family); });
 } // namespace dexlin::test

@@ -195,21 +195,16 @@ TEST_F (KT4Window, ACabThatCannotBeRebuiltOpensAndClosesTheModeAndSaysNothingWas
     ASSERT_NE (kt4, nullptr);
     auto& d = dialog();
 
-    // A cab IR whose footer does not match its words.
+    // A whole cab IR followed by a message that is no part of an IR: the file passes the
+    // whole-file check, but the IR reader takes no message it does not know.
     juce::MemoryBlock words, built;
     for (uint32_t i = 0; i < 64; ++i)
         words.append (&i, 4);
     FirmwareVersionReply target;
     target.modelId = 0x08;
     ASSERT_TRUE (buildCabMessages (words, 2, 0, target, nullptr, built));
-    auto bytes = fixture::bytesOf (built);
-    auto frames = fixture::framesIn (bytes);
-    auto& footer = frames.back();
-    footer[6] ^= 0x01;
-    footer[footer.size() - 2] = fixture::checksum (footer.data(), footer.size() - 2);
-    fixture::Bytes damaged;
-    for (auto& f : frames)
-        fixture::append (damaged, f);
+    auto damaged = fixture::bytesOf (built);
+    fixture::append (damaged, fixture::frame (0x08, 0x33, { 1 }));
 
     setup->core.clearReceived();
     drop (writeFile ("damaged-cab.syx", damaged));

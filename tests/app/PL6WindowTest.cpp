@@ -69,7 +69,7 @@ TEST_F (PL6Window, AnMkIIBankGoesIntoBankCAndASlowSystemRestoreCompletes)
 
     // The answers of a system restore come after 3.5 s each: past the usual 3 s.
     setup->pl6->setSystemReplyDelayMs (3500);
-    const auto system = fixture::cat ({ fixture::frame (0x0A, 0x61, { 2, 0, 0 }), fixture::frame (0x0A, 0x62, { 1, 2, 3 }),
+    const auto system = fixture::cat ({ fixture::frame (0x0A, 0x61, { 64, 0, 0 }), fixture::frame (0x0A, 0x62, { 1, 2, 3 }),
                                         fixture::frame (0x0A, 0x63, { 0, 0, 0 }) });
     setup->core.clearReceived();
     send ("mk2-system.syx", system, [] (juce::Component& modal) {

@@ -246,13 +246,13 @@ TEST_F (RVWindow, RV2PresetCutOffMidSendTimesOutOneTimeOutAfterTheDevicesLastAns
     ASSERT_TRUE (pumpUntil ([&] { return d.isConnected(); }, 15000));
     ASSERT_TRUE (pumpUntil ([this] { return connectionSettled(); }, 5000));
 
-    // Ten data messages of some 3 KB: about 32 s of line time. The device stops answering
-    // at the last one.
-    const auto preset = fixture::presetMessages (RV2, fixture::pattern (20480, 5), 1, 7, 1024);
+    // Eight data messages of some 3 KB (the most an RV2 preset takes): about 26 s of line
+    // time. The device stops answering at the last one.
+    const auto preset = fixture::presetMessages (RV2, fixture::pattern (16384, 5), 1, 7, 1024);
     std::atomic<int> dataHeard { 0 };
     setup->core.setRule ([&] (size_t, const sim::Frame& f) {
         sim::DeviceCore::Action a;
-        a.silent = f.size() > 5 && f[5] == 0x78 && ++dataHeard >= 10;
+        a.silent = f.size() > 5 && f[5] == 0x78 && ++dataHeard >= 8;
         return a;
     });
 
@@ -265,7 +265,7 @@ TEST_F (RVWindow, RV2PresetCutOffMidSendTimesOutOneTimeOutAfterTheDevicesLastAns
     EXPECT_TRUE (driver.runUntilDone (60000));
     const auto ended = juce::Time::getMillisecondCounter();
     EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
-    EXPECT_EQ (dataHeard.load(), 10);
+    EXPECT_EQ (dataHeard.load(), 8);
     // One time-out (3 s) after the device heard the message it left unanswered; generous
     // for a loaded machine, and far below the line time of what was sent.
     juce::uint32 lastHeard = 0;

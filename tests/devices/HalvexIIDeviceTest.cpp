@@ -1,6 +1,7 @@
 // The Halvex II family: models, file kinds by model and firmware, send plans with their
 // conversions between the compact and large preset formats, renumbering, cab banks, the
 // display offset and the backup steps, each as a table; joined to the shared suite.
+#include "support/ItemFixtures.h"
 #include "support/DeviceConformance.h"
 #include "support/FamilyChecks.h"
 #include "comm/protocol/FirmwareReplies.h"
@@ -149,7 +150,14 @@ struct Subject
     /** identify, then prepare; the plan's data as bytes (empty when refused). */
     Bytes send (const Bytes& file, TransmitPlan* planOut = nullptr, bool* accepted = nullptr)
     {
-        identify (file);
+        return sendJudgedAs (file, file, planOut, accepted);
+    }
+
+    /** Prepares `file` as identified from `judged`: a whole file of the same kind and
+        counts, for a damaged one that the file check would refuse at load. */
+    Bytes sendJudgedAs (const Bytes& judged, const Bytes& file, TransmitPlan* planOut = nullptr, bool* accepted = nullptr)
+    {
+        identify (judged);
         TransmitPlan plan;
         const bool ok = device.prepareTransmit ("file.syx", block (file), plan);
         if (accepted != nullptr)
@@ -248,8 +256,8 @@ TEST (HalvexIIDevice, FileKindsPerModelAndFirmware)
         { "129 IRs on the II", II, 31, 0, irs (129, II), FileKind::Unsupported,
           "The Halvex II Original/MK II does not support Cab bank files with more than 100 cabs." },
         { "an IR of another family", II, 31, 0, ir (0x10), FileKind::Cab, {} },
-        { "XL system on the XL+", XLP, 31, 0, cat ({ f (0x61, XL), f (0x63, XL) }), FileKind::SystemBackup, {} },
-        { "XL+ system on the XL", XL, 31, 0, f (0x61, XLP), FileKind::SystemBackup, {} },
+        { "XL system on the XL+", XLP, 31, 0, systemDump (XL, 0, 0), FileKind::SystemBackup, {} },
+        { "XL+ system on the XL", XL, 31, 0, systemDump (XLP, 640, 10), FileKind::SystemBackup, {} },
         { "XL system on the II", II, 31, 0, f (0x61, XL), FileKind::WrongModel, wrong (XL, II) },
         { "II bank 3 is a system", II, 31, 0, presets (2, II, 3), FileKind::SystemBackup, {} },
         { "II bank 3 on the XL", XL, 31, 0, presets (2, II, 3), FileKind::WrongModel, wrong (II, XL) },
@@ -283,7 +291,7 @@ TEST (HalvexIIDevice, SystemFirmwareAndFpgaPlans)
 
     // An XL system backup sent to an XL+: every message carries model 7, the default time-out is 9000 ms.
     s.connect (XLP, 31);
-    const auto xlSystem = cat ({ f (0x61, XL, 1), f (0x62, XL, 2), f (0x63, XL, 3) });
+    const auto xlSystem = cat ({ frame (XL, 0x61, { 64, 0, 0 }), f (0x62, XL, 2), f (0x63, XL, 3) });
     TransmitPlan plan;
     const auto sent = s.send (xlSystem, &plan);
     ASSERT_EQ (framesOf (sent).size(), 3u);
@@ -404,10 +412,13 @@ TEST (HalvexIIDevice, APresetThatFailsItsChecksStopsTheWholeSendAndIsNamed)
     Subject s (2);
     s.connect (XL, 31);
 
-    // One of two fails: nothing is sent (the other would have taken its place), and the
-    // box names the one that failed.
+    // The file check refuses such files at load. Should one reach the send, one of two
+    // failing stops it: nothing is sent (the other would have taken its place), and the box
+    // names the one that failed.
+    const auto whole = presetMessages (II, a.preset, 0, 0);
+    EXPECT_EQ (s.identify (cat ({ good, damaged })), (int) FileKind::Unsupported);
     bool accepted = true;
-    EXPECT_TRUE (s.send (cat ({ good, damaged }), nullptr, &accepted).empty());
+    EXPECT_TRUE (s.sendJudgedAs (cat ({ good, whole }), cat ({ good, damaged }), nullptr, &accepted).empty());
     EXPECT_FALSE (accepted);
     ASSERT_EQ (s.alerts.alerts.size(), 1u);
     EXPECT_EQ (s.alerts.alerts[0].message,
@@ -416,7 +427,7 @@ TEST (HalvexIIDevice, APresetThatFailsItsChecksStopsTheWholeSendAndIsNamed)
     s.alerts.alerts.clear();
 
     // Nothing left: nothing is sent, and the user learns why.
-    EXPECT_TRUE (s.send (damaged, nullptr, &accepted).empty());
+    EXPECT_TRUE (s.sendJudgedAs (whole, damaged, nullptr, &accepted).empty());
     EXPECT_FALSE (accepted);
     ASSERT_EQ (s.alerts.alerts.size(), 1u);
     EXPECT_EQ (s.alerts.alerts[0].message,
@@ -428,7 +439,9 @@ TEST (HalvexIIDevice, APresetThatFailsItsChecksStopsTheWholeSendAndIsNamed)
     const auto footerAt = badFooter.size() - 6;
     badFooter[footerAt] ^= 0x01;
     badFooter[badFooter.size() - 2] ^= 0x01; // re-sealed: only the footer's value is wrong
-    EXPECT_TRUE (s.send (cat ({ badFooter, damaged }), nullptr, &accepted).empty());
+    EXPECT_TRUE (s.sendJudgedAs (cat ({ presetMessages (II, b.preset, 0, 0), whole }), cat ({ badFooter, damaged }), nullptr,
+                                 &accepted)
+                     .empty());
     EXPECT_FALSE (accepted);
 }
 
@@ -506,7 +519,10 @@ TEST (HalvexIIDevice, CabsGoToTheChosenSlotOrBankAndBadIrsAreReported)
     auto broken = cabFile (9, XL);
     broken[20] ^= 0x01;
     s.alerts.alerts.clear();
-    const auto partly = s.send (cat ({ cabFile (1, XL), broken, cabFile (2, XL), broken }));
+    // (The file check refuses such a bank at load; the send still leaves the pieces out.)
+    EXPECT_EQ (s.identify (cat ({ cabFile (1, XL), broken, cabFile (2, XL), broken })), (int) FileKind::Unsupported);
+    const auto partly = s.sendJudgedAs (cat ({ cabFile (1, XL), cabFile (9, XL), cabFile (2, XL), cabFile (9, XL) }),
+                                        cat ({ cabFile (1, XL), broken, cabFile (2, XL), broken }));
     ASSERT_EQ (s.alerts.alerts.size(), 1u);
     EXPECT_EQ (s.alerts.alerts[0].message,
                "An error occurred while processing the cab bank.\n\nCab IRs 2 and 4 of the file could not be prepared for "
@@ -787,7 +803,7 @@ struct HalvexIIConformance : MakerFamilyTraits
             s.push_back ({ FileKind::SystemBackup, repeat ([] (int i) { return presetMessages (II, pattern (16, 1), 3, i); }, 2),
                            "system" });
         else
-            s.push_back ({ FileKind::SystemBackup, cat ({ f (0x61), f (0x62), f (0x63) }), "system" });
+            s.push_back ({ FileKind::SystemBackup, systemDump (model, 64, 1), "system" });
         return s;
     }
 };

@@ -1,6 +1,7 @@
 // The Halvex III family: file kinds by content and firmware, send plans, cab numbering,
 // the display offset and the backup steps, each as a table; joined to the shared suite.
 #include "support/DeviceConformance.h"
+#include "support/ItemFixtures.h"
 #include "support/ScriptedFamily.h"
 #include "support/NewerGeneration.h"
 #include "comm/protocol/FirmwareReplies.h"
@@ -140,7 +141,7 @@ TEST (HalvexIIIDevice, FileKindsByContentAndFirmware)
         { "Velmix of another model is refused for the firmware, not the model", 21, 512, f (0x5D, 3), FileKind::Unsupported,
           "The connected " + mk1 + " version does not support Velmix(tm) files. Please install firmware 22.00 or greater." },
         { "Velmix on 22.0", 22, 512, f (0x5D), FileKind::VelmixFile, {} },
-        { "system before firmware", 22, 512, cat ({ f (0x7D), f (0x51) }), FileKind::SystemBackup, {} },
+        { "system before firmware", 22, 512, cat ({ f (0x7D), systemDump (H3, 0, 0) }), FileKind::SystemBackup, {} },
         { "firmware", 16, 512, cat ({ f (0x7D), f (0x7E), f (0x7F) }), FileKind::Firmware, {} },
         { "auxiliary firmware", 16, 512, f (0x6D), FileKind::AuxFirmware, {} },
         { "foot controller", 16, 512, f (0x04), FileKind::FootControllerData, {} },
@@ -170,7 +171,7 @@ TEST (HalvexIIIDevice, PlansPerKindWithTheirTimeoutsAndFirstMessage)
         { cat ({ f (0x7D), f (0x7F) }), FileKind::Firmware, 0x7F, 60000, false },
         { cat ({ f (0x6D), f (0x6F) }), FileKind::AuxFirmware, 0x6F, 60000, false },
         { cat ({ f (0x5D), f (0x5F) }), FileKind::VelmixFile, 0x5F, 60000, false },
-        { cat ({ f (0x51), f (0x52) }), FileKind::SystemBackup, 0, 0, true },
+        { systemDump (H3, 1024, 1), FileKind::SystemBackup, 0, 0, true },
         { cat ({ f (0x04), f (0x05) }), FileKind::FootControllerData, 0, 0, false },
     };
     Subject s;
@@ -204,7 +205,10 @@ TEST (HalvexIIIDevice, APresetHeaderTooShortToRedirectSendsNothing)
     s.connect (22, 1024);
     const auto cut = cat ({ Bytes { 0xF0, 0x00, 0x5E, 0x2A, H3, 0x77, 0x01, 0x05, 0xF7 }, presetData (H3, { 1, 2, 3 }),
                             presetFooter (H3, 0) });
-    ASSERT_EQ (s.identify (cut), (int) FileKind::Preset);
+    // The file check refuses it at load.
+    juce::String error;
+    ASSERT_EQ (s.identify (cut, &error), (int) FileKind::Unsupported);
+    EXPECT_TRUE (error.startsWith ("The selected file is damaged: ")) << error;
     TransmitPlan plan;
     EXPECT_FALSE (s.device.prepareTransmit ("cut.syx", block (cut), plan));
 }
@@ -312,10 +316,14 @@ TEST (HalvexIIIDevice, CabBanksGoToTheChosenUserBankAndBadIrsAreNamedInOneBox)
 {
     Subject s (2); // "User Bank 2"
     s.connect (21, 1024);
-    auto bank = repeat ([] (int i) { return cabFile (false, (uint32_t) i); }, 3);
+    const auto whole = repeat ([] (int i) { return cabFile (false, (uint32_t) i); }, 3);
+    auto bank = whole;
     damageSecondIr (bank, framesIn (cabFile (false, 0)).size());
 
-    ASSERT_EQ (s.identify (bank), (int) FileKind::CabBank);
+    // The file check refuses the damaged bank at load; the send still reports an IR it
+    // cannot rebuild and leaves it out, should one reach it.
+    ASSERT_EQ (s.identify (bank), (int) FileKind::Unsupported);
+    ASSERT_EQ (s.identify (whole), (int) FileKind::CabBank);
     TransmitPlan plan;
     ASSERT_TRUE (s.device.prepareTransmit ("cb.syx", block (bank), plan));
     EXPECT_EQ (cabNumbersIn (plan.data), (std::vector<int> { 3072, 3074 }));
@@ -533,7 +541,7 @@ struct HalvexIIIConformance : MakerFamilyTraits
                  { FileKind::Cab, cabFile (false, 1), "one cab" },
                  { FileKind::Cab, cabFile (true, 1), "one Plenar cab" },
                  { FileKind::CabBank, repeat ([] (int i) { return cabFile (false, (uint32_t) i); }, 2), "two cabs" },
-                 { FileKind::SystemBackup, cat ({ f (0x51), f (0x52) }), "system" },
+                 { FileKind::SystemBackup, systemDump (model, 1024, 1), "system" },
                  { FileKind::Firmware, cat ({ f (0x7D), f (0x7F) }), "firmware" },
                  { FileKind::FootControllerData, f (0x04), "foot controller" },
                  { FileKind::VelmixFile, f (0x5D), "velmix" } };

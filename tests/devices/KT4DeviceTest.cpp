@@ -1,6 +1,7 @@
 // The KT4 family: file kinds, send plans with the transfer-mode message, cab numbering,
 // and the backup steps under a fixed clock, each as a table; joined to the shared suite.
 #include "support/DeviceConformance.h"
+#include "support/ItemFixtures.h"
 #include "support/FamilyChecks.h"
 #include "support/ScriptedFamily.h"
 
@@ -94,7 +95,7 @@ TEST (KT4Device, FileKindsByCountsWithTheModelCheck)
         { "129 cabs", cabHeaders (129), FileKind::AllCabBanks, {} },
         { "all cab banks of another model", cabHeaders (512, 0x06), FileKind::WrongModel,
           "The selected file is for the Halvex II XL and is not valid for the KT4." },
-        { "system", cat ({ f (0x61), f (0x62) }), FileKind::SystemBackup, {} },
+        { "system", systemDump (KT4, 64, 1), FileKind::SystemBackup, {} },
         { "system of a PL6", f (0x61, 0x05), FileKind::WrongModel, "The selected file is for the PL6 and is not valid for the KT4." },
         { "firmware", cat ({ f (0x7D), f (0x7E) }), FileKind::Firmware, {} },
         { "one preset", presets (1), FileKind::Preset, {} },
@@ -131,7 +132,7 @@ TEST (KT4Device, EveryPlanOpensTransferModeAndOnlyFirmwareHasAFirstMessage)
         bool unchanged;
     };
     const Row rows[] = {
-        { "system", cat ({ f (0x61), f (0x62) }), FileKind::SystemBackup, "System Dialog", true },
+        { "system", systemDump (KT4, 64, 1), FileKind::SystemBackup, "System Dialog", true },
         { "firmware", cat ({ f (0x7D), f (0x7E) }), FileKind::Firmware, nullptr, true },
         { "all banks", repeat ([] (int i) { return preset (KT4, i); }, 512), FileKind::AllPresetBanks, "Bank Dialog", true },
         { "factory banks", repeat ([] (int i) { return preset (KT4, i); }, 136), FileKind::FactoryPresetBanks, "Bank Dialog", true },
@@ -188,7 +189,7 @@ TEST (KT4Device, CancelledConfirmationsSendNothing)
     Subject s;
     s.cancel = true;
     const Bytes files[] = { repeat ([] (int i) { return preset (KT4, i); }, 8), cabFile (1),
-                            repeat ([] (int i) { return cabFile ((uint32_t) i); }, 2), frame (KT4, 0x61, { 1 }) };
+                            repeat ([] (int i) { return cabFile ((uint32_t) i); }, 2), systemDump (KT4, 64, 1) };
     for (const auto& file : files)
     {
         s.identify (file);
@@ -284,16 +285,20 @@ TEST (KT4Device, CabsThatCannotBeRebuiltLeaveThePlanEmptyOrShort)
     for (const auto& fr : frames)
         append (damaged, fr);
 
+    // The file check refuses such files at load; should one reach the send, the damaged IR
+    // is still left out.
     Subject s;
     s.device.setCabDestination ({ 0, 3, true });
-    ASSERT_EQ (s.identify (damaged), (int) FileKind::Cab);
+    ASSERT_EQ (s.identify (damaged), (int) FileKind::Unsupported);
+    ASSERT_EQ (s.identify (cabFile (2)), (int) FileKind::Cab);
     TransmitPlan plan;
     EXPECT_TRUE (s.device.prepareTransmit ("c.syx", block (damaged), plan));
     EXPECT_TRUE (plan.data.isEmpty());
     EXPECT_TRUE (isRealMessage (plan.preMessage));
 
     const auto bank = cat ({ cabFile (1), damaged, cabFile (3) });
-    ASSERT_EQ (s.identify (bank), (int) FileKind::CabBank);
+    ASSERT_EQ (s.identify (bank), (int) FileKind::Unsupported);
+    ASSERT_EQ (s.identify (cat ({ cabFile (1), cabFile (2), cabFile (3) })), (int) FileKind::CabBank);
     ASSERT_TRUE (s.device.prepareTransmit ("cb.syx", block (bank), plan));
     ASSERT_EQ (s.alerts.alerts.size(), 1u);
     EXPECT_EQ (s.alerts.alerts[0].message,
@@ -434,7 +439,7 @@ struct KT4Conformance : MakerFamilyTraits
                  { FileKind::PresetBank, repeat ([model] (int i) { return preset (model, i); }, 8), "eight presets" },
                  { FileKind::Cab, cabFile (1), "one cab" },
                  { FileKind::CabBank, repeat ([] (int i) { return cabFile ((uint32_t) i); }, 2), "two cabs" },
-                 { FileKind::SystemBackup, cat ({ f (0x61), f (0x62) }), "system" },
+                 { FileKind::SystemBackup, systemDump (model, 64, 1), "system" },
                  { FileKind::Firmware, cat ({ f (0x7D), f (0x7E) }), "firmware" } };
     }
 };

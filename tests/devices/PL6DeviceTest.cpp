@@ -1,6 +1,7 @@
 // The PL6 family (PL6 and PL6 MK II): file kinds with the model first, plans rewritten
 // for the connected model, and the backup steps under a fixed clock, each as a table;
 // joined to the shared suite.
+#include "support/ItemFixtures.h"
 #include "support/DeviceConformance.h"
 #include "support/FamilyChecks.h"
 #include "support/ScriptedFamily.h"
@@ -81,7 +82,7 @@ TEST (PL6Device, FileKindsModelFirst)
           "The selected file is not supported by Dexlin. Please use Halvex-Edit to transfer this file." },
         { "one cab", MK2, f (0x7A, MK2), FileKind::Unsupported,
           "The selected file contains one or more Cabinet IRs which are not supported by PL6 MK II." },
-        { "system", PL6, f (0x61, MK2), FileKind::SystemBackup, {} },
+        { "system", PL6, systemDump (MK2, 64, 1), FileKind::SystemBackup, {} },
         { "own firmware", PL6, f (0x7D, PL6), FileKind::Firmware, {} },
         { "PL6 firmware on a PL6 MK II", MK2, f (0x7D, PL6), FileKind::WrongModel,
           "The selected file is for a PL6 and is not valid for the PL6 MK II." },
@@ -148,11 +149,11 @@ TEST (PL6Device, PlansCarryTheConnectedModelInEveryMessage)
     // A PL6 system file on a PL6 MK II goes out as the MK II's, each message waiting up to 15 s.
     {
         Subject s (MK2);
-        const auto file = cat ({ frame (PL6, 0x61, { 1, 0, 0 }), frame (PL6, 0x62, { 5, 6 }), frame (PL6, 0x63, { 7 }) });
+        const auto file = cat ({ frame (PL6, 0x61, { 64, 0, 0 }), frame (PL6, 0x62, { 5, 6 }), frame (PL6, 0x63, { 7 }) });
         ASSERT_EQ (s.identify (file), (int) FileKind::SystemBackup);
         TransmitPlan plan;
         ASSERT_TRUE (s.device.prepareTransmit ("s.syx", block (file), plan));
-        EXPECT_EQ (bytesOf (plan.data), cat ({ frame (MK2, 0x61, { 1, 0, 0 }), frame (MK2, 0x62, { 5, 6 }), frame (MK2, 0x63, { 7 }) }));
+        EXPECT_EQ (bytesOf (plan.data), cat ({ frame (MK2, 0x61, { 64, 0, 0 }), frame (MK2, 0x62, { 5, 6 }), frame (MK2, 0x63, { 7 }) }));
         ASSERT_EQ (plan.replyTimeouts.size(), 1u);
         EXPECT_EQ (plan.replyTimeouts[0].functionId, 0);
         EXPECT_EQ (plan.replyTimeouts[0].timeoutMs, 15000);
@@ -251,7 +252,7 @@ struct PL6Conformance : MakerFamilyTraits
         return { { FileKind::Preset, preset (other, 0), "one preset of the other model" },
                  { FileKind::PresetBank, repeat ([model] (int i) { return preset (model, i); }, 8), "eight presets" },
                  { FileKind::AllPresetBanks, repeat ([model] (int i) { return preset (model, i); }, 16), "two banks" },
-                 { FileKind::SystemBackup, cat ({ frame (other, 0x61, { 1 }), frame (other, 0x62, { 2 }) }), "system" },
+                 { FileKind::SystemBackup, systemDump (other, 64, 1), "system" },
                  { FileKind::Firmware, cat ({ f (0x7D), f (0x7E) }), "firmware" } };
     }
 };

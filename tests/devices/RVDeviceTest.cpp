@@ -1,5 +1,6 @@
 // The RV2 and RV7 families: file kinds, send plans, cab numbering, the RV7's display
 // offset and the backup steps, each as a table; both joined to the shared suite.
+#include "support/ItemFixtures.h"
 #include "support/DeviceConformance.h"
 #include "support/ScriptedFamily.h"
 #include "support/NewerGeneration.h"
@@ -117,7 +118,7 @@ TEST (RVDevice, FileKindsAndTheirTexts)
         { "an RV7 cab", cabFile (1, RV7), FileKind::Cab, {} },
         { "1024 cabs", cabs (1024, RV2), FileKind::CabBank, {} },
         { "1025 cabs", cabs (1025, RV2), FileKind::Unsupported, "The RV2 does not support Cab bank files with more than 1024 cabs." },
-        { "system", cat ({ f (RV2, 0x51), f (RV2, 0x7D) }), FileKind::SystemBackup, {} },
+        { "system", cat ({ systemDump (RV2, 0, 0), f (RV2, 0x7D) }), FileKind::SystemBackup, {} },
         { "firmware", cat ({ f (RV2, 0x7D), f (RV2, 0x6D) }), FileKind::Firmware, {} },
         { "aux firmware", f (RV2, 0x6D), FileKind::AuxFirmware, {} },
         { "foot controller of another model", f (0x10, 0x04), FileKind::FootControllerData, {} },
@@ -144,7 +145,7 @@ TEST (RVDevice, PlansPerKindWithTheirTimeoutsAndFirstMessage)
     const PlanRow rows[] = {
         { cat ({ f (0x7D), f (0x7F) }), FileKind::Firmware, 0x7F, 120000, false },
         { cat ({ f (0x6D), f (0x6F) }), FileKind::AuxFirmware, 0x6F, 120000, false },
-        { cat ({ f (0x51), f (0x52) }), FileKind::SystemBackup, 0, 0, true },
+        { systemDump (RV7, 1024, 1), FileKind::SystemBackup, 0, 0, true },
     };
     Subject<RV7Device> s;
     for (const auto& r : rows)
@@ -220,9 +221,13 @@ TEST (RVDevice, CabNumbersOfUserSlotsAndBanks)
 
     // A bank of three with a damaged middle IR: 2048 and 2050, and one box.
     Subject<RV7Device> s;
-    auto bank = repeat ([] (int i) { return cabFile ((uint32_t) i, RV7); }, 3);
+    const auto whole = repeat ([] (int i) { return cabFile ((uint32_t) i, RV7); }, 3);
+    auto bank = whole;
     damageSecondIr (bank, framesIn (cabFile (0, RV7)).size());
-    ASSERT_EQ (s.identify (bank), (int) FileKind::CabBank);
+    // Refused at load by the file check; should such a bank reach the send, the damaged IR
+    // is still left out.
+    ASSERT_EQ (s.identify (bank), (int) FileKind::Unsupported);
+    ASSERT_EQ (s.identify (whole), (int) FileKind::CabBank);
     TransmitPlan plan;
     ASSERT_TRUE (s.device.prepareTransmit ("cb.syx", block (bank), plan));
     EXPECT_EQ (cabNumbersIn (plan.data), (std::vector<int> { 2048, 2050 }));
@@ -239,7 +244,9 @@ TEST (RVDevice, ACabThatCannotBeConvertedIsReportedAndNothingIsSent)
     s.cabCheckBox = "checkUser";
     auto file = cabFile (5, RV2);
     file[20] ^= 0x01; // a data message's checksum no longer holds
-    ASSERT_EQ (s.identify (file), (int) FileKind::Cab);
+    // Refused at load by the file check; should such a cab reach the send, it says so.
+    ASSERT_EQ (s.identify (file), (int) FileKind::Unsupported);
+    ASSERT_EQ (s.identify (cabFile (5, RV2)), (int) FileKind::Cab);
     TransmitPlan plan;
     EXPECT_FALSE (s.device.prepareTransmit ("bad.syx", block (file), plan));
     EXPECT_TRUE (plan.data.isEmpty());
@@ -393,7 +400,7 @@ struct RVConformance : MakerFamilyTraits
                  { FileKind::PresetBank, repeat ([model] (int i) { return preset (model, i); }, 3), "three presets" },
                  { FileKind::Cab, cabFile (1, model), "one cab" },
                  { FileKind::CabBank, repeat ([model] (int i) { return cabFile ((uint32_t) i, model); }, 2), "two cabs" },
-                 { FileKind::SystemBackup, cat ({ f (0x51), f (0x52) }), "system" },
+                 { FileKind::SystemBackup, systemDump (model, 1024, 1), "system" },
                  { FileKind::Firmware, cat ({ f (0x7D), f (0x7F) }), "firmware" },
                  { FileKind::FootControllerData, f (0x04), "foot controller" } };
     }

@@ -64,6 +64,15 @@ int SysExMessageList::countDelimiters()
 
 bool SysExMessageList::next (juce::MemoryBlock& out)
 {
+    std::size_t start = 0, length = 0;
+    if (! next (start, length))
+        return false;
+    out.replaceAll (bytes() + start, length);
+    return true;
+}
+
+bool SysExMessageList::next (std::size_t& messageStart, std::size_t& messageLength)
+{
     const auto size = data.getSize();
     if (size == 0 || position >= size)
         return false;
@@ -88,7 +97,8 @@ bool SysExMessageList::next (juce::MemoryBlock& out)
         }
     }
 
-    out.replaceAll (bytes() + start, end - start);
+    messageStart = start;
+    messageLength = end - start;
     position = (std::uint32_t) end;
     return true;
 }

@@ -7,6 +7,7 @@
 // reads these rules rather than keep its own copy.
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <cstddef>
 #include <cstdint>
 
 namespace dexlin
@@ -16,6 +17,16 @@ enum class ItemGenerations : uint8_t
     both,
     olderOnly, // models below 0x10
     newerOnly, // models from 0x10
+};
+
+/** How the words of an item's data messages travel, after a two-septet word count at
+    byte 6: 16-bit words in three bytes each, or 32-bit words in five septets each. The
+    closing message carries the XOR of all of them (three septets, or five). */
+enum class ItemWords : uint8_t
+{
+    notRead,     // the program does not read the data (system dumps, blocks)
+    sixteenBit,  // presets
+    thirtyTwoBit // cab IRs of both sets
 };
 
 struct ItemRule
@@ -38,6 +49,32 @@ struct ItemRule
         item of this kind, whatever the header says (-1 when unknown); null where the
         header's own count holds. */
     int (*olderAnswerData) (uint8_t model) = nullptr;
+
+    // What a file check reads beyond the answers' rules.
+
+    ItemWords words = ItemWords::notRead;
+    /** The words the header announces, the whole width of its field; -1 when it says nothing. */
+    int64_t (*announcedWords) (const uint8_t* header, size_t size) = nullptr;
+    /** The words one data message carries at most on `model`. */
+    int (*wordsPerData) (uint8_t model) = nullptr;
+    /** The most data messages one item takes on `model`, padding included: what the model
+        itself sends for one; -1 when no number is fixed. */
+    int (*mostData) (uint8_t model) = nullptr;
+    /** An older header announcing no words leaves the count to the model: the item then
+        takes exactly its model's data messages (presets, which a restore leaves so). */
+    bool zeroTakesModelCount = false;
+    /** The data carries exactly the words the header announces (cab IRs, which are read
+        back into their words before they are sent); otherwise at least those words. */
+    bool exactWords = false;
+    /** The header's data messages are all there are: the kind is never padded. */
+    bool exactData = false;
+    /** The payload bytes of a header on `model`: its fields. */
+    int (*headerPayload) (uint8_t model) = nullptr;
+    /** Headers of this kind are rewritten in place (renumbered, sent to the edit buffer)
+        as headers of exactly that size, so no other size may stand in a file. */
+    bool headerSizeFixed = false;
+    /** The payload bytes the closing message's check value takes (0: none is read). */
+    int closingPayload = 0;
 };
 
 /** The rule of the item a message of `function` on `model` belongs to (as its header,

@@ -39,6 +39,8 @@ public:
     bool next (juce::MemoryBlock& out);
     /** The same, as a message (out untouched when there is no further message). */
     bool next (juce::MidiMessage& out);
+    /** The same, as where the next message lies in the data, without copying it. */
+    bool next (std::size_t& start, std::size_t& length);
 
     /** Counts the delimiter occurrences in the data again (non-overlapping, each with at
         least one byte after it), stores and returns the count. */

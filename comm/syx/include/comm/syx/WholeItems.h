@@ -1,7 +1,13 @@
 #pragma once
-// Whether a .syx file holds only whole messages and whole items (presets, cab IRs), by
-// the items' own structure (comm/protocol/ItemStructure.h): a device takes every message
-// it is sent, so a file cut anywhere would leave part of a preset on it.
+// Whether a .syx file holds only whole, true messages and whole, true items (presets, cab
+// IRs, system dumps), by the items' own structure (comm/protocol/ItemStructure.h): a device
+// takes every message it is sent, so a file cut or changed anywhere would leave part of an
+// item, or an item that is not what was saved, on it.
+//
+// The file is read as the paced sender reads it: cut by SysExMessageList at the header of
+// the file's own model. Each message so cut must then be one frame (F0, bytes below 0x80,
+// the checksum, F7) and nothing else: a byte between two frames, or a frame of another
+// model, would travel inside the message before it.
 #include <comm/protocol/ItemStructure.h>
 
 #include <juce_core/juce_core.h>
@@ -13,10 +19,24 @@ struct WholeItemsCheck
     enum class Fault
     {
         none,
-        cutMessage,  // a message that does not end with F7 before the next message or the end
-        cutLastItem, // the file ends inside its last item: header, perhaps some data, no closing message
-        brokenItem,  // an item that another message interrupts before it is whole
-        strayPart,   // a data or closing message outside any item
+        // The messages.
+        cutMessage,   // a message that does not end with F7 before the next message or the end
+        strayBytes,   // bytes outside any message: before the first, between two, after the last
+        otherModel,   // a message for another model than the file's, which the sender would join to the one before
+        statusByte,   // a byte from 0x80 inside a message before its F7
+        shortMessage, // a message too short to hold a function, a checksum and its F7
+        badChecksum,  // a message whose checksum does not match its bytes
+        // The items.
+        cutLastItem,    // the file ends inside its last item: header, perhaps some data, no closing message
+        brokenItem,     // an item that a message of something else interrupts before it is whole
+        strayPart,      // a data or closing message outside any item
+        missingData,    // the closing message comes before all the data messages the item needs
+        extraData,      // more data messages than an item of its kind takes, padding included
+        shortPart,      // a header or closing message without the fields of its kind (or a preset header of another size)
+        oversized,      // a header announcing more words than an item of its kind holds
+        badDataMessage, // a data message that counts more words than it carries, or than one can
+        wrongWords,     // the data carry other words than the header announces
+        badCheckValue,  // the closing message's check value is not the XOR of the data words
     };
     Fault fault = Fault::none;
     /** The message the fault was found at, from 1 in file order, and the file's messages. */
@@ -28,14 +48,23 @@ struct WholeItemsCheck
         of that kind the file holds. */
     int itemNumber = 0;
     int itemsOfKind = 0;
+    /** What was found against what the item allows or needs: data messages (missingData,
+        extraData), words (oversized, wrongWords), bytes (strayBytes). */
+    int64_t found = 0;
+    int64_t expected = 0;
+    /** The byte inside a message (statusByte), or the other model's id (otherModel). */
+    uint8_t value = 0;
 
     bool isWhole() const noexcept { return fault == Fault::none; }
 };
 
-/** Walks the file's messages (each F0 starts one; bytes between a message's F7 and the
-    next F0 are passed over) and answers the first fault; a file of only whole messages
-    and whole items answers Fault::none. An item is whole when its header is followed by
-    at least the data messages it announces and then its closing message. */
+/** Reads the file's messages as the sender will (see above) and answers the first fault:
+    first of the messages, then of the items. A file of whole, true messages and items
+    answers Fault::none. An item is whole and true when its header is followed by the data
+    messages it needs (the header's words' worth; on an older model a preset header that
+    announces none takes its model's count), no more than its kind takes on the model
+    (the padding the devices send), data carrying the words announced, and its closing
+    message, whose check value is the XOR of the data words (presets and cab IRs). */
 WholeItemsCheck checkWholeItems (const juce::MemoryBlock& file);
 
 /** Why the file cannot be sent, for the box shown when it is refused; empty for a whole
