@@ -128,9 +128,11 @@ bool matchReply (SysExRequest* request, const juce::MidiMessage& m)
         {
             if (d == 0x03 && ! fits (request, m))
                 return false;
+            // The newer header's count is three septets wide and the device counts all 21
+            // bits: the preset record keeps only 16 of them.
             PresetHeader h;
             if (parsePresetHeader (m, h))
-                setExpected (request, headerAndData (h.wordCount, 1024));
+                setExpected (request, headerAndData (readSeptets (m, 8, 3), 1024));
             return d == 0x03;
         }
         case 0x78: case 0x79:

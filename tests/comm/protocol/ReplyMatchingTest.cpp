@@ -57,6 +57,7 @@ TEST (ReplyMatching, NewerGeneration)
 {
     run (matchReply, {
         { "preset header 2048 words", 0x03, frame (0x10, 0x77, "01 02 00 10 00"), true, 4 },
+        { "preset header 70000 words, all 21 bits counted", 0x03, frame (0x10, 0x77, "01 02 70 22 04"), true, 71 },
         { "preset data with no header before it", 0x03, frame (0x10, 0x78, "00"), false, 1 },
         { "preset header to a version query counts anyway", 0x08, frame (0x10, 0x77, "01 02 00 10 00"), false, 4 },
         { "preset header, nothing in flight", 0, frame (0x10, 0x77, "01 02 00 10 00"), false, 1 },
