@@ -42,16 +42,20 @@ inline const BackupStep& pl6BankC()
     return step;
 }
 
+/** Preset n (0-511, in banks of eight) of the simulated KT4, its data a pattern from `seed`. */
+inline void putKT4Preset (sim::SimulatedSetup& s, int n, uint32_t seed)
+{
+    const auto place = sim::KT4Profile::placeOf (n);
+    s.store().putPreset (place.first, place.second,
+                         joined (fixture::presetMessages (0x08, fixture::pattern (64 * 64 * 2, seed), n / 8, n % 8, 64)));
+}
+
 inline const BackupStep& kt4Bank3()
 {
     static const BackupStep step { "kt4", "KT4", sim::makeFrame (0x08, 0x1C, { 2 }), "KT4-*-preset-bank-3.syx",
         [] (sim::SimulatedSetup& s) {
             for (int n = 16; n < 24; ++n)
-            {
-                const auto place = sim::KT4Profile::placeOf (n);
-                s.store().putPreset (place.first, place.second,
-                                     joined (fixture::presetMessages (0x08, fixture::pattern (64 * 64 * 2, (uint32_t) n + 5), n / 8, n % 8, 64)));
-            }
+                putKT4Preset (s, n, (uint32_t) n + 5);
         },
         [] (dxBackupPanel& p) {
             auto& panel = dynamic_cast<KT4BackupDialog&> (p);

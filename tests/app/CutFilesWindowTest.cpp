@@ -89,6 +89,20 @@ protected:
         return file;
     }
 
+    /** One box, the program's own, says why the file is refused and that nothing goes to
+        the device; false when there is not exactly one. */
+    bool expectOneRefusal (const std::vector<AlertBox>& boxes, const juce::String& says)
+    {
+        EXPECT_EQ (boxes.size(), 1u) << "a box says why the file is refused";
+        if (boxes.size() != 1)
+            return false;
+        EXPECT_EQ (boxes[0].title, "Dexlin");
+        EXPECT_TRUE (boxes[0].text.contains (says)) << boxes[0].text;
+        EXPECT_TRUE (boxes[0].text.endsWith ("nothing will be sent to the " + juce::String (GetParam().menuItem) + "."))
+            << boxes[0].text;
+        return true;
+    }
+
     /** Drops the file on the send tab; the boxes shown while it loads. When it is loaded
         for sending, Begin goes on as a user would, sending to the first bank, until the
         send has ended. */
@@ -163,14 +177,7 @@ TEST_P (CutFiles, TheDeviceTakesInOnlyWholePresetsAndTheBoxSaysWhyAFileIsRefused
         SCOPED_TRACE (r.what);
         unit.resetPresetIntake();
         const auto boxes = dropAndSend (write (r.name, r.file));
-        EXPECT_EQ (boxes.size(), 1u) << "a box says why the file is refused";
-        if (! boxes.empty())
-        {
-            EXPECT_EQ (boxes[0].title, "Dexlin");
-            EXPECT_TRUE (boxes[0].text.contains (r.says)) << boxes[0].text;
-            EXPECT_TRUE (boxes[0].text.endsWith ("nothing will be sent to the " + juce::String (f.menuItem) + "."))
-                << boxes[0].text;
-        }
+        expectOneRefusal (boxes, r.says);
         EXPECT_TRUE (d.getLoadedData().isEmpty());
         // The button follows the loaded file on the dialog's next tick.
         EXPECT_TRUE (pumpUntil ([this] { return ! widget ("btnBegin")->isEnabled(); }, 3000));
@@ -393,7 +400,6 @@ protected:
 
 TEST_P (OwnAndDamagedFiles, OwnFilesLoadAndDamagedOnesAreRefusedSayingWhereAndWhat)
 {
-    const auto& f = GetParam();
     auto& d = connect();
 
     storeRestoredPreset();
@@ -414,13 +420,8 @@ TEST_P (OwnAndDamagedFiles, OwnFilesLoadAndDamagedOnesAreRefusedSayingWhereAndWh
     {
         SCOPED_TRACE (juce::String ("damaged: ") + r.what);
         const auto boxes = drop (write ("damaged.syx", r.file));
-        EXPECT_EQ (boxes.size(), 1u) << "a box says why the file is refused";
-        if (boxes.size() != 1)
+        if (! expectOneRefusal (boxes, r.says))
             continue;
-        EXPECT_EQ (boxes[0].title, "Dexlin");
-        EXPECT_TRUE (boxes[0].text.contains (r.says)) << boxes[0].text;
-        EXPECT_TRUE (boxes[0].text.endsWith ("nothing will be sent to the " + juce::String (f.menuItem) + "."))
-            << boxes[0].text;
         EXPECT_TRUE (d.getLoadedData().isEmpty());
         EXPECT_TRUE (pumpUntil ([this] { return ! widget ("btnBegin")->isEnabled(); }, 3000));
     }

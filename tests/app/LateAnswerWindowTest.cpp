@@ -197,11 +197,7 @@ const auto chooseHalvex3BankB = [] (dxBackupPanel& p) {
 const Step kt4FirstSet { "kt4", "KT4", sim::makeFrame (0x08, 0x1C, { 0 }), "KT4-*-preset-bank-16.syx",
     [] (sim::SimulatedSetup& s) {
         for (int n = 0; n < 16 * 8; ++n)
-        {
-            const auto place = sim::KT4Profile::placeOf (n);
-            s.store().putPreset (place.first, place.second,
-                                 joined (fixture::presetMessages (0x08, fixture::pattern (64 * 64 * 2, (uint32_t) n + 11), n / 8, n % 8, 64)));
-        }
+            putKT4Preset (s, n, (uint32_t) n + 11);
     },
     [] (dxBackupPanel& p) {
         auto& panel = dynamic_cast<KT4BackupDialog&> (p);
@@ -350,8 +346,12 @@ TEST_P (LateFirstAnswerOfAStep, EveryFileIsTheCleanOneOrTheBackupIsNotCalledComp
     {
         EXPECT_FALSE (ended.contains ("complete")) << ended;
         for (const auto& [name, bytes] : got)
+        {
             if (! name.contains ("-partial"))
+            {
                 EXPECT_TRUE (clean.count (name) != 0 && clean.at (name) == bytes) << name << " is not the clean file";
+            }
+        }
     }
 }
 
@@ -398,11 +398,7 @@ TEST_F (LateAnswer, AKT4SetOfBanksWhoseFirstBankAnswersLateHoldsEveryBankInItsPl
 {
     connect (kt4Bank3());
     for (int n = 0; n < 16 * 8; ++n)
-    {
-        const auto place = sim::KT4Profile::placeOf (n);
-        setup->store().putPreset (place.first, place.second,
-                                  joined (fixture::presetMessages (0x08, fixture::pattern (64 * 64 * 2, (uint32_t) n + 11), n / 8, n % 8, 64)));
-    }
+        putKT4Preset (*setup, n, (uint32_t) n + 11);
     fixture::Bytes set;
     for (std::uint8_t b = 0; b < 16; ++b)
     {

@@ -27,6 +27,17 @@ std::string nameOf (const ::testing::TestParamInfo<Transport>& info)
 {
     return transportName (info.param);
 }
+
+/** The device answers a preset request with a preset of two data messages, named for the
+    preset asked for and tagged with it. */
+void answerPresetsTagged (CommRig& rig)
+{
+    rig.core.setResponder (0x03, [] (sim::DeviceCore&, const sim::Frame& request) {
+        const std::uint8_t tag = request[7];
+        return std::vector<sim::Frame> { sim::makeFrame (0x10, 0x77, { 0, tag, 0, 0x10, 0 }), sim::makeFrame (0x10, 0x78, { tag }),
+                                         sim::makeFrame (0x10, 0x78, { tag }), sim::makeFrame (0x10, 0x79, { 0, 0, 0 }) };
+    });
+}
 } // namespace
 
 TEST_P (Communication, WritesOneRequestAtATimeInQueueOrder)
@@ -331,12 +342,7 @@ TEST (CommunicationTimeOut, ALateAnswerOfATimedOutRequestReachesNoLaterRequest)
 {
     CommRig rig (Transport::midi, 0x10);
     ASSERT_TRUE (rig.connect());
-    // A preset of two data messages, tagged with the preset asked for.
-    rig.core.setResponder (0x03, [] (sim::DeviceCore&, const sim::Frame& request) {
-        const std::uint8_t tag = request[7];
-        return std::vector<sim::Frame> { sim::makeFrame (0x10, 0x77, { 0, tag, 0, 0x10, 0 }), sim::makeFrame (0x10, 0x78, { tag }),
-                                         sim::makeFrame (0x10, 0x78, { tag }), sim::makeFrame (0x10, 0x79, { 0, 0, 0 }) };
-    });
+    answerPresetsTagged (rig);
     // The first is answered 1.3 s late, past its 1 s time-out, and its answer lasts 0.6 s.
     rig.core.setRule ([] (size_t index, const sim::Frame&) {
         sim::DeviceCore::Action a;
@@ -699,11 +705,7 @@ TEST (CommunicationTimeOut, ALateAnswerIsKeptForTheRequestItAnswers)
 {
     CommRig rig (Transport::midi, 0x10);
     ASSERT_TRUE (rig.connect());
-    rig.core.setResponder (0x03, [] (sim::DeviceCore&, const sim::Frame& request) {
-        const std::uint8_t tag = request[7];
-        return std::vector<sim::Frame> { sim::makeFrame (0x10, 0x77, { 0, tag, 0, 0x10, 0 }), sim::makeFrame (0x10, 0x78, { tag }),
-                                         sim::makeFrame (0x10, 0x78, { tag }), sim::makeFrame (0x10, 0x79, { 0, 0, 0 }) };
-    });
+    answerPresetsTagged (rig);
 
     for (const bool cutOff : { false, true })
     {
