@@ -94,6 +94,7 @@ struct Window : juce::Component
     void click (juce::Component& target, juce::Point<int> local, juce::ModifierKeys::Flags button)
     {
         const auto p = getLocalPoint (&target, local);
+        juce::Component::SafePointer<juce::Button> asButton (dynamic_cast<juce::Button*> (&target));
         mouse (p, {});
         mouse (p, juce::ModifierKeys (button));
         EXPECT_TRUE (flushMessages());
@@ -101,6 +102,12 @@ struct Window : juce::Component
             peer->performAnyPendingRepaintsNow();
         mouse (p, {});
         EXPECT_TRUE (flushMessages());
+        // On a loaded machine the pressed state can still miss its paint; the button then
+        // flashes itself down for a moment, and a press during that moment is lost. The
+        // next click waits for the flash to end, as a user's would.
+        EXPECT_TRUE (waitFor ("the button to come back up", [&] {
+            return asButton == nullptr || asButton->getState() != juce::Button::buttonDown;
+        }));
     }
 };
 
