@@ -341,8 +341,18 @@ bool keepAttempt (SysExRequest& request, const std::vector<juce::MidiMessage>& l
     auto kept = wholeItemsOnly ? ownWhole : own;
     if (lateKept.size() > ownWhole.size())
         kept = std::move (lateKept);
+    // Grown once: appended message by message, the buffer would be copied whole for each of
+    // thousands of messages, and the cancel waits for it.
+    size_t total = 0;
     for (auto& k : kept)
-        into.append (k.getRawData(), (size_t) k.getRawDataSize());
+        total += (size_t) k.getRawDataSize();
+    auto at = into.getSize();
+    into.setSize (at + total);
+    for (auto& k : kept)
+    {
+        into.copyFrom (k.getRawData(), (int) at, (size_t) k.getRawDataSize());
+        at += (size_t) k.getRawDataSize();
+    }
     // Kept once: a cancel that ends the backup after this must not add them again.
     request.clearReplies();
     return ! kept.empty();

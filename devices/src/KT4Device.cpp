@@ -160,7 +160,10 @@ bool KT4Device::prepareTransmit (const juce::String& fileName, const juce::Memor
             if (isEmptyCabIr (data))
             {
                 // Nothing to send: the device is not switched into its transfer mode for it.
-                plan.preMessage = noMessage();
+                // Copied, not moved, over the switch: the framework's message leaks the data
+                // it holds when another is moved over it.
+                const auto none = noMessage();
+                plan.preMessage = none;
                 sendNote = familyfiles::emptyCabNote();
                 return true;
             }

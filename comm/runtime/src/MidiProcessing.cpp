@@ -32,10 +32,10 @@ bool isMakersSysEx (const juce::MidiMessage& m)
     return m.getRawDataSize() >= 4 && d[0] == 0xf0 && d[1] == 0x00 && d[2] == 0x5e && d[3] == 0x2a;
 }
 
-bool sameBytes (const juce::MidiMessage& a, const juce::MidiMessage& b)
+bool sameBytes (const juce::MemoryBlock& a, const juce::MidiMessage& b)
 {
-    return a.getRawDataSize() == b.getRawDataSize()
-           && std::equal (a.getRawData(), a.getRawData() + a.getRawDataSize(), b.getRawData());
+    return a.getSize() == (size_t) b.getRawDataSize()
+           && std::equal (b.getRawData(), b.getRawData() + b.getRawDataSize(), static_cast<const juce::uint8*> (a.getData()));
 }
 
 // Of two attempts at one answer, whether `a` brought more than `b`: more whole items, or
@@ -377,7 +377,8 @@ void MidiProcessing::endStandIn()
             }
             // Otherwise it is kept for the request, unless an earlier attempt brought more.
             else if (whole || held.request != standInFor || ! bringsMore (held.replies, answer))
-                held = { standInFor, standIn->message, std::move (answer), whole };
+                held = { standInFor, juce::MemoryBlock (standIn->message.getRawData(), (size_t) standIn->message.getRawDataSize()),
+                         std::move (answer), whole };
         }
         standIn.reset();
         standInFor = nullptr;

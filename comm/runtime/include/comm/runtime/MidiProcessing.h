@@ -217,7 +217,9 @@ private:
     struct HeldAnswer
     {
         const SysExRequest* request = nullptr;  // only compared
-        juce::MidiMessage message;              // what that request asked
+        // What that request asked, as bytes: the framework's message leaks the data it holds
+        // when another is moved over it, as this record's resets do.
+        juce::MemoryBlock message;
         std::vector<juce::MidiMessage> replies;
         bool whole = false;                     // the whole answer: it completes the request
     } held;
