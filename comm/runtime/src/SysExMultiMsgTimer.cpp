@@ -129,6 +129,8 @@ bool SysExMultiMsgTimer::start (int newIntervalMs)
     firstMessagePending = false;
     firstMessageWritten = false;
     anyWritten = false;
+    lastMessageWritten = false;
+    restoreInterval = false;
 
     if (owner != nullptr && firstMessage != nullptr)
     {
@@ -320,7 +322,14 @@ void SysExMultiMsgTimer::timerCallback()
             }
             errorCode = findFailingResult (*currentRequest, functionId);
             if (errorCode == 0)
+            {
+                if (! firstMessagePending && currentRequest->wasWritten())
+                {
+                    lastMessageWritten = true;
+                    lastMessageSentAt = currentRequest->getSentAt();
+                }
                 currentRequest.reset();
+            }
         }
     }
 
@@ -345,6 +354,27 @@ void SysExMultiMsgTimer::timerCallback()
             firstMessagePending = false;
             if (firstMessageDelayMs != 0)
                 startTimer (getInterval());
+        }
+
+        // Unanswered, the messages are paced for the device alone: the interval is counted
+        // from the writing of the message before, so that one written late (the
+        // communication thread busy, a loaded machine) is not followed by the next sooner
+        // than the device can take it. An answered message paces itself by its answer.
+        if (lastMessageWritten && getNoReplyMode())
+        {
+            const auto interval = (uint32_t) getInterval();
+            const auto since = nowMs() - lastMessageSentAt;
+            if (since < interval)
+            {
+                restoreInterval = true;
+                startTimer (juce::jmax (1, (int) (interval - since)));
+                return;
+            }
+        }
+        if (restoreInterval)
+        {
+            restoreInterval = false;
+            startTimer (getInterval());
         }
 
         if (! owner->isOutputPresent())

@@ -274,6 +274,25 @@ TEST_F (SenderTest, NoReplyModeAdvancesOneMessagePerTick)
     EXPECT_EQ (sender.getState(), MultiMsgState::finished);
 }
 
+// Unanswered messages are paced for the device alone: one written late (a busy line) is
+// followed by the next a whole interval after its writing, never at the next tick.
+TEST_F (SenderTest, NoReplyModeCountsTheIntervalFromTheWritingOfTheMessageBefore)
+{
+    sender.setNoReplyMode (true);
+    load (makeBlob (model, 3, 2));
+    ASSERT_TRUE (start (1000));
+    sender.timerCallback();
+    ASSERT_EQ (sink.queued.size(), 1u);
+    sink.last()->markSent(); // written only now, late
+    answer (*sink.last(), {});
+    sender.timerCallback(); // the tick is on time, but the message before has just left
+    EXPECT_EQ (sink.queued.size(), 1u) << "the next went out less than an interval after it";
+    EXPECT_EQ (sender.getState(), MultiMsgState::running);
+    juce::Thread::sleep (1010);
+    sender.timerCallback();
+    EXPECT_EQ (sink.queued.size(), 2u);
+}
+
 TEST_F (SenderTest, FirstMessageDelayIsThePeriodUntilItsAnswer)
 {
     const auto first = frameOf (model, 0x3E, { 1 });

@@ -168,6 +168,11 @@ private:
     bool firstMessageWritten = false;  // and when, once its request has completed
     bool anyWritten = false;           // a request of this transfer that has ended was written
     uint32_t firstMessageSentAt = 0;
+    // When the last message of the list that has ended was written: the next goes out no
+    // sooner than one interval after it, however late that one was written.
+    bool lastMessageWritten = false;
+    uint32_t lastMessageSentAt = 0;
+    bool restoreInterval = false;      // a shortened wait for that is running in place of the period
 
     mutable juce::CriticalSection sentCountLock;
     int sentCount = 0;
