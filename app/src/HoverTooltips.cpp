@@ -59,13 +59,17 @@ void HoverTooltips::handleAsyncUpdate()
     window.reset();
 }
 
-// The pointer has rested: with no tip showing, none will come until it moves again (or
+// The pointer has rested: where no tip is, none will come until it moves again (or
 // something under it changes, which the framework tells as a move), so the window's looks
-// are needless until then. A tip that shows stays, and so does the window that hides it.
+// are needless until then. A tip that shows stays, and so does the window that hides it;
+// so does one for a tip still to come (on a busy machine the window may show it late).
 void HoverTooltips::timerCallback()
 {
     stopTimer();
-    if (window != nullptr && ! window->isVisible())
+    if (window == nullptr || window->isVisible())
+        return;
+    auto* under = juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse();
+    if (under == nullptr || window->getTipFor (*under).isEmpty())
         window.reset();
 }
 } // namespace dexlin
