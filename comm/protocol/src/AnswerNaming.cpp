@@ -137,6 +137,18 @@ namespace answer_naming
     }
 
     /** The place of a request for one item. */
+    // A high-resolution IR's request and its header name the place alike: a bank, then a
+    // slot of two septets.
+    bool hiResPlaceOf (const juce::MidiMessage& m, Place& out)
+    {
+        if (! holdsPayload (m, 3))
+            return false;
+        out.kind = Kind::hiResCab;
+        out.bank = payloadByte (m, 0);
+        out.number = payloadByte (m, 1) | (payloadByte (m, 2) << 7);
+        return true;
+    }
+
     Asked singleAsked (const juce::MidiMessage& request, Place& out)
     {
         const auto model = request.getRawData()[4];
@@ -156,12 +168,7 @@ namespace answer_naming
                 return Asked::place;
             }
             case 0x1A:
-                if (! holdsPayload (request, 3))
-                    return Asked::nothing;
-                out.kind = Kind::hiResCab;
-                out.bank = payloadByte (request, 0);
-                out.number = payloadByte (request, 1) | (payloadByte (request, 2) << 7);
-                return Asked::place;
+                return hiResPlaceOf (request, out) ? Asked::place : Asked::nothing;
             default:
                 return Asked::nothing;
         }
@@ -209,12 +216,7 @@ namespace answer_naming
                 out.number = cabNumberOf (header);
                 return out.number < 0 ? Named::unread : Named::place;
             case 0x5A:
-                if (! holdsPayload (header, 3))
-                    return Named::unread;
-                out.kind = Kind::hiResCab;
-                out.bank = payloadByte (header, 0);
-                out.number = payloadByte (header, 1) | (payloadByte (header, 2) << 7);
-                return Named::place;
+                return hiResPlaceOf (header, out) ? Named::place : Named::unread;
             default:
                 return Named::nothing;
         }
