@@ -266,14 +266,23 @@ TEST_F (RVWindow, RV2PresetCutOffMidSendTimesOutOneTimeOutAfterTheDevicesLastAns
     const auto ended = juce::Time::getMillisecondCounter();
     EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
     EXPECT_EQ (dataHeard.load(), 8);
-    // One time-out (3 s) after the device heard the message it left unanswered; generous
-    // for a loaded machine, and far below the line time of what was sent.
+    // The send ends one time-out (3 s) after the line has carried the message the device
+    // left unanswered: that message's own line time still counts, the line time of the
+    // messages already answered does not (counted, it would hold the end for some 20 s more).
+    // The margin is for a loaded machine under a sanitizer, and stays far below that.
     juce::uint32 lastHeard = 0;
+    size_t lastSize = 0, allSizes = 0;
     for (auto& r : setup->core.getReceived())
         if (r.bytes.size() > 5 && r.bytes[5] == 0x78)
+        {
             lastHeard = r.atMs;
+            lastSize = r.bytes.size();
+            allSizes += r.bytes.size();
+        }
     ASSERT_GT (lastHeard, 0u);
-    EXPECT_LT (ended - lastHeard, 3000u + 4000u);
+    const auto lineMs = [] (size_t bytes) { return (juce::uint32) (bytes * 10000 / 9600); };
+    ASSERT_GT (lineMs (allSizes - lastSize), 18000u); // what the fault would add
+    EXPECT_LT (ended - lastHeard, 3000u + lineMs (lastSize) + 8000u);
     setup->core.setRule ({});
 }
 
