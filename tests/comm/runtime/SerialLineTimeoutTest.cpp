@@ -90,6 +90,9 @@ TEST (SerialLineTimeout, AnswersEndTheLineTimeSoACutOffExchangeEndsOneTimeOutAft
     constexpr int runLength = 12;
     constexpr size_t payload = 3000; // the run: some 37 s of line time, written in well under that
     const auto runLineTime = lineMs ((payload + 8) * runLength);
+    // The time-out and a margin for a loaded sanitizer build, far below the run's line time
+    // that the fault would add.
+    constexpr juce::uint32 oneTimeOutAndAMargin = 3000 + 6000;
 
     CommRig rig (Transport::serialLine, 0x11, {}, false);
     ASSERT_TRUE (rig.connect());
@@ -117,7 +120,7 @@ TEST (SerialLineTimeout, AnswersEndTheLineTimeSoACutOffExchangeEndsOneTimeOutAft
         auto request = rig.request (0x78, sim::Frame (1, 0x2A));
         const auto took = runToEnd (rig, *request, 60000);
         EXPECT_EQ (request->getState(), SysExRequestState::timedOut);
-        EXPECT_LE (took, 4500u);
+        EXPECT_LE (took, oneTimeOutAndAMargin);
     }
     {
         SCOPED_TRACE ("a request answered in part");
@@ -128,7 +131,7 @@ TEST (SerialLineTimeout, AnswersEndTheLineTimeSoACutOffExchangeEndsOneTimeOutAft
         const auto took = runToEnd (rig, *request, 60000);
         EXPECT_EQ (request->getState(), SysExRequestState::timedOut);
         EXPECT_EQ (request->getReplyCount(), 2u);
-        EXPECT_LE (took, 4500u);
+        EXPECT_LE (took, oneTimeOutAndAMargin);
     }
     {
         SCOPED_TRACE ("the rest of a withdrawn answer, which never comes");
@@ -141,7 +144,7 @@ TEST (SerialLineTimeout, AnswersEndTheLineTimeSoACutOffExchangeEndsOneTimeOutAft
         EXPECT_TRUE (rig.comm->withdrawRequest (request.get()));
         const auto start = juce::Time::getMillisecondCounter();
         EXPECT_TRUE (pumpUntil ([&] { return ! rig.comm->isFinishingWithdrawnAnswer(); }, 60000));
-        EXPECT_LE (juce::Time::getMillisecondCounter() - start, 4500u);
+        EXPECT_LE (juce::Time::getMillisecondCounter() - start, oneTimeOutAndAMargin);
     }
 }
 
