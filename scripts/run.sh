@@ -23,6 +23,9 @@ bash scripts/deps.sh
 # to the clone, so two clones of the project share hits.
 export CCACHE_DIR="${CCACHE_DIR:-$root/.cache/ccache}"
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=true
+# The framework's core reads the build time (__TIME__) for a date nothing of ours asks for;
+# without this, that one large object would be compiled afresh on every run.
+export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:+$CCACHE_SLOPPINESS,}time_macros"
 cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DDEXLIN_BUILD_TESTS=OFF -DDEXLIN_BUILD_BENCH=OFF >/dev/null
 cmake --build build-release --target "$target" -j "$(nproc)"
 

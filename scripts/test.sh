@@ -22,6 +22,9 @@ jobs="${DEXLIN_JOBS:-$(nproc)}"
 # every run on this machine shares it; paths are hashed relative to the clone.
 export CCACHE_DIR="${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/dexlin/ccache}"
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=true
+# The framework's core reads the build time (__TIME__) for a date nothing of ours asks for;
+# without this, that one large object would be compiled afresh on every run.
+export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:+$CCACHE_SLOPPINESS,}time_macros"
 export CTEST_OUTPUT_ON_FAILURE=1
 
 # Displays of our own for the window tests, gone when this script ends: one per job, each
