@@ -10,7 +10,8 @@
 # A test that fails fails its stage, also when it passes on the second run that follows
 # for the report. A failed stage fails the script (after the later stages have run).
 #
-# DEXLIN_JOBS sets the build and test jobs (default: the cores this process may use).
+# DEXLIN_JOBS sets the build jobs (default: the cores this process may use), and
+# DEXLIN_TEST_JOBS the test jobs (default: two a core).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -18,6 +19,9 @@ cd "$root"
 bash scripts/deps.sh
 
 jobs="${DEXLIN_JOBS:-$(nproc)}"
+# Most tests spend their time waiting (on a device's time-out, a late answer, a window,
+# another process): one a core left the cores two-thirds idle, so two run on each.
+test_jobs="${DEXLIN_TEST_JOBS:-$((2 * jobs))}"
 # The compiler cache lives outside the clone unless one is given, so that every clone and
 # every run on this machine shares it; paths are hashed relative to the clone.
 export CCACHE_DIR="${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/dexlin/ccache}"
@@ -67,7 +71,7 @@ start_display() {
   x_pids+=($!)
   display_ids+=("$n")
 }
-for _ in $(seq "$jobs"); do start_display; done
+for _ in $(seq "$test_jobs"); do start_display; done
 export DISPLAY=":${display_ids[0]}"
 displays_file="$(mktemp)"
 {
@@ -97,7 +101,7 @@ runtests() { # stage name, build dir, ctest args...
   local out; out="$(mktemp)"
   local status failed total
   set +e
-  (cd "$dir" && ctest -j "$jobs" --resource-spec-file "$displays_file" "$@") 2>&1 | tee "$out"
+  (cd "$dir" && ctest -j "$test_jobs" --resource-spec-file "$displays_file" "$@") 2>&1 | tee "$out"
   status="${PIPESTATUS[0]}"
   set -e
   read -r failed total < <(counts "$out") || true
