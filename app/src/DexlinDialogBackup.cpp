@@ -97,6 +97,7 @@ void DexlinDialog::pollBackup()
         if ((state == SysExRequestState::complete || (unsent && state == SysExRequestState::pending)) && allReplies)
         {
             keepBackupReplies();
+            const bool stepWritten = stepDone;
             if (stepDone)
             {
                 stepDone = false;
@@ -116,7 +117,15 @@ void DexlinDialog::pollBackup()
                 }
             }
             if (backupCancel)
-                endCancelledBackup();
+            {
+                // The request in flight finished within the cancel's grace. Had it been the
+                // backup's last, nothing was cut short: every file is whole, and a backup
+                // called cancelled would send the user to make it again for nothing.
+                if (stepWritten && takeUnaskedBackupSteps (false).isEmpty())
+                    endBackup ("Backup complete.", false);
+                else
+                    endCancelledBackup();
+            }
             else
             {
                 requestNextBackupStep();

@@ -11,7 +11,10 @@
 #include <simulator/KT4Profile.h>
 #include <widgets/TVXProgressBar.h>
 
+#include <condition_variable>
 #include <csignal>
+#include <mutex>
+#include <thread>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -172,9 +175,45 @@ TEST_F (BackupSafety, AQuitGivesTheRequestInFlightTheGraceOfCancelAndSaysHowItEn
 {
     ASSERT_NO_FATAL_FAILURE (connectKT4());
     const auto system = answerTo (systemRequest);
-    // The device answers 600 ms after the request: after the close is asked on any but a
-    // very loaded machine, and within the cancel's grace of 800 ms from then.
-    setup->core.setReplyDelayMs (600);
+    // The device keeps its answer until the close has been asked and its ending is under
+    // way, and then sends it at once: within the grace the cancel gives the request in
+    // flight however loaded the machine, and never before the close.
+    ASSERT_NE (setup->midiDevice, nullptr);
+    setup->core.setRule ([] (size_t, const Frame& f) {
+        sim::DeviceCore::Action a;
+        a.silent = f.size() > 5 && f[5] == 0x43;
+        return a;
+    });
+    struct HeldAnswer
+    {
+        std::mutex lock;
+        std::condition_variable changed;
+        bool released = false, ended = false;
+        std::thread sender;
+        void set (bool& flag)
+        {
+            {
+                std::lock_guard<std::mutex> g (lock);
+                flag = true;
+            }
+            changed.notify_all();
+        }
+        ~HeldAnswer()
+        {
+            set (ended);
+            if (sender.joinable())
+                sender.join();
+        }
+    } held;
+    held.sender = std::thread ([&held, this, frames = fixture::framesIn (system)] {
+        std::unique_lock<std::mutex> g (held.lock);
+        held.changed.wait (g, [&] { return held.released || held.ended; });
+        if (held.ended)
+            return;
+        g.unlock();
+        for (auto& f : frames)
+            setup->backend->deliver (setup->midiDevice->getInputPortName(), juce::MidiMessage (f.data(), (int) f.size()));
+    });
 
     // The question is the one box: the user has chosen to close, and the ending is said on
     // the closing window, which goes by itself.
@@ -182,23 +221,20 @@ TEST_F (BackupSafety, AQuitGivesTheRequestInFlightTheGraceOfCancelAndSaysHowItEn
     driver.alert ("Dexlin", "Closing the application will cancel the current transfer.\nDo you want to close?", AlertIcon::warning);
     begin (systemOnly);
     ASSERT_TRUE (pumpUntil ([&] { return receivedOf (0x43) == 1; }, 5000));
-    // A machine too loaded to come this far within the answer's 600 ms has finished the
-    // backup already: there is no transfer left for the close to end.
-    if (! dialog().isBusy())
-        GTEST_SKIP() << "the answer came before the close could be asked";
+    ASSERT_TRUE (dialog().isBusy());
     ClosingScreen screen (*window, dialog(), "simulated-kt4-closing-during-backup.png", false);
+    screen.onNewLine = [&held] (const juce::String& line) {
+        if (line == "Ending the backup before closing...")
+            held.set (held.released);
+    };
     EXPECT_TRUE (dialog().confirmClose());
     EXPECT_TRUE (driver.allStepsDone());
     EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
     EXPECT_EQ (driver.getAlerts().size(), 1u);
-    // Where the answer still came before the close (a machine too loaded to ask it within
-    // 600 ms), the backup simply completed; either way it says so on the closing window, the
-    // step's file is whole and no second box comes.
-    if (screen.notice != "Backup complete.")
-    {
-        EXPECT_EQ (screen.notice, "Backup has been cancelled.");
-        EXPECT_TRUE (screen.lines.contains ("Ending the backup before closing...")) << screen.lines.joinIntoString (" | ");
-    }
+    // The answer came in the grace and was the backup's last: the backup completed, it says
+    // so on the closing window, the step's file is whole and no second box comes.
+    EXPECT_TRUE (screen.lines.contains ("Ending the backup before closing...")) << screen.lines.joinIntoString (" | ");
+    EXPECT_EQ (screen.notice, "Backup complete.");
     EXPECT_FALSE (screen.lines.joinIntoString (" | ").contains ("Cancel pending")) << screen.lines.joinIntoString (" | ");
     const std::map<juce::String, fixture::Bytes> whole { { "KT4-" + stamp + "-system.syx", system } };
     EXPECT_EQ (filesIn (received), whole);

@@ -63,6 +63,7 @@ public:
 
     juce::StringArray lines;
     juce::String notice;
+    std::function<void (const juce::String& line)> onNewLine; // each progress line, once
 
 private:
     void timerCallback() override
@@ -70,7 +71,8 @@ private:
         if (dialog == nullptr)
             return stopTimer();
         if (auto* label = dynamic_cast<juce::Label*> (dialog->findWidget ("labelProgress")); label != nullptr && label->isShowing())
-            lines.addIfNotAlreadyThere (label->getText());
+            if (lines.addIfNotAlreadyThere (label->getText()) && onNewLine)
+                onNewLine (label->getText());
         for (auto* child : dialog->getChildren())
             if (child->getComponentID() == "closingNotice" && child->isShowing())
             {
