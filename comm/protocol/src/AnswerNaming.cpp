@@ -136,7 +136,6 @@ namespace answer_naming
         return index < count ? Asked::place : Asked::beyond;
     }
 
-    /** The place of a request for one item. */
     // A high-resolution IR's request and its header name the place alike: a bank, then a
     // slot of two septets.
     bool hiResPlaceOf (const juce::MidiMessage& m, Place& out)
@@ -149,6 +148,7 @@ namespace answer_naming
         return true;
     }
 
+    /** The place of a request for one item. */
     Asked singleAsked (const juce::MidiMessage& request, Place& out)
     {
         const auto model = request.getRawData()[4];
