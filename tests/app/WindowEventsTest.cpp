@@ -39,5 +39,8 @@ TEST (WindowEvents, ACloseRequestReadWhileWaitingForAReplyStillReachesTheWindow)
     EXPECT_TRUE (dispatchQueuedWindowEvents());
     EXPECT_TRUE (pumpUntil ([&] { return window.closeRequests > 0; }, 5000));
     EXPECT_EQ (window.closeRequests, 1);
+    // What came in meanwhile (the window manager's own events, read into the queue by the
+    // handlers' round trips on a loaded machine) waits there too, and goes the same way.
+    EXPECT_TRUE (pumpUntil ([] { return queuedWindowEvents() == 0 || ! dispatchQueuedWindowEvents(); }, 5000));
     EXPECT_EQ (queuedWindowEvents(), 0);
 }

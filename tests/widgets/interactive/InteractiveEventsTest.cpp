@@ -100,14 +100,31 @@ struct Window : juce::Component
         EXPECT_TRUE (flushMessages());
         if (auto* peer = getPeer())
             peer->performAnyPendingRepaintsNow();
+        // On a loaded machine the pressed state can still miss its paint (the display has
+        // not yet taken the last picture); the release then makes the button flash itself
+        // down, and the flash ends on a timer that reads the real pointer, off this window.
+        // Should that timer fire inside the next click, between its press and its release,
+        // the press is forgotten and the click lost. The next click waits for the flash's end.
+        struct FlashWatch : juce::Button::Listener
+        {
+            bool flashed = false;
+            void buttonClicked (juce::Button*) override {}
+            void buttonStateChanged (juce::Button* b) override { flashed = flashed || b->getState() == juce::Button::buttonDown; }
+        } watch;
+        if (asButton != nullptr)
+            asButton->addListener (&watch);
         mouse (p, {});
         EXPECT_TRUE (flushMessages());
-        // On a loaded machine the pressed state can still miss its paint; the button then
-        // flashes itself down for a moment, and a press during that moment is lost. The
-        // next click waits for the flash to end, as a user's would.
-        EXPECT_TRUE (waitFor ("the button to come back up", [&] {
-            return asButton == nullptr || asButton->getState() != juce::Button::buttonDown;
-        }));
+        if (asButton != nullptr)
+        {
+            asButton->removeListener (&watch);
+            if (watch.flashed)
+            {
+                EXPECT_TRUE (waitFor ("the button's flash to end", [&] {
+                    return asButton == nullptr || asButton->getState() == juce::Button::buttonNormal;
+                }));
+            }
+        }
     }
 };
 
