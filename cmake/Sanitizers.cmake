@@ -17,6 +17,13 @@ endif()
 
 # Sanitizer builds compile everything, JUCE included, with the chosen instrumentation,
 # so that a report always points into code that was built the same way.
+# Their debug information is line tables and function names only (-g1): every report
+# still names function, file and line, while full information put some 40 MB of the
+# framework's types into each of about a hundred test programs, three trees of them a run,
+# and a run that fills a small disk fails at its links.
+if(NOT DEXLIN_SANITIZE STREQUAL "")
+  add_compile_options(-g1)
+endif()
 if(DEXLIN_SANITIZE STREQUAL "asan")
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
