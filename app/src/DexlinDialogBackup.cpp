@@ -153,6 +153,11 @@ void DexlinDialog::pollBackup()
     running = backupRequest != nullptr;
 }
 
+bool DexlinDialog::isBackupRequestAnswered() const
+{
+    return backupRequest != nullptr && backupRequest->getState() == SysExRequestState::complete;
+}
+
 void DexlinDialog::endCancelledBackup (bool connectionLost)
 {
     if (connectionLost)

@@ -11,10 +11,8 @@
 #include <simulator/KT4Profile.h>
 #include <widgets/TVXProgressBar.h>
 
-#include <condition_variable>
+#include <atomic>
 #include <csignal>
-#include <mutex>
-#include <thread>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -173,61 +171,56 @@ TEST_F (BackupSafety, NoBackupWritesOverAnotherAndAStepThatCannotBeAskedForIsNev
 
 TEST_F (BackupSafety, AQuitGivesTheRequestInFlightTheGraceOfCancelAndSaysHowItEndedWithoutASecondBox)
 {
+    // The request must still be in flight when the close is confirmed, however long a loaded
+    // machine takes to answer the question: the line's clock stands still from the backup's
+    // start until the answer is in, so its time-out cannot run out first.
+    struct HeldClock
+    {
+        std::atomic<bool> held { false };
+        std::atomic<uint32_t> heldAt { 0 }, lost { 0 };
+        uint32_t now() const { return held ? heldAt.load() : SysExRequest::systemClock() - lost; }
+        void hold() { heldAt = now(), held = true; }
+        void release() { lost = SysExRequest::systemClock() - heldAt, held = false; }
+    };
+    auto clock = std::make_shared<HeldClock>();
+    commClock = [clock] { return clock->now(); };
     ASSERT_NO_FATAL_FAILURE (connectKT4());
     const auto system = answerTo (systemRequest);
     // The device keeps its answer until the close has been asked and its ending is under
-    // way, and then sends it at once: within the grace the cancel gives the request in
-    // flight however loaded the machine, and never before the close.
+    // way. It is sent from the message thread as the closing window shows that line, and the
+    // message thread goes on only once the program has the whole answer: the tick that weighs
+    // the cancel's grace cannot come first, however loaded the machine.
     ASSERT_NE (setup->midiDevice, nullptr);
     setup->core.setRule ([] (size_t, const Frame& f) {
         sim::DeviceCore::Action a;
         a.silent = f.size() > 5 && f[5] == 0x43;
         return a;
     });
-    struct HeldAnswer
-    {
-        std::mutex lock;
-        std::condition_variable changed;
-        bool released = false, ended = false;
-        std::thread sender;
-        void set (bool& flag)
-        {
-            {
-                std::lock_guard<std::mutex> g (lock);
-                flag = true;
-            }
-            changed.notify_all();
-        }
-        ~HeldAnswer()
-        {
-            set (ended);
-            if (sender.joinable())
-                sender.join();
-        }
-    } held;
-    held.sender = std::thread ([&held, this, frames = fixture::framesIn (system)] {
-        std::unique_lock<std::mutex> g (held.lock);
-        held.changed.wait (g, [&] { return held.released || held.ended; });
-        if (held.ended)
-            return;
-        g.unlock();
+    bool answered = false;
+    const auto sendHeldAnswer = [&, frames = fixture::framesIn (system)] {
         for (auto& f : frames)
             setup->backend->deliver (setup->midiDevice->getInputPortName(), juce::MidiMessage (f.data(), (int) f.size()));
-    });
+        const auto start = juce::Time::getMillisecondCounter();
+        while (! (answered = dialog().isBackupRequestAnswered()) && juce::Time::getMillisecondCounter() - start < 30000)
+            juce::Thread::sleep (1);
+        clock->release();
+    };
 
     // The question is the one box: the user has chosen to close, and the ending is said on
     // the closing window, which goes by itself.
     ModalDriver driver;
     driver.alert ("Dexlin", "Closing the application will cancel the current transfer.\nDo you want to close?", AlertIcon::warning);
+    clock->hold();
     begin (systemOnly);
     ASSERT_TRUE (pumpUntil ([&] { return receivedOf (0x43) == 1; }, 5000));
     ASSERT_TRUE (dialog().isBusy());
     ClosingScreen screen (*window, dialog(), "simulated-kt4-closing-during-backup.png", false);
-    screen.onNewLine = [&held] (const juce::String& line) {
+    screen.onNewLine = [&] (const juce::String& line) {
         if (line == "Ending the backup before closing...")
-            held.set (held.released);
+            sendHeldAnswer();
     };
     EXPECT_TRUE (dialog().confirmClose());
+    EXPECT_TRUE (answered) << "the program did not take the whole answer within 30 s; asked " << receivedOf (0x43) << " times; lines: " << screen.lines.joinIntoString (" | ");
     EXPECT_TRUE (driver.allStepsDone());
     EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
     EXPECT_EQ (driver.getAlerts().size(), 1u);

@@ -101,6 +101,8 @@ protected:
     std::unique_ptr<sim::SimulatedSetup> setup;
     std::unique_ptr<MidiProcessing> comm;
     std::vector<std::unique_ptr<dxDevice>> extraFamilies;
+    /** The communication object's clock, when a test sets one before `open`. */
+    SysExRequest::Clock commClock;
 
     void SetUp() override
     {
@@ -132,7 +134,10 @@ protected:
         setup = sim::makeSimulatedSetup (family, folder, pacedLine);
         if (prepare)
             prepare();
-        comm = std::make_unique<MidiProcessing> (setup->environment());
+        auto environment = setup->environment();
+        if (commClock)
+            environment.clock = commClock;
+        comm = std::make_unique<MidiProcessing> (std::move (environment));
         return showWindow (comm.get());
     }
 

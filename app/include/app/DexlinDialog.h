@@ -183,6 +183,8 @@ public:
     Tab getTab() const noexcept { return tab; }
     bool isHideLegacy() const noexcept { return hideLegacy; }
     bool isBusy() const noexcept { return running; }
+    /** Whether the backup's request in flight has its whole answer, not yet taken by the tick. */
+    bool isBackupRequestAnswered() const;
     bool isConnected() const noexcept { return connected; }
     bool isPostTransferWait() const noexcept { return postTransferWait; }
     dxDevice* getSelectedDevice() const noexcept { return selectedDevice; }

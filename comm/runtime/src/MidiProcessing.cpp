@@ -231,6 +231,9 @@ bool MidiProcessing::enqueueRequest (SysExRequest* request)
     if (request == nullptr)
         return false;
 
+    // A line given a clock of its own times its requests by it too, as it does its stand-ins.
+    if (environment.clock)
+        request->setClock (environment.clock);
     {
         const juce::ScopedLock sl (queueLock);
         request->setInFlight (true);

@@ -198,6 +198,11 @@ TEST_F (InteractiveEvents, ImageButtonAcceptsChosenMouseButtons)
     TVXDrawableButton button ("b", juce::DrawableButton::ImageRaw);
     button.setBounds (10, 10, 60, 30);
     window.addAndMakeVisible (button);
+    // Image buttons share one modal flag, true at start: the first click's timer finds it
+    // differs and refreshes the button from the real pointer, which stays off this window.
+    // Late on a loaded machine, that refresh lands inside a later click and drops its press.
+    // Settled here, no click's timer refreshes anything.
+    button.timerCallback();
 
     struct Clicks : juce::Button::Listener
     {

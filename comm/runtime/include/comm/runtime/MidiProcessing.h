@@ -46,7 +46,7 @@ struct CommEnvironment
 {
     std::shared_ptr<MidiBackend> midi;                                     // default: the framework's devices
     std::function<std::vector<serial::SerialPortEntry>()> listSerialPorts; // default: the machine's serial ports
-    SysExRequest::Clock clock;                                             // default: the framework's ms counter
+    SysExRequest::Clock clock;                                             // times the queued requests; default: the framework's ms counter
 };
 
 class MidiProcessing : public RequestSink, private juce::Thread, private juce::Timer
