@@ -31,6 +31,16 @@ export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=true
 export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:+$CCACHE_SLOPPINESS,}time_macros"
 export CTEST_OUTPUT_ON_FAILURE=1
 
+# A run's three build trees take about 12 GB beside the clone. A disk that fills fails the
+# links with errors that do not say why (a crashed linker, a bus error): say it first.
+need_kb=$((12 * 1024 * 1024))
+free_kb="$({ df -Pk "$root" 2>/dev/null || true; } | awk 'NR == 2 {print $4}')"
+kept_kb="$({ du -sk build-asan build-tsan build-fuzz 2>/dev/null || true; } | awk '{s += $1} END {print s + 0}')"
+if [ -n "$free_kb" ] && [ $((free_kb + kept_kb)) -lt "$need_kb" ]; then
+  echo "== warning: $((free_kb / 1024 / 1024)) GB free beside the clone; its build trees need about" \
+       "$((need_kb / 1024 / 1024)) GB: links may fail with 'No space left on device'" >&2
+fi
+
 # Displays of our own for the window tests, gone when this script ends: one per job, each
 # a private Xvfb server with its window manager, so that window tests run side by side,
 # each alone on its display (ctest hands them out from the file written here). Free
