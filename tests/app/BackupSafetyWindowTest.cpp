@@ -11,7 +11,6 @@
 #include <simulator/KT4Profile.h>
 #include <widgets/TVXProgressBar.h>
 
-#include <atomic>
 #include <csignal>
 #include <sys/mount.h>
 #include <unistd.h>
@@ -174,16 +173,6 @@ TEST_F (BackupSafety, AQuitGivesTheRequestInFlightTheGraceOfCancelAndSaysHowItEn
     // The request must still be in flight when the close is confirmed, however long a loaded
     // machine takes to answer the question: the line's clock stands still from the backup's
     // start until the answer is in, so its time-out cannot run out first.
-    struct HeldClock
-    {
-        std::atomic<bool> held { false };
-        std::atomic<uint32_t> heldAt { 0 }, lost { 0 };
-        uint32_t now() const { return held ? heldAt.load() : SysExRequest::systemClock() - lost; }
-        void hold() { heldAt = now(), held = true; }
-        void release() { lost = SysExRequest::systemClock() - heldAt, held = false; }
-    };
-    auto clock = std::make_shared<HeldClock>();
-    commClock = [clock] { return clock->now(); };
     ASSERT_NO_FATAL_FAILURE (connectKT4());
     const auto system = answerTo (systemRequest);
     // The device keeps its answer until the close has been asked and its ending is under
@@ -203,14 +192,14 @@ TEST_F (BackupSafety, AQuitGivesTheRequestInFlightTheGraceOfCancelAndSaysHowItEn
         const auto start = juce::Time::getMillisecondCounter();
         while (! (answered = dialog().isBackupRequestAnswered()) && juce::Time::getMillisecondCounter() - start < 30000)
             juce::Thread::sleep (1);
-        clock->release();
+        lineClock->release();
     };
 
     // The question is the one box: the user has chosen to close, and the ending is said on
     // the closing window, which goes by itself.
     ModalDriver driver;
     driver.alert ("Dexlin", "Closing the application will cancel the current transfer.\nDo you want to close?", AlertIcon::warning);
-    clock->hold();
+    lineClock->hold();
     begin (systemOnly);
     ASSERT_TRUE (pumpUntil ([&] { return receivedOf (0x43) == 1; }, 5000));
     ASSERT_TRUE (dialog().isBusy());

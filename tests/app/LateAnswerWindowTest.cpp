@@ -590,11 +590,15 @@ TEST_P (RealtimeOnTheLine, HoldsUpNeitherARetryNorACancel)
         useReceiveFolder ("cancelled");
         ModalDriver driver;
         driver.alertMatching ("Dexlin", "Backup has been cancelled.*", AlertIcon::info);
+        // The cancel must find the request still waiting, however long a loaded machine
+        // takes over these steps: the line's clock stands still until the click.
+        lineClock->hold();
         beginBackup (step.choose);
         ASSERT_FALSE (HasFatalFailure());
         ASSERT_TRUE (pumpUntil ([&] { return receivedOf (step.request[5]) == 1; }, 5000));
         pumpFor (500);
         click ("btnCancel");
+        lineClock->release();
         EXPECT_TRUE (driver.runUntilDone (15000));
         EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
     }

@@ -3,6 +3,8 @@
 // object on the simulator's ports, and what a test reads of the simulated device.
 #include "ProgramWindowFixture.h"
 
+#include <atomic>
+
 #include <app/DeviceAlertRoute.h>
 #include <app/QuitSignals.h>
 #include <comm/runtime/DeviceLock.h>
@@ -92,6 +94,18 @@ private:
     bool dismiss;
 };
 
+/** A clock for the communication object that a test can stop: while held, no request of
+    the program times out, however long a loaded machine takes over the test's own steps
+    (answering a box, a click), and on release it goes on from where it stood. */
+struct HeldClock
+{
+    std::atomic<bool> held { false };
+    std::atomic<uint32_t> heldAt { 0 }, lost { 0 };
+    uint32_t now() const { return held ? heldAt.load() : SysExRequest::systemClock() - lost; }
+    void hold() { heldAt = now(), held = true; }
+    void release() { lost = SysExRequest::systemClock() - heldAt, held = false; }
+};
+
 /** The main window on a simulated device's ports: the simulated setup and the real
     communication object on it, both gone after the window and before the skin. */
 class WindowOnSimulator : public ProgramWindow
@@ -101,8 +115,8 @@ protected:
     std::unique_ptr<sim::SimulatedSetup> setup;
     std::unique_ptr<MidiProcessing> comm;
     std::vector<std::unique_ptr<dxDevice>> extraFamilies;
-    /** The communication object's clock, when a test sets one before `open`. */
-    SysExRequest::Clock commClock;
+    /** The communication object's clock: it stands still while a test holds it. */
+    std::shared_ptr<HeldClock> lineClock = std::make_shared<HeldClock>();
 
     void SetUp() override
     {
@@ -135,8 +149,7 @@ protected:
         if (prepare)
             prepare();
         auto environment = setup->environment();
-        if (commClock)
-            environment.clock = commClock;
+        environment.clock = [clock = lineClock] { return clock->now(); };
         comm = std::make_unique<MidiProcessing> (std::move (environment));
         return showWindow (comm.get());
     }

@@ -115,6 +115,9 @@ TEST_P (ConfirmDialogWindows, BankDialogStaysOpenUntilABankIsChosen)
                                  saveSnapshot (*bank.findParentComponentOfClass<juce::DialogWindow>(), shot ("bank"));
                                  clickNamed (bank, "btnSend");
                              },
+                             // The click and what it sets off are messages of their own: on a
+                             // loaded machine the next tick can come between them.
+                             Script::Step::waitUntil ([&] { return ! alerts.alerts.empty(); }),
                              [&] {
                                  openAfterFirstSend = bank.isShowing();
                                  alertsAfterFirstSend = alerts.alerts.size();
@@ -177,6 +180,7 @@ TEST_P (ConfirmDialogWindows, CabSlotOutOfRangeThenTheCloseButton)
                                 dynamic_cast<TVXPaintedDropDown*> (slot)->setEnteredText ("0", true);
                             },
                             [&] { clickNamed (cab, "btnSend"); },
+                            Script::Step::waitUntil ([&] { return ! alerts.alerts.empty(); }),
                             [&] {
                                 open = cab.isShowing();
                                 warnings = alerts.alerts.size();
