@@ -128,8 +128,11 @@ TEST_P (SendPathTest, SilenceTimesOutAfterThatFunctionsTimeout)
     const auto endedAt = juce::Time::getMillisecondCounter();
     EXPECT_EQ (sender.getState(), MultiMsgState::timedOut);
     ASSERT_EQ (rig.core.getReceivedCount(), k);
+    // The device stamps a message when its reader gets to it, which on a loaded machine comes
+    // a little after the program wrote it (18 ms seen): the program's 200 ms count from the
+    // write, so the stamp's distance to the end may fall short of them by that much.
     const auto silentAt = rig.core.getReceived().back().atMs;
-    EXPECT_GE (endedAt - silentAt, 200u);
+    EXPECT_GE (endedAt - silentAt, 150u);
     EXPECT_LT (endedAt - silentAt, 10000u) << "the function's own time-out, not the default";
 }
 
