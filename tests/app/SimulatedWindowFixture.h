@@ -3,14 +3,14 @@
 // object on the simulator's ports, and what a test reads of the simulated device.
 #include "ProgramWindowFixture.h"
 
-#include <atomic>
-
 #include <app/DeviceAlertRoute.h>
 #include <app/QuitSignals.h>
 #include <comm/runtime/DeviceLock.h>
 #include <comm/runtime/MidiProcessing.h>
 #include <devices/dxDevice.h>
 #include <simapp/SimulatedSetup.h>
+
+#include <atomic>
 
 namespace dexlin::test
 {

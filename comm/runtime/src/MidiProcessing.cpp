@@ -232,7 +232,8 @@ bool MidiProcessing::enqueueRequest (SysExRequest* request)
         return false;
 
     // A line given a clock of its own times its requests by it too, as it does its stand-ins.
-    if (environment.clock)
+    // Set once, when first queued: a retry's request may still be read by the thread.
+    if (environment.clock && ! request->hasClock())
         request->setClock (environment.clock);
     {
         const juce::ScopedLock sl (queueLock);

@@ -160,6 +160,7 @@ public:
 
     /** Replaces the millisecond clock (tests); set it before the request is queued. */
     void setClock (Clock clock);
+    bool hasClock() const noexcept { return static_cast<bool> (clock); }
     /** The request's clock now. */
     uint32_t nowMs() const;
 
