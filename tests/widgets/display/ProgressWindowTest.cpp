@@ -42,13 +42,18 @@ TEST (ProgressWindow, ShowsTheWorkersValueAndStopsOnCancel)
     ASSERT_TRUE (window->isCurrentlyModal (false));
     auto* bar = findChild<juce::ProgressBar> (*window);
     ASSERT_NE (bar, nullptr);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);  // the bar follows on its own timer
-
-    // Half the bar is filled: its left quarter differs from its right quarter.
-    const auto snapshot = window->createComponentSnapshot (window->getLocalBounds());
+    // Half the bar is filled: its left quarter differs from its right quarter. The bar
+    // catches up with the value on its own timer, at its own pace: on a loaded machine that
+    // takes longer than any fixed wait, so the picture is taken until it shows it.
     const auto barArea = bar->getBoundsInParent();
-    const auto left = snapshot.getPixelAt (barArea.getX() + barArea.getWidth() / 4, barArea.getCentreY());
-    const auto right = snapshot.getPixelAt (barArea.getX() + barArea.getWidth() * 3 / 4, barArea.getCentreY());
+    juce::Image snapshot;
+    juce::Colour left, right;
+    pumpUntil ([&] {
+        snapshot = window->createComponentSnapshot (window->getLocalBounds());
+        left = snapshot.getPixelAt (barArea.getX() + barArea.getWidth() / 4, barArea.getCentreY());
+        right = snapshot.getPixelAt (barArea.getX() + barArea.getWidth() * 3 / 4, barArea.getCentreY());
+        return left != right;
+    });
     EXPECT_NE (left, right);
 
     const juce::File file (DEXLIN_PROGRESS_WINDOW_PATH);
