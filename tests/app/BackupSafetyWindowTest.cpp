@@ -305,7 +305,10 @@ TEST_F (BackupSafety, ASignalToQuitEndsTheBackupAsAQuitDoesKeepingWhatCame)
 {
     ASSERT_NO_FATAL_FAILURE (connectKT4());
     const auto bank = answerTo (bank3Request);
-    setup->core.setReplyGapUs (4000);
+    // The rest of the answer takes seconds after the signal: a loaded machine's lag between
+    // the progress the test reads and the signal cannot let it all come within the cancel's
+    // grace, which would complete the backup.
+    setup->core.setReplyGapUs (20000);
 
     // The program's own route: the signal reaches the message thread, which ends the
     // transfer without a question.
