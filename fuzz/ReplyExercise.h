@@ -85,13 +85,40 @@ inline void parseEveryWay (const juce::MidiMessage& m)
     checkBlockMessage (m);
 }
 
+/** What a refused message must leave as it was. Only the answer's being broken may change:
+    a message out of order inside an item proves the answer can never be whole. */
+struct RequestSnapshot
+{
+    explicit RequestSnapshot (const SysExRequest& r)
+        : expected (r.getExpectedReplies()), replies (r.getReplyCount()), state (r.getStoredState()),
+          answer (r.getAnswerStructure())
+    {
+    }
+
+    bool sameAs (const RequestSnapshot& before) const
+    {
+        return expected == before.expected && replies == before.replies && state == before.state
+               && answer.isInsideItem() == before.answer.isInsideItem()
+               && answer.getClosedItems() == before.answer.getClosedItems()
+               && (answer.isBroken() || ! before.answer.isBroken());
+    }
+
+    int32_t expected;
+    size_t replies;
+    SysExRequestState state;
+    AnswerStructure answer;
+};
+
 /** Parses the message every way, then offers it to the request as the communication
-    thread does: a matched reply is stored. */
+    thread does: a matched reply is stored; a refused one changes nothing of the request. */
 inline void receive (SysExRequest& request, const juce::MidiMessage& m)
 {
     parseEveryWay (m);
+    const RequestSnapshot before (request);
     if (matchIncomingReply (&request, m))
         request.addReply (m);
+    else
+        DEXLIN_FUZZ_CHECK (RequestSnapshot (request).sameAs (before));
     DEXLIN_FUZZ_CHECK (request.getExpectedReplies() >= 0);
 }
 } // namespace dexlin::fuzz

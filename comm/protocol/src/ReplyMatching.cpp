@@ -27,7 +27,9 @@ namespace
 
     // A message of an item is taken only where it continues the request's answer: never a
     // data or closing message with no header before it (the tail of an earlier answer),
-    // nor one out of order inside an item. A header that does not fit sets no count.
+    // nor one out of order inside an item. A header sets the answer's count only when it is
+    // taken: one the request refuses (another request's, or the tail of an earlier answer)
+    // changes nothing of it.
     bool fits (SysExRequest* request, const juce::MidiMessage& m)
     {
         return request == nullptr || request->fitsAnswer (m);
@@ -79,21 +81,21 @@ bool matchReply (SysExRequest* request, const juce::MidiMessage& m)
 
         case 0x51:
         {
-            if (d == 0x43 && ! fits (request, m))
+            if (d != 0x43 || ! fits (request, m))
                 return false;
             uint32_t n = 0;
             if (parseSystemDumpHeader (m, n))
                 setExpected (request, headerAndData (n, 1024));
-            return d == 0x43;
+            return true;
         }
         case 0x52: case 0x53:
             return d == 0x43 && fits (request, m);
 
         case 0x5A:
-            if ((d == 0x1A || d == 0x40) && ! fits (request, m))
+            if ((d != 0x1A && d != 0x40) || ! fits (request, m))
                 return false;
             setExpected (request, headerAndData (readSeptets (m, 9, 3), 256));
-            return d == 0x1A || d == 0x40;
+            return true;
         case 0x5B: case 0x5C:
             return (d == 0x1A || d == 0x40) && fits (request, m);
 
@@ -102,50 +104,50 @@ bool matchReply (SysExRequest* request, const juce::MidiMessage& m)
 
         case 0x67:
         {
-            if (d == 0x40 && ! fits (request, m))
+            if (d != 0x40 || ! fits (request, m))
                 return false;
             Function67Header h;
             if (parseFunction67Header (m, h))
                 setExpected (request, headerAndData ((uint32_t) h.count, 256));
-            return d == 0x40;
+            return true;
         }
         case 0x68: case 0x69:
             return d == 0x40 && fits (request, m);
 
         case 0x74:
         {
-            if (d == 0x1F && ! fits (request, m))
+            if (d != 0x1F || ! fits (request, m))
                 return false;
             Function74Header h;
             if (parseFunction74Header (m, h))
                 setExpected (request, headerAndData (h.count, 256));
-            return d == 0x1F;
+            return true;
         }
         case 0x75: case 0x76:
             return d == 0x1F && fits (request, m);
 
         case 0x77:
         {
-            if (d == 0x03 && ! fits (request, m))
+            if (d != 0x03 || ! fits (request, m))
                 return false;
             // The newer header's count is three septets wide and the device counts all 21
             // bits: the preset record keeps only 16 of them.
             PresetHeader h;
             if (parsePresetHeader (m, h))
                 setExpected (request, headerAndData (readSeptets (m, 8, 3), 1024));
-            return d == 0x03;
+            return true;
         }
         case 0x78: case 0x79:
             return d == 0x03 && fits (request, m);
 
         case 0x7A:
         {
-            if (isOneOf (d, { 0x19, 0x40, 0x44 }) && ! fits (request, m))
+            if (! isOneOf (d, { 0x19, 0x40, 0x44 }) || ! fits (request, m))
                 return false;
             CabIrHeader h;
             if (parseCabIrHeader (m, h))
                 setExpected (request, headerAndData (h.size, 256));
-            return isOneOf (d, { 0x19, 0x40, 0x44 });
+            return true;
         }
         case 0x7B: case 0x7C:
             return isOneOf (d, { 0x19, 0x40, 0x44 }) && fits (request, m);

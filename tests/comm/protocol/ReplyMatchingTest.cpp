@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace dexlin;
 using namespace dexlin::test;
 
@@ -59,7 +61,12 @@ TEST (ReplyMatching, NewerGeneration)
         { "preset header 2048 words", 0x03, frame (0x10, 0x77, "01 02 00 10 00"), true, 4 },
         { "preset header 70000 words, all 21 bits counted", 0x03, frame (0x10, 0x77, "01 02 70 22 04"), true, 71 },
         { "preset data with no header before it", 0x03, frame (0x10, 0x78, "00"), false, 1 },
-        { "preset header to a version query counts anyway", 0x08, frame (0x10, 0x77, "01 02 00 10 00"), false, 4 },
+        { "preset header to a version query: refused, sets nothing", 0x08, frame (0x10, 0x77, "01 02 00 10 00"), false, 1 },
+        { "system dump header to a preset request", 0x03, frame (0x10, 0x51, "01 08 00"), false, 1 },
+        { "hi-res header to a preset request", 0x03, frame (0x10, 0x5A, "00 00 00 01 02 00"), false, 1 },
+        { "0x67 header to a cab request", 0x19, frame (0x10, 0x67, "00 00 04"), false, 1 },
+        { "0x74 header to a system request", 0x43, frame (0x10, 0x74, "00 00 00 04"), false, 1 },
+        { "cab header to a 0x1F request", 0x1F, frame (0x10, 0x7A, "2C 02 00 10"), false, 1 },
         { "preset header, nothing in flight", 0, frame (0x10, 0x77, "01 02 00 10 00"), false, 1 },
         { "cab header 2048", 0x19, frame (0x10, 0x7A, "2C 02 00 10"), true, 10 },
         { "cab header 1", 0x44, frame (0x10, 0x7A, "2C 02 01 00"), true, 3 },
@@ -253,6 +260,60 @@ TEST (ReplyMatching, AnAnswerIsTakenAndCompletedOnlyAsItsBuildSays)
     SysExRequest result (frame (0x06, 0x1F, ""));
     ASSERT_TRUE (matchIncomingReply (&result, frame (0x06, 0x64, "1F 00")));
     EXPECT_TRUE (result.addReply (frame (0x06, 0x64, "1F 00")));
+}
+
+// A header of a kind the request does not take (the tail of an earlier answer, say) is
+// refused and leaves the request as it was, in the middle of an item too: the answer around
+// it completes with its own closing message. One row per header kind of the newer models.
+TEST (ReplyMatching, AStrayHeaderOfAnotherKindChangesNothingOfTheAnswer)
+{
+    struct Answer
+    {
+        uint8_t request;
+        std::vector<uint8_t> takes; // the header kinds the request takes
+        juce::MidiMessage header, data, closing; // each header announces one data message
+    };
+    const Answer answers[] = {
+        { 0x43, { 0x51 }, frame (0x10, 0x51, "00 08 00"), frame (0x10, 0x52, "00"), frame (0x10, 0x53, "") },
+        { 0x1A, { 0x5A }, frame (0x10, 0x5A, "00 00 00 00 02 00"), frame (0x10, 0x5B, "00"), frame (0x10, 0x5C, "") },
+        { 0x40, { 0x5A, 0x67, 0x7A }, frame (0x10, 0x67, "00 00 02"), frame (0x10, 0x68, "00"), frame (0x10, 0x69, "") },
+        { 0x1F, { 0x74 }, frame (0x10, 0x74, "00 00 00 02"), frame (0x10, 0x75, "00"), frame (0x10, 0x76, "") },
+        { 0x03, { 0x77 }, frame (0x10, 0x77, "00 00 00 08 00"), frame (0x10, 0x78, "00"), frame (0x10, 0x79, "00 00 00") },
+        { 0x19, { 0x7A }, frame (0x10, 0x7A, "00 00 00 02"), frame (0x10, 0x7B, "00"), frame (0x10, 0x7C, "") },
+    };
+    // Empty headers, and one that announces much.
+    const juce::MidiMessage strays[] = {
+        frame (0x10, 0x51, "00 00 00"), frame (0x10, 0x5A, "00 00 00 00 00 00"), frame (0x10, 0x67, "00 00 00"),
+        frame (0x10, 0x74, "00 00 00 00"), frame (0x10, 0x77, "00 00 00 00 00"), frame (0x10, 0x7A, "00 00 00 00"),
+        frame (0x10, 0x77, "00 00 00 40 00"),
+    };
+
+    for (const auto& a : answers)
+        for (const auto& stray : strays)
+        {
+            const auto strayKind = stray.getRawData()[5];
+            if (std::find (a.takes.begin(), a.takes.end(), strayKind) != a.takes.end())
+                continue;
+            SCOPED_TRACE (juce::String::toHexString (a.request) + " answered, stray " + juce::String (hex (stray)));
+            SysExRequest r (frame (0x10, a.request, "00 00 00"));
+            r.markSent();
+            for (const auto& m : { a.header, a.data })
+            {
+                ASSERT_TRUE (matchReply (&r, m));
+                EXPECT_FALSE (r.addReply (m));
+            }
+            ASSERT_EQ (3, r.getExpectedReplies());
+
+            EXPECT_FALSE (matchReply (&r, stray));
+            EXPECT_EQ (3, r.getExpectedReplies());
+            EXPECT_EQ (2u, r.getReplyCount());
+            EXPECT_TRUE (r.getAnswerStructure().isInsideItem());
+            EXPECT_FALSE (r.getAnswerStructure().isBroken());
+
+            ASSERT_TRUE (matchReply (&r, a.closing));
+            EXPECT_TRUE (r.addReply (a.closing));
+            EXPECT_EQ (SysExRequestState::complete, r.getStoredState());
+        }
 }
 
 // A retry starts its answer afresh: what the failed attempt took leaves no open item behind,
