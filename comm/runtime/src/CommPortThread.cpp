@@ -1,5 +1,6 @@
 #include <comm/runtime/CommPortThread.h>
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <thread>
@@ -7,12 +8,28 @@
 namespace dexlin
 {
 
+namespace
+{
+constexpr juce::uint8 makersPrefix[] = { 0xF0, 0x00, 0x5E, 0x2A };
+}
+
 bool SerialMessageAssembler::feed (juce::uint8 b) noexcept
 {
-    if (b >= 0x80 && b <= 0xF6)
+    tookMakersByte = false;
+
+    if (b == 0xF0)
     {
         state = 0;
         length = 0;
+    }
+    else if (b >= 0x80 && b <= 0xF6)
+    {
+        // A channel or system common message: whatever was being collected lost its end,
+        // and the message itself is nothing the program reads over this line. Its data
+        // bytes, and realtime bytes after it, are dropped as any while idle.
+        state = -1;
+        length = 0;
+        return false;
     }
     else if (b == 0xF7)
     {
@@ -21,6 +38,10 @@ bool SerialMessageAssembler::feed (juce::uint8 b) noexcept
 
     if ((state == 0 || state == 1) && length < maxMessageBytes)
         buffer[length++] = b;
+    // Realtime bytes come whatever the device does; only the maker's frame is an answer on
+    // its way (past the cut too: the device is still sending it).
+    if (state == 0 || state == 1)
+        tookMakersByte = b < 0xF8 && isMakersFrame();
 
     if (state != 1)
         return false;
@@ -29,6 +50,14 @@ bool SerialMessageAssembler::feed (juce::uint8 b) noexcept
     state = -1;
     length = 0;
     return true;
+}
+
+bool SerialMessageAssembler::isMakersFrame() const noexcept
+{
+    // Known from its fourth byte on: its first three count with the bytes that follow them.
+    if (length < (int) sizeof (makersPrefix))
+        return false;
+    return std::equal (std::begin (makersPrefix), std::end (makersPrefix), buffer);
 }
 
 //==============================================================================
@@ -150,7 +179,7 @@ bool CommPortThread::readWaitingBytes (serial::Serial& port)
     for (size_t i = 0; i < got; ++i)
     {
         const bool complete = assembler.feed (readBuffer[i]);
-        messageBytes = messageBytes || complete || assembler.isCollecting();
+        messageBytes = messageBytes || assembler.tookMakersFrameByte();
         if (complete)
             receiver.handleIncomingMidiMessage (
                 nullptr, juce::MidiMessage (assembler.getMessage(), assembler.getMessageSize(), stamp));

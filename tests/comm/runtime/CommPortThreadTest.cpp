@@ -76,6 +76,10 @@ TEST (CommPortThread, AssemblesMessagesFromTheByteStream)
         { "data while idle dropped", { { 0x01, 0x02, 0xF7 } }, { { 0xF7 } } },
         { "two in one read", { { 0xF0, 0x01, 0xF7, 0xF0, 0x02, 0xF7 } }, { { 0xF0, 0x01, 0xF7 }, { 0xF0, 0x02, 0xF7 } } },
         { "cut at 4096", { long5000 }, { Bytes (long5000.begin(), long5000.begin() + 4096) } },
+        { "a channel message ends what came before",
+          { { 0xF0, 0x00, 0x5E, 0x2A, 0x10, 0xB0, 0x07, 0x64, 0xFE, 0xF7 } },
+          { { 0xF7 } } },
+        { "a system common message too", { { 0xF0, 0x01, 0xF3, 0x02, 0xF7, 0xF0, 0x03, 0xF7 } }, { { 0xF7 }, { 0xF0, 0x03, 0xF7 } } },
     };
 
     for (const auto& c : cases)
@@ -96,6 +100,30 @@ TEST (CommPortThread, AssemblesMessagesFromTheByteStream)
         expected.push_back (sentinel);
         EXPECT_EQ (r.collector.waitFor (sentinel), expected);
     }
+}
+
+// What the line carries besides the maker's SysEx (channel messages, realtime bytes, another
+// maker's SysEx) is no sign of an answer on its way: it never counts as line activity.
+TEST (CommPortThread, OnlyTheMakersSysExCountsAsLineActivity)
+{
+    Running r;
+    r.thread.startThread();
+    const Bytes chatter[] = { { 0xB0, 0x07, 0x64 }, { 0xFE, 0xFE, 0xF8, 0xF8, 0xFE }, { 0xC0, 0x05, 0xF8, 0xF8 },
+                              { 0xF0, 0x7E, 0x01, 0xF8, 0x02, 0xF7 } };
+    for (const auto& bytes : chatter)
+    {
+        ASSERT_TRUE (r.pty.write (bytes));
+        std::this_thread::sleep_for (std::chrono::milliseconds (30));
+    }
+    const Bytes otherMaker { 0xF0, 0x7E, 0x55, 0xF7 };
+    ASSERT_TRUE (r.pty.write (otherMaker));
+    r.collector.waitFor (otherMaker);
+    EXPECT_EQ (r.thread.getLineActivity(), 0u);
+
+    const Bytes makers { 0xF0, 0x00, 0x5E, 0x2A, 0x11, 0x08, 0x7F, 0xF7 };
+    ASSERT_TRUE (r.pty.write (makers));
+    r.collector.waitFor (makers);
+    EXPECT_GT (r.thread.getLineActivity(), 0u);
 }
 
 TEST (CommPortThread, WritesQueuedMessagesWholeAndInOrder)

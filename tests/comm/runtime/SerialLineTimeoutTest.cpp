@@ -148,6 +148,37 @@ TEST (SerialLineTimeout, AnswersEndTheLineTimeSoACutOffExchangeEndsOneTimeOutAft
     }
 }
 
+// A unit on the line sends what no one asked for: a control change when a knob turns, then
+// active sensing or clock on its own. None of it is an answer, and none of it keeps a
+// request the device leaves unanswered from ending at its time-out.
+TEST (SerialLineNoise, AChannelMessageThenRealtimeBytesHoldNoRequestPastItsTimeOut)
+{
+    struct Row
+    {
+        const char* what;
+        std::uint8_t realtime;
+        int periodMs;
+    };
+    const Row rows[] = { { "active sensing every 300 ms", 0xFE, 300 }, { "clock every 20 ms", 0xF8, 20 } };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        CommRig rig (Transport::serialLine, 0x11, {}, true);
+        // The knob turns as the request arrives; the request itself is never answered.
+        rig.core.setResponder (0x47, [] (sim::DeviceCore&, const sim::Frame&) {
+            return std::vector<sim::Frame> { { 0xB0, 0x07, 0x64 } };
+        });
+        ASSERT_TRUE (rig.connect());
+        rig.core.setRealtime (row.realtime, row.periodMs);
+
+        auto request = rig.request (0x47);
+        const auto took = runToEnd (rig, *request, 20000);
+        rig.core.setRealtime (row.realtime, 0);
+        EXPECT_EQ (request->getState(), SysExRequestState::timedOut);
+        EXPECT_GE (took, 2990u);
+    }
+}
+
 TEST (SerialLineNoise, StrayBytesAreDroppedAndRealtimeBytesInsideAReplyKeptAsData)
 {
     CommRig rig (Transport::serialLine, 0x11, {}, true);

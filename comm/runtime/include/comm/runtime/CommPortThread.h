@@ -22,9 +22,11 @@
 namespace dexlin
 {
 
-// Cuts a byte stream into messages: a status byte 0x80..0xF6 starts a message (and
-// restarts one being collected), F7 ends it, F7 included; bytes F8..FF inside a message
-// are kept as data, data bytes while idle are dropped; a message is cut at 4096 bytes.
+// Cuts a byte stream into SysEx messages: F0 starts a message (and restarts one being
+// collected), F7 ends it, F7 included; any other status byte 0x80..0xF6 (a channel or
+// system common message) ends the collecting and is dropped with its data bytes; bytes
+// F8..FF inside a message are kept as data, data bytes while idle are dropped; a message
+// is cut at 4096 bytes.
 class SerialMessageAssembler
 {
 public:
@@ -40,11 +42,19 @@ public:
     // True while a message has started and its F7 has not come yet.
     bool isCollecting() const noexcept { return state == 0; }
 
+    // Whether the byte fed last belongs to a frame of the maker's SysEx (one that starts
+    // F0 00 5E 2A; from its fourth byte on): the one sign on the line that an answer is on its
+    // way. Realtime bytes inside it, other makers' SysEx and everything outside a frame are not.
+    bool tookMakersFrameByte() const noexcept { return tookMakersByte; }
+
 private:
+    bool isMakersFrame() const noexcept;
+
     juce::uint8 buffer[maxMessageBytes] {};
     int length = 0;
     int completedLength = 0;
     int state = -1; // -1 idle, 0 collecting, 1 complete
+    bool tookMakersByte = false;
 };
 
 class CommPortThread final : public juce::Thread
@@ -87,7 +97,8 @@ public:
 
     // Progress on the line, by which the request in flight counts its time-out: a count
     // that grows whenever a slice of outgoing bytes has been written or bytes of an
-    // arriving message have been read (stray bytes between messages do not count), and
+    // arriving frame of the maker's SysEx have been read (stray bytes between messages,
+    // channel messages, realtime bytes and other makers' SysEx do not count), and
     // whether the bytes written so far can still be on their way out (their line time at
     // the port's baud rate has not yet passed since they were handed to the port: a
     // terminal that buffers them says nothing of when they leave). Safe from any thread.
