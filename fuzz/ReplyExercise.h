@@ -100,6 +100,7 @@ struct RequestSnapshot
         return expected == before.expected && replies == before.replies && state == before.state
                && answer.isInsideItem() == before.answer.isInsideItem()
                && answer.getClosedItems() == before.answer.getClosedItems()
+               && answer.getItemBytesLeft() == before.answer.getItemBytesLeft()
                && (answer.isBroken() || ! before.answer.isBroken());
     }
 

@@ -39,6 +39,29 @@ int announcedDataMessages (const juce::MidiMessage& m)
     return rule->announcedData (m);
 }
 
+int64_t announcedItemBytes (const juce::MidiMessage& m)
+{
+    const int data = announcedDataMessages (m);
+    if (data < 0)
+        return -1;
+    const auto model = m.getRawData()[4];
+    const auto* rule = itemRuleFor (model, m.getRawData()[5]);
+    // Sixteen-bit words travel in three bytes, 32-bit ones in five septets; the kinds the
+    // program does not read are taken as sixteen-bit, as their data messages are sized.
+    const int64_t bytesPerWord = rule->words == ItemWords::thirtyTwoBit ? 5 : 3;
+    int64_t words = 0;
+    if (rule->wordsPerData != nullptr)
+        words = (int64_t) data * rule->wordsPerData (model);
+    else if (rule->announcedWords != nullptr)
+        words = rule->announcedWords (m.getRawData(), (size_t) m.getRawDataSize());
+    else
+        words = (int64_t) data * 256; // the newer blocks travel in runs of 256 words
+    // A data message: the frame's six bytes, a two-septet word count, checksum and F7; the
+    // closing message: the frame, a check value of up to five septets, checksum and F7.
+    constexpr int64_t dataFrameBytes = 10, closingBytes = 13;
+    return (int64_t) m.getRawDataSize() + (int64_t) data * dataFrameBytes + words * bytesPerWord + closingBytes;
+}
+
 bool isAnsweredInItems (const juce::MidiMessage& request)
 {
     if (! isMakerFrame (request))
@@ -89,14 +112,17 @@ void AnswerStructure::take (const juce::MidiMessage& m)
         case ItemPart::header:
             openHeader = role.headerFunction;
             dataLeft = announcedDataMessages (m);
+            bytesLeft = juce::jmax<int64_t> (0, announcedItemBytes (m) - m.getRawDataSize());
             break;
         case ItemPart::data:
             if (dataLeft > 0)
                 --dataLeft;
+            bytesLeft = juce::jmax<int64_t> (0, bytesLeft - m.getRawDataSize());
             break;
         case ItemPart::closing:
             openHeader = 0;
             dataLeft = 0;
+            bytesLeft = 0;
             ++closedItems;
             break;
         case ItemPart::none:

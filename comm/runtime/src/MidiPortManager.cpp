@@ -313,6 +313,12 @@ bool MidiPortManager::isInputOpen() const
     return input != nullptr || serialThread != nullptr;
 }
 
+bool MidiPortManager::isInputSerial() const
+{
+    const juce::ScopedLock pl (portLock);
+    return input == nullptr && serialThread != nullptr;
+}
+
 bool MidiPortManager::isOutputOpen() const
 {
     const juce::ScopedLock pl (portLock);

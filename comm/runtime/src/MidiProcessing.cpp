@@ -25,6 +25,11 @@ constexpr juce::uint32 recentTrafficMs = 50;
 // sets its bound, and how many times the pace the line has shown it is given.
 constexpr juce::uint32 leastPaceMs = 20;
 constexpr juce::uint32 paceAllowance = 2;
+// What a line carries at the most, in bytes a second: a MIDI cable's 31250 baud and the
+// serial line's rate, 10 bits a byte. A long message takes its time on a slow line whatever
+// the device does; the wait for an answer allows for it.
+constexpr juce::uint32 midiBytesPerSecond = 31250 / 10;
+constexpr juce::uint32 serialBytesPerSecond = CommPortThread::baudRate / 10;
 
 bool isMakersSysEx (const juce::MidiMessage& m)
 {
@@ -326,19 +331,25 @@ void MidiProcessing::putStandInFor (const SysExRequest& leaving, bool ownersAnsw
     }
     currentRequest = standIn.get();
     standInStart = nowMs();
+    standInBytes = 0;
     withdrawnAnswerMessages = 0;
     finishingWithdrawn = true;
 }
 
 bool MidiProcessing::standInOverdue (juce::uint32 now) const
 {
-    // The answer's expected length at the pace the line has shown, plus the time-out: a
-    // device that is still answering gets its time, one that never stops sending does not
+    // The answer's expected length at the pace the line has shown, plus the time-out, plus
+    // the time the line itself needs for the bytes of what came and of what the open item
+    // still announces: a device that is still answering gets its time, also when one message
+    // of its answer takes seconds on a slow line, and one that never stops sending does not
     // hold the queue for ever.
     const auto pace = answerMessages >= 2 ? elapsedMs (answerFirstAt, answerLastAt) / (juce::uint32) (answerMessages - 1) : 0u;
     const auto perMessage = juce::jlimit (leastPaceMs, juce::jmax (leastPaceMs, standIn->getTimeout()), pace * paceAllowance);
     const auto expected = (juce::uint32) juce::jmax (1, standIn->getExpectedReplies());
-    const auto bound = (juce::uint64) standIn->getTimeout() + (juce::uint64) expected * perMessage;
+    const auto lineBytes = (juce::uint64) standInBytes + (juce::uint64) standIn->getAnswerStructure().getItemBytesLeft();
+    const auto rate = ports.isInputSerial() ? serialBytesPerSecond : midiBytesPerSecond;
+    const auto lineMs = (lineBytes * 1000 + rate - 1) / rate;
+    const auto bound = (juce::uint64) standIn->getTimeout() + (juce::uint64) expected * perMessage + lineMs;
     return (juce::uint64) elapsedMs (standInStart, now) > bound;
 }
 
@@ -569,6 +580,8 @@ bool MidiProcessing::processIncoming()
             if (matchIncomingReply (currentRequest, m) && currentRequest != nullptr)
             {
                 currentRequest->addReply (m);
+                if (standingIn)
+                    standInBytes += (juce::uint64) m.getRawDataSize();
                 const auto at = nowMs();
                 if (answerMessages++ == 0)
                     answerFirstAt = at;

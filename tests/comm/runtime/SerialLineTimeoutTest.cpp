@@ -148,6 +148,63 @@ TEST (SerialLineTimeout, AnswersEndTheLineTimeSoACutOffExchangeEndsOneTimeOutAft
     }
 }
 
+namespace
+{
+/** A preset as the newer models send it in full: a header announcing 8192 words, eight data
+    messages of 1024 words (3 KB each, 3.2 s on a 9600-baud line) and the closing message. */
+std::vector<sim::Frame> fullPreset (std::uint8_t model, std::uint8_t bank, std::uint8_t preset)
+{
+    constexpr int words = 8192, perMessage = 1024;
+    std::vector<sim::Frame> frames { sim::makeFrame (model, 0x77, { bank, preset, 0x00, 0x40, 0x00 }) };
+    for (int m = 0; m < words / perMessage; ++m)
+    {
+        sim::Frame payload { 0x00, 0x08 }; // 1024 words
+        for (int w = 0; w < perMessage * 3; ++w)
+            payload.push_back ((std::uint8_t) ((m * 31 + w) & 0x7F));
+        frames.push_back (sim::makeFrame (model, 0x78, payload));
+    }
+    frames.push_back (sim::makeFrame (model, 0x79, { 0, 0, 0 }));
+    return frames;
+}
+} // namespace
+
+// An answer that starts past the time-out is still the request's: the program waits for it
+// as long as the line needs to carry what its header announces, so a whole preset that
+// takes 26 s on the line completes the request asked again meanwhile, and is asked once.
+TEST (SerialLineTimeout, AWholePresetAnsweredLateOnTheSlowLineCompletesWithOneRequest)
+{
+    CommRig rig (Transport::serialLine, 0x11, {}, true);
+    const auto answer = fullPreset (0x11, 0, 1);
+    rig.core.setResponder (0x03, [answer] (sim::DeviceCore&, const sim::Frame&) { return answer; });
+    rig.core.setRule ([] (size_t index, const sim::Frame&) {
+        sim::DeviceCore::Action a;
+        a.delayMs = index == 0 ? 3600 : 0;
+        return a;
+    });
+    ASSERT_TRUE (rig.connect());
+
+    auto request = rig.request (0x03, { 0, 1, 0 });
+    request->setExpectedReplies (10);
+    rig.comm->enqueueRequest (request.get());
+    ASSERT_TRUE (pumpUntil ([&] { return CommRig::ended (*request); }, 10000));
+    EXPECT_EQ (request->getState(), SysExRequestState::timedOut);
+
+    // Asked again after the pause a backup leaves before its retry.
+    pumpFor (1500);
+    request->rearm (10);
+    rig.comm->enqueueRequest (request.get());
+    ASSERT_TRUE (pumpUntil ([&] { return CommRig::ended (*request); }, 60000));
+    EXPECT_EQ (request->getState(), SysExRequestState::complete);
+    EXPECT_EQ (rig.core.getReceivedCount(), 1u) << "the answer that came completed the request: it was not asked again";
+    ASSERT_EQ (request->getReplyCount(), answer.size());
+    for (size_t i = 0; i < answer.size(); ++i)
+    {
+        juce::MidiMessage reply;
+        ASSERT_TRUE (request->getReply (reply, i));
+        EXPECT_EQ (sim::Frame (reply.getRawData(), reply.getRawData() + reply.getRawDataSize()), answer[i]) << i;
+    }
+}
+
 // A unit on the line sends what no one asked for: a control change when a knob turns, then
 // active sensing or clock on its own. None of it is an answer, and none of it keeps a
 // request the device leaves unanswered from ending at its time-out.

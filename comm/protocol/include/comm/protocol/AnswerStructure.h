@@ -35,6 +35,11 @@ ItemRole itemRoleOf (const juce::MidiMessage& message);
     came). */
 int announcedDataMessages (const juce::MidiMessage& header);
 
+/** The bytes of the whole item an item header announces (the header, its data messages
+    at the most words each carries, and the closing message): what the line must carry
+    before the item is in, at the most. -1 when the message is no header or nothing says. */
+int64_t announcedItemBytes (const juce::MidiMessage& header);
+
 /** True for a request whose answer comes as items (presets, banks, cabs, system dumps). */
 bool isAnsweredInItems (const juce::MidiMessage& request);
 
@@ -61,10 +66,14 @@ public:
     bool isBroken() const noexcept { return broken; }
     bool isInsideItem() const noexcept { return openHeader != 0; }
     int getClosedItems() const noexcept { return closedItems; }
+    /** The bytes the open item's header announces that have not come yet (at the most; see
+        announcedItemBytes); 0 outside an item or when its header says nothing. */
+    int64_t getItemBytesLeft() const noexcept { return bytesLeft; }
 
 private:
     uint8_t openHeader = 0; // the header function of the item open, 0 outside an item
     int dataLeft = 0;       // data messages the open item still announces; -1 not said
+    int64_t bytesLeft = 0;  // bytes the open item still announces
     int closedItems = 0;
     bool broken = false;
 };

@@ -105,6 +105,8 @@ public:
 
     // Whether a port (MIDI, or the serial thread) is open on that side.
     bool isInputOpen() const;
+    // Whether what comes in comes over the serial line (no MIDI input, the serial port open).
+    bool isInputSerial() const;
     bool isOutputOpen() const;
 
     // Sends at once through the MIDI output, else queues on the serial-port thread;

@@ -97,8 +97,11 @@ public:
         goes nowhere else. Only the maker's SysEx keeps the line from counting as quiet: realtime
         bytes, channel messages and other makers' SysEx say nothing of the answer. The wait is
         bounded by the time-out plus the answer's expected length at twice the pace the line has
-        shown (one message per 20 ms at the least), so a device that never stops sending cannot
-        hold the queue for ever. */
+        shown (one message per 20 ms at the least), plus the time the line needs at its rate
+        (960 bytes a second for the serial line, 3125 over MIDI) for the bytes that came and
+        those the open item's header still announces, so a device that never stops sending
+        cannot hold the queue for ever, and one whose every message takes seconds on the line
+        is not cut off inside its answer. */
     bool isFinishingWithdrawnAnswer() const noexcept { return finishingWithdrawn.load(); }
 
     /** How far the answer of `request` has come since the request timed out, while the line is
@@ -207,6 +210,7 @@ private:
     std::atomic<bool> finishingWithdrawn { false }; // a stand-in exists
     std::atomic<int> withdrawnAnswerMessages { 0 }; // SysEx taken in while a stand-in exists
     juce::uint32 standInStart = 0; // communication thread only
+    juce::uint64 standInBytes = 0; // communication thread only: bytes of the messages the stand-in took
 
     // What has come of the answer of a request that timed out. Guards `standIn` being there
     // for the message thread (the communication thread sets and clears it under this lock),
