@@ -4,6 +4,7 @@
 //
 //   dexlin_simulated_app <family> [--sink] [--dump N] [--silent-backup-requests N] [--reply-gap US]
 //                        [--late-first-answer MS] [--ports-never-fail] [--active-sensing MS] [--clock MS]
+//                        [--paced-line]
 //
 // Faults for trying the backup path by hand: --silent-backup-requests N leaves the first N
 // backup requests (preset, preset bank, cab, cab bank, system) unanswered, so that a retry
@@ -17,8 +18,10 @@
 // that a quick unplug and plug shows what the program makes of ports that come back under
 // the same names. --active-sensing MS and --clock MS make the device send active sensing (FE)
 // or clock (F8) on its own every MS milliseconds, as many units and interfaces do, between
-// its answers. Typed in the terminal, "unplug" takes the simulated device away (its MIDI
-// ports leave the lists, its serial line hangs up) and "plug" brings it back.
+// its answers. With --paced-line a serial family's line carries 960 bytes a second both
+// ways, as a 9600-baud line does. Typed in the terminal, "unplug" takes the simulated device
+// away (its MIDI ports leave the lists, its serial line hangs up), "plug" brings it back, and
+// "knob" makes it send a control change (B0 07 64) as a unit does when a knob turns.
 #include <app/DexlinApplication.h>
 #include <comm/runtime/DeviceLock.h>
 #include <simapp/SimulatedSetup.h>
@@ -47,7 +50,7 @@ juce::JUCEApplicationBase* createApplication() { return new SimulatedApplication
 void usage()
 {
     std::cerr << "usage: dexlin_simulated_app <family> [--sink] [--dump N] [--silent-backup-requests N] [--reply-gap US] "
-                 "[--late-first-answer MS] [--ports-never-fail] [--active-sensing MS] [--clock MS]\nfamilies:" << dexlin::sim::simulatedFamilyNames() << '\n';
+                 "[--late-first-answer MS] [--ports-never-fail] [--active-sensing MS] [--clock MS] [--paced-line]\nfamilies:" << dexlin::sim::simulatedFamilyNames() << '\n';
 }
 } // namespace
 
@@ -60,7 +63,10 @@ int main (int argc, char** argv)
     }
 
     linkFolder = juce::File::createTempFile ("dexlin-sim");
-    setup = dexlin::sim::makeSimulatedSetup (argv[1], linkFolder);
+    bool pacedLine = false;
+    for (int i = 2; i < argc; ++i)
+        pacedLine = pacedLine || juce::String (argv[i]) == "--paced-line";
+    setup = dexlin::sim::makeSimulatedSetup (argv[1], linkFolder, pacedLine);
     if (setup == nullptr)
     {
         usage();
@@ -135,6 +141,15 @@ int main (int argc, char** argv)
                         setup->plugIn();
                     std::cout << "simulated device " << (command == "unplug" ? "unplugged" : "plugged in") << std::endl;
                 });
+            }
+            else if (command == "knob" && setup != nullptr)
+            {
+                const dexlin::sim::Frame controlChange { 0xB0, 0x07, 0x64 };
+                if (setup->serialDevice != nullptr)
+                    setup->serialDevice->sendUnasked (controlChange);
+                else if (setup->midiDevice != nullptr)
+                    setup->midiDevice->sendUnasked (controlChange);
+                std::cout << "control change sent" << std::endl;
             }
             else if (command.isEmpty() && setup != nullptr && setup->wfk202 != nullptr)
                 setup->wfk202->startDump (dexlin::sim::WFK202Profile::makeDump (setup->wfk202->getModelId(), dumpMessages, 50, true));

@@ -379,6 +379,13 @@ MidiDeviceSim::MidiDeviceSim (VirtualMidiBackend& b, DeviceCore& c, juce::String
     });
 }
 
+void MidiDeviceSim::sendUnasked (const Frame& message)
+{
+    DeviceCore::Replies replies;
+    replies.frames.push_back (message);
+    scheduler.schedule (std::move (replies));
+}
+
 MidiDeviceSim::~MidiDeviceSim()
 {
     core.removeRealtimeSink (realtimeSink);
@@ -420,6 +427,13 @@ SerialDeviceSim::SerialDeviceSim (DeviceCore& c, std::string link, bool pacedLin
         if (terminal != nullptr)
             terminal->write (&byte, 1);
     });
+}
+
+void SerialDeviceSim::sendUnasked (const Frame& message)
+{
+    DeviceCore::Replies replies;
+    replies.frames.push_back (message);
+    scheduler.schedule (std::move (replies));
 }
 
 void SerialDeviceSim::setLineNoise (LineNoise noise)

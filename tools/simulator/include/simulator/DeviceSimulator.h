@@ -168,6 +168,10 @@ public:
                    juce::String outputPortName = "Sim Device In");
     ~MidiDeviceSim();
 
+    // Sends bytes no one asked for (a control change when a knob turns), after the answers
+    // already on their way.
+    void sendUnasked (const Frame& message);
+
     // Both ports vanish (open handles go dead) / appear again.
     void unplug();
     void plugIn();
@@ -205,6 +209,10 @@ public:
     void setLineNoise (LineNoise noise);
     static constexpr std::uint8_t strayBytes[3] = { 0x01, 0x7F, 0x33 };
     ~SerialDeviceSim();
+
+    // Sends bytes no one asked for (a control change when a knob turns), after the answers
+    // already on their way.
+    void sendUnasked (const Frame& message);
 
     // The terminal hangs up and the link goes / a fresh terminal behind the same link.
     void unplug();
