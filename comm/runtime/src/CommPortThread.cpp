@@ -179,13 +179,17 @@ bool CommPortThread::readWaitingBytes (serial::Serial& port)
     for (size_t i = 0; i < got; ++i)
     {
         const bool complete = assembler.feed (readBuffer[i]);
-        messageBytes = messageBytes || assembler.tookMakersFrameByte();
+        // Counted once a read, and before the message it belongs to is handed on: whoever
+        // sees the message sees the activity that brought it.
+        if (! messageBytes && assembler.tookMakersFrameByte())
+        {
+            messageBytes = true;
+            ++lineActivity;
+        }
         if (complete)
             receiver.handleIncomingMidiMessage (
                 nullptr, juce::MidiMessage (assembler.getMessage(), assembler.getMessageSize(), stamp));
     }
-    if (messageBytes)
-        ++lineActivity;
 
     return got > 0;
 }
