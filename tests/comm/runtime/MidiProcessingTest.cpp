@@ -634,6 +634,21 @@ struct LineTraffic
 
 std::ostream& operator<< (std::ostream& o, const LineTraffic& t) { return o << t.name; }
 
+/** Moves the line's held clock, then waits until more has come in on the line and the
+    line's thread has looked since: the traffic is seen at the new time. A serial line's
+    realtime bytes reach the program as no message to wait for: they are given a few of
+    their periods instead (a slow machine sending fewer can only let a fault pass). */
+void stepWithTraffic (CommRig& rig, HeldClock& time, juce::uint32 ms)
+{
+    time.advance (ms);
+    rig.comm->takeArrivalFlag();
+    if (rig.transport == Transport::midi)
+        ASSERT_TRUE (pumpUntil ([&] { return rig.comm->takeArrivalFlag(); }));
+    else
+        pumpFor (200);
+    ASSERT_TRUE (time.seenByTheLine());
+}
+
 const LineTraffic trafficRows[] = {
     { "ActiveSensingMidi", Transport::midi, 0xFE, {} },
     { "ClockMidi", Transport::midi, 0xF8, {} },
@@ -682,9 +697,11 @@ TEST_P (TrafficAfterATimeOut, DoesNotHoldTheLine)
     rig.comm->enqueueRequest (second.get());
     ASSERT_TRUE (time.seenByTheLine());
 
-    // The time-out once more, in which no answer came: traffic that counted would hold the
-    // line past it, up to its bound (1 s and one message at the least pace).
-    time.advance (1001);
+    // The time-out once more, in steps with the traffic coming in between, and no answer:
+    // traffic that counted would hold the line past it, up to its bound (1 s and one
+    // message at the least pace).
+    ASSERT_NO_FATAL_FAILURE (stepWithTraffic (rig, time, 600));
+    time.advance (401);
     ASSERT_TRUE (pumpUntil ([&] { return CommRig::ended (*second); })) << "the line is held";
     EXPECT_EQ (second->getState(), SysExRequestState::complete);
     EXPECT_FALSE (rig.comm->isFinishingWithdrawnAnswer());
@@ -711,12 +728,6 @@ TEST (CommunicationTimeOut, TheWaitForALateAnswerHasABound)
     });
     const auto stray = sim::makeFrame (0x10, 0x64, { 0x7D, 0 }); // a result of nothing asked
     Chatter chatter (rig, juce::MidiMessage (stray.data(), (int) stray.size()), 50);
-    const auto stepWithStrays = [&] (juce::uint32 ms) {
-        time.advance (ms);
-        rig.comm->takeArrivalFlag();
-        ASSERT_TRUE (pumpUntil ([&] { return rig.comm->takeArrivalFlag(); }));
-        ASSERT_TRUE (time.seenByTheLine());
-    };
 
     auto first = rig.request (0x03, { 0, 1, 0 });
     auto second = rig.request (0x08, {});
@@ -731,8 +742,8 @@ TEST (CommunicationTimeOut, TheWaitForALateAnswerHasABound)
     rig.comm->enqueueRequest (second.get());
 
     // 1 s and ten messages at the least pace: 1.2 s.
-    stepWithStrays (600);
-    stepWithStrays (599);
+    ASSERT_NO_FATAL_FAILURE (stepWithTraffic (rig, time, 600));
+    ASSERT_NO_FATAL_FAILURE (stepWithTraffic (rig, time, 599));
     EXPECT_FALSE (second->wasWritten()) << "the stray messages count as the answer still coming";
     EXPECT_TRUE (rig.comm->isFinishingWithdrawnAnswer());
     time.advance (2);
