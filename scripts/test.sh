@@ -11,7 +11,7 @@
 # for the report. A failed stage fails the script (after the later stages have run).
 #
 # DEXLIN_JOBS sets the build jobs (default: the cores this process may use), and
-# DEXLIN_TEST_JOBS the test jobs (default: two a core).
+# DEXLIN_TEST_JOBS the test jobs (default: three a core).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -20,8 +20,10 @@ bash scripts/deps.sh
 
 jobs="${DEXLIN_JOBS:-$(nproc)}"
 # Most tests spend their time waiting (on a device's time-out, a late answer, a window,
-# another process): one a core left the cores two-thirds idle, so two run on each.
-test_jobs="${DEXLIN_TEST_JOBS:-$((2 * jobs))}"
+# another process), and wait for events, not for spans of time. Measured on two cores
+# that also ran a busy loop each, the address-checked tests took a fifth less time with
+# three jobs a core than with two, all passing (docs/testing.md), so three run on each.
+test_jobs="${DEXLIN_TEST_JOBS:-$((3 * jobs))}"
 # The compiler cache lives outside the clone unless one is given, so that every clone and
 # every run on this machine shares it; paths are hashed relative to the clone.
 export CCACHE_DIR="${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/dexlin/ccache}"

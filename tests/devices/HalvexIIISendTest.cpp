@@ -222,7 +222,9 @@ TEST (HalvexIIISend, FinalMessagesMayAnswerLateAndTheFootControllerWaits)
         ASSERT_TRUE (sender.start (1));
         pumpUntil ([&] { return sender.getState() != MultiMsgState::running; }, 20000);
         EXPECT_EQ (sender.getState(), withEntry ? MultiMsgState::finished : MultiMsgState::timedOut);
-        pumpFor (1600); // a late answer left over reaches nothing
+        // A late answer left over reaches nothing: the next file starts once the line no
+        // longer waits for it, and may still meet it.
+        ASSERT_TRUE (pumpUntil ([&] { return ! e.rig.comm->isFinishingWithdrawnAnswer(); }));
     }
 
     // The foot controller's data starts no sooner than 3000 ms after its first message.

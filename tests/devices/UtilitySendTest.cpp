@@ -54,7 +54,7 @@ TEST (UtilitySend, FileGoesOutUnchangedSpacedByTheBufferDelay)
     const auto startedAt = juce::Time::getMillisecondCounter();
     ASSERT_TRUE (sender.start (delayMs));
     ASSERT_TRUE (pumpUntil ([&] { return sender.getState() == MultiMsgState::finished; }, 30000));
-    ASSERT_TRUE (rig.core.waitForReceived (4, 5000));
+    ASSERT_TRUE (rig.core.waitForReceived (4, 60000));
     ASSERT_TRUE (pumpUntil ([&] { return rig.serialDevice->getRawBytes().size() >= messages.size(); }, 5000));
     rig.comm->stopProcessingThread();
 

@@ -50,7 +50,7 @@ TEST (WFK202Send, ADumpGoesOutUnansweredOneMessagePerBufferDelay)
     const auto startedAt = juce::Time::getMillisecondCounter();
     ASSERT_TRUE (sender.start (WFK202Device::originalBufferDelayMs));
     ASSERT_TRUE (pumpUntil ([&] { return sender.getState() == MultiMsgState::finished; }, 20000));
-    ASSERT_TRUE (rig.core.waitForReceived (5, 5000));
+    ASSERT_TRUE (rig.core.waitForReceived (5, 60000));
     pumpFor (100);
 
     const auto received = rig.core.getReceived();
@@ -89,7 +89,7 @@ TEST (WFK202Send, ADumpFromTheControllerIsCapturedWholeAndInOrder)
         lastSeen = count;
         return count == (int) bytes.size();
     }, 10000));
-    ASSERT_TRUE (controller.waitUntilDumpSent (1000));
+    ASSERT_TRUE (controller.waitUntilDumpSent (60000));
     rig.comm->setSniffing (false);
 
     juce::MidiBuffer captured;

@@ -3,6 +3,7 @@
 // mouse clicks through the window's peer.
 #include <app/DexlinApplication.h>
 
+#include <atomic>
 #include <memory>
 #include <type_traits>
 #include <vector>
@@ -12,6 +13,16 @@
 
 namespace dexlin::test
 {
+/** Handles all that the message queue holds now (a click a button posted to itself, a
+    change message): a marker posted after it comes out last. A wait for what was posted,
+    not for a while that a loaded machine may spend elsewhere. */
+inline void handlePosted()
+{
+    auto handled = std::make_shared<std::atomic<bool>> (false);
+    juce::MessageManager::callAsync ([handled] { *handled = true; });
+    EXPECT_TRUE (pumpUntil ([&] { return handled->load(); }, 10000));
+}
+
 /** A status reply with only what the dialogs read. */
 inline StatusQueryReply statusWith (uint16_t presetCount, uint16_t userCabCount = 0)
 {
@@ -119,7 +130,7 @@ protected:
     void show()
     {
         window->getDialog()->showBackupPanel (panel.get());
-        pumpFor (100);
+        handlePosted();
     }
 
     /** A real press and release of the left button at the centre of the component. */
@@ -131,7 +142,7 @@ protected:
         peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at,
                                 juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 0.0f, 0.0f, now);
         peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys(), 0.0f, 0.0f, now + 20);
-        pumpFor (100);
+        handlePosted();
     }
 
     /** OK as the user presses it: the refusal expected (empty: none) and the answer. */
@@ -141,7 +152,7 @@ protected:
         if (refusal.isNotEmpty())
             driver.alert ("Dexlin", refusal, AlertIcon::warning);
         const auto accepted = panel->handleOkay();
-        EXPECT_TRUE (driver.runUntilDone (3000));
+        EXPECT_TRUE (driver.runUntilDone());
         EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
         EXPECT_EQ (driver.getAlerts().size(), refusal.isEmpty() ? 0u : 1u);
         for (const auto& a : driver.getAlerts())

@@ -39,7 +39,7 @@ protected:
             window->getDialog()->showBackupPanel (panel.get());
         shown = panel.get();
         panel->setDeviceInfo (fw, status (userCabs));
-        pumpFor (100);
+        handlePosted();
     }
 
 
@@ -236,7 +236,7 @@ TEST_F (HalvexIIBackup, RefusesWhatCannotBeBackedUp)
         make (r.xl);
         show (firmware (r.xl ? 6 : 3, r.major), r.userCabs);
         r.choose (*panel);
-        pumpFor (50);
+        handlePosted();
         expectOkay (r.refusal);
     }
     EXPECT_TRUE (panel->handleCancel());
@@ -282,7 +282,7 @@ TEST_F (HalvexIIBackup, TheDeviceMakesBothThroughTheFactoryAndRelabelsThem)
     panel.reset();
     window->getDialog()->showBackupPanel (xl);
     xl->setDeviceInfo (firmware (6, 15, 4), status (512));
-    pumpFor (100);
+    handlePosted();
     EXPECT_EQ (xl->getPresetSpin()->getMinimum(), 1);
     EXPECT_EQ (xl->getPresetSpin()->getMaximum(), 768);
     writeSnapshot (*window, pictureFile ("halvex2xl-backup-offset1.png"));

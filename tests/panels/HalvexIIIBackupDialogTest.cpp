@@ -24,7 +24,7 @@ protected:
         panel->setDeviceInfo (firmware (major), status (presets));
         window->getDialog()->showBackupPanel (panel.get());
         panel->setDeviceInfo (firmware (major), status (presets)); // showing hands over the dialog's own replies
-        pumpFor (100);
+        handlePosted();
     }
 };
 } // namespace
@@ -84,9 +84,9 @@ TEST_F (HalvexIIIBackup, OffersWhatTheDeviceHas)
 
         // Select All after Deselect All ticks only what the device has.
         clickComponent (*panel->getGroupButton (1));
-        pumpFor (50);
+        handlePosted();
         clickComponent (*panel->getGroupButton (0));
-        pumpFor (50);
+        handlePosted();
         const auto o = options();
         EXPECT_TRUE (o.bankA && o.bankD && o.cabBank1 && o.cabBank2 && o.system);
         EXPECT_EQ (o.bankE || o.bankH, r.banksEtoH);
@@ -148,7 +148,7 @@ TEST_F (HalvexIIIBackup, ModesAndTheOptionsTheyGive)
     writeSnapshot (*window, pictureFile ("halvex3-backup-usercab.png"));
 
     clickComponent (*toggle ("PresetCurrentToggle"));
-    pumpFor (50);
+    handlePosted();
     o = options();
     EXPECT_TRUE (o.currentPreset);
     EXPECT_FALSE (o.preset || o.userCab || o.system);
@@ -193,12 +193,12 @@ TEST_F (HalvexIIIBackup, RefusesWhatCannotBeBackedUp)
         SCOPED_TRACE (r.what);
         panel->setDeviceInfo (r.fw, status (1024));
         r.choose (*panel);
-        pumpFor (50);
+        handlePosted();
         ModalDriver driver;
         if (r.refusal.isNotEmpty())
             driver.alert ("Dexlin", r.refusal, AlertIcon::warning);
         EXPECT_EQ (panel->handleOkay(), r.refusal.isEmpty());
-        EXPECT_TRUE (driver.runUntilDone (3000));
+        EXPECT_TRUE (driver.runUntilDone());
         EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
         EXPECT_EQ (driver.getAlerts().size(), r.refusal.isEmpty() ? 0u : 1u);
         if (juce::String (r.what) == "the Plenar bank caps the slot")

@@ -106,7 +106,7 @@ protected:
     {
         ASSERT_NE (c, nullptr);
         ASSERT_TRUE (clickComponent (*c));
-        pumpFor (150);
+        handlePosted();
     }
 };
 
@@ -116,7 +116,7 @@ TEST_F (PanelBases, RefusedOkKeepsThePanelAndTellsNobody)
     EXPECT_EQ (snapshotOf (*window).getPixelAt (circle.x, circle.y), juce::Colour (0xff2b2b2b));
 
     dialog().showBackupPanel (panel.get());
-    pumpFor (200);
+    handlePosted();
     EXPECT_EQ (panel->getBounds(), juce::Rectangle<int> (250, 50, 550, 465));
     ASSERT_NE (panel->getOkayButton(), nullptr);
     ASSERT_NE (panel->getCancelButton(), nullptr);

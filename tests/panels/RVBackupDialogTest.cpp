@@ -27,7 +27,7 @@ protected:
         else
             panel = std::make_unique<RV2BackupDialog> (*shipped);
         window->getDialog()->showBackupPanel (panel.get());
-        pumpFor (100);
+        handlePosted();
     }
 
     /** OK answers `accepted`, showing `refusal` (when not empty) in a warning box. */
@@ -76,7 +76,7 @@ TEST_F (RVBackup, ChoicesAreReachedByTheirControlsAndGiveTheirOptions)
     panel->getBankToggle (0)->setToggleState (true, juce::dontSendNotification);
     panel->getBankToggle (2)->setToggleState (true, juce::dontSendNotification);
     clickComponent (*panel->getGroupButton (2));
-    pumpFor (50);
+    handlePosted();
     auto o = options();
     EXPECT_FALSE (o.bankA || o.bankC);
     EXPECT_TRUE (o.bankB && o.bankD && o.userCabBank && o.systemSettings);
@@ -113,7 +113,7 @@ TEST_F (RVBackup, ChoicesAreReachedByTheirControlsAndGiveTheirOptions)
 
     // The edit buffer needs nothing more.
     clickComponent (*toggle ("PresetCurrentToggle"));
-    pumpFor (50);
+    handlePosted();
     o = options();
     EXPECT_TRUE (o.editBuffer);
     EXPECT_FALSE (o.singlePreset || o.singleUserCab || o.systemSettings || o.bankB);
@@ -161,7 +161,7 @@ TEST_F (RVBackup, RefusesWhatCannotBeBackedUpWithItsText)
         show (r.rv7);
         panel->applyDisplayOffset (r.offset);
         r.choose (*panel);
-        pumpFor (50);
+        handlePosted();
         expectOkay (r.refusal.isEmpty(), r.refusal);
     }
     EXPECT_TRUE (panel->handleCancel());

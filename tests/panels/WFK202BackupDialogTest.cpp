@@ -40,7 +40,7 @@ protected:
             PortList in;
             comm->getInputList (in);
             return std::any_of (in.begin(), in.end(), [this] (auto& e) { return e.identifier == setup->inputPortText; });
-        }, 8000));
+        }, 10000));
         ASSERT_TRUE (comm->openInputByName (setup->inputPortText));
         ASSERT_TRUE (comm->startCommunication (true, false));
 
@@ -64,16 +64,16 @@ protected:
     {
         ASSERT_NE (button, nullptr);
         button->triggerClick();
-        pumpFor (60);
+        handlePosted();
     }
 
     /** Plays a dump from the controller and waits until the capture has all of it. */
     void playDump (const std::vector<sim::WFK202Profile::Event>& events, int expectedCount)
     {
         setup->wfk202->startDump (events);
-        ASSERT_TRUE (setup->wfk202->waitUntilDumpSent (10000));
+        ASSERT_TRUE (setup->wfk202->waitUntilDumpSent (60000));
         setup->backend->waitUntilDelivered();
-        ASSERT_TRUE (pumpUntil ([&] { return comm->getSniffByteCount() == expectedCount; }, 3000))
+        ASSERT_TRUE (pumpUntil ([&] { return comm->getSniffByteCount() == expectedCount; }, 10000))
             << comm->getSniffByteCount() << " of " << expectedCount;
     }
 
@@ -117,7 +117,7 @@ TEST_F (WFK202Recorder, ReadyRecordsTheDumpWithItsByteCountAndOkHandsItToTheRequ
     const auto bytes = sim::WFK202Profile::joined (dump);
     playDump (dump, (int) bytes.size());
     const auto shown = juce::String ((int) bytes.size()) + " bytes received";
-    EXPECT_TRUE (pumpUntil ([&] { return panel->getProgressBar()->getText() == shown; }, 1000))
+    EXPECT_TRUE (pumpUntil ([&] { return panel->getProgressBar()->getText() == shown; }, 10000))
         << panel->getProgressBar()->getText();
     writeSnapshot (*window, pictureFile ("wfk202-recorder-recording.png"));
 

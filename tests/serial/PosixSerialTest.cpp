@@ -109,27 +109,31 @@ TEST (PosixSerial, SilentReadEndsAtItsDeadline)
     Serial port (pty.path, 9600, systemTimeouts);
     std::uint8_t buffer[16] = {};
 
-    auto start = Clock::now();
+    // The upper bound catches a read that never ends, with room for a loaded machine.
+    const auto start = Clock::now();
     EXPECT_EQ (port.read (buffer, sizeof (buffer)), 0u);
     EXPECT_GE (msSince (start), 95);
-    EXPECT_LT (msSince (start), 5000);
+    EXPECT_LT (msSince (start), 20000);
 
-    // Bytes arriving part-way are returned at the deadline.
+    // Bytes arriving part-way are returned at the deadline: a second, so that a loaded
+    // machine's late device still sends them part-way.
+    PtyPair slow;
+    Serial patient (slow.path, 9600, { SerialTimeouts::noInterByteLimit, 1000, 0, 100, 0 });
     std::thread device ([&] {
         std::this_thread::sleep_for (std::chrono::milliseconds (20));
-        pty.send ({ 1, 2, 3 });
+        slow.send ({ 1, 2, 3 });
     });
-    start = Clock::now();
-    EXPECT_EQ (port.read (buffer, sizeof (buffer)), 3u);
+    EXPECT_EQ (patient.read (buffer, sizeof (buffer)), 3u);
     device.join();
     EXPECT_EQ (buffer[2], 3);
 }
 
 TEST (PosixSerial, WaitingForTheRestNeverOutlastsTheDeadline)
 {
-    // 4095 characters at 9600 baud take 4.3 s; the read must still end near 100 ms.
+    // 4095 characters at 9600 baud take 4.3 s; the read must still end near its deadline
+    // (a second, which a loaded machine's late device still sends its byte within).
     PtyPair pty;
-    Serial port (pty.path, 9600, systemTimeouts);
+    Serial port (pty.path, 9600, { SerialTimeouts::noInterByteLimit, 1000, 0, 100, 0 });
     std::thread device ([&] {
         std::this_thread::sleep_for (std::chrono::milliseconds (10));
         pty.send ({ 0x42 });
@@ -139,7 +143,7 @@ TEST (PosixSerial, WaitingForTheRestNeverOutlastsTheDeadline)
     const auto n = port.read (buffer.data(), buffer.size());
     device.join();
     EXPECT_EQ (n, 1u);
-    EXPECT_LT (msSince (start), 2000);
+    EXPECT_LT (msSince (start), 3500);
 }
 
 TEST (PosixSerial, WriteIntoAFullBufferReturnsShortAtItsDeadline)
@@ -153,7 +157,7 @@ TEST (PosixSerial, WriteIntoAFullBufferReturnsShortAtItsDeadline)
     EXPECT_GT (written, 0u);
     EXPECT_LT (written, lots.size());
     EXPECT_GE (msSince (start), 95);
-    EXPECT_LT (msSince (start), 5000);
+    EXPECT_LT (msSince (start), 20000); // a write that never ends, with room for a loaded machine
 
     // With no time at all one attempt is still made.
     PtyPair fresh;

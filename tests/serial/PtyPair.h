@@ -67,8 +67,9 @@ public:
         }
     }
 
-    /** Reads until count bytes came or timeoutMs passed. */
-    std::vector<std::uint8_t> receive (size_t count, int timeoutMs = 5000) const
+    /** Reads until count bytes came or timeoutMs passed (by default a bound against a
+        hang only). */
+    std::vector<std::uint8_t> receive (size_t count, int timeoutMs = 60000) const
     {
         std::vector<std::uint8_t> out;
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);

@@ -88,7 +88,7 @@ TEST (SerialConformance, FailedFlushLeavesBothLocksFree)
         try { port.flush(); } catch (const PortNotOpenedException&) { ++refused; }
         return refused;
     });
-    ASSERT_EQ (other.wait_for (std::chrono::seconds (10)), std::future_status::ready);
+    ASSERT_EQ (other.wait_for (std::chrono::seconds (60)), std::future_status::ready);
     EXPECT_EQ (other.get(), 3);
 }
 
@@ -119,7 +119,7 @@ TEST (SerialConformance, BytesAvailableCountsWhatArrived)
     EXPECT_EQ (port.bytesAvailable(), 0u);
 
     test->pty.send ({ 0xF0, 1, 2, 3, 4, 5, 6, 0xF7 });
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (5);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (60);
     while (port.bytesAvailable() < 8 && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for (std::chrono::milliseconds (2));
     EXPECT_EQ (port.bytesAvailable(), 8u);

@@ -23,7 +23,7 @@ TEST (SerialThreads, ReaderWriterAndFlushShareOnePort)
     std::atomic<bool> done { false };
 
     std::thread device ([&] {
-        auto echo = pty.receive (total, 20000);
+        auto echo = pty.receive (total, 60000);
         pty.send (echo);
     });
 
@@ -45,7 +45,7 @@ TEST (SerialThreads, ReaderWriterAndFlushShareOnePort)
     });
 
     std::vector<std::uint8_t> received;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (30);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (60);
     while (received.size() < total && std::chrono::steady_clock::now() < end)
     {
         const auto waiting = port.bytesAvailable();

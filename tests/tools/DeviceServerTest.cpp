@@ -20,7 +20,7 @@ TEST (DeviceServer, ServesTheFamilyOnItsLink)
 
     juce::ChildProcess server;
     ASSERT_TRUE (server.start (juce::StringArray { DEXLIN_SIM_SERVER, "halvex3", link }, 0));
-    const auto until = juce::Time::getMillisecondCounter() + 10000;
+    const auto until = juce::Time::getMillisecondCounter() + 60000; // against a hang only
     while (! juce::File (link).exists() && juce::Time::getMillisecondCounter() < until)
         juce::Thread::sleep (20);
     ASSERT_TRUE (juce::File (link).exists());

@@ -158,11 +158,13 @@ TEST (DeviceSimulator, TheReplyGapPacesAnswersOverEitherTransport)
     device.setReplyGapUs (gapMs * 1000);
     const auto request = requestFrame (0x11, 0x04);
 
-    const auto span = [] (const std::vector<juce::uint32>& times) {
-        return times.size() == (size_t) frames ? (int) (times.back() - times.front()) : -1;
+    // Held against the sending of the request: a frame seen late (a read's time-out, a
+    // loaded machine) only lengthens the span, where the first seen late would shorten the
+    // span from the first to the last.
+    const auto span = [] (juce::uint32 sentAt, const std::vector<juce::uint32>& times) {
+        return times.size() == (size_t) frames ? (int) (times.back() - sentAt) : -1;
     };
-    // A frame is seen up to one read's time-out after it arrived: the first may be seen late.
-    constexpr int atLeast = (frames - 1) * gapMs - 50;
+    constexpr int atLeast = (frames - 1) * gapMs;
 
     {
         SCOPED_TRACE ("MIDI");
@@ -173,12 +175,13 @@ TEST (DeviceSimulator, TheReplyGapPacesAnswersOverEitherTransport)
         auto out = backend.openOutput (backend.getOutputDevices()[0].identifier);
         ASSERT_TRUE (in != nullptr && out != nullptr);
         in->start();
+        const auto sentAt = juce::Time::getMillisecondCounter();
         out->sendMessageNow (toMessage (request));
-        for (int i = 0; i < 500 && clock.count() < (size_t) frames; ++i)
+        for (int i = 0; i < 6000 && clock.count() < (size_t) frames; ++i)
             juce::Thread::sleep (10);
         in->stop();
         std::lock_guard<std::mutex> g (clock.lock);
-        EXPECT_GE (span (clock.times), atLeast);
+        EXPECT_GE (span (sentAt, clock.times), atLeast);
     }
     {
         SCOPED_TRACE ("serial line");
@@ -191,9 +194,10 @@ TEST (DeviceSimulator, TheReplyGapPacesAnswersOverEitherTransport)
             timeouts.writeTimeoutConstant = 1000;
             serial::Serial port (sim.getPortName(), 9600, timeouts);
             ASSERT_TRUE (port.isPortOpen());
+            const auto sentAt = juce::Time::getMillisecondCounter();
             ASSERT_EQ (port.write (request.data(), request.size()), request.size());
             std::vector<juce::uint32> times;
-            for (int i = 0; i < 500 && times.size() < (size_t) frames; ++i)
+            for (int i = 0; i < 3000 && times.size() < (size_t) frames; ++i)
             {
                 std::uint8_t buffer[64];
                 const auto n = port.read (buffer, sizeof (buffer));
@@ -202,7 +206,7 @@ TEST (DeviceSimulator, TheReplyGapPacesAnswersOverEitherTransport)
                         times.push_back (juce::Time::getMillisecondCounter());
             }
             port.closePort();
-            EXPECT_GE (span (times), atLeast);
+            EXPECT_GE (span (sentAt, times), atLeast);
         }
         folder.deleteRecursively();
     }

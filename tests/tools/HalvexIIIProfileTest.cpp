@@ -131,13 +131,14 @@ TEST (HalvexIIIProfile, LateFinalMessagesAndTheSilentFootControllerMessage)
         EXPECT_EQ (result.result, 0);
 
         // Within a shorter time-out than the device takes, the same message times out.
-        EXPECT_EQ (rig.exchange (makeFrame (0x10, f, { 1, 2 }), 150)->getState(), SysExRequestState::timedOut);
-        test::pumpFor (1500); // the late answer arrives and is matched to nothing
+        // The late answer arrives and is matched to nothing.
+        EXPECT_EQ (rig.exchangeAndOutwait (makeFrame (0x10, f, { 1, 2 }), 150)->getState(), SysExRequestState::timedOut);
     }
-    // Other messages are answered at once.
-    const auto start = juce::Time::getMillisecondCounter();
-    EXPECT_EQ (rig.exchange (makeFrame (0x10, 0x7E, { 1 }), 3000)->getState(), SysExRequestState::complete);
-    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 1480u);
+    // Other messages are answered at once: timed by the line's own stamps, from the writing
+    // to the answer, which the test's lag cannot lengthen.
+    const auto prompt = rig.exchange (makeFrame (0x10, 0x7E, { 1 }), 3000);
+    EXPECT_EQ (prompt->getState(), SysExRequestState::complete);
+    EXPECT_LT (prompt->getCompletedAt() - prompt->getSentAt(), 1480u);
 
     // The foot controller's first message is never answered; the gap before the data is kept.
     rig.rig.core.clearReceived();

@@ -153,8 +153,8 @@ TEST (HalvexIIProfile, SystemDumpAndASlowRestore)
     reseal (changed[1]);
     for (size_t i = 0; i + 1 < changed.size(); ++i)
         EXPECT_EQ (rig.exchange (changed[i])->getState(), SysExRequestState::complete) << i;
-    EXPECT_EQ (rig.exchange (changed.back(), 300)->getState(), SysExRequestState::timedOut);
-    test::pumpFor (700); // its late answer arrives and is matched to nothing
+    // Its late answer arrives and is matched to nothing.
+    EXPECT_EQ (rig.exchangeAndOutwait (changed.back(), 300)->getState(), SysExRequestState::timedOut);
     const auto start = juce::Time::getMillisecondCounter();
     const auto slow = rig.exchange (changed.back(), 3000);
     EXPECT_EQ (slow->getState(), SysExRequestState::complete);

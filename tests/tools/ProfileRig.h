@@ -48,6 +48,20 @@ struct ProfileRig
         return exchange (juce::MidiMessage (frame.data(), (int) frame.size()), timeoutMs, expected);
     }
 
+    /** Sends the request with a time-out shorter than the device's answer takes, and waits
+        until that late answer has come in (and was matched to nothing), however late a
+        loaded machine brings it, so that it meets no later request. */
+    std::unique_ptr<SysExRequest> exchangeAndOutwait (const Frame& frame, uint32_t timeoutMs)
+    {
+        rig.comm->setSniffing (true);
+        auto r = exchange (frame, timeoutMs);
+        EXPECT_TRUE (test::pumpUntil ([this] { return rig.comm->getSniffByteCount() > 0; })) << "no late answer";
+        rig.comm->setSniffing (false);
+        juce::MidiBuffer seen;
+        rig.comm->takeSniffBuffer (seen);
+        return r;
+    }
+
     /** Asks for the firmware version and the status as the program does; both replies must parse. */
     void askIdentity (std::uint8_t model, FirmwareVersionReply& version, StatusQueryReply& status)
     {

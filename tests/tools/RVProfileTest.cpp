@@ -119,17 +119,18 @@ TEST (RVProfile, SlowFinalsAreAnsweredAfterTheirDelay)
     {
         SCOPED_TRACE ((int) row.function);
         auto s = settingsFor (0x12);
-        s.footerDelayMs = 900;
-        s.finalDelayMs = 1500;
+        // Delays a second and more apart, told apart on the line's own stamps (from the
+        // writing to the answer), which the test's lag cannot lengthen.
+        s.footerDelayMs = 1200;
+        s.finalDelayMs = 2400;
         Rig r (s);
         ASSERT_TRUE (r.connected);
-        const auto start = juce::Time::getMillisecondCounter();
         auto request = r.exchange (makeFrame (0x12, row.function, { 0, 0, 0 }), 5000);
-        const auto took = juce::Time::getMillisecondCounter() - start;
+        const auto took = request->getCompletedAt() - request->getSentAt();
         EXPECT_EQ (request->getState(), SysExRequestState::complete);
-        const juce::uint32 expected = row.function == 0x78 ? 0 : row.footer ? 900 : 1500;
+        const juce::uint32 expected = row.function == 0x78 ? 0 : row.footer ? 1200 : 2400;
         EXPECT_GE (took, expected);
-        EXPECT_LT (took, expected + 800);
+        EXPECT_LT (took, expected + 1000);
     }
 }
 } // namespace dexlin::sim

@@ -15,6 +15,7 @@
 #include "devices/support/SyxFixtures.h"
 #include "Responsiveness.h"
 #include "ShippedLook.h"
+#include "UpdateWindowFixture.h"
 #include "app/AppTestSupport.h"
 #include "support/ui/WindowManager.h"
 
@@ -113,7 +114,7 @@ protected:
         window = std::make_unique<MainAppWindow> (comm.get(), &look.skin);
         EXPECT_TRUE (pumpUntil ([this] { return window->isShowing() && window->getPeer() != nullptr; }));
         EXPECT_TRUE (pumpUntil ([this] { return ! dialog().isStartupUpdateCheckPending(); }, 15000));
-        EXPECT_TRUE (pumpUntil ([this] { return portsListed(); }, 8000));
+        EXPECT_TRUE (pumpUntil ([this] { return portsListed(); }, 10000));
         return dialog();
     }
 
@@ -131,13 +132,13 @@ protected:
             // Waits on the key state the window's key events keep: asking the X server
             // meanwhile would read the event off the connection unseen by the event loop.
             sendKey (peer, XK_Control_L, true);
-            ASSERT_TRUE (pumpUntil ([] { return juce::ModifierKeys::currentModifiers.isCtrlDown(); }, 2000));
+            ASSERT_TRUE (pumpUntil ([] { return juce::ModifierKeys::currentModifiers.isCtrlDown(); }, 10000));
         }
         const bool listed = chooseDevice ("Halvex III");
         if (ctrlHeld)
         {
             sendKey (peer, XK_Control_L, false);
-            EXPECT_TRUE (pumpUntil ([] { return ! juce::ModifierKeys::currentModifiers.isCtrlDown(); }, 2000));
+            EXPECT_TRUE (pumpUntil ([] { return ! juce::ModifierKeys::currentModifiers.isCtrlDown(); }, 10000));
         }
         ASSERT_TRUE (listed);
         ASSERT_TRUE (pumpUntil ([&] { return dialog().isConnected(); }, 10000));
@@ -158,7 +159,7 @@ protected:
         putFeed ("held/fw/halvex3-2403.syx");
         auto& d = open();
         connect();
-        ASSERT_TRUE (pumpUntil ([&] { return d.isFirmwareOffered(); }, 5000));
+        ASSERT_TRUE (pumpUntil ([&] { return d.isFirmwareOffered(); }, 10000));
 
         fixture::Bytes bank;
         for (int i = 0; i < 8; ++i)
@@ -176,11 +177,11 @@ protected:
         auto& d = dialog();
         auto* updater = d.getFirmwareUpdater();
         ASSERT_NE (updater, nullptr);
-        ASSERT_TRUE (pumpUntil ([&] { return downloadWindowSeen; }, 5000));
+        ASSERT_TRUE (pumpUntil ([&] { return downloadWindowSeen; }, 10000));
         click ("btnBegin");
         EXPECT_TRUE (driver.runUntilDone (10000));
         EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
-        ASSERT_TRUE (pumpUntil ([&] { return d.isBusy(); }, 3000));
+        ASSERT_TRUE (pumpUntil ([&] { return d.isBusy(); }, 10000));
 
         server.release ("fw/halvex3-2403.syx");
         ASSERT_TRUE (pumpUntil ([&] { return updater->getDownloadResult() == 1 && ! updater->isShowing(); }, 10000));
@@ -207,7 +208,7 @@ protected:
         auto* c = dialog().findWidget (name);
         ASSERT_NE (c, nullptr) << name;
         ASSERT_TRUE (clickComponent (*c)) << name;
-        pumpFor (150);
+        handlePosted();
     }
 
     juce::String buttonText (const char* name)
@@ -234,7 +235,7 @@ TEST_F (FirmwareToDevice, NewerFirmwareIsDownloadedAndBeginSendsItToTheDevice)
     auto& d = open();
     connect();
     EXPECT_EQ (dynamic_cast<juce::Label*> (d.findWidget ("labelConnected"))->getText(), "Connected (FW: 24.02)");
-    ASSERT_TRUE (pumpUntil ([&] { return d.isFirmwareOffered(); }, 5000));
+    ASSERT_TRUE (pumpUntil ([&] { return d.isFirmwareOffered(); }, 10000));
     EXPECT_EQ (buttonText ("btnFirmwareAvailable"), "A new firmware update is available.\nClick here for more on 24.03");
     EXPECT_TRUE (shown ("btnFirmwareAvailable"));
     writeSnapshot (*window, pictureFile ("firmware-device-offered.png"));
@@ -254,7 +255,7 @@ TEST_F (FirmwareToDevice, NewerFirmwareIsDownloadedAndBeginSendsItToTheDevice)
     EXPECT_TRUE (d.getLoadedData() == joined (firmwareFrames()));
     EXPECT_EQ (d.getLoadedKind(), FileKind::Firmware);
     EXPECT_EQ (dynamic_cast<juce::TextEditor*> (d.findWidget ("editorDirectory"))->getText(), "Halvex III firmware 24.03");
-    pumpUntil ([&] { return shown ("btnFirmwareReady") && ! shown ("btnFirmwareAvailable"); }, 3000);
+    pumpUntil ([&] { return shown ("btnFirmwareReady") && ! shown ("btnFirmwareAvailable"); }, 10000);
     EXPECT_EQ (buttonText ("btnFirmwareReady"), "Firmware update 24.03 is now ready to install. Click Begin to continue.");
     EXPECT_TRUE (shown ("btnFirmwareReady"));
     EXPECT_FALSE (shown ("btnFirmwareAvailable"));
@@ -290,7 +291,7 @@ TEST_F (FirmwareToDevice, NewerFirmwareIsDownloadedAndBeginSendsItToTheDevice)
         EXPECT_EQ (received[i], expected[i]) << i;
 
     // Sent: the banner that asks to install it is gone, and nothing else is offered.
-    pumpUntil ([&] { return ! shown ("btnFirmwareReady"); }, 3000);
+    pumpUntil ([&] { return ! shown ("btnFirmwareReady"); }, 10000);
     pumpFor (250);
     EXPECT_FALSE (shown ("btnFirmwareReady"));
     EXPECT_FALSE (shown ("btnFirmwareAvailable"));
@@ -320,8 +321,8 @@ TEST_F (FirmwareToDevice, TheFirmwareOfferWaitsForABankSendAndTheBankEndsWithIts
         EXPECT_TRUE (driver.runUntilDone (10000));
         EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
     }
-    ASSERT_TRUE (pumpUntil ([&] { return d.isBusy(); }, 3000));
-    EXPECT_TRUE (pumpUntil ([&] { return ! d.findWidget ("btnFirmwareAvailable")->isEnabled(); }, 2000));
+    ASSERT_TRUE (pumpUntil ([&] { return d.isBusy(); }, 10000));
+    EXPECT_TRUE (pumpUntil ([&] { return ! d.findWidget ("btnFirmwareAvailable")->isEnabled(); }, 10000));
     EXPECT_TRUE (shown ("btnFirmwareAvailable"));
     writeSnapshot (*window, pictureFile ("firmware-device-offer-during-send.png"));
     click ("btnFirmwareAvailable");
@@ -337,7 +338,7 @@ TEST_F (FirmwareToDevice, TheFirmwareOfferWaitsForABankSendAndTheBankEndsWithIts
         EXPECT_TRUE (driver.runUntilDone (30000));
         EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
     }
-    ASSERT_TRUE (pumpUntil ([&] { return ! d.isBusy() && d.findWidget ("btnFirmwareAvailable")->isEnabled(); }, 3000));
+    ASSERT_TRUE (pumpUntil ([&] { return ! d.isBusy() && d.findWidget ("btnFirmwareAvailable")->isEnabled(); }, 10000));
 
     // Once it has ended the offer is taken up; the download is still under way when the
     // bank is sent again. (Begin is pressed from code: the download's window keeps a user
@@ -348,7 +349,7 @@ TEST_F (FirmwareToDevice, TheFirmwareOfferWaitsForABankSendAndTheBankEndsWithIts
     ASSERT_TRUE (pumpUntil ([] {
         auto* modal = juce::Component::getCurrentlyModalComponent();
         return modal != nullptr && modal->isShowing() && modal->getName() == "Firmware Update";
-    }, 5000));
+    }, 10000));
     setup->core.setReplyDelayMs (700);
     {
         // The download's window is the driver's first, then the bank dialog over it, then
@@ -376,14 +377,14 @@ TEST_F (FirmwareToDevice, TheFirmwareOfferWaitsForABankSendAndTheBankEndsWithIts
         setup->core.setReplyDelayMs (0);
         EXPECT_TRUE (driver.runUntilDone (30000));
         EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
-        ASSERT_TRUE (pumpUntil ([&] { return ! d.isBusy() && d.isDownloadedFirmwareLoaded(); }, 5000));
+        ASSERT_TRUE (pumpUntil ([&] { return ! d.isBusy() && d.isDownloadedFirmwareLoaded(); }, 10000));
         pumpFor (400);
         EXPECT_EQ (driver.getAlerts().size(), 1u);
     }
     EXPECT_FALSE (d.isPostTransferWait());
     EXPECT_EQ (d.getLoadedKind(), FileKind::Firmware);
     EXPECT_TRUE (d.getLoadedData() == joined (firmwareFrames()));
-    EXPECT_TRUE (pumpUntil ([&] { return shown ("btnFirmwareReady"); }, 3000));
+    EXPECT_TRUE (pumpUntil ([&] { return shown ("btnFirmwareReady"); }, 10000));
     EXPECT_EQ (buttonText ("btnFirmwareReady"), "Firmware update 24.03 is now ready to install. Click Begin to continue.");
     EXPECT_TRUE (d.findWidget ("btnBegin")->isEnabled());
     writeSnapshot (*window, pictureFile ("firmware-device-ready-after-bank.png"));
@@ -451,7 +452,7 @@ TEST_F (FirmwareToDevice, ADeviceLostWhileTheFirmwareDownloadsLeavesTheDownloadR
         SCOPED_TRACE (backBeforeTheEnd ? "back before the download ends" : "still away when it ends");
         auto& d = open();
         connect();
-        ASSERT_TRUE (pumpUntil ([&] { return d.isFirmwareOffered(); }, 5000));
+        ASSERT_TRUE (pumpUntil ([&] { return d.isFirmwareOffered(); }, 10000));
         click ("btnFirmwareAvailable");
         ASSERT_NE (panel(), nullptr);
         ModalDriver driver;
@@ -459,12 +460,12 @@ TEST_F (FirmwareToDevice, ADeviceLostWhileTheFirmwareDownloadsLeavesTheDownloadR
         driver.then ([&] (juce::Component& modal) { downloadWindow = &modal; });
         clickComponent (*ModalDriver::findChild (*panel(), "btnDownload"));
         auto* updater = d.getFirmwareUpdater();
-        ASSERT_TRUE (driver.runUntilDone (5000));
+        ASSERT_TRUE (driver.runUntilDone (10000));
 
         // The device goes (and comes back) while the firmware downloads: a new connection's
         // firmware check waits for the download instead of replacing the updater under it.
         setup->unplug();
-        ASSERT_TRUE (pumpUntil ([&] { return ! d.isConnected(); }, 5000));
+        ASSERT_TRUE (pumpUntil ([&] { return ! d.isConnected(); }, 10000));
         if (backBeforeTheEnd)
         {
             setup->plugIn();
@@ -558,7 +559,7 @@ TEST_F (FirmwareToDevice, ChoosingTheModelWithCtrlHeldForgetsItsSkippedFirmware)
     connect (true);
     EXPECT_EQ (d.findSkipFirmwareEntry (16), -1);
     EXPECT_NE (d.findSkipFirmwareEntry (17), -1) << "other models keep theirs";
-    ASSERT_TRUE (pumpUntil ([&] { return d.isFirmwareOffered(); }, 5000));
+    ASSERT_TRUE (pumpUntil ([&] { return d.isFirmwareOffered(); }, 10000));
     EXPECT_EQ (buttonText ("btnFirmwareAvailable"), "A new firmware update is available.\nClick here for more on 24.03");
     EXPECT_TRUE (shown ("btnFirmwareAvailable"));
 

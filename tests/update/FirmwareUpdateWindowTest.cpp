@@ -89,7 +89,7 @@ protected:
     {
         dialog.checkFirmwareUpdate();
         EXPECT_TRUE (pumpUntil ([&] { return ! dialog.isFirmwareCheckPending(); }, 15000));
-        pumpFor (150);
+        handlePosted();
     }
 
     juce::String buttonText (const char* name)
@@ -103,7 +103,7 @@ protected:
     void click (const char* name)
     {
         ASSERT_TRUE (clickComponent (*window->getDialog()->findWidget (name))) << name;
-        pumpFor (150);
+        handlePosted();
     }
 
     dxFirmwarePanel* panel() { return dynamic_cast<dxFirmwarePanel*> (window->getDialog()->getFirmwarePanel()); }
@@ -114,7 +114,7 @@ protected:
         auto* c = ModalDriver::findChild (*panel(), name);
         ASSERT_NE (c, nullptr) << name;
         clickComponent (*c);
-        pumpFor (150);
+        handlePosted();
     }
 };
 
@@ -153,7 +153,7 @@ TEST_F (FirmwareUpdate, NewerFirmwareIsOfferedShownAndDownloadedIntoMemory)
 
     EXPECT_TRUE (dialog.getLoadedData() == firmwareSyx());
     EXPECT_EQ (dialog.getLoadedName(), "Halvex III firmware 24.03");
-    pumpUntil ([&] { return shown ("btnFirmwareReady") && ! shown ("btnFirmwareAvailable"); }, 3000);
+    pumpUntil ([&] { return shown ("btnFirmwareReady") && ! shown ("btnFirmwareAvailable"); }, 10000);
     EXPECT_TRUE (shown ("btnFirmwareReady"));
     EXPECT_FALSE (shown ("btnFirmwareAvailable"));
     writeSnapshot (*window, pictureFile ("firmware-ready.png"));
@@ -224,7 +224,7 @@ TEST_F (FirmwareUpdate, SkipIsWrittenAtExitAndHonouredAtTheNextConnection)
     panel()->getSkipBox()->setToggleState (true, juce::sendNotification);
     // Escape does what Cancel does, the skip box included.
     panel()->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
-    pumpUntil ([&] { return panel() == nullptr && shown ("btnFirmwareAvailable"); }, 3000);
+    pumpUntil ([&] { return panel() == nullptr && shown ("btnFirmwareAvailable"); }, 10000);
     EXPECT_EQ (panel(), nullptr);
     EXPECT_TRUE (shown ("btnFirmwareAvailable"));
     window.reset();
@@ -315,7 +315,7 @@ TEST_F (FirmwareUpdate, FailedOrCancelledDownloadsLoadNothing)
         EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
         EXPECT_FALSE (dialog.isDownloadedFirmwareLoaded());
         EXPECT_TRUE (dialog.getLoadedData().isEmpty());
-        pumpUntil ([&] { return shown ("btnFirmwareAvailable"); }, 3000);
+        pumpUntil ([&] { return shown ("btnFirmwareAvailable"); }, 10000);
         EXPECT_TRUE (shown ("btnFirmwareAvailable")) << "offered again";
         server.release ("fw/halvex3-2403.syx");
         window.reset();

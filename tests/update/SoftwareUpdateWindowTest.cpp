@@ -317,7 +317,7 @@ TEST_F (SoftwareUpdate, AnotherCheckWhileTheOfferOrTheFolderChoiceIsOpenLeavesTh
             // marker has been handled once it arrives.
             auto handled = std::make_shared<bool> (false);
             juce::MessageManager::callAsync ([handled] { *handled = true; });
-            EXPECT_TRUE (pumpUntil ([&] { return *handled; }, 2000));
+            EXPECT_TRUE (pumpUntil ([&] { return *handled; }, 10000));
             EXPECT_EQ (window->getDialog()->getSoftwareUpdater(), updater) << "the updater was replaced under its window";
         };
         ModalDriver driver;
@@ -371,7 +371,7 @@ TEST_F (SoftwareUpdate, AnotherCheckWhileTheInstallerDownloadsLeavesTheDownloadR
         pressCheckForUpdate();
         auto handled = std::make_shared<bool> (false);
         juce::MessageManager::callAsync ([handled] { *handled = true; });
-        EXPECT_TRUE (pumpUntil ([&] { return *handled; }, 2000));
+        EXPECT_TRUE (pumpUntil ([&] { return *handled; }, 10000));
         pumpFor (500); // a second check's fetch would have ended by now
         EXPECT_EQ (window->getDialog()->getSoftwareUpdater(), updater) << "the updater was replaced under its download";
         stillShowing = download.isShowing();

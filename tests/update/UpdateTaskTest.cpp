@@ -17,7 +17,7 @@ using namespace dexlin::test;
 namespace
 {
 template <typename Predicate>
-bool pumpUntil (Predicate done, int timeoutMs = 10000)
+bool pumpUntil (Predicate done, int timeoutMs = 60000) // bounded against a hang only
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
     while (! done() && juce::Time::getMillisecondCounter() < end)
@@ -75,7 +75,7 @@ TEST (UpdateTask, ADroppedOrDeletedTaskNeverDeliversAndItsFetchEndsSoon)
         auto text = std::make_shared<juce::String>();
         task.start ([text, a = server.address ("other.xml")] { fetchText (a, fetchCaps::feed, *text); },
                     [&, text] { seen = *text; });
-        EXPECT_LT (juce::Time::getMillisecondCounter() - started, 5000u);
+        EXPECT_LT (juce::Time::getMillisecondCounter() - started, 10000u); // the silent site holds 20 s
         EXPECT_TRUE (pumpUntil ([&] { return seen.isNotEmpty(); }));
         EXPECT_EQ (seen, "<other/>");
     }
@@ -86,7 +86,7 @@ TEST (UpdateTask, ADroppedOrDeletedTaskNeverDeliversAndItsFetchEndsSoon)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
     const auto deleting = juce::Time::getMillisecondCounter();
     task.reset();
-    EXPECT_LT (juce::Time::getMillisecondCounter() - deleting, 5000u);
+    EXPECT_LT (juce::Time::getMillisecondCounter() - deleting, 10000u); // the silent site holds 20 s
     juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
     EXPECT_EQ (delivered, 0);
 }

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -25,14 +27,20 @@ inline const char* transportName (Transport t)
     return t == Transport::midi ? "Midi" : "Serial";
 }
 
-// Runs the message loop until `done` holds or the time is up (with the allowance of
-// support/Waits.h).
+// A wait for what must come is bounded only against a hang: a loaded 2-core machine running
+// a sanitizer build must never reach it.
+constexpr int hangLimitMs = 60000;
+
+// Runs the message loop until `done` holds or the time is up: the allowance of
+// support/Waits.h on `timeoutMs`, and never less than the hang limit. A claim about how
+// soon something comes is the test's to make, on a clock the load cannot move.
 inline bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 10000)
 {
+    const auto limit = (juce::uint32) std::max (generousLimitMs (timeoutMs), hangLimitMs);
     const auto start = juce::Time::getMillisecondCounter();
     while (! done())
     {
-        if (juce::Time::getMillisecondCounter() - start > (juce::uint32) generousLimitMs (timeoutMs))
+        if (juce::Time::getMillisecondCounter() - start > limit)
             return done();
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
     }
@@ -45,6 +53,39 @@ inline void pumpFor (int ms)
     while (juce::Time::getMillisecondCounter() - start < (juce::uint32) ms)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
 }
+
+// A line's clock that stands still until the test moves it: a time-out or a pace timed on
+// it is what the test sets, whatever the load. It counts its readings by the line's own
+// thread, so that a test can tell the line has looked at the time since it last moved.
+class HeldClock
+{
+public:
+    explicit HeldClock (juce::uint32 start = 100000) : now (start) {}
+
+    SysExRequest::Clock clock()
+    {
+        return [this] {
+            if (! juce::MessageManager::existsAndIsCurrentThread())
+                ++lineReadings;
+            return now.load();
+        };
+    }
+
+    juce::uint32 read() const { return now.load(); }
+    void advance (juce::uint32 ms) { now += ms; }
+
+    // Pumps until the line's thread has read the clock often enough to have gone once round
+    // its loop since the call, request time-outs included (or the hang limit passed).
+    bool seenByTheLine()
+    {
+        const auto from = lineReadings.load();
+        return pumpUntil ([&] { return lineReadings.load() >= from + 8; });
+    }
+
+private:
+    std::atomic<juce::uint32> now;
+    std::atomic<int> lineReadings { 0 };
+};
 
 class CommRig
 {
@@ -133,6 +174,16 @@ public:
     }
 
     static bool ended (const SysExRequest& r) { return r.getState() != SysExRequestState::pending; }
+
+    // Over a serial line a request counts as busy while its bytes are on the wire, by an
+    // estimate on the real clock (the wire's pace, 960 bytes a second): once the device has
+    // read a frame of up to 96 bytes, that estimate has run out 100 ms later, whatever the
+    // load. A test that holds the line's clock waits for it before moving the clock.
+    void waitOutTheWire()
+    {
+        if (serialDevice)
+            pumpFor (100);
+    }
 
     Transport transport;
     std::shared_ptr<sim::VirtualMidiBackend> backend = std::make_shared<sim::VirtualMidiBackend>();

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "support/Waits.h"
-
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -40,11 +38,12 @@ protected:
         return n;
     }
 
-    // Waits for one incoming message (generously) and returns its bytes.
+    // Waits for one incoming message (bounded only against a hang: a minute) and returns
+    // its bytes.
     std::vector<juce::uint8> nextIncoming()
     {
         std::vector<juce::MidiMessage> got;
-        for (int i = 0; i < 1000 && got.empty(); ++i)
+        for (int i = 0; i < 6000 && got.empty(); ++i)
         {
             ports.takeIncoming (got);
             if (got.empty())
@@ -237,14 +236,14 @@ TEST_F (PortLayer, SerialPortServesBothDirections)
 
     const juce::MidiMessage m (0xF0, 0x7E, 0xF7);
     ports.sendMessage (&m);
-    EXPECT_EQ (line1.readExactly (3, 5000), (std::vector<std::uint8_t> { 0xF0, 0x7E, 0xF7 }));
+    EXPECT_EQ (line1.readExactly (3, 60000), (std::vector<std::uint8_t> { 0xF0, 0x7E, 0xF7 }));
 
     // Another serial port on one side moves both sides to it.
     EXPECT_TRUE (ports.openOutputByName (path2));
     EXPECT_EQ (inName(), path2);
     EXPECT_EQ (outName(), path2);
     ports.sendMessage (&m);
-    EXPECT_EQ (line2.readExactly (3, 5000), (std::vector<std::uint8_t> { 0xF0, 0x7E, 0xF7 }));
+    EXPECT_EQ (line2.readExactly (3, 60000), (std::vector<std::uint8_t> { 0xF0, 0x7E, 0xF7 }));
 
     // A MIDI input ends serial use for both sides.
     EXPECT_TRUE (ports.openInputByName ("Midi In"));
@@ -269,7 +268,7 @@ TEST_F (PortLayer, AnUnopenableSerialEntryStillCountsAsOpen)
     EXPECT_EQ (inName(), "/nonexistent/dexlin-tty");
     EXPECT_EQ (outName(), "/nonexistent/dexlin-tty");
 
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds (dexlin::test::generousLimitMs (2000));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds (60);
     while ((ports.isInputListed() || ports.isOutputListed()) && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for (std::chrono::milliseconds (5));
     EXPECT_FALSE (ports.isInputListed());
@@ -312,7 +311,7 @@ TEST (PortLayerArrivalHook, RunsOnceForEachMessageAfterItIsStored)
     backend.deliver ("Dev In", juce::MidiMessage (0xF0, 0x02, 0xF7));
 
     std::unique_lock<std::mutex> l (lock);
-    ASSERT_TRUE (changed.wait_for (l, std::chrono::seconds (10), [&] { return calls == 2; }));
+    ASSERT_TRUE (changed.wait_for (l, std::chrono::seconds (60), [&] { return calls == 2; }));
     EXPECT_EQ (seenByHook, (std::vector<std::vector<juce::uint8>> { { 0xF0, 0x01, 0xF7 }, { 0xF0, 0x02, 0xF7 } }));
     l.unlock();
     ports.closeInput();

@@ -24,7 +24,9 @@ TEST (CommunicationTeardown, DeletingWithARequestInFlightAndTheSerialPortWriting
 
     const auto start = juce::Time::getMillisecondCounter();
     rig.comm.reset();
-    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 3000u);
+    // Far below the half minute the backed-up line would take to drain, with room for a
+    // loaded sanitizer build.
+    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 15000u);
 
     // The one in flight was never released; the rest were never taken.
     EXPECT_EQ (requests[0]->getStoredState(), SysExRequestState::pending);

@@ -95,30 +95,41 @@ TEST_P (Communication, ARequestExpectingNoReplyCompletesOnceWritten)
 
 TEST_P (Communication, TheTimeOutCountsFromTheWritingNotTheQueueing)
 {
-    // The first request is answered after a second; the second is never answered.
+    // Timed on a held clock: two seconds pass on the line while the requests wait in the
+    // queue, and the default 3000 ms time-out is then stepped through by the test.
+    HeldClock time;
+    rig = std::make_unique<CommRig> (GetParam(), 0x11, time.clock());
+    ASSERT_TRUE (rig->connect());
     rig->core.setRule ([] (size_t index, const sim::Frame&) {
         sim::DeviceCore::Action a;
-        a.delayMs = index == 0 ? 1000 : 0;
-        a.silent = index == 1;
+        a.silent = index == 1; // the second is never answered
         return a;
     });
+    rig->comm->stopProcessingThread();
     auto first = rig->request (0x08);
     auto second = rig->request (0x47);
-    const auto queuedAt = juce::Time::getMillisecondCounter();
+    const auto queuedAt = time.read();
     rig->comm->enqueueRequest (first.get());
     rig->comm->enqueueRequest (second.get());
+    time.advance (2000);
+    ASSERT_TRUE (rig->comm->startCommunication (true, true));
 
-    ASSERT_TRUE (pumpUntil ([&] { return CommRig::ended (*second); }, 15000));
-    const auto endedAt = juce::Time::getMillisecondCounter();
-
+    // Written, read by the device, and seen by the line as gone out: its time-out counts
+    // from here.
+    ASSERT_TRUE (pumpUntil ([&] { return rig->core.getReceivedCount() == 2; }));
+    rig->waitOutTheWire();
+    ASSERT_TRUE (time.seenByTheLine());
     EXPECT_EQ (first->getState(), SysExRequestState::complete);
+    EXPECT_EQ (second->getSentAt(), queuedAt + 2000);
+
+    time.advance (2999); // 4999 ms after its queueing, 2999 ms of quiet after its writing
+    ASSERT_TRUE (time.seenByTheLine());
+    EXPECT_EQ (second->getState(), SysExRequestState::pending) << "timed from its queueing";
+
+    time.advance (2);
+    ASSERT_TRUE (pumpUntil ([&] { return CommRig::ended (*second); }));
     EXPECT_EQ (second->getState(), SysExRequestState::timedOut);
-    const auto received = rig->core.getReceived();
-    ASSERT_EQ (received.size(), 2u);
-    EXPECT_GE (received[1].atMs - queuedAt, 990u);       // written after the first was answered
-    EXPECT_GT (endedAt - received[1].atMs, 2990u);       // 3000 ms of quiet after its writing
-    EXPECT_GT (endedAt - queuedAt, 3990u);               // not 3000 ms after its queueing
-    EXPECT_LT (endedAt - received[1].atMs, 3000u + 3000u); // and not much later
+    EXPECT_EQ (rig->core.getReceivedCount(), 2u);
 }
 
 TEST_P (Communication, RequestsStayPendingWhileTheThreadIsStopped)
@@ -434,7 +445,10 @@ TEST (CommunicationRouting, RepliesGoToTheMatcherOfTheirGeneration)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (int (c.model));
-        CommRig rig (Transport::midi, c.model);
+        // On a held clock: the answer is matched or passed over before the 300 ms run out,
+        // however slowly a loaded machine carries it.
+        HeldClock time;
+        CommRig rig (Transport::midi, c.model, time.clock());
         ASSERT_TRUE (rig.connect());
         rig.core.setResponder (0x0E, [] (sim::DeviceCore& d, const sim::Frame&) {
             auto f = sim::makeFrame (d.getModelId(), 0x0E, { 0x01, 0x02 });
@@ -445,6 +459,9 @@ TEST (CommunicationRouting, RepliesGoToTheMatcherOfTheirGeneration)
         auto r = rig.request (0x0E);
         r->setTimeout (300);
         rig.comm->enqueueRequest (r.get());
+        ASSERT_TRUE (pumpUntil ([&] { return rig.comm->takeArrivalFlag(); }));
+        ASSERT_TRUE (time.seenByTheLine());
+        time.advance (301);
         ASSERT_TRUE (pumpUntil ([&] { return CommRig::ended (*r); }));
         EXPECT_EQ (r->getState(), c.completes ? SysExRequestState::complete : SysExRequestState::timedOut);
     }
@@ -518,8 +535,10 @@ TEST_P (Communication, WorksAcrossTheWrapOfTheClock)
     ASSERT_TRUE (pumpUntil ([&] { return CommRig::ended (*silent); }, 15000));
     const auto took = juce::Time::getMillisecondCounter() - start;
     EXPECT_EQ (silent->getState(), SysExRequestState::timedOut);
+    // A time wrongly read across the wrap ends the request at once or never; the upper bound
+    // leaves a loaded sanitizer build room.
     EXPECT_GT (took, 2990u);
-    EXPECT_LT (took, 9000u);
+    EXPECT_LT (took, 15000u);
     EXPECT_LT (wrapping(), 0x80000000u) << "the clock should have wrapped by now";
 
     // Traffic and the port watch go on after the wrap.
@@ -615,6 +634,21 @@ struct LineTraffic
 
 std::ostream& operator<< (std::ostream& o, const LineTraffic& t) { return o << t.name; }
 
+/** Moves the line's held clock, then waits until more has come in on the line and the
+    line's thread has looked since: the traffic is seen at the new time. A serial line's
+    realtime bytes reach the program as no message to wait for: they are given a few of
+    their periods instead (a slow machine sending fewer can only let a fault pass). */
+void stepWithTraffic (CommRig& rig, HeldClock& time, juce::uint32 ms)
+{
+    time.advance (ms);
+    rig.comm->takeArrivalFlag();
+    if (rig.transport == Transport::midi)
+        ASSERT_TRUE (pumpUntil ([&] { return rig.comm->takeArrivalFlag(); }));
+    else
+        pumpFor (200);
+    ASSERT_TRUE (time.seenByTheLine());
+}
+
 const LineTraffic trafficRows[] = {
     { "ActiveSensingMidi", Transport::midi, 0xFE, {} },
     { "ClockMidi", Transport::midi, 0xF8, {} },
@@ -634,7 +668,10 @@ class TrafficAfterATimeOut : public ::testing::TestWithParam<LineTraffic>
 TEST_P (TrafficAfterATimeOut, DoesNotHoldTheLine)
 {
     const auto& row = GetParam();
-    CommRig rig (row.transport, 0x10);
+    // On a held clock: the traffic comes in real time, the time-out and the quiet after it
+    // pass when the test moves the line's time.
+    HeldClock time;
+    CommRig rig (row.transport, 0x10, time.clock());
     ASSERT_TRUE (rig.connect());
     std::unique_ptr<Chatter> chatter;
     if (row.realtimeByte != 0)
@@ -651,14 +688,22 @@ TEST_P (TrafficAfterATimeOut, DoesNotHoldTheLine)
     auto second = rig.request (0x08, {});
     first->setTimeout (1000);
     rig.comm->enqueueRequest (first.get());
-    ASSERT_TRUE (pumpUntil ([&] { return CommRig::ended (*first); }, 5000));
+    ASSERT_TRUE (pumpUntil ([&] { return rig.core.getReceivedCount() == 1; }));
+    rig.waitOutTheWire();
+    ASSERT_TRUE (time.seenByTheLine());
+    time.advance (1001);
+    ASSERT_TRUE (pumpUntil ([&] { return CommRig::ended (*first); }));
     EXPECT_EQ (first->getState(), SysExRequestState::timedOut);
-    const auto timedOutAt = juce::Time::getMillisecondCounter();
     rig.comm->enqueueRequest (second.get());
+    ASSERT_TRUE (time.seenByTheLine());
 
-    ASSERT_TRUE (pumpUntil ([&] { return CommRig::ended (*second); }, 6000)) << "the line is held";
+    // The time-out once more, in steps with the traffic coming in between, and no answer:
+    // traffic that counted would hold the line past it, up to its bound (1 s and one
+    // message at the least pace).
+    ASSERT_NO_FATAL_FAILURE (stepWithTraffic (rig, time, 600));
+    time.advance (401);
+    ASSERT_TRUE (pumpUntil ([&] { return CommRig::ended (*second); })) << "the line is held";
     EXPECT_EQ (second->getState(), SysExRequestState::complete);
-    EXPECT_LT (juce::Time::getMillisecondCounter() - timedOutAt, 3000u);
     EXPECT_FALSE (rig.comm->isFinishingWithdrawnAnswer());
     rig.core.setRealtime (row.realtimeByte, 0);
 }
@@ -671,7 +716,10 @@ INSTANTIATE_TEST_SUITE_P (Kinds, TrafficAfterATimeOut, ::testing::ValuesIn (traf
 // answer's expected length at the line's pace.
 TEST (CommunicationTimeOut, TheWaitForALateAnswerHasABound)
 {
-    CommRig rig (Transport::midi, 0x10);
+    // On a held clock, moved in steps shorter than the time-out with the stray messages
+    // coming in between, so that the line is never quiet for as long as the time-out.
+    HeldClock time;
+    CommRig rig (Transport::midi, 0x10, time.clock());
     ASSERT_TRUE (rig.connect());
     rig.core.setRule ([] (size_t index, const sim::Frame&) {
         sim::DeviceCore::Action a;
@@ -686,17 +734,21 @@ TEST (CommunicationTimeOut, TheWaitForALateAnswerHasABound)
     first->setTimeout (1000);
     first->setExpectedReplies (10);
     rig.comm->enqueueRequest (first.get());
-    ASSERT_TRUE (pumpUntil ([&] { return CommRig::ended (*first); }, 5000));
-    const auto timedOutAt = juce::Time::getMillisecondCounter();
+    ASSERT_TRUE (pumpUntil ([&] { return rig.core.getReceivedCount() == 1; }));
+    ASSERT_TRUE (time.seenByTheLine());
+    time.advance (1001);
+    ASSERT_TRUE (pumpUntil ([&] { return CommRig::ended (*first); }));
     EXPECT_TRUE (rig.comm->isFinishingWithdrawnAnswer());
     rig.comm->enqueueRequest (second.get());
 
-    // 1 s and ten messages at the least pace: 1.2 s; the wait ends soon after.
-    ASSERT_TRUE (pumpUntil ([&] { return CommRig::ended (*second); }, 8000)) << "the line is held for ever";
+    // 1 s and ten messages at the least pace: 1.2 s.
+    ASSERT_NO_FATAL_FAILURE (stepWithTraffic (rig, time, 600));
+    ASSERT_NO_FATAL_FAILURE (stepWithTraffic (rig, time, 599));
+    EXPECT_FALSE (second->wasWritten()) << "the stray messages count as the answer still coming";
+    EXPECT_TRUE (rig.comm->isFinishingWithdrawnAnswer());
+    time.advance (2);
+    ASSERT_TRUE (pumpUntil ([&] { return CommRig::ended (*second); })) << "the line is held for ever";
     EXPECT_EQ (second->getState(), SysExRequestState::complete);
-    const auto waited = juce::Time::getMillisecondCounter() - timedOutAt;
-    EXPECT_GE (waited, 1100u);
-    EXPECT_LT (waited, 4000u);
 }
 
 // A late answer that comes whole while the request waits to be asked again completes it

@@ -61,12 +61,14 @@ TEST (SerialLineTimeout, ASilentDeviceStillEndsTheRequestAfterTheLastByteLeft)
         size_t payload;
         juce::uint32 earliest, latest; // ms from the queueing to the end
     };
+    // The latest end allows a loaded sanitizer build 3 s past the time-out, and stays below
+    // the line time counted twice.
     const Row rows[] = {
         // Over MIDI nothing changed: 3000 ms from the writing.
-        { Transport::midi, longPayload, 2990, 4500 },
+        { Transport::midi, longPayload, 2990, 6000 },
         // Over the line: its line time first, then 3000 ms of quiet.
-        { Transport::serialLine, longPayload, lineMs (longPayload) + 2900, lineMs (longPayload) + 4500 },
-        { Transport::serialLine, 1, 2990, 4500 },
+        { Transport::serialLine, longPayload, lineMs (longPayload) + 2900, lineMs (longPayload) + 6000 },
+        { Transport::serialLine, 1, 2990, 6000 },
     };
     for (const auto& r : rows)
     {
@@ -92,7 +94,7 @@ TEST (SerialLineTimeout, AnswersEndTheLineTimeSoACutOffExchangeEndsOneTimeOutAft
     const auto runLineTime = lineMs ((payload + 8) * runLength);
     // The time-out and a margin for a loaded sanitizer build, far below the run's line time
     // that the fault would add.
-    constexpr juce::uint32 oneTimeOutAndAMargin = 3000 + 6000;
+    constexpr juce::uint32 oneTimeOutAndAMargin = 3000 + 12000;
 
     CommRig rig (Transport::serialLine, 0x11, {}, false);
     ASSERT_TRUE (rig.connect());

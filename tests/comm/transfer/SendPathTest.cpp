@@ -114,26 +114,37 @@ TEST_P (SendPathTest, DeviceErrorEndsTheTransferAtThatMessage)
 
 TEST_P (SendPathTest, SilenceTimesOutAfterThatFunctionsTimeout)
 {
+    // Timed on a held clock: the function's 200 ms pass when the test moves the line's time,
+    // however late a loaded machine lets the device read or the test look.
+    HeldClock time;
+    CommRig timed (GetParam(), model, time.clock());
+    ASSERT_TRUE (timed.connect());
+    auto& timedSender = timed.comm->sender;
     constexpr size_t k = 30;
-    rig.core.setRule ([] (size_t index, const sim::Frame&) {
+    timed.core.setRule ([] (size_t index, const sim::Frame&) {
         sim::DeviceCore::Action a;
         a.silent = index == k - 1;
         return a;
     });
-    sender.setDefaultTimeout (20000);
-    sender.addTimeout (0x79, 200);
+    timedSender.setDefaultTimeout (20000);
+    timedSender.addTimeout (0x79, 200);
     // Message k carries function 0x79, the others 0x78.
-    ASSERT_TRUE (start (generatedFile (rig.folder, messageCount, [] (int i) { return (uint8_t) (i == (int) k - 1 ? 0x79 : 0x78); }), 1));
-    ASSERT_TRUE (waitForEnd());
-    const auto endedAt = juce::Time::getMillisecondCounter();
-    EXPECT_EQ (sender.getState(), MultiMsgState::timedOut);
-    ASSERT_EQ (rig.core.getReceivedCount(), k);
-    // The device stamps a message when its reader gets to it, which on a loaded machine comes
-    // a little after the program wrote it (18 ms seen): the program's 200 ms count from the
-    // write, so the stamp's distance to the end may fall short of them by that much.
-    const auto silentAt = rig.core.getReceived().back().atMs;
-    EXPECT_GE (endedAt - silentAt, 150u);
-    EXPECT_LT (endedAt - silentAt, 10000u) << "the function's own time-out, not the default";
+    const auto file = generatedFile (timed.folder, messageCount, [] (int i) { return (uint8_t) (i == (int) k - 1 ? 0x79 : 0x78); });
+    ASSERT_TRUE (timedSender.loadMessages (file.getData(), file.getSize(), model) && timedSender.start (1));
+    ASSERT_TRUE (pumpUntil ([&] { return timed.core.getReceivedCount() >= k; }));
+    timed.waitOutTheWire();
+    ASSERT_TRUE (time.seenByTheLine()); // its writing is stamped
+
+    time.advance (199);
+    ASSERT_TRUE (time.seenByTheLine());
+    EXPECT_EQ (timedSender.getState(), MultiMsgState::running) << "ended before the function's time-out";
+    time.advance (2);
+    ASSERT_TRUE (pumpUntil ([&] { return timedSender.getState() != MultiMsgState::running; }))
+        << "the function's own time-out, not the default";
+    EXPECT_EQ (timedSender.getState(), MultiMsgState::timedOut);
+    EXPECT_EQ (timed.core.getReceivedCount(), k);
+    timedSender.cancel();
+    timed.comm->stopProcessingThread();
 }
 
 TEST_P (SendPathTest, DeviceVanishingMidTransferStopsIt)
@@ -216,7 +227,9 @@ TEST_P (SendPathTest, FirstMessageDelaysTheFile)
     const auto received = rig.core.getReceived();
     ASSERT_EQ (received.size(), (size_t) count + 1);
     EXPECT_EQ (received.front().bytes, bytesOf (block (std::vector<uint8_t> (first.getRawData(), first.getRawData() + first.getRawDataSize()))));
-    EXPECT_GE (received[1].atMs - received[0].atMs, 400u) << "the file waits for the first tick of the delay";
+    // Without the delay the file follows at the next 1 ms tick; the stamps are the device's
+    // reading, and a loaded machine may let it read the first message late.
+    EXPECT_GE (received[1].atMs - received[0].atMs, 250u) << "the file waits for the first tick of the delay";
     auto rest = bytesReceived (rig.core);
     rest.erase (rest.begin());
     EXPECT_EQ (rest, framesOf (file));

@@ -2,6 +2,9 @@
 // Records the action code a widget stored, once per change callback.
 #include <widgets/TVXEffectParam.h>
 
+#include <gtest/gtest.h>
+
+#include <memory>
 #include <vector>
 
 namespace dexlin::test
@@ -16,9 +19,16 @@ struct ActionRecorder : juce::ChangeListener
     }
 };
 
-/** Lets posted change messages arrive. */
+/** Lets posted change messages arrive: the queue is first in, first out, so a marker
+    posted now arrives after them, however long a loaded machine takes (bounded against a
+    hang only). */
 inline void pumpMessages()
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    auto arrived = std::make_shared<bool> (false);
+    juce::MessageManager::callAsync ([arrived] { *arrived = true; });
+    const auto giveUp = juce::Time::getMillisecondCounter() + 60000u;
+    while (! *arrived && juce::Time::getMillisecondCounter() < giveUp)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    EXPECT_TRUE (*arrived) << "the message queue never drained";
 }
 } // namespace dexlin::test

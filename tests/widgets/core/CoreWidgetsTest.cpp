@@ -142,7 +142,7 @@ TEST_F (ProgressBarFixture, PercentageUntilTheFirstText)
 
 namespace
 {
-bool pumpUntil (std::function<bool()> done, int limitMs = 5000)
+bool pumpUntil (std::function<bool()> done, int limitMs = 60000) // bounded against a hang only
 {
     const auto until = juce::Time::getMillisecondCounter() + (juce::uint32) limitMs;
     while (! done() && juce::Time::getMillisecondCounter() < until)

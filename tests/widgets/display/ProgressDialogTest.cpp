@@ -36,9 +36,10 @@ private:
 };
 
 template <typename Predicate>
-bool waitFor (Predicate done)
+bool waitFor (Predicate done) // bounded against a hang only
 {
-    for (int i = 0; i < 5000 && ! done(); ++i)
+    const auto giveUp = juce::Time::getMillisecondCounter() + 60000u;
+    while (! done() && juce::Time::getMillisecondCounter() < giveUp)
         juce::Thread::sleep (1);
     return done();
 }
@@ -64,7 +65,7 @@ TEST (ProgressDialog, WorkerCopiesEachNewValueFromAReportingThread)
     EXPECT_EQ (dialog.shownValues(), (std::vector<double> { 0.1, 0.5, 1.0 }));
 
     // The worker sleeps between passes and still stops on request.
-    EXPECT_TRUE (dialog.stopThread (5000));
+    EXPECT_TRUE (dialog.stopThread (30000));
     EXPECT_FALSE (dialog.isThreadRunning());
 }
 

@@ -265,8 +265,7 @@ TEST (DrawableButton, RefreshesOnceTheModalStateChanges)
 
     button.setState (juce::Button::buttonOver);
     button.clicked ({});
-    tickTwice();
-    EXPECT_FALSE (button.isTimerRunning());
+    EXPECT_TRUE (pumpUntil ([&] { return ! button.isTimerRunning(); }));
     EXPECT_EQ (button.getState(), juce::Button::buttonNormal);  // refreshed: blocked buttons show normal
 
     button.clicked ({});  // modal state as last seen: the timer waits for a change

@@ -73,7 +73,7 @@ inline juce::int64 hashOf (const char* name) { return juce::String (name).hashCo
 
 /** Pumps messages until `done` holds or a generous deadline passes (support/Waits.h). */
 template <typename Predicate>
-bool pumpUntil (Predicate done, int timeoutMs = 5000)
+bool pumpUntil (Predicate done, int timeoutMs = 10000)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) generousLimitMs (timeoutMs);
     while (! done() && juce::Time::getMillisecondCounter() < end)
