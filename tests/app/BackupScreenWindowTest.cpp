@@ -86,6 +86,33 @@ std::ostream& operator<< (std::ostream& o, const DoubleClickRow& row) { return o
 
 class DoubleClickOnBegin : public BackupScreen, public ::testing::WithParamInterface<DoubleClickRow>
 {
+protected:
+    /** Connects the row's device, shows its panel once (so that it takes in the device's
+        details, which tick options) and closes it; the choice that lies under Begin. */
+    juce::ToggleButton* choiceUnderBegin (dxBackupPanel*& panel, juce::Point<float>& at)
+    {
+        const auto& row = GetParam();
+        auto& device = connect (row.family, row.menuItem);
+        panel = device.getBackupPanel();
+        if (panel == nullptr || panel->getCancelButton() == nullptr)
+            return nullptr;
+        at = centreInWindow (*widget ("btnBegin"));
+
+        // The panel is not shown yet, but its place is fixed.
+        juce::ToggleButton* under = nullptr;
+        const auto inPanel = (at - window->getLocalPoint (&dialog(), panel->getPosition()).toFloat()).toInt();
+        for (auto* child : panel->getChildren())
+            if (auto* t = dynamic_cast<juce::ToggleButton*> (child); t != nullptr && t->getBounds().contains (inPanel))
+                under = t;
+
+        pressAndRelease (at, displayTime());
+        if (! pumpUntil ([&] { return dialog().getShownBackupPanel() == panel; }, 3000))
+            return nullptr;
+        pressAndRelease (centreInWindow (*panel->getCancelButton()), displayTime());
+        if (! pumpUntil ([&] { return dialog().getShownBackupPanel() == nullptr; }, 3000))
+            return nullptr;
+        return under;
+    }
 };
 } // namespace
 
@@ -96,32 +123,15 @@ class DoubleClickOnBegin : public BackupScreen, public ::testing::WithParamInter
 TEST_P (DoubleClickOnBegin, ChoosesNothingInThePanelItOpens)
 {
     const auto& row = GetParam();
-    auto& device = connect (row.family, row.menuItem);
-    auto* panel = device.getBackupPanel();
-    ASSERT_NE (panel, nullptr);
-    auto* begin = widget ("btnBegin");
-    const auto at = centreInWindow (*begin);
-
-    // The panel is not shown yet, but its place is fixed: find the choice under Begin.
-    juce::ToggleButton* underBegin = nullptr;
-    const auto inPanel = (at - window->getLocalPoint (&dialog(), panel->getPosition()).toFloat()).toInt();
-    for (auto* child : panel->getChildren())
-        if (auto* t = dynamic_cast<juce::ToggleButton*> (child); t != nullptr && t->getBounds().contains (inPanel))
-            underBegin = t;
+    dxBackupPanel* panel = nullptr;
+    juce::Point<float> at;
+    auto* underBegin = choiceUnderBegin (panel, at);
     ASSERT_NE (underBegin, nullptr) << "no choice of the panel lies under Begin";
-    ASSERT_NE (panel->getCancelButton(), nullptr);
-
-    // Shown once first, so that it has taken in the device's details (which tick options);
-    // Cancel, far from Begin, closes it at once.
-    pressAndRelease (at, displayTime());
-    ASSERT_TRUE (pumpUntil ([&] { return dialog().getShownBackupPanel() == panel; }, 3000));
-    pressAndRelease (centreInWindow (*panel->getCancelButton()), displayTime());
-    ASSERT_TRUE (pumpUntil ([&] { return dialog().getShownBackupPanel() == nullptr; }, 3000));
     ASSERT_FALSE (underBegin->getToggleState());
     const auto before = toggleStates (*panel);
 
-    // A wide double-click interval keeps a loaded machine from splitting the two clicks.
-    juce::MouseEvent::setDoubleClickTimeout (3000);
+    // The presses' own times tell the double-click, however long the machine takes
+    // between them.
     const auto now = displayTime();
     pressAndRelease (at, now);
     // Begin's click reaches the dialog through the message loop, as the second press does.
@@ -136,12 +146,52 @@ TEST_P (DoubleClickOnBegin, ChoosesNothingInThePanelItOpens)
     pressAndRelease (centreInWindow (*panel->getCancelButton()), now + 300);
     EXPECT_TRUE (pumpUntil ([&] { return dialog().getShownBackupPanel() == nullptr; }, 3000));
 
-    // Open again with one click; once the double-click interval is over, a click on the
-    // same spot chooses what lies there.
-    pressAndRelease (at, displayTime());
+    // Open again with one click; a press on the same spot that comes after the
+    // double-click interval (by its own time) chooses what lies there.
+    const auto opened = displayTime();
+    pressAndRelease (at, opened);
     ASSERT_TRUE (pumpUntil ([&] { return dialog().getShownBackupPanel() == panel; }, 3000));
-    ASSERT_TRUE (pumpUntil ([&] { return ! panel->isIgnoringOpeningClick(); }, 10000));
-    pressAndRelease (at, displayTime());
+    pressAndRelease (at, opened + juce::MouseEvent::getDoubleClickTimeout() + 50);
+    pumpFor (100);
+    EXPECT_TRUE (underBegin->getToggleState());
+    clickComponent (*panel->getCancelButton());
+    pumpFor (100);
+}
+
+// The program held between the two presses of a double-click on Begin, longer than the
+// double-click interval (a slow machine, a busy moment): when it goes on, the panel the
+// first press opened is there and the second press comes after it; the second press is
+// still part of the double-click by its own time, and chooses nothing.
+TEST_P (DoubleClickOnBegin, ChoosesNothingWhenTheProgramIsHeldBetweenThePresses)
+{
+    const auto& row = GetParam();
+    dxBackupPanel* panel = nullptr;
+    juce::Point<float> at;
+    auto* underBegin = choiceUnderBegin (panel, at);
+    ASSERT_NE (underBegin, nullptr) << "no choice of the panel lies under Begin";
+    const auto before = toggleStates (*panel);
+
+    const auto now = displayTime();
+    pressAndRelease (at, now);
+    ASSERT_TRUE (pumpUntil ([&] { return dialog().getShownBackupPanel() == panel; }, 3000));
+
+    // The message thread is held past the interval; the second press then reaches the
+    // window through the message loop, behind whatever came due meanwhile.
+    juce::Thread::sleep (juce::MouseEvent::getDoubleClickTimeout() + 400);
+    bool pressed = false;
+    juce::MessageManager::callAsync ([&] {
+        pressAndRelease (at, now + 120);
+        pressed = true;
+    });
+    ASSERT_TRUE (pumpUntil ([&] { return pressed; }, 3000));
+    pumpFor (200);
+    EXPECT_EQ (toggleStates (*panel), before) << underBegin->getButtonText() << " was chosen by the second click";
+    EXPECT_FALSE (underBegin->getToggleState());
+    snapshot ((juce::String ("simulated-") + row.family + "-backup-after-held-double-click.png").toRawUTF8());
+
+    // A press of its own on the same spot, after the interval by its time, goes through
+    // to the choice there at once.
+    pressAndRelease (at, now + 120 + juce::MouseEvent::getDoubleClickTimeout() + 50);
     pumpFor (100);
     EXPECT_TRUE (underBegin->getToggleState());
     clickComponent (*panel->getCancelButton());
