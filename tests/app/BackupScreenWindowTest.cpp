@@ -87,32 +87,56 @@ std::ostream& operator<< (std::ostream& o, const DoubleClickRow& row) { return o
 class DoubleClickOnBegin : public BackupScreen, public ::testing::WithParamInterface<DoubleClickRow>
 {
 protected:
-    /** Connects the row's device, shows its panel once (so that it takes in the device's
-        details, which tick options) and closes it; the choice that lies under Begin. */
-    juce::ToggleButton* choiceUnderBegin (dxBackupPanel*& panel, juce::Point<float>& at)
+    /** Connects the row's device, finds the choice of its panel that lies under Begin, and
+        shows the panel once (so that it takes in the device's details, which tick options)
+        and closes it with Cancel, far from Begin. Run under ASSERT_NO_FATAL_FAILURE. */
+    void findTheChoiceUnderBegin()
     {
         const auto& row = GetParam();
         auto& device = connect (row.family, row.menuItem);
         panel = device.getBackupPanel();
-        if (panel == nullptr || panel->getCancelButton() == nullptr)
-            return nullptr;
+        ASSERT_NE (panel, nullptr);
+        ASSERT_NE (panel->getCancelButton(), nullptr);
         at = centreInWindow (*widget ("btnBegin"));
 
         // The panel is not shown yet, but its place is fixed.
-        juce::ToggleButton* under = nullptr;
         const auto inPanel = (at - window->getLocalPoint (&dialog(), panel->getPosition()).toFloat()).toInt();
         for (auto* child : panel->getChildren())
             if (auto* t = dynamic_cast<juce::ToggleButton*> (child); t != nullptr && t->getBounds().contains (inPanel))
-                under = t;
+                underBegin = t;
+        ASSERT_NE (underBegin, nullptr) << "no choice of the panel lies under Begin";
 
         pressAndRelease (at, displayTime());
-        if (! pumpUntil ([&] { return dialog().getShownBackupPanel() == panel; }, 3000))
-            return nullptr;
+        ASSERT_TRUE (pumpUntil ([&] { return dialog().getShownBackupPanel() == panel; }, 3000));
         pressAndRelease (centreInWindow (*panel->getCancelButton()), displayTime());
-        if (! pumpUntil ([&] { return dialog().getShownBackupPanel() == nullptr; }, 3000))
-            return nullptr;
-        return under;
+        ASSERT_TRUE (pumpUntil ([&] { return dialog().getShownBackupPanel() == nullptr; }, 3000));
+        ASSERT_FALSE (underBegin->getToggleState());
+        before = toggleStates (*panel);
     }
+
+    /** The panel's choices are as they were before the double-click; its picture is kept. */
+    void expectNothingChosen (const char* picture)
+    {
+        EXPECT_EQ (toggleStates (*panel), before) << underBegin->getButtonText() << " was chosen by the second click";
+        EXPECT_FALSE (underBegin->getToggleState());
+        snapshot ((juce::String ("simulated-") + GetParam().family + "-" + picture + ".png").toRawUTF8());
+    }
+
+    /** A press on Begin's spot at `time`, after the double-click by its own time, ticks the
+        choice there; Cancel then closes the panel. */
+    void expectAPressOfItsOwnChooses (juce::int64 time)
+    {
+        pressAndRelease (at, time);
+        pumpFor (100);
+        EXPECT_TRUE (underBegin->getToggleState());
+        clickComponent (*panel->getCancelButton());
+        pumpFor (100);
+    }
+
+    dxBackupPanel* panel = nullptr;
+    juce::Point<float> at;
+    juce::ToggleButton* underBegin = nullptr;
+    std::vector<bool> before;
 };
 } // namespace
 
@@ -122,13 +146,7 @@ protected:
 // once, and a click on that same spot does once the double-click is over.
 TEST_P (DoubleClickOnBegin, ChoosesNothingInThePanelItOpens)
 {
-    const auto& row = GetParam();
-    dxBackupPanel* panel = nullptr;
-    juce::Point<float> at;
-    auto* underBegin = choiceUnderBegin (panel, at);
-    ASSERT_NE (underBegin, nullptr) << "no choice of the panel lies under Begin";
-    ASSERT_FALSE (underBegin->getToggleState());
-    const auto before = toggleStates (*panel);
+    ASSERT_NO_FATAL_FAILURE (findTheChoiceUnderBegin());
 
     // The presses' own times tell the double-click, however long the machine takes
     // between them.
@@ -138,9 +156,7 @@ TEST_P (DoubleClickOnBegin, ChoosesNothingInThePanelItOpens)
     ASSERT_TRUE (pumpUntil ([&] { return dialog().getShownBackupPanel() == panel; }, 3000));
     pressAndRelease (at, now + 100);
     pumpFor (200);
-    EXPECT_EQ (toggleStates (*panel), before) << underBegin->getButtonText() << " was chosen by the second click";
-    EXPECT_FALSE (underBegin->getToggleState());
-    snapshot ((juce::String ("simulated-") + row.family + "-backup-after-double-click.png").toRawUTF8());
+    expectNothingChosen ("backup-after-double-click");
 
     // Cancel, far from Begin, is no part of the double-click however soon it comes.
     pressAndRelease (centreInWindow (*panel->getCancelButton()), now + 300);
@@ -151,11 +167,7 @@ TEST_P (DoubleClickOnBegin, ChoosesNothingInThePanelItOpens)
     const auto opened = displayTime();
     pressAndRelease (at, opened);
     ASSERT_TRUE (pumpUntil ([&] { return dialog().getShownBackupPanel() == panel; }, 3000));
-    pressAndRelease (at, opened + juce::MouseEvent::getDoubleClickTimeout() + 50);
-    pumpFor (100);
-    EXPECT_TRUE (underBegin->getToggleState());
-    clickComponent (*panel->getCancelButton());
-    pumpFor (100);
+    expectAPressOfItsOwnChooses (opened + juce::MouseEvent::getDoubleClickTimeout() + 50);
 }
 
 // The program held between the two presses of a double-click on Begin, longer than the
@@ -164,12 +176,7 @@ TEST_P (DoubleClickOnBegin, ChoosesNothingInThePanelItOpens)
 // still part of the double-click by its own time, and chooses nothing.
 TEST_P (DoubleClickOnBegin, ChoosesNothingWhenTheProgramIsHeldBetweenThePresses)
 {
-    const auto& row = GetParam();
-    dxBackupPanel* panel = nullptr;
-    juce::Point<float> at;
-    auto* underBegin = choiceUnderBegin (panel, at);
-    ASSERT_NE (underBegin, nullptr) << "no choice of the panel lies under Begin";
-    const auto before = toggleStates (*panel);
+    ASSERT_NO_FATAL_FAILURE (findTheChoiceUnderBegin());
 
     const auto now = displayTime();
     pressAndRelease (at, now);
@@ -185,17 +192,11 @@ TEST_P (DoubleClickOnBegin, ChoosesNothingWhenTheProgramIsHeldBetweenThePresses)
     });
     ASSERT_TRUE (pumpUntil ([&] { return pressed; }, 3000));
     pumpFor (200);
-    EXPECT_EQ (toggleStates (*panel), before) << underBegin->getButtonText() << " was chosen by the second click";
-    EXPECT_FALSE (underBegin->getToggleState());
-    snapshot ((juce::String ("simulated-") + row.family + "-backup-after-held-double-click.png").toRawUTF8());
+    expectNothingChosen ("backup-after-held-double-click");
 
     // A press of its own on the same spot, after the interval by its time, goes through
     // to the choice there at once.
-    pressAndRelease (at, now + 120 + juce::MouseEvent::getDoubleClickTimeout() + 50);
-    pumpFor (100);
-    EXPECT_TRUE (underBegin->getToggleState());
-    clickComponent (*panel->getCancelButton());
-    pumpFor (100);
+    expectAPressOfItsOwnChooses (now + 120 + juce::MouseEvent::getDoubleClickTimeout() + 50);
 }
 
 INSTANTIATE_TEST_SUITE_P (Families, DoubleClickOnBegin,

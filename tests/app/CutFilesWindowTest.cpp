@@ -446,24 +446,6 @@ bool isFirmwareFunction (std::uint8_t f) { return (f >= 0x7D && f <= 0x7F) || (f
 class CutFirmware : public OwnAndDamagedFiles
 {
 protected:
-    /** Header, 40 data messages and the closing message, on `header`, + 1 and + 2. */
-    std::vector<fixture::Bytes> image (uint8_t header) const
-    {
-        std::vector<fixture::Bytes> out { fixture::frame (model(), header, { 0x18, 0x03, 0, 0 }) };
-        for (uint32_t i = 0; i < 40; ++i)
-            out.push_back (fixture::frame (model(), (uint8_t) (header + 1), fixture::pattern (96, i + 3, 128)));
-        out.push_back (fixture::frame (model(), (uint8_t) (header + 2), { 0x21 }));
-        return out;
-    }
-
-    static fixture::Bytes join (const std::vector<fixture::Bytes>& messages, size_t count)
-    {
-        fixture::Bytes out;
-        for (size_t i = 0; i < count && i < messages.size(); ++i)
-            fixture::append (out, messages[i]);
-        return out;
-    }
-
     size_t firmwareMessagesReceived()
     {
         size_t n = 0;
@@ -481,8 +463,8 @@ TEST_P (CutFirmware, OnlyAnImageEndingWithItsClosingMessageIsSent)
     {
         const juce::String imageName = header == 0x7D ? "firmware" : "auxiliary firmware";
         SCOPED_TRACE (imageName);
-        const auto messages = image (header);
-        const auto whole = join (messages, messages.size());
+        const auto messages = fixture::imageMessages (model(), header);
+        const auto whole = fixture::joinMessages (messages, 0, messages.size());
 
         // The whole image goes, every message of it to the unit, and the send ends.
         const auto before = firmwareMessagesReceived();
@@ -508,8 +490,8 @@ TEST_P (CutFirmware, OnlyAnImageEndingWithItsClosingMessageIsSent)
             juce::String says;
         };
         const Row rows[] = {
-            { "the first 21 of its 42 messages", join (messages, 21), cut },
-            { "all but its closing message", join (messages, messages.size() - 1), cut },
+            { "the first 21 of its 42 messages", fixture::joinMessages (messages, 0, 21), cut },
+            { "all but its closing message", fixture::joinMessages (messages, 0, messages.size() - 1), cut },
             { "a data message after its closing message", fixture::cat ({ whole, messages[7] }), after + " 1 more message" },
         };
         const auto received = firmwareMessagesReceived();

@@ -3,6 +3,7 @@
 // first message ahead of foot-controller data, presets renumbered into a bank, the cab
 // numbers of a plan, and one call of nextBackupRequest with everything it hands back.
 #include "DeviceTestSupport.h"
+#include "ItemFixtures.h"
 #include "SyxFixtures.h"
 
 #include <comm/protocol/SysExParsers.h>
@@ -65,25 +66,6 @@ void expectPlanOfKind (Subject& s, const PlanRow& r, TransmitPlan& plan)
         EXPECT_TRUE (plan.replyTimeouts.empty());
 }
 
-/** A firmware image as the newer generation's devices take it: a header, 40 data messages
-    and the closing message, 42 in all, on the functions `header`, `header` + 1, + 2. */
-inline std::vector<fixture::Bytes> imageMessages (uint8_t model, uint8_t header)
-{
-    std::vector<fixture::Bytes> messages { fixture::frame (model, header, { 0x18, 0x03, 0, 0 }) };
-    for (int i = 0; i < 40; ++i)
-        messages.push_back (fixture::frame (model, (uint8_t) (header + 1), fixture::pattern (96, (uint32_t) i + 5, 128)));
-    messages.push_back (fixture::frame (model, (uint8_t) (header + 2), { 0x21 }));
-    return messages;
-}
-
-inline fixture::Bytes joinMessages (const std::vector<fixture::Bytes>& messages, size_t from, size_t to)
-{
-    fixture::Bytes out;
-    for (size_t i = from; i < to && i < messages.size(); ++i)
-        fixture::append (out, messages[i]);
-    return out;
-}
-
 /** A firmware or auxiliary firmware file goes only when it ends with its image's closing
     message, held once: the whole image is planned unchanged, while an image cut at a
     message boundary (no closing message) or one with messages after its end is refused
@@ -100,8 +82,8 @@ void expectOnlyImagesWithTheirEndAreSent (Subject& s, uint8_t model, const juce:
     for (const auto& k : { Kind { FileKind::Firmware, 0x7D, "firmware" }, Kind { FileKind::AuxFirmware, 0x6D, "auxiliary firmware" } })
     {
         SCOPED_TRACE (k.image);
-        const auto image = imageMessages (model, k.header);
-        const auto whole = joinMessages (image, 0, image.size());
+        const auto image = fixture::imageMessages (model, k.header);
+        const auto whole = fixture::joinMessages (image, 0, image.size());
         juce::String error;
         ASSERT_EQ (s.identify (whole, &error), (int) k.kind) << error;
         TransmitPlan plan;
@@ -117,8 +99,8 @@ void expectOnlyImagesWithTheirEndAreSent (Subject& s, uint8_t model, const juce:
             juce::String says;
         };
         const Row rows[] = {
-            { "the first 21 of its 42 messages", joinMessages (image, 0, 21), cut + ": the message that closes the " + k.image + " is missing." },
-            { "all but its closing message", joinMessages (image, 0, image.size() - 1), cut },
+            { "the first 21 of its 42 messages", fixture::joinMessages (image, 0, 21), cut + ": the message that closes the " + k.image + " is missing." },
+            { "all but its closing message", fixture::joinMessages (image, 0, image.size() - 1), cut },
             { "a data message after its closing message", fixture::cat ({ whole, image[5] }),
               after + " (message 42) is followed by 1 more message, which the " + modelName + " would take after the end" },
             { "two images, one after the other", fixture::cat ({ whole, whole }), after + " (message 42) is followed by 42 more messages" },
