@@ -223,8 +223,11 @@ bool dxDevice::refuseUnlessFirmwareEnds (const juce::MemoryBlock& data, juce::St
     int messages = 0, firstClosing = 0;
     size_t start = 0, size = 0;
     while (list.next (start, size))
-        if (++messages, size > 5 && b[start + 5] == closing && firstClosing == 0)
+    {
+        ++messages;
+        if (firstClosing == 0 && size > 5 && b[start + 5] == closing)
             firstClosing = messages;
+    }
 
     const juce::String image = fileKind == FileKind::Firmware ? "firmware" : "auxiliary firmware";
     const juce::String nothingSent = "\n\nOnly whole files can be sent: nothing will be sent to the " + getModelName() + ".";
