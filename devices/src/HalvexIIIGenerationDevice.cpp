@@ -16,6 +16,9 @@ HalvexIIIGenerationDevice::HalvexIIIGenerationDevice (Traits familyTraits)
     : MakerFamilyDevice (familyTraits.listsSerialPorts, 0), traits (std::move (familyTraits))
 {
     addModel (portModelEntry (traits.model, traits.name, traits.name, false));
+    // The generation's images end with the message whose answer a send waits long for.
+    firmwareClosing = 0x7F;
+    auxFirmwareClosing = 0x6F;
     for (auto f : traits.functions)
         registerFunctionId (f);
 }

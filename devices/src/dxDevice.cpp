@@ -3,6 +3,7 @@
 #include <devices/DeviceAlerts.h>
 
 #include <comm/protocol/ModelNames.h>
+#include <comm/syx/SysExMessageList.h>
 #include <comm/syx/WholeItems.h>
 
 namespace dexlin
@@ -200,8 +201,50 @@ bool dxDevice::refuseUnlessWhole (const juce::MemoryBlock& data, juce::String& e
         return false;
     const auto check = checkWholeItems (data);
     if (check.isWhole())
-        return false;
+        return refuseUnlessFirmwareEnds (data, errorText);
     errorText = describeNotWhole (check, getModelName());
+    fileKind = FileKind::Unsupported;
+    return true;
+}
+
+bool dxDevice::refuseUnlessFirmwareEnds (const juce::MemoryBlock& data, juce::String& errorText)
+{
+    const auto closing = fileKind == FileKind::Firmware      ? firmwareClosing
+                       : fileKind == FileKind::AuxFirmware ? auxFirmwareClosing
+                                                           : (uint8_t) 0;
+    if (closing == 0 || data.getSize() < 6)
+        return false;
+
+    // The messages as the sender cuts them, at the header of the file's own model.
+    SysExMessageList list;
+    if (! list.load (data.getData(), data.getSize(), static_cast<const uint8_t*> (data.getData())[4]))
+        return false;
+    const auto* b = static_cast<const uint8_t*> (data.getData());
+    int messages = 0, firstClosing = 0;
+    size_t start = 0, size = 0;
+    while (list.next (start, size))
+    {
+        ++messages;
+        if (firstClosing == 0 && size > 5 && b[start + 5] == closing)
+            firstClosing = messages;
+    }
+
+    const juce::String image = fileKind == FileKind::Firmware ? "firmware" : "auxiliary firmware";
+    const juce::String nothingSent = "\n\nOnly whole files can be sent: nothing will be sent to the " + getModelName() + ".";
+    if (firstClosing == 0)
+        errorText = "The selected file ends before its " + image + " does: the message that closes the " + image
+                    + " is missing. It is a partial file (a download or a copy that was cut off, for example)."
+                    + nothingSent;
+    else if (firstClosing < messages)
+    {
+        const auto after = messages - firstClosing;
+        errorText = "The selected file is damaged: the message that closes its " + image + " (message "
+                    + juce::String (firstClosing) + ") is followed by " + juce::String (after)
+                    + (after == 1 ? " more message" : " more messages") + ", which the " + getModelName()
+                    + " would take after the end of the " + image + "." + nothingSent;
+    }
+    else
+        return false;
     fileKind = FileKind::Unsupported;
     return true;
 }

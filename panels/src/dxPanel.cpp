@@ -15,14 +15,15 @@ const juce::XmlElement* skinSection (SkinManager* skin, const juce::String& name
     return skin->getSkinXml()->getChildByName (name);
 }
 
-/** An invisible cover over a panel just shown by a click. The framework counts a press as
-    the second (or third) of a multiple click when it comes within the double-click interval
-    of the one before and within a few pixels of it; this cover is hit only there, for that
-    long after the panel showed, so such a press lands on it and not on a control of the
-    panel. The press times the framework keeps come from the display's clock, which need not
-    agree with this machine's to the millisecond: the interval is counted from the showing. */
-class OpeningClickGuard : public juce::Component,
-                          private juce::Timer
+/** An invisible cover over a panel just shown by a click, hit only within a few pixels of
+    that click's press. A press that lands on it is judged by its own time against the
+    opening press's, both as the display stamped them: within the double-click interval it
+    is the second (or third) press of the click that showed the panel and does nothing;
+    otherwise it is a press of its own, and the cover steps aside and makes it again where
+    the pointer is, so that it reaches the control there. However long the program is held
+    between the two presses (a busy moment, a slow machine), the presses' times do not
+    change, so neither does the decision: no clock of this machine takes part. */
+class OpeningClickGuard : public juce::Component
 {
 public:
     OpeningClickGuard()
@@ -37,12 +38,12 @@ public:
         if (mouse.isDragging())
             return; // a press still held is no finished click
         // Shown from the keyboard long after the last press, the cover still lies on that
-        // press's spot for the interval; it takes at most one press there and goes.
+        // press's spot; the next press there comes long after it and goes through.
         pressAt = mouse.getLastMouseDownPosition();
+        pressTime = mouse.getLastMouseDownTime();
         setBounds (panel.getLocalBounds());
         setVisible (true);
         toFront (false);
-        startTimer (juce::MouseEvent::getDoubleClickTimeout());
     }
 
     bool isArmed() const noexcept { return isVisible(); }
@@ -51,23 +52,36 @@ public:
 
     void mouseDown (const juce::MouseEvent& e) override
     {
-        if (e.getNumberOfClicks() > 1)
+        const auto sinceLast = (e.eventTime - pressTime).inMilliseconds();
+        // Where the press itself was, not where the pointer is by now.
+        const auto at = localPointToGlobal (e.position);
+        if (sinceLast >= 0 && sinceLast < juce::MouseEvent::getDoubleClickTimeout() && isNearPress (at))
         {
-            // A further press of the same sequence (a triple click) is taken too.
-            pressAt = e.source.getLastMouseDownPosition();
-            startTimer (juce::MouseEvent::getDoubleClickTimeout());
+            // Part of the opening click; a further press of it (a triple click) is counted
+            // from this one.
+            pressTime = e.eventTime;
+            pressAt = at;
+            return;
         }
-        else
-            disarm(); // a click of its own after all: lost, but the next one goes through
+        passOn (e);
     }
 
 private:
-    void timerCallback() override { disarm(); }
-
-    void disarm()
+    /** Ends the press the cover took and makes it again, with the cover out of the way, so
+        the control under the pointer gets it as its own press. */
+    void passOn (const juce::MouseEvent& e)
     {
-        stopTimer();
-        setVisible (false); // the pointer finds what lies under it again
+        setVisible (false);
+        auto* peer = getPeer();
+        if (peer == nullptr)
+            return;
+        const auto within = e.getEventRelativeTo (&peer->getComponent()).position;
+        const auto source = e.source.getType();
+        // The press made again is stamped just past the interval after the one the cover
+        // took, so that the framework does not count the two as a double click.
+        const auto time = e.eventTime.toMilliseconds() + juce::MouseEvent::getDoubleClickTimeout() + 1;
+        peer->handleMouseEvent (source, within, e.mods.withoutMouseButtons(), e.pressure, e.orientation, time);
+        peer->handleMouseEvent (source, within, e.mods, e.pressure, e.orientation, time);
     }
 
     bool isNearPress (juce::Point<float> at) const
@@ -78,6 +92,7 @@ private:
     // The framework's distance for presses of one multiple click, in either direction.
     static constexpr float tolerance = 8.0f;
     juce::Point<float> pressAt;
+    juce::Time pressTime;
 };
 } // namespace
 

@@ -86,6 +86,57 @@ std::ostream& operator<< (std::ostream& o, const DoubleClickRow& row) { return o
 
 class DoubleClickOnBegin : public BackupScreen, public ::testing::WithParamInterface<DoubleClickRow>
 {
+protected:
+    /** Connects the row's device, finds the choice of its panel that lies under Begin, and
+        shows the panel once (so that it takes in the device's details, which tick options)
+        and closes it with Cancel, far from Begin. Run under ASSERT_NO_FATAL_FAILURE. */
+    void findTheChoiceUnderBegin()
+    {
+        const auto& row = GetParam();
+        auto& device = connect (row.family, row.menuItem);
+        panel = device.getBackupPanel();
+        ASSERT_NE (panel, nullptr);
+        ASSERT_NE (panel->getCancelButton(), nullptr);
+        at = centreInWindow (*widget ("btnBegin"));
+
+        // The panel is not shown yet, but its place is fixed.
+        const auto inPanel = (at - window->getLocalPoint (&dialog(), panel->getPosition()).toFloat()).toInt();
+        for (auto* child : panel->getChildren())
+            if (auto* t = dynamic_cast<juce::ToggleButton*> (child); t != nullptr && t->getBounds().contains (inPanel))
+                underBegin = t;
+        ASSERT_NE (underBegin, nullptr) << "no choice of the panel lies under Begin";
+
+        pressAndRelease (at, displayTime());
+        ASSERT_TRUE (pumpUntil ([&] { return dialog().getShownBackupPanel() == panel; }, 3000));
+        pressAndRelease (centreInWindow (*panel->getCancelButton()), displayTime());
+        ASSERT_TRUE (pumpUntil ([&] { return dialog().getShownBackupPanel() == nullptr; }, 3000));
+        ASSERT_FALSE (underBegin->getToggleState());
+        before = toggleStates (*panel);
+    }
+
+    /** The panel's choices are as they were before the double-click; its picture is kept. */
+    void expectNothingChosen (const char* picture)
+    {
+        EXPECT_EQ (toggleStates (*panel), before) << underBegin->getButtonText() << " was chosen by the second click";
+        EXPECT_FALSE (underBegin->getToggleState());
+        snapshot ((juce::String ("simulated-") + GetParam().family + "-" + picture + ".png").toRawUTF8());
+    }
+
+    /** A press on Begin's spot at `time`, after the double-click by its own time, ticks the
+        choice there; Cancel then closes the panel. */
+    void expectAPressOfItsOwnChooses (juce::int64 time)
+    {
+        pressAndRelease (at, time);
+        pumpFor (100);
+        EXPECT_TRUE (underBegin->getToggleState());
+        clickComponent (*panel->getCancelButton());
+        pumpFor (100);
+    }
+
+    dxBackupPanel* panel = nullptr;
+    juce::Point<float> at;
+    juce::ToggleButton* underBegin = nullptr;
+    std::vector<bool> before;
 };
 } // namespace
 
@@ -95,57 +146,57 @@ class DoubleClickOnBegin : public BackupScreen, public ::testing::WithParamInter
 // once, and a click on that same spot does once the double-click is over.
 TEST_P (DoubleClickOnBegin, ChoosesNothingInThePanelItOpens)
 {
-    const auto& row = GetParam();
-    auto& device = connect (row.family, row.menuItem);
-    auto* panel = device.getBackupPanel();
-    ASSERT_NE (panel, nullptr);
-    auto* begin = widget ("btnBegin");
-    const auto at = centreInWindow (*begin);
+    ASSERT_NO_FATAL_FAILURE (findTheChoiceUnderBegin());
 
-    // The panel is not shown yet, but its place is fixed: find the choice under Begin.
-    juce::ToggleButton* underBegin = nullptr;
-    const auto inPanel = (at - window->getLocalPoint (&dialog(), panel->getPosition()).toFloat()).toInt();
-    for (auto* child : panel->getChildren())
-        if (auto* t = dynamic_cast<juce::ToggleButton*> (child); t != nullptr && t->getBounds().contains (inPanel))
-            underBegin = t;
-    ASSERT_NE (underBegin, nullptr) << "no choice of the panel lies under Begin";
-    ASSERT_NE (panel->getCancelButton(), nullptr);
-
-    // Shown once first, so that it has taken in the device's details (which tick options);
-    // Cancel, far from Begin, closes it at once.
-    pressAndRelease (at, displayTime());
-    ASSERT_TRUE (pumpUntil ([&] { return dialog().getShownBackupPanel() == panel; }, 3000));
-    pressAndRelease (centreInWindow (*panel->getCancelButton()), displayTime());
-    ASSERT_TRUE (pumpUntil ([&] { return dialog().getShownBackupPanel() == nullptr; }, 3000));
-    ASSERT_FALSE (underBegin->getToggleState());
-    const auto before = toggleStates (*panel);
-
-    // A wide double-click interval keeps a loaded machine from splitting the two clicks.
-    juce::MouseEvent::setDoubleClickTimeout (3000);
+    // The presses' own times tell the double-click, however long the machine takes
+    // between them.
     const auto now = displayTime();
     pressAndRelease (at, now);
     // Begin's click reaches the dialog through the message loop, as the second press does.
     ASSERT_TRUE (pumpUntil ([&] { return dialog().getShownBackupPanel() == panel; }, 3000));
     pressAndRelease (at, now + 100);
     pumpFor (200);
-    EXPECT_EQ (toggleStates (*panel), before) << underBegin->getButtonText() << " was chosen by the second click";
-    EXPECT_FALSE (underBegin->getToggleState());
-    snapshot ((juce::String ("simulated-") + row.family + "-backup-after-double-click.png").toRawUTF8());
+    expectNothingChosen ("backup-after-double-click");
 
     // Cancel, far from Begin, is no part of the double-click however soon it comes.
     pressAndRelease (centreInWindow (*panel->getCancelButton()), now + 300);
     EXPECT_TRUE (pumpUntil ([&] { return dialog().getShownBackupPanel() == nullptr; }, 3000));
 
-    // Open again with one click; once the double-click interval is over, a click on the
-    // same spot chooses what lies there.
-    pressAndRelease (at, displayTime());
+    // Open again with one click; a press on the same spot that comes after the
+    // double-click interval (by its own time) chooses what lies there.
+    const auto opened = displayTime();
+    pressAndRelease (at, opened);
     ASSERT_TRUE (pumpUntil ([&] { return dialog().getShownBackupPanel() == panel; }, 3000));
-    ASSERT_TRUE (pumpUntil ([&] { return ! panel->isIgnoringOpeningClick(); }, 10000));
-    pressAndRelease (at, displayTime());
-    pumpFor (100);
-    EXPECT_TRUE (underBegin->getToggleState());
-    clickComponent (*panel->getCancelButton());
-    pumpFor (100);
+    expectAPressOfItsOwnChooses (opened + juce::MouseEvent::getDoubleClickTimeout() + 50);
+}
+
+// The program held between the two presses of a double-click on Begin, longer than the
+// double-click interval (a slow machine, a busy moment): when it goes on, the panel the
+// first press opened is there and the second press comes after it; the second press is
+// still part of the double-click by its own time, and chooses nothing.
+TEST_P (DoubleClickOnBegin, ChoosesNothingWhenTheProgramIsHeldBetweenThePresses)
+{
+    ASSERT_NO_FATAL_FAILURE (findTheChoiceUnderBegin());
+
+    const auto now = displayTime();
+    pressAndRelease (at, now);
+    ASSERT_TRUE (pumpUntil ([&] { return dialog().getShownBackupPanel() == panel; }, 3000));
+
+    // The message thread is held past the interval; the second press then reaches the
+    // window through the message loop, behind whatever came due meanwhile.
+    juce::Thread::sleep (juce::MouseEvent::getDoubleClickTimeout() + 400);
+    bool pressed = false;
+    juce::MessageManager::callAsync ([&] {
+        pressAndRelease (at, now + 120);
+        pressed = true;
+    });
+    ASSERT_TRUE (pumpUntil ([&] { return pressed; }, 3000));
+    pumpFor (200);
+    expectNothingChosen ("backup-after-held-double-click");
+
+    // A press of its own on the same spot, after the interval by its time, goes through
+    // to the choice there at once.
+    expectAPressOfItsOwnChooses (now + 120 + juce::MouseEvent::getDoubleClickTimeout() + 50);
 }
 
 INSTANTIATE_TEST_SUITE_P (Families, DoubleClickOnBegin,

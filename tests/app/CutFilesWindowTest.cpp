@@ -4,6 +4,8 @@
 // message without its F7 and a file ending in the middle of a message. The device takes
 // in only whole presets (counted on the simulated unit), and the box says why a file is
 // refused. A whole bank, sent first, shows the count and that whole files still go.
+// Firmware images of the families whose images close with a message are checked the same
+// way at the end of the file.
 #include "SimulatedWindowFixture.h"
 #include "devices/support/ItemFixtures.h"
 
@@ -429,5 +431,82 @@ TEST_P (OwnAndDamagedFiles, OwnFilesLoadAndDamagedOnesAreRefusedSayingWhereAndWh
 }
 
 INSTANTIATE_TEST_SUITE_P (Families, OwnAndDamagedFiles, ::testing::ValuesIn (everyFamily),
+                          [] (const ::testing::TestParamInfo<Family>& info) { return std::string (info.param.family); });
+
+// Firmware of the families whose images end with a closing message (the message the unit
+// answers once it has the whole image): a whole image is sent and taken in whole; one cut
+// at a message boundary, or with more after its end, is refused at load with one box and
+// no message of it reaches the unit.
+namespace
+{
+const Family closingFamilies[] = { families[1], families[2] };
+
+bool isFirmwareFunction (std::uint8_t f) { return (f >= 0x7D && f <= 0x7F) || (f >= 0x6D && f <= 0x6F); }
+
+class CutFirmware : public OwnAndDamagedFiles
+{
+protected:
+    size_t firmwareMessagesReceived()
+    {
+        size_t n = 0;
+        for (auto& r : setup->core.getReceived())
+            n += r.bytes.size() > 5 && isFirmwareFunction (r.bytes[5]) ? 1 : 0;
+        return n;
+    }
+};
+} // namespace
+
+TEST_P (CutFirmware, OnlyAnImageEndingWithItsClosingMessageIsSent)
+{
+    auto& d = connect();
+    for (const uint8_t header : { (uint8_t) 0x7D, (uint8_t) 0x6D })
+    {
+        const juce::String imageName = header == 0x7D ? "firmware" : "auxiliary firmware";
+        SCOPED_TRACE (imageName);
+        const auto messages = fixture::imageMessages (model(), header);
+        const auto whole = fixture::joinMessages (messages, 0, messages.size());
+
+        // The whole image goes, every message of it to the unit, and the send ends.
+        const auto before = firmwareMessagesReceived();
+        {
+            const auto boxes = drop (write ("whole-image.syx", whole));
+            EXPECT_TRUE (boxes.empty()) << (boxes.empty() ? juce::String() : boxes[0].text);
+            ASSERT_TRUE (pumpUntil ([this] { return widget ("btnBegin")->isEnabled(); }, 3000));
+            ModalDriver driver; // the notices after the image, recorded and closed
+            click ("btnBegin");
+            EXPECT_TRUE (pumpUntil ([&] { return firmwareMessagesReceived() - before == messages.size() && ! d.isBusy(); },
+                                    30000));
+            // The notice that the unit now programs its image.
+            EXPECT_TRUE (pumpUntil ([&] { return ! driver.getAlerts().empty(); }, 5000));
+        }
+        EXPECT_EQ (firmwareMessagesReceived() - before, messages.size());
+
+        const juce::String cut = "The selected file ends before its " + imageName + " does";
+        const juce::String after = "the message that closes its " + imageName + " (message 42) is followed by";
+        struct Row
+        {
+            const char* what;
+            fixture::Bytes file;
+            juce::String says;
+        };
+        const Row rows[] = {
+            { "the first 21 of its 42 messages", fixture::joinMessages (messages, 0, 21), cut },
+            { "all but its closing message", fixture::joinMessages (messages, 0, messages.size() - 1), cut },
+            { "a data message after its closing message", fixture::cat ({ whole, messages[7] }), after + " 1 more message" },
+        };
+        const auto received = firmwareMessagesReceived();
+        for (const auto& r : rows)
+        {
+            SCOPED_TRACE (r.what);
+            if (! expectOneRefusal (drop (write ("cut-image.syx", r.file)), r.says))
+                continue;
+            EXPECT_TRUE (d.getLoadedData().isEmpty());
+            EXPECT_TRUE (pumpUntil ([this] { return ! widget ("btnBegin")->isEnabled(); }, 3000));
+        }
+        EXPECT_EQ (firmwareMessagesReceived(), received) << "part of a cut image reached the device";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Families, CutFirmware, ::testing::ValuesIn (closingFamilies),
                           [] (const ::testing::TestParamInfo<Family>& info) { return std::string (info.param.family); });
 } // namespace dexlin::test

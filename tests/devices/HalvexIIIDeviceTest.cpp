@@ -143,7 +143,7 @@ TEST (HalvexIIIDevice, FileKindsByContentAndFirmware)
         { "Velmix on 22.0", 22, 512, f (0x5D), FileKind::VelmixFile, {} },
         { "system before firmware", 22, 512, cat ({ f (0x7D), systemDump (H3, 0, 0) }), FileKind::SystemBackup, {} },
         { "firmware", 16, 512, cat ({ f (0x7D), f (0x7E), f (0x7F) }), FileKind::Firmware, {} },
-        { "auxiliary firmware", 16, 512, f (0x6D), FileKind::AuxFirmware, {} },
+        { "auxiliary firmware", 16, 512, cat ({ f (0x6D), f (0x6F) }), FileKind::AuxFirmware, {} },
         { "foot controller", 16, 512, f (0x04), FileKind::FootControllerData, {} },
         { "one preset", 16, 512, preset (H3, 0), FileKind::Preset, {} },
         { "128 presets", 16, 512, repeat ([] (int i) { return preset (H3, i); }, 128), FileKind::PresetBank, {} },
@@ -187,6 +187,15 @@ TEST (HalvexIIIDevice, PlansPerKindWithTheirTimeoutsAndFirstMessage)
             EXPECT_FALSE (isRealMessage (plan.firstMessage));
     }
     EXPECT_TRUE (s.dialogs.contains ("System Dialog") || s.dialogs.size() == 1);
+}
+
+// The Halvex III answers an image's closing message once it has taken the whole image; a
+// file without that end, or with more after it, would leave the unit with part of one.
+TEST (HalvexIIIDevice, FirmwareFilesGoOnlyWithTheirClosingMessageLast)
+{
+    Subject s;
+    s.connect (22, 1024);
+    expectOnlyImagesWithTheirEndAreSent (s, H3, "Halvex III");
 }
 
 TEST (HalvexIIIDevice, PresetGoesToTheEditBufferWithoutADialog)
@@ -500,9 +509,9 @@ TEST (HalvexIIIDevice, FirmwareNoticeTexts)
 {
     Subject s;
     s.connect (22, 1024);
-    s.identify (frame (H3, 0x7D, { 1 }));
+    s.identify (cat ({ frame (H3, 0x7D, { 1 }), frame (H3, 0x7F, { 1 }) }));
     s.device.showFirmwareCompleteNotice();
-    s.identify (frame (H3, 0x6D, { 1 }));
+    s.identify (cat ({ frame (H3, 0x6D, { 1 }), frame (H3, 0x6F, { 1 }) }));
     s.device.showFirmwareCompleteNotice();
     ASSERT_EQ (s.alerts.alerts.size(), 2u);
     EXPECT_EQ (s.alerts.alerts[0].message,

@@ -119,8 +119,8 @@ TEST (RVDevice, FileKindsAndTheirTexts)
         { "1024 cabs", cabs (1024, RV2), FileKind::CabBank, {} },
         { "1025 cabs", cabs (1025, RV2), FileKind::Unsupported, "The RV2 does not support Cab bank files with more than 1024 cabs." },
         { "system", cat ({ systemDump (RV2, 0, 0), f (RV2, 0x7D) }), FileKind::SystemBackup, {} },
-        { "firmware", cat ({ f (RV2, 0x7D), f (RV2, 0x6D) }), FileKind::Firmware, {} },
-        { "aux firmware", f (RV2, 0x6D), FileKind::AuxFirmware, {} },
+        { "firmware", cat ({ f (RV2, 0x7D), f (RV2, 0x6D), f (RV2, 0x7F) }), FileKind::Firmware, {} },
+        { "aux firmware", cat ({ f (RV2, 0x6D), f (RV2, 0x6F) }), FileKind::AuxFirmware, {} },
         { "foot controller of another model", f (0x10, 0x04), FileKind::FootControllerData, {} },
         { "one preset", preset (RV2, 0), FileKind::Preset, {} },
         { "128 presets", repeat ([] (int i) { return preset (RV2, i); }, 128), FileKind::PresetBank, {} },
@@ -164,6 +164,16 @@ TEST (RVDevice, PlansPerKindWithTheirTimeoutsAndFirstMessage)
     ASSERT_TRUE (s.device.prepareTransmit ("fc.syx", block (foot), plan));
     EXPECT_EQ (bytesOf (plan.data), cat ({ frame (RV7, 0x04, { 9, 8, 7 }), frame (RV7, 0x05, { 1 }) }));
     expectFootControllerFirstMessage (plan, RV7);
+}
+
+// The RV2 and RV7 answer an image's closing message once they have taken the whole image;
+// a file without that end, or with more after it, would leave the unit with part of one.
+TEST (RVDevice, FirmwareFilesGoOnlyWithTheirClosingMessageLast)
+{
+    Subject<RV2Device> rv2;
+    expectOnlyImagesWithTheirEndAreSent (rv2, RV2, "RV2");
+    Subject<RV7Device> rv7;
+    expectOnlyImagesWithTheirEndAreSent (rv7, RV7, "RV7");
 }
 
 TEST (RVDevice, PresetToTheEditBufferAndBanksRenumberedFromTheChosenBank)

@@ -191,6 +191,12 @@ protected:
         whole file, one already refused and one without the maker's header. Families call
         it last in identifyFile. */
     bool refuseUnlessWhole (const juce::MemoryBlock& data, juce::String& errorText);
+    /** Unsupported, with a text that says so, for a Firmware or AuxFirmware file of a family
+        whose image ends with a closing message (below) when the file does not end with that
+        message, or holds it anywhere before its last message: the device would be left with
+        part of an image, or take more after the end it answered. refuseUnlessWhole asks it
+        once the file's messages are whole. */
+    bool refuseUnlessFirmwareEnds (const juce::MemoryBlock& data, juce::String& errorText);
 
     /** Runs a built dialog through the modal host. */
     int runDialog (ConfirmDialog& dialog, const juce::String& title);
@@ -236,6 +242,11 @@ protected:
     bool onlineFirmwareChecked = false;
     bool serialPortsListed = false;
     int postTransferDelayMs = 0;
+    /** The function of the message that closes a firmware image, and an auxiliary firmware
+        image, of this family (the message the device answers once it has taken the whole
+        image); 0 where the family's images have no such message. */
+    uint8_t firmwareClosing = 0;
+    uint8_t auxFirmwareClosing = 0;
 
     std::vector<ModelEntry> models;
     uint8_t modelId = 0;

@@ -44,14 +44,15 @@ public:
     void removeListener() noexcept { listener = nullptr; }
     Listener* getListener() const noexcept { return listener; }
 
-    /** Called by whoever has just shown the panel. The presses that would make a double or
-        triple click of the last press (near it, within the double-click interval after the
-        showing) are taken by the panel itself and do nothing: the second click of a
-        double-click on the button that opened the panel never chooses whatever lies under
-        the pointer in it. Presses anywhere else, and any press once the interval is over,
+    /** Called by whoever has just shown the panel. The presses that make a double or triple
+        click of the last press (near it, and within the double-click interval of the press
+        before by their own event times, however late the program handles them) are taken
+        by the panel itself and do nothing: the second click of a double-click on the button
+        that opened the panel never chooses whatever lies under the pointer in it. Presses
+        anywhere else, and the first press on that spot that is not part of the click,
         reach the panel's controls as always. */
     void ignorePressesOfOpeningClick();
-    /** True while presses continuing the click that showed the panel are still ignored. */
+    /** True until a press on the opening click's spot has come that is not part of it. */
     bool isIgnoringOpeningClick() const noexcept;
 
 protected:

@@ -3,6 +3,7 @@
 // first message ahead of foot-controller data, presets renumbered into a bank, the cab
 // numbers of a plan, and one call of nextBackupRequest with everything it hands back.
 #include "DeviceTestSupport.h"
+#include "ItemFixtures.h"
 #include "SyxFixtures.h"
 
 #include <comm/protocol/SysExParsers.h>
@@ -63,6 +64,60 @@ void expectPlanOfKind (Subject& s, const PlanRow& r, TransmitPlan& plan)
     }
     else
         EXPECT_TRUE (plan.replyTimeouts.empty());
+}
+
+/** A firmware or auxiliary firmware file goes only when it ends with its image's closing
+    message, held once: the whole image is planned unchanged, while an image cut at a
+    message boundary (no closing message) or one with messages after its end is refused
+    with a text that says so, and nothing is planned. */
+template <typename Subject>
+void expectOnlyImagesWithTheirEndAreSent (Subject& s, uint8_t model, const juce::String& modelName)
+{
+    struct Kind
+    {
+        FileKind kind;
+        uint8_t header;
+        const char* image;
+    };
+    for (const auto& k : { Kind { FileKind::Firmware, 0x7D, "firmware" }, Kind { FileKind::AuxFirmware, 0x6D, "auxiliary firmware" } })
+    {
+        SCOPED_TRACE (k.image);
+        const auto image = fixture::imageMessages (model, k.header);
+        const auto whole = fixture::joinMessages (image, 0, image.size());
+        juce::String error;
+        ASSERT_EQ (s.identify (whole, &error), (int) k.kind) << error;
+        TransmitPlan plan;
+        ASSERT_TRUE (s.device.prepareTransmit ("whole.syx", fixture::block (whole), plan));
+        EXPECT_EQ (fixture::bytesOf (plan.data), whole);
+
+        const juce::String cut = "The selected file ends before its " + juce::String (k.image) + " does";
+        const juce::String after = "The selected file is damaged: the message that closes its " + juce::String (k.image);
+        struct Row
+        {
+            const char* what;
+            fixture::Bytes file;
+            juce::String says;
+        };
+        const Row rows[] = {
+            { "the first 21 of its 42 messages", fixture::joinMessages (image, 0, 21), cut + ": the message that closes the " + k.image + " is missing." },
+            { "all but its closing message", fixture::joinMessages (image, 0, image.size() - 1), cut },
+            { "a data message after its closing message", fixture::cat ({ whole, image[5] }),
+              after + " (message 42) is followed by 1 more message, which the " + modelName + " would take after the end" },
+            { "two images, one after the other", fixture::cat ({ whole, whole }), after + " (message 42) is followed by 42 more messages" },
+        };
+        for (const auto& r : rows)
+        {
+            SCOPED_TRACE (r.what);
+            error.clear();
+            EXPECT_EQ (s.identify (r.file, &error), (int) FileKind::Unsupported);
+            EXPECT_TRUE (error.startsWith (r.says)) << error;
+            EXPECT_TRUE (error.endsWith ("Only whole files can be sent: nothing will be sent to the " + modelName + "."))
+                << error;
+            plan = TransmitPlan();
+            EXPECT_FALSE (s.device.prepareTransmit ("cut.syx", fixture::block (r.file), plan));
+            EXPECT_EQ (plan.data.getSize(), 0u);
+        }
+    }
 }
 
 /** Foot-controller data goes after an unanswered 0x04 message of the device's model and a

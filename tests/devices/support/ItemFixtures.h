@@ -2,12 +2,34 @@
 // Items as the devices and the program's own files lay them out, written from the
 // protocol's rules alone: presets of any number of data messages with the header's word
 // count chosen apart from the words carried, standard and high-resolution cab IRs and
-// system dumps; and the edits that damage a file (a message left out, doubled or changed).
+// system dumps, firmware images; and the edits that damage a file (a message left out,
+// doubled or changed).
 #include "SyxFixtures.h"
 
 namespace dexlin::fixture
 {
 inline int presetWordsPer (uint8_t model) { return model < 0x10 ? 64 : 1024; }
+
+/** A firmware image as the newer generation's devices take it, message by message: a
+    header, 40 data messages and the closing message, 42 in all, on the functions
+    `header`, `header` + 1 and `header` + 2 (0x7D for firmware, 0x6D for its auxiliary). */
+inline std::vector<Bytes> imageMessages (uint8_t model, uint8_t header)
+{
+    std::vector<Bytes> messages { frame (model, header, { 0x18, 0x03, 0, 0 }) };
+    for (uint32_t i = 0; i < 40; ++i)
+        messages.push_back (frame (model, (uint8_t) (header + 1), pattern (96, i + 5, 128)));
+    messages.push_back (frame (model, (uint8_t) (header + 2), { 0x21 }));
+    return messages;
+}
+
+/** Messages `from` up to `to` (not included) joined into one file. */
+inline Bytes joinMessages (const std::vector<Bytes>& messages, size_t from, size_t to)
+{
+    Bytes out;
+    for (size_t i = from; i < to && i < messages.size(); ++i)
+        append (out, messages[i]);
+    return out;
+}
 
 /** A preset of `dataMessages` data messages, `wordsPer` words in each (the last one
     `lastWords`, when not negative), from a pattern; its header announces `announced`
