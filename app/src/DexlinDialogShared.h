@@ -6,6 +6,7 @@
 #include <widgets/Alerts.h>
 
 #include <app/DexlinDialog.h>
+#include <devices/dxDevice.h>
 
 namespace dexlin::dialog
 {
@@ -41,5 +42,12 @@ inline juce::String droppedFirmwareText (const juce::String& version, const juce
     return "The downloaded firmware " + (version.isNotEmpty() ? version + " " : juce::String()) + "for the " + model
            + " was dropped: the connection to the device ended before it could be loaded.\n"
              "Download it again once the device is connected.";
+}
+/** The text followed by the words the device adds about this send, when it has any. */
+inline juce::String withSendNote (const juce::String& text, const dxDevice* device, const char* gap = "\n\n")
+{
+    if (device == nullptr || device->getSendNote().isEmpty())
+        return text;
+    return text + gap + device->getSendNote();
 }
 } // namespace dexlin::dialog

@@ -17,6 +17,8 @@ namespace
 {
 const juce::String lostBackupText = "The connection to the device was lost; the backup did not complete.";
 const juce::String lostSendText = "The connection to the device was lost; the transfer did not complete.";
+// The connection took the loaded file with it.
+const juce::String loadAgain = "\nLoad the file again once the device is connected.";
 
 struct Family
 {
@@ -316,12 +318,12 @@ TEST_F (LostDeviceWindow, AnUnplugMidSendSaysTheTransferDidNotComplete)
         int backAfterMs = -1;
     } cases[] = {
         { { "pl6", "PL6" }, bankOf (0x05, 8, 32 * 64 * 2, 64), true,
-          lostSendText + "\nNote that some of the presets have been overwritten." },
-        { { "pl6", "PL6" }, pl6Firmware(), false, lostSendText + "\nReboot the PL6 before attempting another update." },
+          lostSendText + "\nNote that some of the presets have been overwritten." + loadAgain },
+        { { "pl6", "PL6" }, pl6Firmware(), false, lostSendText + "\nReboot the PL6 before attempting another update." + loadAgain },
         { { "rv2", "RV2", true }, bankOf (0x11, 128, 16, 1024), true,
-          lostSendText + "\nNote that some of the presets have been overwritten." },
+          lostSendText + "\nNote that some of the presets have been overwritten." + loadAgain },
         { { "kt4", "KT4" }, bankOf (0x08, 8, 64 * 64 * 2, 64), true,
-          lostSendText + "\nNote that some of the presets have been overwritten.", 300 },
+          lostSendText + "\nNote that some of the presets have been overwritten." + loadAgain, 300 },
     };
 
     for (const auto& c : cases)
