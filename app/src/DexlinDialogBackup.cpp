@@ -47,15 +47,6 @@ void DexlinDialog::requestNextBackupStep()
         midi->enqueueRequest (backupRequest.get());
 }
 
-namespace
-{
-// A cancel lets the request in flight finish for this long, so that a short one's answer
-// still goes into the partial file; a longer one (a whole-device dump may take minutes) is
-// taken back, and the backup ends on screen at once.
-constexpr juce::uint32 cancelGraceMs = 800;
-constexpr juce::uint32 retryDelayMs = 1500;
-} // namespace
-
 void DexlinDialog::backupRequestEnded()
 {
     if (tab == Tab::receive && backupRequest != nullptr && ! retryPending && devicePortsReady())
@@ -70,7 +61,7 @@ void DexlinDialog::pollBackup()
     {
         if (isCancel (cancelAsked))
             endCancelledBackup();
-        else if (elapsedMs (retryTime, now) > retryDelayMs)
+        else if (elapsedMs (retryTime, now) > retryDelayMs && ! holdNotices)
         {
             requestNextBackupStep();
             retryPending = false;

@@ -41,6 +41,19 @@ bool DexlinDialog::endBackupIfNothingInFlight()
     return true;
 }
 
+void DexlinDialog::holdUnwrittenBackupRequest()
+{
+    if (backupRequest == nullptr || retryPending || midi == nullptr || ! isPresent (backupRequest->getMessage())
+        || backupRequest->wasWritten() || backupRequest->getState() != SysExRequestState::pending)
+        return;
+    if (! midi->withdrawRequest (backupRequest.get()))
+        return;
+    // Asked again as a retry is, without counting as one and without its delay: the device
+    // never had it.
+    retryPending = true;
+    retryTime = juce::Time::getMillisecondCounter() - 2 * retryDelayMs;
+}
+
 juce::String DexlinDialog::shownReceivedPath (const juce::String& path)
 {
     // Named as it lies in the receive folder, which the Show button opens.

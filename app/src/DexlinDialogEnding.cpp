@@ -293,7 +293,9 @@ bool DexlinDialog::confirmClose()
     {
         // The device goes on with the firmware it took in whether the program runs or not:
         // the user is told so before it ends, in a box the ending waits for.
-        if (postTransferWait && selectedDevice != nullptr)
+        // The box says what the firmware notice would: the wait ends with it, so that the
+        // notice cannot open as well while the box waits for its OK.
+        if (std::exchange (postTransferWait, false) && selectedDevice != nullptr)
             showInfo (firmwareGoesOnText(), true);
         return true;
     }
@@ -301,6 +303,7 @@ bool DexlinDialog::confirmClose()
     // The ticks go on while the question is open, and a transfer may end meanwhile. Its box
     // is held back: opened over the question it would take the key meant for the question.
     holdNotices = true;
+    holdUnwrittenBackupRequest();
     const bool close = showAlert (AlertBox::okCancel (AppInfo::productName,
                                                       "Closing the application will cancel the current transfer.\nDo you want to close?"))
                        == 1;

@@ -22,6 +22,14 @@ inline juce::MidiMessage emptyMessage()
     return juce::MidiMessage (bytes, 2);
 }
 
+// A cancel lets the backup request in flight finish for this long, so that a short one's
+// answer still goes into the partial file; a longer one (a whole-device dump may take
+// minutes) is taken back, and the backup ends on screen at once. A request that is not yet
+// written has no grace: it is taken back at once.
+constexpr juce::uint32 cancelGraceMs = 800;
+// A failed backup request is asked again this long after its failure.
+constexpr juce::uint32 retryDelayMs = 1500;
+
 constexpr const char* noPortName = "<< none >>";
 // The connection line while the device leaves the connection's questions unanswered.
 constexpr const char* notAnsweringText = "Device not answering";

@@ -40,33 +40,27 @@ const juce::String closeQuestion = "Closing the application will cancel the curr
 class TransferEnds : public BackupWindow
 {
 protected:
-    DexlinDialog& connectForSending (const char* family, const char* menuItem)
-    {
-        auto& d = open (family);
-        d.showTab (DexlinDialog::Tab::send);
-        connectThroughMenus (menuItem, setup->isSerial());
-        return d;
-    }
+    juce::File write (const juce::String& name, const Bytes& bytes) { return writeTestFile (name, bytes); }
 
-    juce::File write (const juce::String& name, const Bytes& bytes)
+    /** The bank dialog's step: that bank entry chosen and Send clicked; a box instead is
+        recorded and closed. */
+    std::function<void (juce::Component&)> sendToBank (int bankEntry)
     {
-        const auto file = folder.getChildFile (name);
-        EXPECT_TRUE (file.replaceWithData (bytes.data(), bytes.size()));
-        return file;
-    }
-
-    /** The file dropped and begun, the first bank chosen and Send clicked where the family
-        confirms; the driver then records the boxes that follow. */
-    void dropAndBegin (const juce::File& file, ModalDriver& driver)
-    {
-        driver.then ([this] (juce::Component& modal) {
+        return [this, bankEntry] (juce::Component& modal) {
             if (auto* device = dialog().getSelectedDevice())
-                device->chooseBankEntry (1);
+                device->chooseBankEntry (bankEntry);
             if (auto* send = ModalDriver::findChild (modal, "btnSend"))
                 clickComponent (*send);
             else
-                modal.exitModalState (0); // a box, recorded
-        });
+                modal.exitModalState (0);
+        };
+    }
+
+    /** The file dropped and begun to the first bank; the driver then records the boxes
+        that follow. */
+    void dropAndBegin (const juce::File& file, ModalDriver& driver)
+    {
+        driver.then (sendToBank (1));
         ASSERT_TRUE (dropFile (file));
         click ("btnBegin");
     }
@@ -150,15 +144,16 @@ struct LateCancelRow
 {
     const char* name;
     int afterMs; // from the first request's arrival at the device
-    Quit how;    // close: the window's close, confirmed; signal stands for Cancel here
+    Quit how;    // close: the window's close, confirmed after a while; signal stands for Cancel here
 };
 
 class CancelDuringLateAnswer : public TransferEnds, public ::testing::WithParamInterface<LateCancelRow>
 {
 };
 
-// A KT4 bank whose answer comes 7 s late: from the click on, the device receives nothing,
-// neither the retry queued behind the wait for the late answer nor anything after it.
+// A KT4 bank whose answer comes 7 s late: from the click on Cancel or on the window's close
+// button on, the device receives nothing, neither the retry queued behind the wait for the
+// late answer nor anything after it, also while the close question is open.
 TEST_P (CancelDuringLateAnswer, WritesNothingAfterTheClick)
 {
     const auto& row = GetParam();
@@ -186,8 +181,19 @@ TEST_P (CancelDuringLateAnswer, WritesNothingAfterTheClick)
     const auto clickedAt = juce::Time::getMillisecondCounter();
     if (row.how == Quit::close)
     {
-        driver.alert ("Dexlin", closeQuestion, AlertIcon::warning);
+        // The question stays open a while, as a user reads it: past the end of the wait for
+        // the late answer, when a retry queued behind it would go out.
+        driver.then ([] (juce::Component& modal) {
+            juce::Component::SafePointer<juce::Component> box (&modal);
+            juce::Timer::callAfterDelay (1500, [box] {
+                if (box != nullptr)
+                    for (auto* child : box->getChildren())
+                        if (auto* b = dynamic_cast<juce::Button*> (child); b != nullptr && b->getButtonText() == "OK")
+                            b->triggerClick();
+            });
+        });
         EXPECT_TRUE (dialog().confirmClose());
+        EXPECT_EQ (textsOf (driver.getAlerts()), closeQuestion);
     }
     else
     {
@@ -219,14 +225,13 @@ INSTANTIATE_TEST_SUITE_P (Moments, CancelDuringLateAnswer,
 TEST_F (TransferEnds, ACloseWhileTheDeviceProgramsItsFirmwareSaysSoInOneBox)
 {
     auto& d = connectForSending ("kt4", "KT4");
-    Bytes firmware = fixture::frame (0x08, 0x7D, { 1, 2 });
-    for (uint32_t i = 0; i < 8; ++i)
-        fixture::append (firmware, fixture::frame (0x08, 0x7E, fixture::pattern (120, i, 128)));
-    fixture::append (firmware, fixture::frame (0x08, 0x7F, { 3 }));
-    ASSERT_TRUE (dropFile (write ("firmware.syx", firmware)));
+    ASSERT_TRUE (dropFile (write ("firmware.syx", fixture::firmwareMessages (0x08))));
     ASSERT_EQ (d.getLoadedKind(), FileKind::Firmware);
     click ("btnBegin");
     ASSERT_TRUE (pumpUntil ([&] { return d.isPostTransferWait(); }, 20000));
+
+    // The signal's route says it on standard error.
+    EXPECT_TRUE (d.endTransferWithoutAsking().joinIntoString ("").contains ("\"UPDATE COMPLETE\""));
 
     ModalDriver driver;
     driver.then ([] (juce::Component& modal) {
@@ -238,8 +243,10 @@ TEST_F (TransferEnds, ACloseWhileTheDeviceProgramsItsFirmwareSaysSoInOneBox)
     const auto& box = driver.getAlerts()[0];
     EXPECT_TRUE (box.text.contains ("goes on by itself")) << box.text;
     EXPECT_TRUE (box.text.contains ("\"UPDATE COMPLETE\"")) << box.text;
-    // The signal's route says the same on standard error.
-    EXPECT_TRUE (d.endTransferWithoutAsking().joinIntoString ("").contains ("\"UPDATE COMPLETE\""));
+    // The box said what the firmware notice would: none follows once the wait has run out.
+    EXPECT_FALSE (d.isPostTransferWait());
+    pumpFor (300);
+    EXPECT_EQ (driver.getAlerts().size(), 1u) << textsOf (driver.getAlerts());
 }
 
 //==============================================================================
@@ -267,15 +274,7 @@ TEST_F (TransferEnds, ACancelledBanksPartialFileLoadsAndSendsBack)
     ASSERT_TRUE (pumpUntil ([&] { return widget ("btnBegin")->isEnabled(); }, 20000));
     d.showTab (DexlinDialog::Tab::send);
     ModalDriver driver;
-    driver.then ([this] (juce::Component& modal) {
-              if (auto* device = dialog().getSelectedDevice())
-                  device->chooseBankEntry (2);
-              if (auto* send = ModalDriver::findChild (modal, "btnSend"))
-                  clickComponent (*send);
-              else
-                  modal.exitModalState (0); // a box, recorded
-          })
-        .alertMatching ("Dexlin", "Transfer complete!*", AlertIcon::info);
+    driver.then (sendToBank (2)).alertMatching ("Dexlin", "Transfer complete!*", AlertIcon::info);
     d.filesDropped ({ files[0].getFullPathName() }, 5, 5);
     pumpUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }, 3000);
     ASSERT_TRUE (pumpUntil ([&] { return widget ("btnBegin")->isEnabled(); }, 3000)) << textsOf (driver.getAlerts());

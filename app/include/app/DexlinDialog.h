@@ -259,6 +259,9 @@ private:
         written yet (a retry, or one queued behind a late answer): only the one in flight
         keeps its grace. True when the backup ended here. */
     bool endBackupIfNothingInFlight();
+    /** While the close question is open nothing new goes to the device: a backup request
+        waiting its turn is taken back, to be asked again only if the user stays. */
+    void holdUnwrittenBackupRequest();
     /** Ends the backup after the last retry of a request failed: the box names the partial
         file, or says that nothing of the step was written, and lists the files this backup
         wrote before and the steps it never asked for. */
