@@ -41,6 +41,7 @@ void DexlinDialog::requestNextBackupStep()
         retryPending = false;
         retryCount = 0;
         retryTime = 0;
+        refusedAttempts = 0;
     }
 
     if (backupRequest != nullptr && isPresent (backupRequest->getMessage()) && midi != nullptr)
@@ -126,6 +127,14 @@ void DexlinDialog::pollBackup()
         }
         else if (state == SysExRequestState::timedOut || state == SysExRequestState::complete)
         {
+            // An attempt that brought nothing but items naming another place was answered,
+            // just not with what it asked for: the ending says so if every attempt was.
+            if (const auto refused = backupRequest->getRefusedHeader();
+                refused.getRawDataSize() > 2 && backupRequest->getReplyCount() == 0)
+            {
+                ++refusedAttempts;
+                refusedHeader = refused;
+            }
             if (isCancel (cancelAsked))
                 endCancelledBackup();
             else if (retryCount < 3)

@@ -54,6 +54,22 @@ void DexlinDialog::holdUnwrittenBackupRequest()
     retryTime = juce::Time::getMillisecondCounter() - 2 * retryDelayMs;
 }
 
+juce::String DexlinDialog::refusedAnswerText() const
+{
+    // The header as the device wrote it: the place it names, in the device's own numbers.
+    const auto* h = refusedHeader.getRawData();
+    const auto size = refusedHeader.getRawDataSize();
+    juce::String named = "a message of function 0x" + juce::String::toHexString (size > 5 ? (int) h[5] : 0);
+    if (size > 7 && h[5] == 0x77)
+        named = "a preset that names bank " + juce::String ((int) h[6]) + ", preset " + juce::String ((int) h[7]);
+    else if (size > 7)
+        named = "an item (function 0x" + juce::String::toHexString ((int) h[5]) + ") that names place " + juce::String ((int) h[6])
+                + ", " + juce::String ((int) h[7]);
+    return "Asked for " + stepDescription + ", the " + currentEntry.name + " answered " + juce::String (refusedAttempts)
+           + (refusedAttempts == 1 ? " time" : " times") + " with another place: " + named
+           + " (in the device's own numbering). Nothing of it was taken.";
+}
+
 juce::String DexlinDialog::shownReceivedPath (const juce::String& path)
 {
     // Named as it lies in the receive folder, which the Show button opens.
@@ -187,6 +203,10 @@ void DexlinDialog::endTimedOutBackup()
     const auto unasked = takeUnaskedBackupSteps (! stepDone);
     const bool keepsBytes = ! receiveBuffer.isEmpty() || (backupRequest != nullptr && backupRequest->getReplyCount() > 0);
     juce::String text = "Message timeout: " + stepDescription;
+    // The device did answer every attempt, each time with something other than what was
+    // asked: that is what the box says, not that it stayed silent.
+    if (! keepsBytes && refusedAttempts > retryCount)
+        text = refusedAnswerText();
     if (! keepsBytes)
         text << (writtenBackupFiles.isEmpty() ? "\nNo file was written." : "\nNo file was written for this step.");
     endBackup (TransferEnd::timedOut, text, true, false, true, backupEpilogue (unasked));

@@ -282,5 +282,32 @@ TEST_F (TransferEnds, ACancelledBanksPartialFileLoadsAndSendsBack)
     EXPECT_TRUE (driver.runUntilDone (60000)) << textsOf (driver.getAlerts());
     EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
 }
+
+//==============================================================================
+// A KT4 bank whose every answer holds the presets of another bank: the box says what was
+// asked and what the device named, not that it stayed silent.
+TEST_F (TransferEnds, AStepAnsweredOnlyWithAnotherPlaceSaysSo)
+{
+    const auto& step = kt4Bank3();
+    connect (step);
+    const auto received = useReceiveFolder();
+    setup->core.setResponder (0x1C, [] (sim::DeviceCore&, const Frame&) {
+        std::vector<Frame> frames;
+        for (int n = 24; n < 32; ++n)
+            for (auto& f : fixture::framesIn (fixture::presetMessages (0x08, fixture::pattern (64 * 64 * 2, (uint32_t) n), n / 8, n % 8, 64)))
+                frames.push_back (Frame (f.begin(), f.end()));
+        return frames;
+    });
+    ModalDriver driver;
+    driver.alert ("Dexlin",
+                  "Asked for Preset Bank 3, the KT4 answered 4 times with another place: a preset that names bank 3, "
+                  "preset 0 (in the device's own numbering). Nothing of it was taken.\nNo file was written.",
+                  AlertIcon::info);
+    beginBackup (step.choose);
+    EXPECT_TRUE (driver.runUntilDone (90000)) << textsOf (driver.getAlerts());
+    EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+    EXPECT_EQ (receivedOf (0x1C), 4u);
+    EXPECT_TRUE (received.findChildFiles (juce::File::findFiles, true, "*").isEmpty());
+}
 } // namespace
 } // namespace dexlin::test

@@ -262,6 +262,9 @@ private:
     /** While the close question is open nothing new goes to the device: a backup request
         waiting its turn is taken back, to be asked again only if the user stays. */
     void holdUnwrittenBackupRequest();
+    /** The step was asked for again and again, and every answer named another place: what
+        was asked, and what the device named. */
+    juce::String refusedAnswerText() const;
     /** Ends the backup after the last retry of a request failed: the box names the partial
         file, or says that nothing of the step was written, and lists the files this backup
         wrote before and the steps it never asked for. */
@@ -395,6 +398,10 @@ private:
     bool retryPending = false;
     int retryCount = 0;
     juce::uint32 retryTime = 0;
+    // Attempts of the current request answered only by items naming another place, and the
+    // first such item's header of the last of them.
+    int refusedAttempts = 0;
+    juce::MidiMessage refusedHeader;
     juce::uint32 cancelTime = 0; // when the cancel was asked for: the request in flight's grace
     int backupBuiltReplies = 1; // the replies the current request expected as the device built it
     // The names given with the last request whose replies are in the receive buffer: a
