@@ -205,7 +205,8 @@ void LostDeviceWindow::cutOffBackup (const BackupCase& c, bool backWithinOneRefr
     driver.then ([&] (juce::Component& box) { behind = std::make_unique<ScreenBehindTheBox> (*widget<juce::Label> ("labelProgress"), box); });
     ASSERT_TRUE (clickComponent (*panel->getOkayButton()));
     ASSERT_TRUE (pumpUntil ([&] {
-        return setup->core.getReceivedCount() >= c.requestsBeforeUnplug && (c.requestsBeforeUnplug > 1 || progress->progress > 0.1);
+        // A step of one request is cut once a few whole items of its answer are in.
+        return setup->core.getReceivedCount() >= c.requestsBeforeUnplug && (c.requestsBeforeUnplug > 1 || progress->progress > 0.3);
     }, 20000));
     ASSERT_TRUE (d.isBusy());
 
@@ -223,8 +224,8 @@ void LostDeviceWindow::cutOffBackup (const BackupCase& c, bool backWithinOneRefr
     EXPECT_TRUE (behind->movedOn);
     EXPECT_FALSE (behind->text.contains ("Waiting for the device")) << behind->text;
 
-    // What the device had sent, whole messages from the start of the step, is in the
-    // partial file, and the box names it.
+    // What the device had sent, whole items from the start of the step, is in the partial
+    // file, and the box names it.
     fixture::Bytes answers;
     for (auto& r : setup->core.getReceived())
         for (auto& f : setup->core.receive (r.bytes).frames)
@@ -244,9 +245,14 @@ void LostDeviceWindow::cutOffBackup (const BackupCase& c, bool backWithinOneRefr
         ASSERT_LE (bytes.size(), answers.size());
         EXPECT_TRUE (std::equal (bytes.begin(), bytes.end(), answers.begin())) << "the start of what the device sent";
         fixture::Bytes rejoined;
+        std::vector<juce::MidiMessage> messages;
         for (auto& f : fixture::framesIn (bytes))
+        {
             fixture::append (rejoined, f);
+            messages.emplace_back (f.data(), (int) f.size());
+        }
         EXPECT_EQ (rejoined, bytes) << "whole messages only";
+        EXPECT_EQ (MidiProcessing::wholeItemsOf (messages).size(), messages.size()) << "whole items only";
         expected << "\nPartial backup file written to disk:\n" << partial.getRelativePathFrom (received);
     }
     EXPECT_EQ (driver.getAlerts().size(), 1u);
