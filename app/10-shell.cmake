@@ -13,7 +13,9 @@ add_library(dexlin_app STATIC
   ${CMAKE_CURRENT_LIST_DIR}/src/DexlinDialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/DexlinDialogConnection.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/DexlinDialogSend.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/DexlinDialogEnding.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/DexlinDialogBackup.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/DexlinDialogBackupEnding.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/MainAppWindow.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/DeviceAlertRoute.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/WindowEvents.cpp

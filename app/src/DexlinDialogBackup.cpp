@@ -41,20 +41,12 @@ void DexlinDialog::requestNextBackupStep()
         retryPending = false;
         retryCount = 0;
         retryTime = 0;
+        refusedAttempts = 0;
     }
 
     if (backupRequest != nullptr && isPresent (backupRequest->getMessage()) && midi != nullptr)
         midi->enqueueRequest (backupRequest.get());
 }
-
-namespace
-{
-// A cancel lets the request in flight finish for this long, so that a short one's answer
-// still goes into the partial file; a longer one (a whole-device dump may take minutes) is
-// taken back, and the backup ends on screen at once.
-constexpr juce::uint32 cancelGraceMs = 800;
-constexpr juce::uint32 retryDelayMs = 1500;
-} // namespace
 
 void DexlinDialog::backupRequestEnded()
 {
@@ -68,9 +60,9 @@ void DexlinDialog::pollBackup()
 
     if (retryPending)
     {
-        if (backupCancel)
+        if (isCancel (cancelAsked))
             endCancelledBackup();
-        else if (elapsedMs (retryTime, now) > retryDelayMs)
+        else if (elapsedMs (retryTime, now) > retryDelayMs && ! holdNotices)
         {
             requestNextBackupStep();
             retryPending = false;
@@ -112,17 +104,17 @@ void DexlinDialog::pollBackup()
                     auto epilogue = backupEpilogue (takeUnaskedBackupSteps (false));
                     if (epilogue.isNotEmpty())
                         epilogue = "\n" + epilogue; // after the failure's own paragraphs
-                    endBackup (failure, false, true, false, epilogue);
+                    endBackup (TransferEnd::refused, failure, false, true, false, epilogue);
                     return;
                 }
             }
-            if (backupCancel)
+            if (isCancel (cancelAsked))
             {
                 // The request in flight finished within the cancel's grace. Had it been the
                 // backup's last, nothing was cut short: every file is whole, and a backup
                 // called cancelled would send the user to make it again for nothing.
                 if (stepWritten && takeUnaskedBackupSteps (false).isEmpty())
-                    endBackup ("Backup complete.", false);
+                    endBackup (TransferEnd::finished, "Backup complete.", false);
                 else
                     endCancelledBackup();
             }
@@ -130,12 +122,20 @@ void DexlinDialog::pollBackup()
             {
                 requestNextBackupStep();
                 if (backupRequest == nullptr)
-                    endBackup ("Backup complete.", false);
+                    endBackup (TransferEnd::finished, "Backup complete.", false);
             }
         }
         else if (state == SysExRequestState::timedOut || state == SysExRequestState::complete)
         {
-            if (backupCancel)
+            // An attempt that brought nothing but items naming another place was answered,
+            // just not with what it asked for: the ending says so if every attempt was.
+            if (const auto refused = backupRequest->getRefusedHeader();
+                refused.getRawDataSize() > 2 && backupRequest->getReplyCount() == 0)
+            {
+                ++refusedAttempts;
+                refusedHeader = refused;
+            }
+            if (isCancel (cancelAsked))
                 endCancelledBackup();
             else if (retryCount < 3)
             {
@@ -146,7 +146,7 @@ void DexlinDialog::pollBackup()
             else
                 endTimedOutBackup();
         }
-        else if (backupCancel && elapsedMs (cancelTime, now) > cancelGraceMs)
+        else if (isCancel (cancelAsked) && elapsedMs (cancelTime, now) > cancelGraceMs)
             endCancelledBackup();
     }
 
@@ -156,257 +156,6 @@ void DexlinDialog::pollBackup()
 bool DexlinDialog::isBackupRequestAnswered() const
 {
     return backupRequest != nullptr && backupRequest->getState() == SysExRequestState::complete;
-}
-
-void DexlinDialog::endCancelledBackup (bool connectionLost)
-{
-    if (connectionLost)
-        endBackup ("The connection to the device was lost; the backup did not complete.", true, false, true);
-    else
-        endBackup ("Backup has been cancelled.", true, false, true);
-}
-
-juce::String DexlinDialog::shownReceivedPath (const juce::String& path)
-{
-    // Named as it lies in the receive folder, which the Show button opens.
-    const auto folder = getDirectory (Tab::receive);
-    if (juce::File::isAbsolutePath (path) && juce::File::isAbsolutePath (folder)
-        && juce::File (path).isAChildOf (juce::File (folder)))
-        return juce::File (path).getRelativePathFrom (juce::File (folder));
-    return path;
-}
-
-namespace
-{
-/** Some names, one to a line or in one line, and how many more there are beyond the first few. */
-juce::String fewOf (const juce::StringArray& names, const juce::String& separator)
-{
-    constexpr int shownAtMost = 6;
-    juce::StringArray shown;
-    for (int i = 0; i < names.size() && i < shownAtMost; ++i)
-        shown.add (names[i]);
-    auto text = shown.joinIntoString (separator);
-    if (names.size() > shownAtMost)
-        text << separator << "and " << (names.size() - shownAtMost) << " more";
-    return text;
-}
-} // namespace
-
-namespace
-{
-/** A request's description without the count that places it in its step: "Bank D, patch 385"
-    for "Bank D, patch 385 (2 of 128)", "User Cab Bank 1: slot 2" for "... slot 2 of 128". */
-juce::String withoutCount (const juce::String& description)
-{
-    const auto isCount = [] (const juce::String& s) {
-        const auto n = s.upToFirstOccurrenceOf (" of ", false, false);
-        const auto of = s.fromFirstOccurrenceOf (" of ", false, false);
-        return n.isNotEmpty() && of.isNotEmpty() && n.containsOnly ("0123456789") && of.containsOnly ("0123456789");
-    };
-    const auto d = description.trim();
-    if (d.endsWithChar (')'))
-    {
-        const auto open = d.lastIndexOf (" (");
-        if (open > 0 && isCount (d.substring (open + 2, d.length() - 1)))
-            return d.substring (0, open);
-    }
-    const auto of = d.lastIndexOf (" of ");
-    if (of > 0)
-    {
-        const auto number = d.substring (0, of).fromLastOccurrenceOf (" ", false, false);
-        if (isCount (number + d.substring (of)))
-            return d.substring (0, of);
-    }
-    return d;
-}
-
-/** What a step's requests share ("Bank D" of "Bank D, patch 385"), the separator after it,
-    and the rest; the whole description as the head when it has no such part. */
-struct DescriptionParts
-{
-    juce::String head, separator, rest;
-};
-
-DescriptionParts partsOf (const juce::String& description)
-{
-    for (const auto* separator : { ", ", ": " })
-        if (description.contains (separator))
-            return { description.upToFirstOccurrenceOf (separator, false, false), separator,
-                     description.fromFirstOccurrenceOf (separator, false, false) };
-    return { description, {}, {} };
-}
-} // namespace
-
-juce::StringArray DexlinDialog::takeUnaskedBackupSteps (bool stepUnfinished)
-{
-    // The device hands out its steps one request at a time; those it still holds were never
-    // asked of the device. A step of several requests is named by the first and last of them
-    // ("Preset Bank 17 to Preset Bank 32"), or by what they share ("Bank B" for "Bank B,
-    // patch 128 (1 of 128)" and so on). The rest of an unfinished step is named by its
-    // requests ("Bank D, patch 385 to patch 511"): the step itself was asked for.
-    juce::StringArray steps;
-    if (selectedDevice == nullptr)
-        return steps;
-    juce::String prefix, file, description, first, last;
-    double progress = 0.0;
-    bool done = false;
-    int inStep = 0;
-    bool restOfStep = stepUnfinished;
-    const auto addStep = [&] {
-        const auto from = partsOf (withoutCount (first)), to = partsOf (withoutCount (last));
-        if (inStep == 1 || first == last)
-            steps.add (withoutCount (first));
-        else if (from.head == to.head && from.rest.isNotEmpty() && to.rest.isNotEmpty())
-            steps.add (restOfStep ? from.head + from.separator + from.rest + " to " + to.rest : from.head);
-        else
-            steps.add (withoutCount (first) + " to " + withoutCount (last));
-        inStep = 0;
-        restOfStep = false;
-    };
-    // Bounded: a family never holds more than a few thousand requests.
-    for (int n = 0; n < 100000; ++n)
-    {
-        auto request = selectedDevice->nextBackupRequest (prefix, file, description, progress, done);
-        if (request == nullptr)
-            break;
-        if (inStep++ == 0)
-            first = description;
-        last = description;
-        if (done)
-            addStep();
-    }
-    if (inStep > 0)
-        addStep();
-    return steps;
-}
-
-juce::String DexlinDialog::backupEpilogue (const juce::StringArray& unasked) const
-{
-    juce::String epilogue;
-    if (! writtenBackupFiles.isEmpty())
-        epilogue << "\nBackup files written before it:\n" << fewOf (writtenBackupFiles, "\n");
-    if (! unasked.isEmpty())
-        epilogue << "\nNever asked for:\n" << fewOf (unasked, "\n");
-    return epilogue;
-}
-
-void DexlinDialog::endTimedOutBackup()
-{
-    // The step's whole items, however they came, are in the buffer before the text says
-    // what is kept.
-    dropBackupRequest (true);
-    // What the backup did and did not write, besides the step's own partial file.
-    const auto unasked = takeUnaskedBackupSteps (! stepDone);
-    const bool keepsBytes = ! receiveBuffer.isEmpty() || (backupRequest != nullptr && backupRequest->getReplyCount() > 0);
-    juce::String text = "Message timeout: " + stepDescription;
-    if (! keepsBytes)
-        text << (writtenBackupFiles.isEmpty() ? "\nNo file was written." : "\nNo file was written for this step.");
-    endBackup (text, true, false, true, backupEpilogue (unasked));
-}
-
-void DexlinDialog::endBackup (juce::String text, bool partial, bool warning, bool namePartialFile,
-                              const juce::String& epilogue)
-{
-    // A step ended before its request completed keeps the whole messages that request
-    // brought, as it keeps those of the step's earlier requests: they go into the partial
-    // file together.
-    dropBackupRequest (partial);
-    backupCancel = false;
-    retryPending = false;
-    stepDone = false;
-    if (partial && ! receiveBuffer.isEmpty())
-    {
-        juce::String written;
-        const auto failure = saveReceivedFile (true, &written);
-        if (failure.isEmpty() && namePartialFile)
-            text << "\nPartial backup file written to disk:\n" << shownReceivedPath (written);
-        else if (failure.isEmpty())
-            text << "\nPartial backup file written to disk.";
-        else
-        {
-            text << "\n" << failure;
-            warning = true;
-        }
-    }
-    receiveBuffer.reset();
-    running = false;
-    text << epilogue;
-    if (warning)
-        showWarning (text);
-    else
-        showInfo (text);
-}
-
-namespace
-{
-bool keepAttempt (SysExRequest& request, const std::vector<juce::MidiMessage>& late, bool wholeItemsOnly,
-                  juce::MemoryBlock& into)
-{
-    // The attempt in progress, cut off by a cancel or a lost port, keeps the whole messages it
-    // brought. Once an attempt has timed out, what is kept is whole items only (a header
-    // without its data and closing message is no preset): of the attempt's own answer, or of
-    // what came late for an earlier one, whichever brought more.
-    std::vector<juce::MidiMessage> own;
-    juce::MidiMessage m;
-    for (size_t i = 0; request.getReply (m, i); ++i)
-        own.push_back (m);
-    const auto ownWhole = MidiProcessing::wholeItemsOf (own);
-    auto lateKept = MidiProcessing::wholeItemsOf (late);
-    auto kept = wholeItemsOnly ? ownWhole : own;
-    if (lateKept.size() > ownWhole.size())
-        kept = std::move (lateKept);
-    // Grown once: appended message by message, the buffer would be copied whole for each of
-    // thousands of messages, and the cancel waits for it.
-    size_t total = 0;
-    for (auto& k : kept)
-        total += (size_t) k.getRawDataSize();
-    auto at = into.getSize();
-    into.setSize (at + total);
-    for (auto& k : kept)
-    {
-        into.copyFrom (k.getRawData(), (int) at, (size_t) k.getRawDataSize());
-        at += (size_t) k.getRawDataSize();
-    }
-    // Kept once: a cancel that ends the backup after this must not add them again.
-    request.clearReplies();
-    return ! kept.empty();
-}
-} // namespace
-
-void DexlinDialog::dropBackupRequest (bool keepReplies)
-{
-    if (backupRequest == nullptr)
-        return;
-    // What came for it after an attempt timed out (the line was still taken in for it) is the
-    // step's too; it is taken first, then the request is taken back, so that nothing is added
-    // to either from here on.
-    const auto late = midi != nullptr ? midi->takeLateAnswer (backupRequest.get()) : std::vector<juce::MidiMessage>();
-    const bool withdrawn = midi == nullptr || midi->withdrawRequest (backupRequest.get());
-    if (keepReplies && keepAttempt (*backupRequest, late, retryCount > 0 || retryPending, receiveBuffer))
-    {
-        heldFileName = stepFileName;
-        heldItemPrefix = itemPrefix;
-    }
-    // A request the thread would not give back within its wait is left to it rather than
-    // freed under it.
-    if (! withdrawn)
-        (void) backupRequest.release();
-    backupRequest.reset();
-}
-
-void DexlinDialog::keepBackupReplies()
-{
-    if (backupRequest == nullptr || backupRequest->getReplyCount() == 0)
-        return;
-    // The first request whose messages the buffer holds names, with the last, what a partial
-    // file holds.
-    if (receiveBuffer.isEmpty())
-        heldFirstFileName = stepFileName;
-    backupRequest->appendRepliesTo (receiveBuffer);
-    // Kept once: a cancel that ends the backup after this must not add them again.
-    backupRequest->clearReplies();
-    heldFileName = stepFileName;
-    heldItemPrefix = itemPrefix;
 }
 
 bool DexlinDialog::isLineFinishingCancelledAnswer() const
@@ -668,7 +417,8 @@ void DexlinDialog::panelOkayClicked()
         heldItemPrefix.clear();
         retryPending = false;
         retryCount = 0;
-        backupCancel = false;
+        cancelAsked = TransferEnd::none;
+        transferEnd = TransferEnd::none;
         writtenBackupFiles.clear();
         selectedDevice->beginBackup();
         requestNextBackupStep();

@@ -109,40 +109,6 @@ void DexlinDialog::timerCallback()
         startTimer (period);
 }
 
-bool DexlinDialog::endTransferOnLostConnection()
-{
-    // A device that is gone answers nothing: a backup waiting for it would wait for ever,
-    // and a cancel with it. The backup ends now, the way a cancel ends it, and says why.
-    if (backupRequest != nullptr)
-    {
-        endCancelledBackup (true);
-        return false;
-    }
-
-    // A send cut off by the lost port has ended once its sender stopped: the screen stops
-    // showing a transfer, so that another device or port can be chosen while this one is
-    // away, and says that the transfer broke off. The device hears of the end when it is back.
-    // A send whose last answer had come before the ports were seen gone went through: it ends
-    // as finished, whatever the ports did afterwards.
-    const auto state = midi->sender.getState();
-    if (tab == Tab::send && running && state != MultiMsgState::running && state != MultiMsgState::paused)
-    {
-        running = false;
-        transferEndOwed = true;
-        juce::String text;
-        bool showText = true;
-        if (state == MultiMsgState::finished)
-            showText = takeFinishedSend (text, juce::Time::getMillisecondCounter());
-        else
-            text = lostTransferText();
-        midi->sender.resetState();
-        if (showText && ! sendCancelledForQuit)
-            showInfo (text);
-        return showText;
-    }
-    return false;
-}
-
 bool DexlinDialog::isResting() const
 {
     return selectedDevice == nullptr && selectedModelId == 254 && (midi == nullptr || ! midi->isRunning())

@@ -6,6 +6,7 @@
 #include <widgets/Alerts.h>
 
 #include <app/DexlinDialog.h>
+#include <devices/dxDevice.h>
 
 namespace dexlin::dialog
 {
@@ -20,6 +21,14 @@ inline juce::MidiMessage emptyMessage()
     const juce::uint8 bytes[] = { 0xf0, 0xf7 };
     return juce::MidiMessage (bytes, 2);
 }
+
+// A cancel lets the backup request in flight finish for this long, so that a short one's
+// answer still goes into the partial file; a longer one (a whole-device dump may take
+// minutes) is taken back, and the backup ends on screen at once. A request that is not yet
+// written has no grace: it is taken back at once.
+constexpr juce::uint32 cancelGraceMs = 800;
+// A failed backup request is asked again this long after its failure.
+constexpr juce::uint32 retryDelayMs = 1500;
 
 constexpr const char* noPortName = "<< none >>";
 // The connection line while the device leaves the connection's questions unanswered.
@@ -41,5 +50,12 @@ inline juce::String droppedFirmwareText (const juce::String& version, const juce
     return "The downloaded firmware " + (version.isNotEmpty() ? version + " " : juce::String()) + "for the " + model
            + " was dropped: the connection to the device ended before it could be loaded.\n"
              "Download it again once the device is connected.";
+}
+/** The text followed by the words the device adds about this send, when it has any. */
+inline juce::String withSendNote (const juce::String& text, const dxDevice* device, const char* gap = "\n\n")
+{
+    if (device == nullptr || device->getSendNote().isEmpty())
+        return text;
+    return text + gap + device->getSendNote();
 }
 } // namespace dexlin::dialog

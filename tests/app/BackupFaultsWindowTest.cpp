@@ -3,12 +3,15 @@
 // what the request expects (Halvex II, KT4, PL6) and one whose answer announces its own
 // length (Halvex III). A device silent for the first attempt gives, after the retry, the
 // same file as a backup without the silence; a cancel in the middle of the answer keeps
-// the whole messages that came in a partial file named for what it holds.
+// the whole items that came in a partial file named for what it holds.
 #include "BackupSteps.h"
 
+#include <comm/runtime/MidiProcessing.h>
 #include <devices/HalvexIIDevice.h>
 #include <devices/HalvexIIIDevice.h>
 #include <widgets/TVXProgressBar.h>
+
+#include <cmath>
 
 namespace dexlin::test
 {
@@ -74,9 +77,18 @@ fixture::Bytes bytesOfFrames (const std::vector<Frame>& frames, size_t count)
         out.insert (out.end(), frames[i].begin(), frames[i].end());
     return out;
 }
+/** How many of the first `count` frames make whole items (a preset with its closing
+    message, a whole dump), as the program keeps them. */
+size_t wholeItemFrames (const std::vector<Frame>& frames, size_t count)
+{
+    std::vector<juce::MidiMessage> messages;
+    for (size_t i = 0; i < count && i < frames.size(); ++i)
+        messages.emplace_back (frames[i].data(), (int) frames[i].size());
+    return MidiProcessing::wholeItemsOf (messages).size();
+}
 } // namespace
 
-TEST_P (BackupFaults, ARetryAfterASilentAttemptWritesTheSameFileAndACancelKeepsTheWholeMessagesSoFar)
+TEST_P (BackupFaults, ARetryAfterASilentAttemptWritesTheSameFileAndACancelKeepsTheWholeItemsSoFar)
 {
     const auto& row = GetParam();
     auto& d = connect();
@@ -109,16 +121,19 @@ TEST_P (BackupFaults, ARetryAfterASilentAttemptWritesTheSameFileAndACancelKeepsT
     EXPECT_TRUE (retried == plain);
     setup->core.setRule ({});
 
-    // A cancel once about 40% of the answer is in: the whole messages received so far are
-    // kept, in a partial file named after the step whose messages it holds.
+    // A cancel once about 40% of the answer is in: the whole items received so far are kept,
+    // in a partial file named after the step whose messages it holds, which the program can
+    // send back; an answer that is one item (a system dump) leaves no partial file.
     auto* progress = widget<TVXProgressBar> ("progressBar");
     ASSERT_NE (progress, nullptr);
     const auto partialFolder = useReceiveFolder ("cancelled");
     const auto partialName = juce::String (row.fileName).replace (".syx", "-partial.syx");
     setup->core.setReplyGapUs (row.replyGapUs);
+    const auto atLeast = wholeItemFrames (answer, (size_t) std::ceil (0.4 * (double) answer.size()));
     {
         ModalDriver driver;
-        driver.alertMatching ("Dexlin", "Backup has been cancelled.\nPartial backup file written to disk:\n" + partialName,
+        driver.alertMatching ("Dexlin", atLeast > 0 ? "Backup has been cancelled.\nPartial backup file written to disk:\n" + partialName
+                                                    : juce::String ("Backup has been cancelled.*"),
                               AlertIcon::info);
         startBackup();
         ASSERT_TRUE (pumpUntil ([&] { return progress->progress >= 0.4; }, 60000));
@@ -127,12 +142,18 @@ TEST_P (BackupFaults, ARetryAfterASilentAttemptWritesTheSameFileAndACancelKeepsT
         EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
     }
     EXPECT_FALSE (d.isBusy());
+    setup->core.setReplyGapUs (0);
+    if (atLeast == 0)
+    {
+        EXPECT_TRUE (partialFolder.findChildFiles (juce::File::findFiles, true, "*").isEmpty());
+        return;
+    }
     const auto partial = onlyFile (partialFolder, partialName);
     const auto frames = fixture::framesIn (partial);
-    EXPECT_GE ((double) frames.size(), 0.4 * (double) answer.size());
+    EXPECT_GE (frames.size(), atLeast);
     EXPECT_LT (frames.size(), answer.size());
-    EXPECT_TRUE (partial == bytesOfFrames (answer, frames.size())) << "whole messages, as the device sent them";
-    setup->core.setReplyGapUs (0);
+    EXPECT_EQ (wholeItemFrames (answer, frames.size()), frames.size()) << "ends at the end of an item";
+    EXPECT_TRUE (partial == bytesOfFrames (answer, frames.size())) << "whole items, as the device sent them";
 }
 
 INSTANTIATE_TEST_SUITE_P (Families, BackupFaults, ::testing::ValuesIn (rows),

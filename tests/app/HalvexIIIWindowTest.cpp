@@ -618,7 +618,8 @@ TEST_F (HalvexIIIWindow, UnplugDuringATransferEndsItClosesThePanelsAndReplugReco
     ModalDriver driver; // one box: the send broke off
     driver.alert ("Dexlin",
                   "The connection to the device was lost; the transfer did not complete.\n"
-                  "Reboot the Halvex III before attempting another update.",
+                  "Reboot the Halvex III before attempting another update.\n"
+                  "Load the file again once the device is connected.",
                   AlertIcon::info);
     ASSERT_TRUE (dropFile (file, 3000));
     click ("btnBegin");

@@ -17,6 +17,8 @@ namespace
 {
 const juce::String lostBackupText = "The connection to the device was lost; the backup did not complete.";
 const juce::String lostSendText = "The connection to the device was lost; the transfer did not complete.";
+// The connection took the loaded file with it.
+const juce::String loadAgain = "\nLoad the file again once the device is connected.";
 
 struct Family
 {
@@ -203,7 +205,8 @@ void LostDeviceWindow::cutOffBackup (const BackupCase& c, bool backWithinOneRefr
     driver.then ([&] (juce::Component& box) { behind = std::make_unique<ScreenBehindTheBox> (*widget<juce::Label> ("labelProgress"), box); });
     ASSERT_TRUE (clickComponent (*panel->getOkayButton()));
     ASSERT_TRUE (pumpUntil ([&] {
-        return setup->core.getReceivedCount() >= c.requestsBeforeUnplug && (c.requestsBeforeUnplug > 1 || progress->progress > 0.1);
+        // A step of one request is cut once a few whole items of its answer are in.
+        return setup->core.getReceivedCount() >= c.requestsBeforeUnplug && (c.requestsBeforeUnplug > 1 || progress->progress > 0.3);
     }, 20000));
     ASSERT_TRUE (d.isBusy());
 
@@ -221,8 +224,8 @@ void LostDeviceWindow::cutOffBackup (const BackupCase& c, bool backWithinOneRefr
     EXPECT_TRUE (behind->movedOn);
     EXPECT_FALSE (behind->text.contains ("Waiting for the device")) << behind->text;
 
-    // What the device had sent, whole messages from the start of the step, is in the
-    // partial file, and the box names it.
+    // What the device had sent, whole items from the start of the step, is in the partial
+    // file, and the box names it.
     fixture::Bytes answers;
     for (auto& r : setup->core.getReceived())
         for (auto& f : setup->core.receive (r.bytes).frames)
@@ -242,9 +245,14 @@ void LostDeviceWindow::cutOffBackup (const BackupCase& c, bool backWithinOneRefr
         ASSERT_LE (bytes.size(), answers.size());
         EXPECT_TRUE (std::equal (bytes.begin(), bytes.end(), answers.begin())) << "the start of what the device sent";
         fixture::Bytes rejoined;
+        std::vector<juce::MidiMessage> messages;
         for (auto& f : fixture::framesIn (bytes))
+        {
             fixture::append (rejoined, f);
+            messages.emplace_back (f.data(), (int) f.size());
+        }
         EXPECT_EQ (rejoined, bytes) << "whole messages only";
+        EXPECT_EQ (MidiProcessing::wholeItemsOf (messages).size(), messages.size()) << "whole items only";
         expected << "\nPartial backup file written to disk:\n" << partial.getRelativePathFrom (received);
     }
     EXPECT_EQ (driver.getAlerts().size(), 1u);
@@ -316,12 +324,12 @@ TEST_F (LostDeviceWindow, AnUnplugMidSendSaysTheTransferDidNotComplete)
         int backAfterMs = -1;
     } cases[] = {
         { { "pl6", "PL6" }, bankOf (0x05, 8, 32 * 64 * 2, 64), true,
-          lostSendText + "\nNote that some of the presets have been overwritten." },
-        { { "pl6", "PL6" }, pl6Firmware(), false, lostSendText + "\nReboot the PL6 before attempting another update." },
+          lostSendText + "\nNote that some of the presets have been overwritten." + loadAgain },
+        { { "pl6", "PL6" }, pl6Firmware(), false, lostSendText + "\nReboot the PL6 before attempting another update." + loadAgain },
         { { "rv2", "RV2", true }, bankOf (0x11, 128, 16, 1024), true,
-          lostSendText + "\nNote that some of the presets have been overwritten." },
+          lostSendText + "\nNote that some of the presets have been overwritten." + loadAgain },
         { { "kt4", "KT4" }, bankOf (0x08, 8, 64 * 64 * 2, 64), true,
-          lostSendText + "\nNote that some of the presets have been overwritten.", 300 },
+          lostSendText + "\nNote that some of the presets have been overwritten." + loadAgain, 300 },
     };
 
     for (const auto& c : cases)

@@ -85,20 +85,9 @@ class SendEnds : public SimulatedWindow
 protected:
     void loadSkinInto (SkinManager& s) override { ASSERT_TRUE (loadShippedSkin (s)); }
 
-    DexlinDialog& connect (const char* family, const char* menuItem)
-    {
-        auto& d = open (family);
-        d.showTab (DexlinDialog::Tab::send);
-        connectThroughMenus (menuItem, setup->isSerial());
-        return d;
-    }
+    DexlinDialog& connect (const char* family, const char* menuItem) { return connectForSending (family, menuItem); }
 
-    juce::File write (const juce::String& name, const Bytes& bytes)
-    {
-        const auto file = folder.getChildFile (name);
-        EXPECT_TRUE (file.replaceWithData (bytes.data(), bytes.size()));
-        return file;
-    }
+    juce::File write (const juce::String& name, const Bytes& bytes) { return writeTestFile (name, bytes); }
 
     /** Puts the frames into the simulated unit as a send would bring them. */
     void putIntoUnit (const Bytes& bytes)
@@ -339,11 +328,7 @@ TEST_F (SendEnds, ASendTheDeviceRefusesOrStopsAnsweringEndsWithABoxAndTheFamilys
 TEST_F (SendEnds, NothingCanBeBegunOrChosenWhileTheDeviceProgramsItsFirmware)
 {
     auto& d = connect ("kt4", "KT4");
-    Bytes firmware = fixture::frame (0x08, 0x7D, { 1, 2 });
-    for (uint32_t i = 0; i < 8; ++i)
-        fixture::append (firmware, fixture::frame (0x08, 0x7E, fixture::pattern (120, i, 128)));
-    fixture::append (firmware, fixture::frame (0x08, 0x7F, { 3 }));
-    ASSERT_TRUE (dropFile (write ("firmware.syx", firmware)));
+    ASSERT_TRUE (dropFile (write ("firmware.syx", fixture::firmwareMessages (0x08))));
     ASSERT_EQ (d.getLoadedKind(), FileKind::Firmware);
 
     ModalDriver driver;

@@ -247,6 +247,24 @@ protected:
         EXPECT_TRUE (pumpUntil ([this] { return connectionSettled(); }, 5000));
     }
 
+    /** The window on the family's simulated device, on the send tab, connected through the
+        menus. */
+    DexlinDialog& connectForSending (const char* family, const char* menuItem)
+    {
+        auto& d = open (family);
+        d.showTab (DexlinDialog::Tab::send);
+        connectThroughMenus (menuItem, setup->isSerial());
+        return d;
+    }
+
+    /** A file of the test's own folder with these bytes. */
+    juce::File writeTestFile (const juce::String& name, const std::vector<uint8_t>& bytes)
+    {
+        const auto file = folder.getChildFile (name);
+        EXPECT_TRUE (file.replaceWithData (bytes.data(), bytes.size()));
+        return file;
+    }
+
     /** Once the ports are listed, chooses the family from the device menu as a user would,
         waits for the connection and returns the window's device object of that family. */
     template <typename Device>

@@ -429,7 +429,8 @@ TEST_F (FirmwareToDevice, AFirmwareHeldForASendThatIsCutOffIsDroppedWithAWord)
                                  "device ended before it could be loaded.\nDownload it again once the device is connected."))
         << texts.joinIntoString ("\n--\n");
     EXPECT_TRUE (texts.contains ("The connection to the device was lost; the transfer did not complete.\n"
-                                 "Note that some of the presets have been overwritten."))
+                                 "Note that some of the presets have been overwritten.\n"
+                                 "Load the file again once the device is connected."))
         << texts.joinIntoString ("\n--\n");
     EXPECT_FALSE (d.isDownloadedFirmwareLoaded());
 

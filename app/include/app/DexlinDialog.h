@@ -22,6 +22,7 @@ namespace dexlin
 {
 class MidiProcessing;
 class dxDevice;
+enum class MultiMsgState : int;
 
 class DexlinDialog : public juce::Component,
                      public juce::Button::Listener,
@@ -203,6 +204,26 @@ public:
     juce::Colour getDropColour() const noexcept { return dropColour; }
 
 private:
+    /** What ended a send or a backup. A transfer has one, set once when it ends (the cancel
+        asked for is only its cause until then); the box, the partial file and the screen
+        follow from it. */
+    enum class TransferEnd
+    {
+        none,
+        finished,
+        cancelledByUser,
+        cancelledByClose,
+        cancelledBySignal,
+        timedOut,
+        refused,
+        connectionLost
+    };
+    static bool isCancel (TransferEnd end) noexcept
+    {
+        return end == TransferEnd::cancelledByUser || end == TransferEnd::cancelledByClose
+               || end == TransferEnd::cancelledBySignal;
+    }
+
     /** Stores the widget under its skin name, replacing (and deleting) an earlier one. */
     template <typename W>
     W* keep (std::unique_ptr<W>& member, W* widget, const juce::String& name, bool visible);
@@ -226,14 +247,24 @@ private:
         documents, else home, else temporary folder; answers the lines that say where, or
         that even that failed and why. */
     static juce::String keepElsewhere (const juce::String& failedPath, const juce::MemoryBlock& data);
-    /** Ends the running backup on a cancel, or because the device went away: what the
-        unfinished step received goes into its partial file, and one box says how it ended
-        (for a lost device, naming the partial file). */
+    /** Ends the running backup on the cancel asked for, or because the device went away: what
+        the unfinished step received goes into its partial file, and one box says how it ended
+        (naming the partial file). */
     void endCancelledBackup (bool connectionLost = false);
-    /** Ends the backup with one box; `partial`: the unfinished step's bytes are written
-        first; `namePartialFile`: the box says which file holds them. */
-    void endBackup (juce::String text, bool partial, bool warning = false, bool namePartialFile = false,
+    /** Ends the backup for `end` with one box; `partial`: the unfinished step's whole items
+        are written first; `namePartialFile`: the box says which file holds them. */
+    void endBackup (TransferEnd end, juce::String text, bool partial, bool warning = false, bool namePartialFile = false,
                     const juce::String& epilogue = {});
+    /** The cancel asked for takes back at once a backup request the device has not been
+        written yet (a retry, or one queued behind a late answer): only the one in flight
+        keeps its grace. True when the backup ended here. */
+    bool endBackupIfNothingInFlight();
+    /** While the close question is open nothing new goes to the device: a backup request
+        waiting its turn is taken back, to be asked again only if the user stays. */
+    void holdUnwrittenBackupRequest();
+    /** The step was asked for again and again, and every answer named another place: what
+        was asked, and what the device named. */
+    juce::String refusedAnswerText() const;
     /** Ends the backup after the last retry of a request failed: the box names the partial
         file, or says that nothing of the step was written, and lists the files this backup
         wrote before and the steps it never asked for. */
@@ -259,6 +290,16 @@ private:
         is done, and a firmware-type file starts the wait while the device programs it.
         True, with the text, when the family has a completion text. */
     bool takeFinishedSend (juce::String& text, juce::uint32 now);
+    /** The one place a send's end is decided: its reason is set from the cancel asked for,
+        else from how the sender stopped; the end-of-transfer message goes out, and the box
+        follows from the reason (none for a close: the user chose it and the program ends).
+        True when a text was shown (or held for the signal's route). */
+    bool concludeSend (MultiMsgState state, juce::uint32 now, bool deviceThere = true);
+    /** The box's text for a send that ended for `end`; false when there is none. */
+    bool sendEndText (TransferEnd end, MultiMsgState state, juce::String& text, juce::uint32 now);
+    /** While the device programs the firmware it was sent: what it does by itself once the
+        program has ended, and what to watch for on its screen. */
+    juce::String firmwareGoesOnText() const;
     /** Ends the wait after a firmware-type file once the device's delay has passed, with the
         firmware notice unless the send's text was shown in this same tick. */
     void pollPostTransferWait (juce::uint32 now, bool textShownNow);
@@ -281,9 +322,10 @@ private:
     void sendTransferEnd();
     /** A send or a backup is under way. */
     bool isTransferUnderWay() const;
-    /** Cancels the transfer for a quit and waits, a few seconds at most, until its end has
-        been handled on the ticks; false when the user chose not to force the quit. */
-    bool cancelTransferForQuit (bool askToForce = true);
+    /** Cancels the transfer for a quit (`why`: a close or a signal) and waits, a few seconds
+        at most, until its end has been handled on the ticks; false when the user chose not to
+        force the quit. */
+    bool cancelTransferForQuit (TransferEnd why, bool askToForce = true);
     /** The dialog's information and warning boxes. While the quit question is open or a quit
         waits for the transfer's end they are held back, and shown once the question is answered. */
     void showInfo (const juce::String& text, bool modal = false);
@@ -356,8 +398,11 @@ private:
     bool retryPending = false;
     int retryCount = 0;
     juce::uint32 retryTime = 0;
-    bool backupCancel = false;
-    juce::uint32 cancelTime = 0;
+    // Attempts of the current request answered only by items naming another place, and the
+    // first such item's header of the last of them.
+    int refusedAttempts = 0;
+    juce::MidiMessage refusedHeader;
+    juce::uint32 cancelTime = 0; // when the cancel was asked for: the request in flight's grace
     int backupBuiltReplies = 1; // the replies the current request expected as the device built it
     // The names given with the last request whose replies are in the receive buffer: a
     // partial file is named for what it holds.
@@ -368,8 +413,10 @@ private:
 
     // Quit.
     bool holdNotices = false;
-    bool quitWaiting = false;          // a quit waits for the transfer it cancelled to end
-    bool sendCancelledForQuit = false; // the send was cancelled by a quit: its end needs no box
+    bool quitWaiting = false; // a quit waits for the transfer it cancelled to end
+    // The transfer under way: the cancel asked of it (by whom), and, once it has ended, why.
+    TransferEnd cancelAsked = TransferEnd::none;
+    TransferEnd transferEnd = TransferEnd::none;
     struct HeldNotice
     {
         juce::String text;

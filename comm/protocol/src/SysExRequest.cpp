@@ -104,6 +104,7 @@ void SysExRequest::clearReplies()
     const juce::ScopedLock sl (replyLock);
     replies.clear();
     answer = AnswerStructure();
+    refusedHeader = juce::MidiMessage();
 }
 
 bool SysExRequest::fitsAnswer (const juce::MidiMessage& reply)
@@ -117,8 +118,18 @@ bool SysExRequest::fitsAnswer (const juce::MidiMessage& reply)
     // A well-built item is still not this request's answer when its header names another
     // place than the one asked for at this point (the late answer to an earlier request):
     // it is not taken, so its data and closing messages find no item open and are strays.
-    return itemRoleOf (reply).part != ItemPart::header
-           || judgeItemNaming (message, answer.getClosedItems(), reply) != ItemNaming::another;
+    if (itemRoleOf (reply).part != ItemPart::header
+        || judgeItemNaming (message, answer.getClosedItems(), reply) != ItemNaming::another)
+        return true;
+    if (refusedHeader.getRawDataSize() <= 2) // none yet: the empty F0 F7
+        refusedHeader = reply;
+    return false;
+}
+
+juce::MidiMessage SysExRequest::getRefusedHeader() const
+{
+    const juce::ScopedLock sl (replyLock);
+    return refusedHeader;
 }
 
 AnswerStructure SysExRequest::getAnswerStructure() const

@@ -271,4 +271,14 @@ inline juce::MemoryBlock cabWords (uint32_t seed)
     }
     return words;
 }
+/** A small firmware file: its start message, `blocks` data messages and its end message. */
+inline Bytes firmwareMessages (uint8_t model, uint32_t blocks = 8)
+{
+    Bytes firmware = frame (model, 0x7D, { 1, 2 });
+    for (uint32_t i = 0; i < blocks; ++i)
+        append (firmware, frame (model, 0x7E, pattern (120, i, 128)));
+    append (firmware, frame (model, 0x7F, { 3 }));
+    return firmware;
+}
+
 } // namespace dexlin::fixture

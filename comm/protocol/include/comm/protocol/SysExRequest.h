@@ -116,6 +116,10 @@ public:
         whose header names another place than the request asked for there (see
         AnswerNaming.h) does not fit, nor do its data and closing messages. */
     bool fitsAnswer (const juce::MidiMessage& reply);
+    /** The first item header of this attempt that fitsAnswer refused for naming another
+        place than the one asked for; the empty message F0 F7 when none was. Cleared with
+        the replies. */
+    juce::MidiMessage getRefusedHeader() const;
     /** The build of the answer taken so far. */
     AnswerStructure getAnswerStructure() const;
     /** Goes on from another request's answer (a stand-in that takes the rest of it);
@@ -172,6 +176,7 @@ public:
 private:
     std::vector<juce::MidiMessage> replies;
     AnswerStructure answer; // under the reply lock, as the replies
+    juce::MidiMessage refusedHeader; // under the reply lock
     juce::CriticalSection replyLock;
 
     juce::CriticalSection timeLock;
