@@ -263,9 +263,12 @@ TEST_F (SimulatedWindow, MidiDeviceReplugged150MsLaterIsReopenedAndAskedAgain)
 
     // Gone and back well inside one refresh of the port lists: the ports the program
     // holds are dead, so the connection is forgotten and made again on the fresh ones.
+    // The drop counts as seen once the port check has found the device gone: on a loaded
+    // machine the dialog may forget the connection and make it again between two looks.
     bool dropped = false;
+    const auto lossesBefore = comm->getPortLossCount();
     const auto watchDrop = [&] {
-        dropped = dropped || ! d.isConnected();
+        dropped = dropped || ! d.isConnected() || comm->getPortLossCount() != lossesBefore;
         return dropped;
     };
     setup->unplug();
