@@ -142,8 +142,7 @@ TEST_P (DoubleClickOnBegin, ChoosesNothingInThePanelItOpens)
     ASSERT_TRUE (pumpUntil ([&] { return dialog().getShownBackupPanel() == panel; }, 3000));
     ASSERT_TRUE (pumpUntil ([&] { return ! panel->isIgnoringOpeningClick(); }, 10000));
     pressAndRelease (at, displayTime());
-    pumpFor (100);
-    EXPECT_TRUE (underBegin->getToggleState());
+    EXPECT_TRUE (pumpUntil ([&] { return underBegin->getToggleState(); }));
     clickComponent (*panel->getCancelButton());
     pumpFor (100);
 }
