@@ -275,7 +275,9 @@ TEST_F (SimulatedWindow, MidiDeviceReplugged150MsLaterIsReopenedAndAskedAgain)
     pumpWatching (watchDrop, 150);
     setup->plugIn();
     ASSERT_TRUE (pumpUntil (watchDrop, 3000));
-    ASSERT_TRUE (pumpUntil ([&] { return d.isConnected(); }, 10000));
+    // Connected anew, not still on the old connection the dialog has yet to forget: asked
+    // once more.
+    ASSERT_TRUE (pumpUntil ([&] { return versionQueries() >= 2 && d.isConnected(); }, 10000));
     EXPECT_EQ (versionQueries(), 2u);
     pumpUntil ([&] { return widget ("labelConnected")->isVisible(); }, 3000);
     EXPECT_TRUE (widget ("labelConnected")->isVisible());
