@@ -123,9 +123,15 @@ TEST_F (AlertLook, EveryKindOfBoxFitsItsTextInTheProgramsLook)
             EXPECT_EQ (middle.getPixelAt (0, 0), look.getLookAndFeel().findColour (juce::AlertWindow::backgroundColourId));
             EXPECT_NE (look.getLookAndFeel().getAlertWindowMessageFont().getTypefaceName(), juce::Font().getTypefaceName());
 
-            // Centred on the main window.
-            const auto centre = box.getScreenBounds().getCentre();
+            // Centred on the main window. The window manager may first put a new window where
+            // it likes; the box takes its place back a moment later, which on a loaded
+            // machine can come after the box first shows.
             const auto wanted = mainWindow->getScreenBounds().getCentre();
+            pumpUntil ([&] {
+                const auto at = box.getScreenBounds().getCentre();
+                return std::abs (at.x - wanted.x) <= 1 && std::abs (at.y - wanted.y) <= 1;
+            });
+            const auto centre = box.getScreenBounds().getCentre();
             EXPECT_LE (std::abs (centre.x - wanted.x), 1);
             EXPECT_LE (std::abs (centre.y - wanted.y), 1);
 

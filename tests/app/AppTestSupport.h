@@ -16,20 +16,30 @@
 
 namespace dexlin::test
 {
-/** Pumps messages until `done` holds or the time-out passes (with the allowance of
-    support/Waits.h). */
+/** Pumps messages until `done` holds; `timeoutMs` is what an idle machine needs, and the
+    wait gives up only against a hang (support/Waits.h). For something that must come: a
+    wait that shows something does not happen is a pumpFor or a pumpWatching. */
 template <typename Predicate>
 bool pumpUntil (Predicate done, int timeoutMs = 5000)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) generousLimitMs (timeoutMs);
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) untilHangMs (timeoutMs);
     while (! done() && juce::Time::getMillisecondCounter() < end)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
     return done();
 }
 
+/** Pumps messages for `ms` (a span the test sets, not a limit), and in any case until what
+    was posted before the call has been delivered: a loaded machine may let the span pass
+    before the loop first runs, and a click's message must not be left for later. */
 inline void pumpFor (int ms)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+    auto delivered = std::make_shared<bool> (false);
+    juce::MessageManager::callAsync ([delivered] { *delivered = true; });
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
+    do
+        if (! juce::MessageManager::getInstance()->runDispatchLoopUntil (10))
+            return; // the loop was told to quit
+    while (! *delivered || juce::Time::getMillisecondCounter() < end);
 }
 
 /** Pumps messages for exactly `ms` (a span the test sets, not a limit), calling `watch`

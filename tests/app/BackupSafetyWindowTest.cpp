@@ -190,7 +190,8 @@ TEST_F (BackupSafety, AQuitGivesTheRequestInFlightTheGraceOfCancelAndSaysHowItEn
         for (auto& f : frames)
             setup->backend->deliver (setup->midiDevice->getInputPortName(), juce::MidiMessage (f.data(), (int) f.size()));
         const auto start = juce::Time::getMillisecondCounter();
-        while (! (answered = dialog().isBackupRequestAnswered()) && juce::Time::getMillisecondCounter() - start < 30000)
+        while (! (answered = dialog().isBackupRequestAnswered())
+               && juce::Time::getMillisecondCounter() - start < (juce::uint32) hangLimitMs)
             juce::Thread::sleep (1);
         lineClock->release();
     };

@@ -110,7 +110,8 @@ protected:
     void loadSkinInto (SkinManager& s) override { ASSERT_TRUE (loadShippedSkin (s)); }
 
     /** The window on the step's device, filled, on the receive tab, connected from the
-        device menu and ready to begin. */
+        device menu and ready to begin: the connection's own queries answered, so that the
+        status that names the files (a Halvex III Mark II's prefix) has come. */
     DexlinDialog& connect (const BackupStep& step)
     {
         auto& d = open (step.family);
@@ -118,7 +119,7 @@ protected:
         d.showTab (DexlinDialog::Tab::receive);
         EXPECT_TRUE (pumpUntil ([this] { return portsListed(); }, 8000));
         choose ("btnDevice", step.menuItem);
-        EXPECT_TRUE (pumpUntil ([&] { return d.isConnected() && widget ("btnBegin")->isEnabled(); }, 10000));
+        EXPECT_TRUE (pumpUntil ([&] { return connectionSettled() && widget ("btnBegin")->isEnabled(); }, 10000));
         return d;
     }
 

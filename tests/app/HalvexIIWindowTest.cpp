@@ -97,7 +97,7 @@ TEST_F (HalvexIIWindow, XLConnectsReadsItsDisplayOffsetAndRelabelsBothDialogs)
     // The receive tab's Begin lays the XL dialog over the window, with the unit's replies:
     // 31.02 offers banks E and F, cab banks E to H and 768 presets from 1.
     d.showTab (DexlinDialog::Tab::receive);
-    pumpFor (150);
+    ASSERT_TRUE (pumpUntil ([&] { return widget ("btnBegin")->isEnabled(); }));
     click ("btnBegin");
     ASSERT_TRUE (d.isPanelShown());
     EXPECT_EQ (d.getShownBackupPanel(), static_cast<dxBackupPanel*> (xl));
@@ -170,7 +170,7 @@ TEST_F (HalvexIIWindow, ABankBackupTakesTheLegacyCountsAndReadsBackByteForByte)
 
     const auto receiveFolder = useReceiveFolder();
     d.showTab (DexlinDialog::Tab::receive);
-    pumpFor (150);
+    ASSERT_TRUE (pumpUntil ([&] { return widget ("btnBegin")->isEnabled(); }));
     click ("btnBegin");
     ASSERT_TRUE (d.isPanelShown());
     auto* xl = dynamic_cast<HalvexIIXLBackupDialog*> (device().getChooser (true));
@@ -277,7 +277,7 @@ TEST_F (HalvexIIWindow, AllUserCabsOfAnOriginalGoIntoAFolderOneFileEach)
 
     const auto receiveFolder = useReceiveFolder();
     d.showTab (DexlinDialog::Tab::receive);
-    pumpFor (150);
+    ASSERT_TRUE (pumpUntil ([&] { return widget ("btnBegin")->isEnabled(); }));
     click ("btnBegin");
     auto* ii = dynamic_cast<HalvexIIBackupDialog*> (device().getChooser (false));
     ASSERT_NE (ii, nullptr);

@@ -2,6 +2,8 @@
 #include <app/InstanceChannel.h>
 #include <gtest/gtest.h>
 
+#include "support/Waits.h"
+
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -18,9 +20,10 @@ struct Folder
     ~Folder() { temp.getFile().deleteRecursively(); }
 };
 
+// Given up only against a hang (support/Waits.h).
 bool pumpUntil (std::function<bool()> done, int ms = 3000)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) dexlin::test::untilHangMs (ms);
     while (! done() && juce::Time::getMillisecondCounter() < end)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
     return done();

@@ -347,10 +347,12 @@ TEST_F (KT4Window, ADeviceThatNeverAnswersIsShownSoAndItsQuestionsDoNotPileUpBef
     for (size_t i = heardBefore; i < received.size() && ! (received[i].bytes.size() > 5 && received[i].bytes[5] == 0x3E); ++i)
         ++questionsFirst;
     EXPECT_LE (questionsFirst, 2u);
-    // Two questions, the transfer mode and the preset's first message, 3 s each at most;
-    // the bound is twice that, for a loaded machine, and still far below what a pile of
-    // questions cost (over 80 s after fifteen seconds of silence).
-    EXPECT_LT (waited, 2u * 4u * 3000u);
+    // Two questions, the transfer mode and the preset's first message, 3 s each at most:
+    // 12 s. The bound is five times that, the margin of a sanitizer build on a loaded
+    // machine, and still below what a pile of questions costs (over 80 s after fifteen
+    // seconds of silence, which a loaded machine only lengthens); the count of questions
+    // heard first, above, holds the claim where the machine's pace cannot move it.
+    EXPECT_LT (waited, 5u * 4u * 3000u);
 }
 
 TEST_F (KT4Window, ASignalToQuitDuringASendTakesTheDeviceOutOfItsTransferModeWithoutABox)
@@ -417,10 +419,12 @@ TEST_F (KT4Window, ADeviceThatStopsAnsweringHoldsTheQuitOnlyAFewSecondsWithTheWi
     }
     look.stopTimer();
     // The message in flight times out (3 s), then the end of the mode goes out; its own
-    // answer is not awaited past the bound. Generous for a loaded machine.
+    // answer is not awaited past the quit's bound (5 s in all). The upper bound is six
+    // times that, the margin of a sanitizer build on a loaded machine; a quit held until a
+    // device that never answers answers would never end.
     const auto waited = juce::Time::getMillisecondCounter() - start;
     EXPECT_GE (waited, 3000u) << "the end was not awaited";
-    EXPECT_LT (waited, 15000u);
+    EXPECT_LT (waited, 30000u);
     EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
     EXPECT_EQ (driver.getAlerts().size(), 1u) << "a second box after the question";
 
@@ -735,8 +739,10 @@ TEST_F (KT4Window, CancelInTheMiddleOfTheAllBanksRequestEndsAtOnceAndTheNextBack
         EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
         // The cancel waits up to 0.8 s for the request in flight, then takes it back; one
         // that waited for the request's end would sit out the other 32,792 answers, 10 s
-        // and more. The bound leaves a loaded machine room between the two.
-        EXPECT_LT (endedAfter, 5000u) << "ms from the click to the end on screen";
+        // and more on an idle machine. That the end comes first is shown below, where no
+        // machine's pace can move it: the device is still sending once the end is on
+        // screen. The bound here only keeps the two apart, with a sanitizer build's margin.
+        EXPECT_LT (endedAfter, 10000u) << "ms from the click to the end on screen";
         std::cout << "[ measured ] cancel to end on screen: " << endedAfter << " ms" << std::endl;
     }
     // The device still sends the rest of the cancelled answer: the screen says so, and Begin

@@ -531,9 +531,10 @@ TEST_P (LateAnswerCutOff, KeepsTheWholeItemsThatCameInThePartialFile)
     ASSERT_FALSE (HasFatalFailure());
     ASSERT_TRUE (pumpUntil ([&] { return comm->getWithdrawnAnswerMessageCount() > 300; }, 20000))
         << "the late answer streams in after the time-out";
-    pumpFor (250);
     auto* label = widget<juce::Label> ("labelProgress");
     ASSERT_NE (label, nullptr);
+    // A tick writes the line.
+    pumpUntil ([&] { return label->getText().contains ("waiting for a late answer"); });
     EXPECT_TRUE (label->getText().startsWith ("Now receiving: Bank B")) << label->getText();
     EXPECT_TRUE (label->getText().contains ("waiting for a late answer")) << label->getText();
     EXPECT_FALSE (label->getText().contains ("retry")) << label->getText();

@@ -419,7 +419,7 @@ TEST_F (LostDeviceWindow, AFirmwareSendThatWentThroughEndsAsFinishedWhateverItsP
         // The send is over, and it ends as one that went through: "Please wait..." while the
         // device programs the firmware, then the notice, and no word of a broken transfer.
         EXPECT_TRUE (pumpUntil ([&] { return ! d.isBusy(); }, 3000));
-        pumpFor (300);
+        pumpUntil ([&] { return widget<juce::Label> ("labelProgress")->getText() == "Please wait..."; });
         EXPECT_TRUE (d.isPostTransferWait());
         EXPECT_EQ (widget<juce::Label> ("labelProgress")->getText(), "Please wait...");
         EXPECT_TRUE (driver.runUntilDone (15000));

@@ -85,7 +85,7 @@ TEST_F (PL6Window, AnMkIIBankGoesIntoBankCAndASlowSystemRestoreCompletes)
     auto& d = dialog();
     const auto received = useReceiveFolder();
     d.showTab (DexlinDialog::Tab::receive);
-    pumpFor (200);
+    ASSERT_TRUE (pumpUntil ([&] { return widget ("btnBegin")->isEnabled(); }));
     click ("btnBegin");
     ASSERT_TRUE (d.isPanelShown());
     auto* panel = dynamic_cast<PL6BackupDialog*> (pl6->getBackupPanel());

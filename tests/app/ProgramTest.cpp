@@ -40,7 +40,7 @@ public:
     /** Waits for the program to end; when it does not, says what it was doing. */
     ::testing::AssertionResult waitToEnd (int timeoutMs)
     {
-        if (process.waitForEnd (generousLimitMs (timeoutMs)))
+        if (process.waitForEnd (untilHangMs (timeoutMs)))
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "the program did not end; its stacks:\n" << stacks() << "its output:\n"
                                              << output();
@@ -71,16 +71,31 @@ bool screenshot (const char* file, const juce::String& title)
     picturesFolder.createDirectory();
     juce::ChildProcess shot;
     return shot.start (juce::StringArray (DEXLIN_XSHOT, picturesFolder.getChildFile (file).getFullPathName(), title), 0)
-           && shot.waitForProcessToFinish (generousLimitMs (10000)) && shot.getExitCode() == 0;
+           && shot.waitForProcessToFinish (untilHangMs (10000)) && shot.getExitCode() == 0;
 }
 
 template <typename Predicate>
-bool waitUntil (Predicate done, int timeoutMs)
+bool waitAtMost (Predicate done, int limitMs)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) generousLimitMs (timeoutMs);
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) limitMs;
     while (! done() && juce::Time::getMillisecondCounter() < end)
         juce::Thread::sleep (20);
     return done();
+}
+
+/** Waits until `done` holds: given up only against a hang (support/Waits.h). */
+template <typename Predicate>
+bool waitUntil (Predicate done, int timeoutMs)
+{
+    return waitAtMost (done, untilHangMs (timeoutMs));
+}
+
+/** Waits for what a click brings before the click is made again: a click a busy machine
+    took too early shows nothing, and the next try must not wait out a hang's bound. */
+template <typename Predicate>
+bool waitBeforeClickingAgain (Predicate done, int timeoutMs)
+{
+    return waitAtMost (done, generousLimitMs (timeoutMs));
 }
 
 juce::String setting (const TestHome& home, const char* key)
@@ -170,7 +185,7 @@ TEST (Program, ASignalToQuitMidBackupEndsTheBackupAndThenTheProgram)
         {
             if (! click (x, y))
                 return false;
-            (void) waitUntil (done, 1000);
+            (void) waitBeforeClickingAgain (done, 1000);
         }
         return done();
     };
@@ -182,7 +197,7 @@ TEST (Program, ASignalToQuitMidBackupEndsTheBackupAndThenTheProgram)
     for (int tries = 0; tries < 10 && menuOpen(); ++tries)
     {
         ASSERT_TRUE (click (311, 336));
-        (void) waitUntil ([&] { return ! menuOpen(); }, 1000);
+        (void) waitBeforeClickingAgain ([&] { return ! menuOpen(); }, 1000);
     }
     ASSERT_FALSE (menuOpen()) << "the menu never took the click";
     ASSERT_TRUE (shows (283, 426, 0x174a3e)) << "Begin was never enabled";

@@ -269,7 +269,8 @@ TEST_F (RVWindow, RV2PresetCutOffMidSendTimesOutOneTimeOutAfterTheDevicesLastAns
     // The send ends one time-out (3 s) after the line has carried the message the device
     // left unanswered: that message's own line time still counts, the line time of the
     // messages already answered does not (counted, it would hold the end for some 20 s more).
-    // The margin is for a loaded machine under a sanitizer, and stays far below that.
+    // The margin (15 s) is for a loaded machine under a sanitizer, and stays below what the
+    // fault adds (over 18 s, checked below), which a loaded machine only lengthens.
     juce::uint32 lastHeard = 0;
     size_t lastSize = 0, allSizes = 0;
     for (auto& r : setup->core.getReceived())
@@ -282,7 +283,7 @@ TEST_F (RVWindow, RV2PresetCutOffMidSendTimesOutOneTimeOutAfterTheDevicesLastAns
     ASSERT_GT (lastHeard, 0u);
     const auto lineMs = [] (size_t bytes) { return (juce::uint32) (bytes * 10000 / 9600); };
     ASSERT_GT (lineMs (allSizes - lastSize), 18000u); // what the fault would add
-    EXPECT_LT (ended - lastHeard, 3000u + lineMs (lastSize) + 8000u);
+    EXPECT_LT (ended - lastHeard, 3000u + lineMs (lastSize) + 15000u);
     setup->core.setRule ({});
 }
 

@@ -10,6 +10,8 @@
 
 #include <comm/syx/CabIrFiles.h>
 
+#include <algorithm>
+
 namespace dexlin::test
 {
 namespace
@@ -335,7 +337,12 @@ TEST_F (SendEnds, NothingCanBeBegunOrChosenWhileTheDeviceProgramsItsFirmware)
     click ("btnBegin");
     ASSERT_TRUE (pumpUntil ([&] { return d.isPostTransferWait(); }, 20000));
     // A tick brings the controls into line.
-    pumpFor (300);
+    const char* const controls[] = { "btnBegin", "btnBrowse", "btnDevice", "btnInput", "btnOutput", "btnTabRecv" };
+    const auto controlsEnabled = [&] (bool enabled) {
+        return std::all_of (std::begin (controls), std::end (controls),
+                            [&] (const char* name) { return widget (name)->isEnabled() == enabled; });
+    };
+    pumpUntil ([&] { return controlsEnabled (false); });
     ASSERT_TRUE (d.isPostTransferWait());
     for (const auto* name : { "btnBegin", "btnBrowse", "btnDevice", "btnInput", "btnOutput", "btnTabRecv" })
         EXPECT_FALSE (widget (name)->isEnabled()) << name << " is enabled during \"Please wait...\"";
@@ -346,7 +353,8 @@ TEST_F (SendEnds, NothingCanBeBegunOrChosenWhileTheDeviceProgramsItsFirmware)
     EXPECT_EQ (setup->core.getReceivedCount(), heard) << "Begin sent again during the wait";
 
     ASSERT_TRUE (pumpUntil ([&] { return ! d.isPostTransferWait(); }, 20000));
-    pumpFor (300);
+    pumpUntil ([&] { return controlsEnabled (true); });
+    pumpFor (300); // no second box after the notice
     for (const auto* name : { "btnBegin", "btnBrowse", "btnDevice", "btnInput", "btnOutput", "btnTabRecv" })
         EXPECT_TRUE (widget (name)->isEnabled()) << name;
     EXPECT_EQ (driver.getAlerts().size(), 1u) << textsOf (driver.getAlerts());

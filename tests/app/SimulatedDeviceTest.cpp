@@ -263,16 +263,21 @@ TEST_F (SimulatedWindow, MidiDeviceReplugged150MsLaterIsReopenedAndAskedAgain)
 
     // Gone and back well inside one refresh of the port lists: the ports the program
     // holds are dead, so the connection is forgotten and made again on the fresh ones.
+    // The drop counts as seen once the port check has found the device gone: on a loaded
+    // machine the dialog may forget the connection and make it again between two looks.
     bool dropped = false;
+    const auto lossesBefore = comm->getPortLossCount();
     const auto watchDrop = [&] {
-        dropped = dropped || ! d.isConnected();
+        dropped = dropped || ! d.isConnected() || comm->getPortLossCount() != lossesBefore;
         return dropped;
     };
     setup->unplug();
     pumpWatching (watchDrop, 150);
     setup->plugIn();
     ASSERT_TRUE (pumpUntil (watchDrop, 3000));
-    ASSERT_TRUE (pumpUntil ([&] { return d.isConnected(); }, 10000));
+    // Connected anew, not still on the old connection the dialog has yet to forget: asked
+    // once more.
+    ASSERT_TRUE (pumpUntil ([&] { return versionQueries() >= 2 && d.isConnected(); }, 10000));
     EXPECT_EQ (versionQueries(), 2u);
     pumpUntil ([&] { return widget ("labelConnected")->isVisible(); }, 3000);
     EXPECT_TRUE (widget ("labelConnected")->isVisible());

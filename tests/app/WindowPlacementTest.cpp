@@ -93,8 +93,16 @@ protected:
         mainWindow->setBounds (40, 60, 850, 565);
         mainWindow->setVisible (true);
         EXPECT_TRUE (pumpUntil ([this] { return mainWindow->isShowing() && findWindow ("DEXLIN") != 0; }));
-        pumpFor (300);
-        return windowArea (findWindow ("DEXLIN"));
+        // Where the window manager has put it: the same area at several looks in a row.
+        juce::Rectangle<int> last;
+        int steady = 0;
+        pumpUntil ([&] {
+            const auto area = windowArea (findWindow ("DEXLIN"));
+            steady = area == last ? steady + 1 : 0;
+            last = area;
+            return steady >= 5;
+        });
+        return last;
     }
 
     static void expectCentredOn (const std::vector<juce::Rectangle<int>>& areas, juce::Rectangle<int> main,

@@ -27,16 +27,12 @@ inline const char* transportName (Transport t)
     return t == Transport::midi ? "Midi" : "Serial";
 }
 
-// A wait for what must come is bounded only against a hang: a loaded 2-core machine running
-// a sanitizer build must never reach it.
-constexpr int hangLimitMs = 60000;
-
 // Runs the message loop until `done` holds or the time is up: the allowance of
-// support/Waits.h on `timeoutMs`, and never less than the hang limit. A claim about how
-// soon something comes is the test's to make, on a clock the load cannot move.
+// support/Waits.h on `timeoutMs`, never less than the hang limit (`untilHangMs`). A claim
+// about how soon something comes is the test's to make, on a clock the load cannot move.
 inline bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 10000)
 {
-    const auto limit = (juce::uint32) std::max (generousLimitMs (timeoutMs), hangLimitMs);
+    const auto limit = (juce::uint32) untilHangMs (timeoutMs);
     const auto start = juce::Time::getMillisecondCounter();
     while (! done())
     {

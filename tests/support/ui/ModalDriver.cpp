@@ -186,7 +186,7 @@ void ModalDriver::timerCallback()
 
 bool ModalDriver::runUntilDone (int timeoutMs)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) generousLimitMs (timeoutMs);
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) untilHangMs (timeoutMs);
     while (! steps.empty() && juce::Time::getMillisecondCounter() < end)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
     return steps.empty();

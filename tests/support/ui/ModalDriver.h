@@ -43,7 +43,7 @@ public:
     const juce::StringArray& getFailures() const noexcept { return failures; }
     bool allStepsDone() const noexcept { return steps.empty(); }
 
-    /** Pumps messages until every step ran (or the time-out passed). */
+    /** Pumps messages until every step ran; gives up only against a hang (support/Waits.h). */
     bool runUntilDone (int timeoutMs = 10000);
 
     /** The first component under `root` (itself included) with this name or component ID. */

@@ -65,11 +65,11 @@ WindowManager::WindowManager()
     }
 
     // An openbox that still finds another manager's selection on the display gives up at
-    // once; it is started again until it stays, within the waits' allowance.
+    // once; it is started again until it stays (given up only against a hang).
     char program[] = "openbox";
     char option[] = "--sm-disable";
     char* argv[] = { program, option, nullptr };
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) generousLimitMs (5000);
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) untilHangMs (5000);
     while (! running && juce::Time::getMillisecondCounter() < end)
     {
         if (pid <= 0 && posix_spawnp (&pid, program, nullptr, nullptr, argv, environ) != 0)
@@ -99,7 +99,7 @@ WindowManager::~WindowManager()
     // get no frames and no close requests, and the server, reset when the last client
     // leaves, starts it without the window-manager atoms the framework looks up once.
     // So this process ends only once the server has let the manager go.
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) generousLimitMs (2000);
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) untilHangMs (2000);
     for (;;)
     {
         {
@@ -121,7 +121,7 @@ unsigned long findWindow (const juce::String& title)
 
 unsigned long waitForWindow (const juce::String& title, int timeoutMs)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) generousLimitMs (timeoutMs);
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) untilHangMs (timeoutMs);
     for (;;)
     {
         if (auto w = findWindow (title))

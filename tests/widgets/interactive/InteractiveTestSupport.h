@@ -71,11 +71,11 @@ inline juce::MouseEvent rightPress (juce::Component& c, juce::Point<float> posit
 
 inline juce::int64 hashOf (const char* name) { return juce::String (name).hashCode64(); }
 
-/** Pumps messages until `done` holds or a generous deadline passes (support/Waits.h). */
+/** Pumps messages until `done` holds; gives up only against a hang (support/Waits.h). */
 template <typename Predicate>
 bool pumpUntil (Predicate done, int timeoutMs = 10000)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) generousLimitMs (timeoutMs);
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) untilHangMs (timeoutMs);
     while (! done() && juce::Time::getMillisecondCounter() < end)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
     return done();
