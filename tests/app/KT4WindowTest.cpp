@@ -366,9 +366,10 @@ TEST_F (KT4Window, ASignalToQuitDuringASendTakesTheDeviceOutOfItsTransferModeWit
     ModalDriver driver;
     ASSERT_EQ (::kill (::getpid(), SIGINT), 0);
     ASSERT_TRUE (pumpUntil ([&] { return quit.ended; }, 15000));
-    // A quit's send needs no box, and nothing is held back to be said instead.
+    // A quit's send needs no box; what Cancel would have said (the cab IRs already
+    // overwritten) is handed back for the terminal, and never that the send completed.
     EXPECT_TRUE (driver.getAlerts().empty());
-    EXPECT_TRUE (quit.said.isEmpty()) << quit.said.joinIntoString ("\n");
+    EXPECT_EQ (quit.said.joinIntoString ("\n"), "Transfer cancelled!\nNote that some of the cab IRs have been overwritten");
 
     window.reset();
     comm.reset();
