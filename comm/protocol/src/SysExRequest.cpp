@@ -104,7 +104,10 @@ void SysExRequest::clearReplies()
     const juce::ScopedLock sl (replyLock);
     replies.clear();
     answer = AnswerStructure();
-    refusedHeader = juce::MidiMessage();
+    // Copied, not moved: the framework's move assignment drops the block a held message
+    // owns without freeing it.
+    static const juce::MidiMessage none;
+    refusedHeader = none;
 }
 
 bool SysExRequest::fitsAnswer (const juce::MidiMessage& reply)
