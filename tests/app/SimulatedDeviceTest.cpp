@@ -494,21 +494,48 @@ TEST_F (SimulatedWindow, BackupStepsLandInTheReceiveFolderWithPartialsAndTimeout
     EXPECT_FALSE (receiveFolder.getChildFile ("TEST-none.syx").exists());
     EXPECT_FALSE (receiveFolder.getChildFile ("TEST-none-partial.syx").exists());
 
-    // Cancel during a step: the step's bytes so far go into the partial file.
+    // Cancel during a step: the request in flight keeps its grace, and the step's bytes so
+    // far go into the partial file. The device answers only once the cancel is in, so the
+    // request is surely written and in flight at the click (one still queued would be
+    // withdrawn), and the line's clock stands still until then, so no time-out comes first
+    // however long a loaded machine takes to get there.
     stepper->steps = { { "TEST-cancel.syx", "Long", { { request }, { request }, { request } } } };
     stepper->requestTimeoutMs = 3000;
-    setup->core.setReplyDelayMs (400);
+    setup->core.setResponder (0x04, [] (sim::DeviceCore&, const Frame&) { return std::vector<Frame> {}; });
+    const auto heardBefore = setup->core.getReceivedCount();
+    const auto stepAsks = [&] {
+        size_t asks = 0;
+        const auto heard = setup->core.getReceived();
+        for (auto i = heardBefore; i < heard.size(); ++i)
+            asks += heard[i].bytes.size() > 6 && heard[i].bytes[5] == 0x04 ? 1 : 0;
+        return asks;
+    };
+    ASSERT_NE (setup->midiDevice, nullptr);
+    lineClock->hold();
+    struct LetGo // the clock goes on however the test ends
+    {
+        HeldClock& clock;
+        ~LetGo()
+        {
+            if (clock.held)
+                clock.release();
+        }
+    } letGo { *lineClock };
     {
         ModalDriver driver;
         driver.alert ("Dexlin", "Backup has been cancelled.\nPartial backup file written to disk:\nTEST-cancel-partial.syx", AlertIcon::info);
         click ("btnBegin");
         d.panelOkayClicked();
         ASSERT_TRUE (d.isBusy());
+        ASSERT_TRUE (pumpUntil ([&] { return stepAsks() == 1; }));
         click ("btnCancel");
+        setup->midiDevice->sendUnasked (answer.front());
+        lineClock->release();
         EXPECT_TRUE (driver.runUntilDone (10000));
         EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
     }
-    setup->core.setReplyDelayMs (0);
+    setup->core.setResponder (0x04, [&] (sim::DeviceCore&, const Frame&) { return answer; });
+    EXPECT_EQ (stepAsks(), 1u) << "the step's other requests are never asked";
     juce::MemoryBlock cancelled;
     ASSERT_TRUE (receiveFolder.getChildFile ("TEST-cancel-partial.syx").loadFileAsData (cancelled));
     EXPECT_EQ (cancelled, blockOf (answer));
