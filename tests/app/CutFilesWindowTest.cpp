@@ -328,6 +328,23 @@ protected:
         juce::String says;
     };
 
+    /** Each file is refused at load with one box saying why, leaves nothing loaded and
+        Begin off, and no message that `count` counts reaches the device. */
+    template <typename Count>
+    void expectEachRefused (const std::vector<Damaged>& files, const char* name, Count count)
+    {
+        const auto received = count();
+        for (const auto& r : files)
+        {
+            SCOPED_TRACE (r.what);
+            if (! expectOneRefusal (drop (write (name, r.file)), r.says))
+                continue;
+            EXPECT_TRUE (dialog().getLoadedData().isEmpty());
+            EXPECT_TRUE (pumpUntil ([this] { return ! widget ("btnBegin")->isEnabled(); }, 3000));
+        }
+        EXPECT_EQ (count(), received) << "part of a refused file reached the device";
+    }
+
     /** Damaged files of the family, each with a part of the text that says where and what. */
     std::vector<Damaged> damagedFiles() const
     {
@@ -417,17 +434,7 @@ TEST_P (OwnAndDamagedFiles, OwnFilesLoadAndDamagedOnesAreRefusedSayingWhereAndWh
         EXPECT_TRUE (pumpUntil ([this] { return widget ("btnBegin")->isEnabled(); }, 3000));
     }
 
-    const auto received = itemMessagesReceived();
-    for (const auto& r : damagedFiles())
-    {
-        SCOPED_TRACE (juce::String ("damaged: ") + r.what);
-        const auto boxes = drop (write ("damaged.syx", r.file));
-        if (! expectOneRefusal (boxes, r.says))
-            continue;
-        EXPECT_TRUE (d.getLoadedData().isEmpty());
-        EXPECT_TRUE (pumpUntil ([this] { return ! widget ("btnBegin")->isEnabled(); }, 3000));
-    }
-    EXPECT_EQ (itemMessagesReceived(), received) << "part of a damaged file reached the device";
+    expectEachRefused (damagedFiles(), "damaged.syx", [this] { return itemMessagesReceived(); });
 }
 
 INSTANTIATE_TEST_SUITE_P (Families, OwnAndDamagedFiles, ::testing::ValuesIn (everyFamily),
@@ -483,27 +490,11 @@ TEST_P (CutFirmware, OnlyAnImageEndingWithItsClosingMessageIsSent)
 
         const juce::String cut = "The selected file ends before its " + imageName + " does";
         const juce::String after = "the message that closes its " + imageName + " (message 42) is followed by";
-        struct Row
-        {
-            const char* what;
-            fixture::Bytes file;
-            juce::String says;
-        };
-        const Row rows[] = {
-            { "the first 21 of its 42 messages", fixture::joinMessages (messages, 0, 21), cut },
-            { "all but its closing message", fixture::joinMessages (messages, 0, messages.size() - 1), cut },
-            { "a data message after its closing message", fixture::cat ({ whole, messages[7] }), after + " 1 more message" },
-        };
-        const auto received = firmwareMessagesReceived();
-        for (const auto& r : rows)
-        {
-            SCOPED_TRACE (r.what);
-            if (! expectOneRefusal (drop (write ("cut-image.syx", r.file)), r.says))
-                continue;
-            EXPECT_TRUE (d.getLoadedData().isEmpty());
-            EXPECT_TRUE (pumpUntil ([this] { return ! widget ("btnBegin")->isEnabled(); }, 3000));
-        }
-        EXPECT_EQ (firmwareMessagesReceived(), received) << "part of a cut image reached the device";
+        expectEachRefused ({ { "the first 21 of its 42 messages", fixture::joinMessages (messages, 0, 21), cut },
+                             { "all but its closing message", fixture::joinMessages (messages, 0, messages.size() - 1), cut },
+                             { "a data message after its closing message", fixture::cat ({ whole, messages[7] }),
+                               after + " 1 more message" } },
+                           "cut-image.syx", [this] { return firmwareMessagesReceived(); });
     }
 }
 
