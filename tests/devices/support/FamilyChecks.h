@@ -134,7 +134,8 @@ void expectCombinedImagesJudgedByTheirOwnEnds (Subject& s, uint8_t model, const 
             { "the second image cut after 21 messages", fixture::cat ({ wholeA, fixture::joinMessages (b, 0, 21) }),
               "The selected file ends before its " + juce::String (second.name) + " does: the message that closes the "
                   + second.name + " is missing." },
-            { "the second image without its closing message", fixture::cat ({ wholeA, fixture::joinMessages (b, 0, b.size() - 1) }),
+            { "the second image without its closing message",
+              fixture::cat ({ wholeA, fixture::joinMessages (b, 0, b.size() - 1) }),
               "The selected file ends before its " + juce::String (second.name) + " does" },
             { "a data message after the second image's closing message", fixture::cat ({ both, b[5] }),
               "The selected file is damaged: the message that closes its " + juce::String (second.name)
@@ -157,12 +158,14 @@ void expectCombinedImagesJudgedByTheirOwnEnds (Subject& s, uint8_t model, const 
     for (size_t i = 1; i + 1 < shared.size(); ++i)
         shared[i] = fixture::frame (model, 0x7E, fixture::pattern (96, (uint32_t) i + 5, 128));
     const auto firmwareImage = fixture::imageMessages (model, 0x7D);
-    const auto sharedFile = fixture::cat ({ fixture::joinMessages (shared, 0, shared.size()),
-                                            fixture::joinMessages (firmwareImage, 0, firmwareImage.size()) });
+    const auto wholeFirmware = fixture::joinMessages (firmwareImage, 0, firmwareImage.size());
     juce::String error;
-    EXPECT_EQ (s.identify (sharedFile, &error), (int) FileKind::Firmware) << error;
-    expectImageFileRefused (s, fixture::cat ({ fixture::joinMessages (shared, 0, 30), fixture::joinMessages (firmwareImage, 0, firmwareImage.size()) }),
-                            "The selected file is damaged: its auxiliary firmware ends before the message that closes it, where a firmware begins (message 31).",
+    EXPECT_EQ (s.identify (fixture::cat ({ fixture::joinMessages (shared, 0, shared.size()), wholeFirmware }), &error),
+              (int) FileKind::Firmware)
+        << error;
+    expectImageFileRefused (s, fixture::cat ({ fixture::joinMessages (shared, 0, 30), wholeFirmware }),
+                            "The selected file is damaged: its auxiliary firmware ends before the message that closes it, "
+                            "where a firmware begins (message 31).",
                             modelName);
 }
 
