@@ -292,7 +292,7 @@ juce::String dxDevice::readFirmwareImages (const juce::MemoryBlock& data, bool h
         if (first < 0 && lastClosed >= 0)
             return followedBy (lastClosed, closedAt[lastClosed]); // more after a whole image, with no start
         if (first < 0 && at < messages)
-            return followedBy (c, at); // what follows could not begin an image of its own
+            return followedBy (c, at); // an image without a start message stands only alone
         if (image != c && startAt[c] != 0)
             return "The selected file is damaged: its " + names[image] + " ends before the message that closes it, where "
                    + articles[c] + " " + names[c] + " begins (message " + juce::String (startAt[c]) + ")."
