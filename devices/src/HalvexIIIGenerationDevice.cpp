@@ -17,8 +17,8 @@ HalvexIIIGenerationDevice::HalvexIIIGenerationDevice (Traits familyTraits)
 {
     addModel (portModelEntry (traits.model, traits.name, traits.name, false));
     // The generation's images end with the message whose answer a send waits long for.
-    firmwareClosing = 0x7F;
-    auxFirmwareClosing = 0x6F;
+    firmwareImage = { 0x7D, 0x7F };
+    auxFirmwareImage = { 0x6D, 0x6F };
     for (auto f : traits.functions)
         registerFunctionId (f);
 }
@@ -143,7 +143,11 @@ bool HalvexIIIGenerationDevice::prepareTransmit (const juce::String& fileName, c
             takeFile();
             return true;
 
-        case FileKind::Firmware: takeFile(); return timeout (0x7F, traits.finalMessageTimeoutMs);
+        case FileKind::Firmware:
+            // A file may carry the auxiliary image too: its closing answer comes as late.
+            takeFile();
+            return timeout (0x7F, traits.finalMessageTimeoutMs)
+                   && (! holdsAuxiliaryImage (data) || timeout (0x6F, traits.finalMessageTimeoutMs));
         case FileKind::AuxFirmware: takeFile(); return timeout (0x6F, traits.finalMessageTimeoutMs);
         case FileKind::VelmixFile: takeFile(); return timeout (0x5F, traits.finalMessageTimeoutMs);
 

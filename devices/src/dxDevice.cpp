@@ -6,6 +6,8 @@
 #include <comm/syx/SysExMessageList.h>
 #include <comm/syx/WholeItems.h>
 
+#include <vector>
+
 namespace dexlin
 {
 dxDevice::dxDevice()
@@ -209,44 +211,110 @@ bool dxDevice::refuseUnlessWhole (const juce::MemoryBlock& data, juce::String& e
 
 bool dxDevice::refuseUnlessFirmwareEnds (const juce::MemoryBlock& data, juce::String& errorText)
 {
-    const auto closing = fileKind == FileKind::Firmware      ? firmwareClosing
-                       : fileKind == FileKind::AuxFirmware ? auxFirmwareClosing
-                                                           : (uint8_t) 0;
-    if (closing == 0 || data.getSize() < 6)
+    bool held[2] = { false, false };
+    const auto fault = readFirmwareImages (data, held);
+    if (fault.isEmpty())
         return false;
+    errorText = fault + "\n\nOnly whole files can be sent: nothing will be sent to the " + getModelName() + ".";
+    fileKind = FileKind::Unsupported;
+    return true;
+}
+
+bool dxDevice::holdsAuxiliaryImage (const juce::MemoryBlock& data) const
+{
+    bool held[2] = { false, false };
+    return fileKind == FileKind::Firmware && readFirmwareImages (data, held).isEmpty() && held[1];
+}
+
+juce::String dxDevice::readFirmwareImages (const juce::MemoryBlock& data, bool held[2]) const
+{
+    const ImageFraming images[2] = { firmwareImage, auxFirmwareImage };
+    const int fileImage = fileKind == FileKind::Firmware ? 0 : fileKind == FileKind::AuxFirmware ? 1 : -1;
+    if (fileImage < 0 || images[fileImage].closing == 0 || data.getSize() < 6)
+        return {};
 
     // The messages as the sender cuts them, at the header of the file's own model.
     SysExMessageList list;
-    if (! list.load (data.getData(), data.getSize(), static_cast<const uint8_t*> (data.getData())[4]))
-        return false;
     const auto* b = static_cast<const uint8_t*> (data.getData());
-    int messages = 0, firstClosing = 0;
+    if (! list.load (data.getData(), data.getSize(), b[4]))
+        return {};
+    std::vector<uint8_t> functions;
     size_t start = 0, size = 0;
     while (list.next (start, size))
+        functions.push_back (size > 5 ? b[start + 5] : (uint8_t) 0);
+    const int messages = (int) functions.size();
+
+    const auto imageOf = [&] (uint8_t function, uint8_t ImageFraming::*role) {
+        for (int k = 0; k < 2; ++k)
+            if (images[k].*role != 0 && images[k].*role == function)
+                return k;
+        return -1;
+    };
+    const juce::String names[2] = { "firmware", "auxiliary firmware" };
+    const juce::String articles[2] = { "a", "an" };
+    const auto model = getModelName();
+    const auto leftWithPart = [&] (int k) { return " The " + model + " would be left with part of the " + names[k] + "."; };
+    const auto followedBy = [&] (int k, int closingAt) {
+        const auto after = messages - closingAt;
+        return "The selected file is damaged: the message that closes its " + names[k] + " (message "
+               + juce::String (closingAt) + ") is followed by " + juce::String (after)
+               + (after == 1 ? " more message" : " more messages") + ", which the " + model
+               + " would take after the end of the " + names[k] + ".";
+    };
+    const auto endsBefore = [&] (int k) {
+        return "The selected file ends before its " + names[k] + " does: the message that closes the " + names[k]
+               + " is missing. It is a partial file (a download or a copy that was cut off, for example).";
+    };
+
+    // An image runs from the file's start, or from the message after the previous image's
+    // closing message, to its own closing message, whatever its data messages carry; its
+    // kind is told by its first start message. A file holds each kind of image once, and
+    // nothing after the last image's closing message.
+    int first = -1;                  // the kind of the image being read, once a start came
+    int startAt[2] = { 0, 0 };       // where each kind's first start message came in it
+    int closedAt[2] = { 0, 0 };      // the message that closed each kind of image
+    int lastClosed = -1;
+    for (int at = 1; at <= messages; ++at)
     {
-        ++messages;
-        if (firstClosing == 0 && size > 5 && b[start + 5] == closing)
-            firstClosing = messages;
+        const auto function = functions[(size_t) at - 1];
+        if (const auto k = imageOf (function, &ImageFraming::start); k >= 0)
+        {
+            first = first < 0 ? k : first;
+            startAt[k] = startAt[k] == 0 ? at : startAt[k];
+            continue;
+        }
+        const auto c = imageOf (function, &ImageFraming::closing);
+        if (c < 0)
+            continue;
+        const auto image = first >= 0 ? first : c;
+        if (closedAt[image] != 0)
+            return followedBy (image, closedAt[image]);
+        if (first < 0 && lastClosed >= 0)
+            return followedBy (lastClosed, closedAt[lastClosed]); // more after a whole image, with no start
+        if (first < 0 && at < messages)
+            return followedBy (c, at); // an image without a start message stands only alone
+        if (image != c && startAt[c] != 0)
+            return "The selected file is damaged: its " + names[image] + " ends before the message that closes it, where "
+                   + articles[c] + " " + names[c] + " begins (message " + juce::String (startAt[c]) + ")."
+                   + leftWithPart (image);
+        if (image != c)
+            return "The selected file is damaged: its " + names[image] + " ends with the message that closes " + articles[c]
+                   + " " + names[c] + " (message " + juce::String (at) + "), not with its own." + leftWithPart (image);
+        closedAt[c] = at;
+        lastClosed = c;
+        first = -1;
+        startAt[0] = startAt[1] = 0;
     }
 
-    const juce::String image = fileKind == FileKind::Firmware ? "firmware" : "auxiliary firmware";
-    const juce::String nothingSent = "\n\nOnly whole files can be sent: nothing will be sent to the " + getModelName() + ".";
-    if (firstClosing == 0)
-        errorText = "The selected file ends before its " + image + " does: the message that closes the " + image
-                    + " is missing. It is a partial file (a download or a copy that was cut off, for example)."
-                    + nothingSent;
-    else if (firstClosing < messages)
-    {
-        const auto after = messages - firstClosing;
-        errorText = "The selected file is damaged: the message that closes its " + image + " (message "
-                    + juce::String (firstClosing) + ") is followed by " + juce::String (after)
-                    + (after == 1 ? " more message" : " more messages") + ", which the " + getModelName()
-                    + " would take after the end of the " + image + "." + nothingSent;
-    }
-    else
-        return false;
-    fileKind = FileKind::Unsupported;
-    return true;
+    if (first >= 0)
+        return closedAt[first] != 0 ? followedBy (first, closedAt[first]) : endsBefore (first);
+    if (lastClosed < 0)
+        return endsBefore (fileImage);
+    if (closedAt[lastClosed] < messages)
+        return followedBy (lastClosed, closedAt[lastClosed]);
+    held[0] = closedAt[0] != 0;
+    held[1] = closedAt[1] != 0;
+    return {};
 }
 
 int dxDevice::countOfFunction (uint8_t functionId) const

@@ -13,6 +13,8 @@
 #include <devices/KT4Device.h>
 #include <devices/RVDevice.h>
 
+#include <utility>
+
 namespace dexlin::test
 {
 namespace
@@ -460,12 +462,33 @@ protected:
             n += r.bytes.size() > 5 && isFirmwareFunction (r.bytes[5]) ? 1 : 0;
         return n;
     }
+
+    /** Drops a whole firmware file, with no box, and sends it: every message of it reaches
+        the unit, the send ends and a box follows (for a firmware file the notice that the
+        unit now programs its firmware). */
+    void sendsWhole (const char* name, const fixture::Bytes& file, size_t messages, bool firmwareNotice)
+    {
+        auto& d = dialog();
+        const auto before = firmwareMessagesReceived();
+        const auto boxes = drop (write (name, file));
+        EXPECT_TRUE (boxes.empty()) << (boxes.empty() ? juce::String() : boxes[0].text);
+        ASSERT_TRUE (pumpUntil ([this] { return widget ("btnBegin")->isEnabled(); }, 3000));
+        ModalDriver driver; // the notices after the image, recorded and closed
+        click ("btnBegin");
+        EXPECT_TRUE (pumpUntil ([&] { return firmwareMessagesReceived() - before == messages && ! d.isBusy(); }, 30000));
+        EXPECT_TRUE (pumpUntil ([&] { return ! driver.getAlerts().empty(); }, 5000));
+        if (firmwareNotice && ! driver.getAlerts().empty())
+        {
+            EXPECT_TRUE (driver.getAlerts()[0].text.contains ("program the new firmware")) << driver.getAlerts()[0].text;
+        }
+        EXPECT_EQ (firmwareMessagesReceived() - before, messages);
+    }
 };
 } // namespace
 
 TEST_P (CutFirmware, OnlyAnImageEndingWithItsClosingMessageIsSent)
 {
-    auto& d = connect();
+    connect();
     for (const uint8_t header : { (uint8_t) 0x7D, (uint8_t) 0x6D })
     {
         const juce::String imageName = header == 0x7D ? "firmware" : "auxiliary firmware";
@@ -474,19 +497,7 @@ TEST_P (CutFirmware, OnlyAnImageEndingWithItsClosingMessageIsSent)
         const auto whole = fixture::joinMessages (messages, 0, messages.size());
 
         // The whole image goes, every message of it to the unit, and the send ends.
-        const auto before = firmwareMessagesReceived();
-        {
-            const auto boxes = drop (write ("whole-image.syx", whole));
-            EXPECT_TRUE (boxes.empty()) << (boxes.empty() ? juce::String() : boxes[0].text);
-            ASSERT_TRUE (pumpUntil ([this] { return widget ("btnBegin")->isEnabled(); }, 3000));
-            ModalDriver driver; // the notices after the image, recorded and closed
-            click ("btnBegin");
-            EXPECT_TRUE (pumpUntil ([&] { return firmwareMessagesReceived() - before == messages.size() && ! d.isBusy(); },
-                                    30000));
-            // The notice that the unit now programs its image.
-            EXPECT_TRUE (pumpUntil ([&] { return ! driver.getAlerts().empty(); }, 5000));
-        }
-        EXPECT_EQ (firmwareMessagesReceived() - before, messages.size());
+        ASSERT_NO_FATAL_FAILURE (sendsWhole ("whole-image.syx", whole, messages.size(), header == 0x7D));
 
         const juce::String cut = "The selected file ends before its " + imageName + " does";
         const juce::String after = "the message that closes its " + imageName + " (message 42) is followed by";
@@ -495,6 +506,29 @@ TEST_P (CutFirmware, OnlyAnImageEndingWithItsClosingMessageIsSent)
                              { "a data message after its closing message", fixture::cat ({ whole, messages[7] }),
                                after + " 1 more message" } },
                            "cut-image.syx", [this] { return firmwareMessagesReceived(); });
+    }
+
+    // A firmware image and an auxiliary image in one file, in either order, go whole; a
+    // cut in either image, or a message after the second, is refused naming the image.
+    const auto firmware = fixture::imageMessages (model(), 0x7D), aux = fixture::imageMessages (model(), 0x6D);
+    const auto wholeOf = [] (const std::vector<fixture::Bytes>& m) { return fixture::joinMessages (m, 0, m.size()); };
+    for (const auto& [first, second] : { std::pair (firmware, aux), std::pair (aux, firmware) })
+    {
+        const bool firmwareFirst = first[0][5] == 0x7D;
+        const juce::String firstName = firmwareFirst ? "firmware" : "auxiliary firmware";
+        const juce::String secondName = firmwareFirst ? "auxiliary firmware" : "firmware";
+        SCOPED_TRACE (firstName + " then " + secondName);
+        const auto both = fixture::cat ({ wholeOf (first), wholeOf (second) });
+        ASSERT_NO_FATAL_FAILURE (sendsWhole ("both-images.syx", both, first.size() + second.size(), true));
+        expectEachRefused ({ { "the first image without its closing message",
+                               fixture::cat ({ fixture::joinMessages (first, 0, first.size() - 1), wholeOf (second) }),
+                               "its " + firstName + " ends before the message that closes it" },
+                             { "the second image cut after 21 messages",
+                               fixture::cat ({ wholeOf (first), fixture::joinMessages (second, 0, 21) }),
+                               "The selected file ends before its " + secondName + " does" },
+                             { "a data message after the second image", fixture::cat ({ both, second[7] }),
+                               "the message that closes its " + secondName + " (message 84) is followed by 1 more message" } },
+                           "cut-images.syx", [this] { return firmwareMessagesReceived(); });
     }
 }
 

@@ -198,6 +198,15 @@ TEST (HalvexIIIDevice, FirmwareFilesGoOnlyWithTheirClosingMessageLast)
     expectOnlyImagesWithTheirEndAreSent (s, H3, "Halvex III");
 }
 
+// A file may hold a firmware image and an auxiliary image, in either order: each image
+// ends with its own closing message, which the unit answers once it has programmed it.
+TEST (HalvexIIIDevice, CombinedImagesGoOnlyWhenEachEndsWithItsOwnClosingMessage)
+{
+    Subject s;
+    s.connect (22, 1024);
+    expectCombinedImagesJudgedByTheirOwnEnds (s, H3, "Halvex III", 60000);
+}
+
 TEST (HalvexIIIDevice, PresetGoesToTheEditBufferWithoutADialog)
 {
     Subject s;

@@ -227,6 +227,29 @@ TEST (HalvexIIISend, FinalMessagesMayAnswerLateAndTheFootControllerWaits)
         ASSERT_TRUE (pumpUntil ([&] { return ! e.rig.comm->isFinishingWithdrawnAnswer(); }));
     }
 
+    // A file of a firmware and an auxiliary image, in either order: each closing message
+    // is answered late, and each gets its own long wait.
+    const Bytes aux = cat ({ frame (H3, 0x6D, { 1, 2 }), frame (H3, 0x6E, pattern (100, 5, 128)), frame (H3, 0x6F, { 3 }) });
+    for (const auto& both : { cat ({ firmware, aux }), cat ({ aux, firmware }) })
+    {
+        SCOPED_TRACE (both[5] == 0x7D ? "firmware first" : "auxiliary first");
+        ASSERT_EQ (e.device.identifyFile (block (both), error), (int) FileKind::Firmware) << error;
+        TransmitPlan p;
+        ASSERT_TRUE (e.device.prepareTransmit ("both.syx", block (both), p));
+        p.replyTimeouts.push_back ({ 0, 1000 });
+        e.rig.core.clearReceived();
+        sender.resetState();
+        applyReplyTimeouts (p, sender);
+        sender.setNoReplyMode (false);
+        sender.setFirstMessage (nullptr, false, 0);
+        ASSERT_TRUE (sender.loadMessages (p.data.getData(), p.data.getSize(), H3));
+        ASSERT_TRUE (sender.start (1));
+        pumpUntil ([&] { return sender.getState() != MultiMsgState::running; }, 20000);
+        EXPECT_EQ (sender.getState(), MultiMsgState::finished);
+        EXPECT_EQ (e.rig.core.getReceived().size(), 6u);
+        ASSERT_TRUE (pumpUntil ([&] { return ! e.rig.comm->isFinishingWithdrawnAnswer(); }));
+    }
+
     // The foot controller's data starts no sooner than 3000 ms after its first message.
     const Bytes fc = cat ({ frame (H3, 0x04, { 1, 2, 3 }), frame (H3, 0x05, { 4 }) });
     e.rig.core.clearReceived();

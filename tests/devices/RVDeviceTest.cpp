@@ -176,6 +176,14 @@ TEST (RVDevice, FirmwareFilesGoOnlyWithTheirClosingMessageLast)
     expectOnlyImagesWithTheirEndAreSent (rv7, RV7, "RV7");
 }
 
+TEST (RVDevice, CombinedImagesGoOnlyWhenEachEndsWithItsOwnClosingMessage)
+{
+    Subject<RV2Device> rv2;
+    expectCombinedImagesJudgedByTheirOwnEnds (rv2, RV2, "RV2", 120000);
+    Subject<RV7Device> rv7;
+    expectCombinedImagesJudgedByTheirOwnEnds (rv7, RV7, "RV7", 120000);
+}
+
 TEST (RVDevice, PresetToTheEditBufferAndBanksRenumberedFromTheChosenBank)
 {
     Subject<RV2Device> one;

@@ -191,12 +191,17 @@ protected:
         whole file, one already refused and one without the maker's header. Families call
         it last in identifyFile. */
     bool refuseUnlessWhole (const juce::MemoryBlock& data, juce::String& errorText);
-    /** Unsupported, with a text that says so, for a Firmware or AuxFirmware file of a family
-        whose image ends with a closing message (below) when the file does not end with that
-        message, or holds it anywhere before its last message: the device would be left with
-        part of an image, or take more after the end it answered. refuseUnlessWhole asks it
-        once the file's messages are whole. */
+    /** Unsupported, with a text that names the image at fault, for a Firmware or AuxFirmware
+        file of a family whose images end with a closing message (below) unless every image
+        the file holds (one, or a firmware and an auxiliary image in either order) ends with
+        its own closing message and nothing follows the last: the device would be left with
+        part of an image, or take more after the end it answered. An image begins at the
+        file's start or after the previous image's closing message and is told by its start
+        message, whatever its data messages carry; a file holds each kind of image once.
+        refuseUnlessWhole asks it once the file's messages are whole. */
     bool refuseUnlessFirmwareEnds (const juce::MemoryBlock& data, juce::String& errorText);
+    /** Whether a Firmware file, whole, holds an auxiliary image besides its firmware. */
+    bool holdsAuxiliaryImage (const juce::MemoryBlock& data) const;
 
     /** Runs a built dialog through the modal host. */
     int runDialog (ConfirmDialog& dialog, const juce::String& title);
@@ -242,11 +247,17 @@ protected:
     bool onlineFirmwareChecked = false;
     bool serialPortsListed = false;
     int postTransferDelayMs = 0;
-    /** The function of the message that closes a firmware image, and an auxiliary firmware
-        image, of this family (the message the device answers once it has taken the whole
-        image); 0 where the family's images have no such message. */
-    uint8_t firmwareClosing = 0;
-    uint8_t auxFirmwareClosing = 0;
+    /** How the family's firmware and auxiliary firmware images are framed: the function of
+        the message that starts an image and of the one that closes it (the message the
+        device answers once it has taken the whole image). A closing of 0: the family's
+        images have no such message, and their end cannot be checked. */
+    struct ImageFraming
+    {
+        uint8_t start = 0;
+        uint8_t closing = 0;
+    };
+    ImageFraming firmwareImage;
+    ImageFraming auxFirmwareImage;
 
     std::vector<ModelEntry> models;
     uint8_t modelId = 0;
@@ -266,6 +277,10 @@ private:
     std::unique_ptr<ConfirmDialog> buildDialog (SkinManager& skin, const juce::XmlElement& section,
                                                 const juce::String& componentName);
     ConfirmDialog* dialogFor (const juce::Component* widget, DialogId* id = nullptr) const;
+    /** Reads a Firmware or AuxFirmware file image by image: the text of what is wrong with
+        it (empty when it is whole, or not checked), and for a whole file which kinds of
+        image (firmware, auxiliary) it holds. */
+    juce::String readFirmwareImages (const juce::MemoryBlock& data, bool held[2]) const;
 
     // Deleted in this order by the destructor: information, cab, bank, system.
     std::unique_ptr<ConfirmDialog> systemDialog, bankDialog, cabDialog, informationDialog;

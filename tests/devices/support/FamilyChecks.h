@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace dexlin::test
@@ -64,6 +66,107 @@ void expectPlanOfKind (Subject& s, const PlanRow& r, TransmitPlan& plan)
     }
     else
         EXPECT_TRUE (plan.replyTimeouts.empty());
+}
+
+/** The file is refused at load with a text that starts with `says` and ends by saying that
+    nothing will be sent, and nothing is planned. */
+template <typename Subject>
+void expectImageFileRefused (Subject& s, const fixture::Bytes& file, const juce::String& says, const juce::String& modelName)
+{
+    juce::String error;
+    EXPECT_EQ (s.identify (file, &error), (int) FileKind::Unsupported);
+    EXPECT_TRUE (error.startsWith (says)) << error;
+    EXPECT_TRUE (error.endsWith ("Only whole files can be sent: nothing will be sent to the " + modelName + ".")) << error;
+    TransmitPlan plan;
+    EXPECT_FALSE (s.device.prepareTransmit ("cut.syx", fixture::block (file), plan));
+    EXPECT_EQ (plan.data.getSize(), 0u);
+}
+
+/** A file of a firmware image and an auxiliary image, in either order, is whole when each
+    image ends with its own closing message and nothing follows the second: it is a
+    Firmware file planned unchanged, with the long wait for both closing answers. A first
+    image cut before its end, a second image cut, or a message after the end is refused,
+    the text naming the image that ends early, and nothing is planned. */
+template <typename Subject>
+void expectCombinedImagesJudgedByTheirOwnEnds (Subject& s, uint8_t model, const juce::String& modelName, int closingWaitMs)
+{
+    struct Image
+    {
+        uint8_t header;
+        const char* name;
+        const char* article;
+    };
+    const Image firmware { 0x7D, "firmware", "a" }, aux { 0x6D, "auxiliary firmware", "an" };
+    for (const auto& [first, second] : { std::pair (firmware, aux), std::pair (aux, firmware) })
+    {
+        SCOPED_TRACE (juce::String (first.name) + " then " + second.name);
+        const auto a = fixture::imageMessages (model, first.header), b = fixture::imageMessages (model, second.header);
+        const auto wholeA = fixture::joinMessages (a, 0, a.size()), wholeB = fixture::joinMessages (b, 0, b.size());
+        const auto both = fixture::cat ({ wholeA, wholeB });
+
+        juce::String error;
+        ASSERT_EQ (s.identify (both, &error), (int) FileKind::Firmware) << error;
+        TransmitPlan plan;
+        ASSERT_TRUE (s.device.prepareTransmit ("both.syx", fixture::block (both), plan));
+        EXPECT_EQ (fixture::bytesOf (plan.data), both);
+        for (const uint8_t closing : { (uint8_t) 0x7F, (uint8_t) 0x6F })
+        {
+            SCOPED_TRACE ((int) closing);
+            const auto entry = std::find_if (plan.replyTimeouts.begin(), plan.replyTimeouts.end(),
+                                             [&] (const ReplyTimeout& t) { return t.functionId == closing; });
+            ASSERT_NE (entry, plan.replyTimeouts.end());
+            EXPECT_EQ (entry->timeoutMs, closingWaitMs);
+        }
+
+        const juce::String firstCut = "The selected file is damaged: its " + juce::String (first.name)
+                                      + " ends before the message that closes it, where " + second.article + " "
+                                      + second.name + " begins (message ";
+        const struct
+        {
+            const char* what;
+            fixture::Bytes file;
+            juce::String says;
+        } rows[] = {
+            { "the first image without its closing message", fixture::cat ({ fixture::joinMessages (a, 0, a.size() - 1), wholeB }),
+              firstCut + "42). The " + modelName + " would be left with part of the " + first.name + "." },
+            { "the first image cut after 21 messages", fixture::cat ({ fixture::joinMessages (a, 0, 21), wholeB }),
+              firstCut + "22)." },
+            { "the second image cut after 21 messages", fixture::cat ({ wholeA, fixture::joinMessages (b, 0, 21) }),
+              "The selected file ends before its " + juce::String (second.name) + " does: the message that closes the "
+                  + second.name + " is missing." },
+            { "the second image without its closing message",
+              fixture::cat ({ wholeA, fixture::joinMessages (b, 0, b.size() - 1) }),
+              "The selected file ends before its " + juce::String (second.name) + " does" },
+            { "a data message after the second image's closing message", fixture::cat ({ both, b[5] }),
+              "The selected file is damaged: the message that closes its " + juce::String (second.name)
+                  + " (message 84) is followed by 1 more message, which the " + modelName + " would take after the end of the "
+                  + second.name + "." },
+            { "the first image again after both", fixture::cat ({ both, wholeA }),
+              "The selected file is damaged: the message that closes its " + juce::String (first.name)
+                  + " (message 42) is followed by 84 more messages" },
+        };
+        for (const auto& r : rows)
+        {
+            SCOPED_TRACE (r.what);
+            expectImageFileRefused (s, r.file, r.says, modelName);
+        }
+    }
+
+    // An image is told by its start and its closing message, whatever its data messages
+    // carry: an auxiliary image whose data messages share the firmware's function.
+    auto shared = fixture::imageMessages (model, 0x6D);
+    for (size_t i = 1; i + 1 < shared.size(); ++i)
+        shared[i] = fixture::frame (model, 0x7E, fixture::pattern (96, (uint32_t) i + 5, 128));
+    const auto firmwareImage = fixture::imageMessages (model, 0x7D);
+    const auto wholeFirmware = fixture::joinMessages (firmwareImage, 0, firmwareImage.size());
+    juce::String error;
+    EXPECT_EQ (s.identify (fixture::cat ({ fixture::joinMessages (shared, 0, shared.size()), wholeFirmware }), &error),
+              (int) FileKind::Firmware)
+        << error;
+    expectImageFileRefused (s, fixture::cat ({ fixture::joinMessages (shared, 0, 30), wholeFirmware }),
+                            "The selected file is damaged: its auxiliary firmware ends before the message that closes it, "
+                            "where a firmware begins (message 31).",
+                            modelName);
 }
 
 /** A firmware or auxiliary firmware file goes only when it ends with its image's closing
