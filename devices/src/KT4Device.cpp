@@ -103,6 +103,8 @@ int KT4Device::identifyFile (const juce::MemoryBlock& data, juce::String& errorT
         fileKind = FileKind::FactoryPresetBanks;
     else if (n77 > 128)
         fileKind = FileKind::AllPresetBanks;
+    else if (! partialBankOf (data).empty())
+        fileKind = FileKind::PresetBank;
 
     if (modelChecked && ! acceptsModel (fileModel))
         refuseModel (fileModel, errorText);
@@ -135,6 +137,8 @@ bool KT4Device::prepareTransmit (const juce::String& fileName, const juce::Memor
             return aimAtEditBuffer (plan);
 
         case FileKind::PresetBank:
+            if (const auto places = partialBankOf (data); ! places.empty())
+                return preparePartialBank (fileName, data, places, plan);
             if (! confirmOverwrite (fileName, "8 presets", presetBankNames, chosen))
                 return false;
             takeFile();
@@ -150,7 +154,7 @@ bool KT4Device::prepareTransmit (const juce::String& fileName, const juce::Memor
         case FileKind::AllPresetBanks:
         case FileKind::FactoryPresetBanks:
             if (! confirmOverwrite (fileName,
-                                    fileKind == FileKind::AllPresetBanks ? "512 presets" : "banks 1 through 16 and bank 64",
+                                    fileKind == FileKind::AllPresetBanks ? allBanksOverwritten() : "banks 1 through 16 and bank 64",
                                     {}, chosen))
                 return false;
             takeFile();
@@ -199,6 +203,44 @@ bool KT4Device::prepareTransmit (const juce::String& fileName, const juce::Memor
 
         default: return false;
     }
+}
+
+// ---- Part of a bank, and a cut file of all banks ----
+
+std::vector<BankPlace> KT4Device::partialBankOf (const juce::MemoryBlock& data)
+{
+    // A KT4 header names a bank of eight and a preset in it, as a bank backup answers them.
+    return partialBankPlaces (data, presetsPerBank, [] (const PresetHeader& h, BankPlace& place) {
+        if (h.bank >= presetBanks || h.preset >= presetsPerBank)
+            return false;
+        place = { h.bank, h.preset };
+        return true;
+    });
+}
+
+bool KT4Device::preparePartialBank (const juce::String& fileName, const juce::MemoryBlock& data,
+                                    const std::vector<BankPlace>& places, TransmitPlan& plan)
+{
+    int chosen = -1;
+    if (! confirmOverwrite (fileName, juce::String ((int) places.size()) + " presets", presetBankNames, chosen))
+        return false;
+    copyBlock (plan.data, data);
+    // The headers are found as they were read: by the file's own model, which the model
+    // check has made this family's.
+    return rewritePartialBank (plan.data, familyfiles::fileModelOf (data), places,
+                               [bank = juce::jlimit (0, presetBanks - 1, chosen)] (const BankPlace& place) {
+                                   PresetHeader h;
+                                   h.bank = (uint16_t) bank;
+                                   h.preset = (uint16_t) place.index;
+                                   h.wordCount = 0;
+                                   return h;
+                               });
+}
+
+juce::String KT4Device::allBanksOverwritten() const
+{
+    const auto held = countOfFunction (0x77);
+    return juce::String (held > 0 && held < presetBanks * presetsPerBank ? held : presetBanks * presetsPerBank) + " presets";
 }
 
 // ---- Backup ----

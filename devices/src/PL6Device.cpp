@@ -97,6 +97,8 @@ int PL6Device::identifyFile (const juce::MemoryBlock& data, juce::String& errorT
         fileKind = FileKind::PresetBank;
     else if (n77 > presetsPerBank)
         fileKind = FileKind::AllPresetBanks;
+    else if (! partialBankOf (data).empty())
+        fileKind = FileKind::PresetBank;
     refuseUnlessWhole (data, errorText);
     return (int) fileKind;
 }
@@ -123,6 +125,8 @@ bool PL6Device::prepareTransmit (const juce::String& fileName, const juce::Memor
             return aimAtEditBuffer (plan);
 
         case FileKind::PresetBank:
+            if (const auto places = partialBankOf (data); ! places.empty())
+                return preparePartialBank (fileName, data, places, plan);
             if (! confirmOverwrite (fileName, "8 presets", presetBankNames, chosen))
                 return false;
             takeRetargeted (data, plan);
@@ -137,7 +141,7 @@ bool PL6Device::prepareTransmit (const juce::String& fileName, const juce::Memor
             return true;
 
         case FileKind::AllPresetBanks:
-            if (! confirmOverwrite (fileName, "128 presets", {}, chosen))
+            if (! confirmOverwrite (fileName, allBanksOverwritten(), {}, chosen))
                 return false;
             takeRetargeted (data, plan);
             return true;
@@ -157,6 +161,42 @@ bool PL6Device::prepareTransmit (const juce::String& fileName, const juce::Memor
 
         default: return false;
     }
+}
+
+// ---- Part of a bank, and a cut file of all banks ----
+
+std::vector<BankPlace> PL6Device::partialBankOf (const juce::MemoryBlock& data)
+{
+    // A PL6 header names bank 0 and the preset 0-127, in banks of eight.
+    return partialBankPlaces (data, presetsPerBank, [] (const PresetHeader& h, BankPlace& place) {
+        if (h.bank != 0 || h.preset >= presetBanks * presetsPerBank)
+            return false;
+        place = { h.preset / presetsPerBank, h.preset % presetsPerBank };
+        return true;
+    });
+}
+
+bool PL6Device::preparePartialBank (const juce::String& fileName, const juce::MemoryBlock& data,
+                                    const std::vector<BankPlace>& places, TransmitPlan& plan)
+{
+    int chosen = -1;
+    if (! confirmOverwrite (fileName, juce::String ((int) places.size()) + " presets", presetBankNames, chosen))
+        return false;
+    takeRetargeted (data, plan);
+    return rewritePartialBank (plan.data, frameModel(), places,
+                               [first = juce::jlimit (0, presetBanks - 1, chosen) * presetsPerBank] (const BankPlace& place) {
+                                   PresetHeader h;
+                                   h.bank = 0;
+                                   h.preset = (uint16_t) (first + place.index);
+                                   h.wordCount = 0;
+                                   return h;
+                               });
+}
+
+juce::String PL6Device::allBanksOverwritten() const
+{
+    const auto held = countOfFunction (0x77);
+    return juce::String (held > 0 && held < presetBanks * presetsPerBank ? held : presetBanks * presetsPerBank) + " presets";
 }
 
 // ---- Backup ----

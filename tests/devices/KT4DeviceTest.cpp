@@ -101,7 +101,7 @@ TEST (KT4Device, FileKindsByCountsWithTheModelCheck)
         { "one preset", presets (1), FileKind::Preset, {} },
         { "a preset of another model", presets (1, 0x06), FileKind::WrongModel,
           "The selected file is for the Halvex II XL and is not valid for the KT4." },
-        { "two presets", presets (2), FileKind::None, {} },
+        { "two presets of one bank", presets (2), FileKind::PresetBank, {} },
         { "eight presets", presets (8), FileKind::PresetBank, {} },
         { "nine presets", presets (9), FileKind::None, {} },
         { "128 presets", presets (128), FileKind::None, {} },
@@ -222,6 +222,110 @@ TEST (KT4Device, PresetGoesToTheEditBufferAndBanksIntoTheChosenBankOfEight)
             ++k;
         }
     EXPECT_EQ (k, 8);
+}
+
+// What a cancelled bank backup keeps, 2 to 7 whole presets that name places in one bank,
+// loads as a bank and goes into the bank chosen, each preset to the place in it that its
+// header names, and the warning counts the presets it overwrites. Presets of two banks,
+// a place named twice or one that is no place of a bank of eight are no bank.
+TEST (KT4Device, PartOfABankGoesIntoTheChosenBankEachPresetToItsOwnPlace)
+{
+    const auto presetAt = [] (int bank, int index) {
+        return presetMessages (KT4, pattern (64, (uint32_t) (bank * 8 + index + 1)), bank, index);
+    };
+    const auto fileOf = [&] (const std::vector<std::pair<int, int>>& places) {
+        Bytes file;
+        for (auto [bank, index] : places)
+            append (file, presetAt (bank, index));
+        return file;
+    };
+    struct Row
+    {
+        const char* what;
+        std::vector<std::pair<int, int>> places; // bank, preset in it
+        FileKind kind;
+    };
+    const Row rows[] = {
+        { "two", { { 5, 0 }, { 5, 1 } }, FileKind::PresetBank },
+        { "three", { { 5, 0 }, { 5, 1 }, { 5, 2 } }, FileKind::PresetBank },
+        { "four, not from the start", { { 5, 1 }, { 5, 3 }, { 5, 4 }, { 5, 7 } }, FileKind::PresetBank },
+        { "five", { { 63, 0 }, { 63, 1 }, { 63, 2 }, { 63, 3 }, { 63, 4 } }, FileKind::PresetBank },
+        { "six", { { 0, 0 }, { 0, 1 }, { 0, 2 }, { 0, 3 }, { 0, 4 }, { 0, 5 } }, FileKind::PresetBank },
+        { "seven", { { 5, 0 }, { 5, 1 }, { 5, 2 }, { 5, 3 }, { 5, 4 }, { 5, 5 }, { 5, 6 } }, FileKind::PresetBank },
+        { "two banks", { { 5, 6 }, { 5, 7 }, { 6, 0 } }, FileKind::None },
+        { "a place named twice", { { 5, 2 }, { 5, 2 } }, FileKind::None },
+        { "no place of a bank of eight", { { 5, 8 }, { 5, 9 } }, FileKind::None },
+    };
+
+    Subject s (12); // Bank 12
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE (r.what);
+        const auto file = fileOf (r.places);
+        ASSERT_EQ (s.identify (file), (int) r.kind);
+        if (r.kind != FileKind::PresetBank)
+            continue;
+        s.dialogs.clear();
+        s.infos.clear();
+        TransmitPlan plan;
+        ASSERT_TRUE (s.device.prepareTransmit ("KT4-261212-170409-preset-bank-6-partial.syx", block (file), plan));
+        EXPECT_EQ (s.dialogs.joinIntoString (","), "Bank Dialog");
+        EXPECT_EQ (s.infos.joinIntoString (","), "Warning!\n\nIf you continue, you will permanently overwrite "
+                                                     + juce::String ((int) r.places.size()) + " presets in your KT4.");
+        // Each header names bank 12 (11 on the wire) and the preset's own place in it; the
+        // rest of each preset goes as it came.
+        const auto sent = framesIn (bytesOf (plan.data));
+        const auto came = framesIn (file);
+        ASSERT_EQ (sent.size(), came.size());
+        size_t k = 0;
+        for (size_t i = 0; i < sent.size(); ++i)
+            if (came[i][5] == 0x77)
+            {
+                EXPECT_EQ (sent[i], presetHeader (KT4, 11, r.places[k].second, 0)) << i;
+                ++k;
+            }
+            else
+            {
+                EXPECT_EQ (sent[i], came[i]) << i;
+            }
+        EXPECT_EQ (k, r.places.size());
+        EXPECT_EQ (messageBytes (plan.preMessage), frame (KT4, 0x3E, { 0 }));
+    }
+}
+
+// A cut backup of all banks says how many presets it overwrites; a whole one says 512 and a
+// whole bank 8, as before, and a factory file names its banks.
+TEST (KT4Device, BankWarningsCountThePresetsTheFileOverwrites)
+{
+    const auto presets = [] (int n) { return repeat ([] (int i) { return presetMessages (KT4, pattern (64, (uint32_t) i + 1), i / 8, i % 8); }, n); };
+    const struct
+    {
+        int presets;
+        FileKind kind;
+        const char* overwritten;
+    } rows[] = {
+        { 198, FileKind::AllPresetBanks, "198 presets" },
+        { 129, FileKind::AllPresetBanks, "129 presets" },
+        { 512, FileKind::AllPresetBanks, "512 presets" },
+        { 136, FileKind::FactoryPresetBanks, "banks 1 through 16 and bank 64" },
+        { 8, FileKind::PresetBank, "8 presets" },
+    };
+    Subject s;
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE (r.presets);
+        const auto file = presets (r.presets);
+        ASSERT_EQ (s.identify (file), (int) r.kind);
+        s.infos.clear();
+        TransmitPlan plan;
+        ASSERT_TRUE (s.device.prepareTransmit ("KT4-261212-170409-All-Preset-Banks-partial.syx", block (file), plan));
+        EXPECT_EQ (s.infos.joinIntoString (","),
+                   juce::String ("Warning!\n\nIf you continue, you will permanently overwrite ") + r.overwritten + " in your KT4.");
+        if (r.kind != FileKind::PresetBank)
+        {
+            EXPECT_EQ (bytesOf (plan.data), file);
+        }
+    }
 }
 
 TEST (KT4Device, CabsAreRebuiltForTheChosenSlotOrBank)

@@ -89,7 +89,7 @@ TEST (PL6Device, FileKindsModelFirst)
         { "PL6 MK II firmware on a PL6", PL6, f (0x7D, MK2), FileKind::WrongModel,
           "The selected file is for a PL6 MK II and is not valid for the PL6." },
         { "one preset of the other model", PL6, presets (1, MK2), FileKind::Preset, {} },
-        { "five presets", PL6, presets (5, PL6), FileKind::None, {} },
+        { "five presets of one bank", PL6, presets (5, PL6), FileKind::PresetBank, {} },
         { "eight presets", MK2, presets (8, PL6), FileKind::PresetBank, {} },
         { "nine presets", PL6, presets (9, PL6), FileKind::AllPresetBanks, {} },
         { "128 presets", PL6, presets (128, PL6), FileKind::AllPresetBanks, {} },
@@ -176,6 +176,103 @@ TEST (PL6Device, PlansCarryTheConnectedModelInEveryMessage)
         EXPECT_EQ (messageBytes (plan.firstMessage), frame (MK2, 0x25));
         EXPECT_TRUE (plan.firstMessageExpectsReply);
         EXPECT_TRUE (plan.replyTimeouts.empty());
+    }
+}
+
+// What a cancelled bank backup keeps, 2 to 7 whole presets that name places in one bank
+// (a PL6 header names bank 0 and the preset 0-127), loads as a bank on either model and
+// goes into the bank chosen, each preset to its own place there, with the connected
+// model's id; the warning counts the presets it overwrites. Presets of two banks, a place
+// named twice or a header naming another bank field are no bank.
+TEST (PL6Device, PartOfABankGoesIntoTheChosenBankEachPresetToItsOwnPlace)
+{
+    struct Row
+    {
+        const char* what;
+        uint8_t device, file;
+        std::vector<int> presets; // as the headers name them, 0-127
+        FileKind kind;
+    };
+    const Row rows[] = {
+        { "two", PL6, PL6, { 40, 41 }, FileKind::PresetBank },
+        { "three of a PL6 MK II on a PL6", PL6, MK2, { 40, 41, 42 }, FileKind::PresetBank },
+        { "four, not from the start", MK2, MK2, { 41, 43, 44, 47 }, FileKind::PresetBank },
+        { "five of a PL6 on a PL6 MK II", MK2, PL6, { 120, 121, 122, 123, 124 }, FileKind::PresetBank },
+        { "six", PL6, PL6, { 0, 1, 2, 3, 4, 5 }, FileKind::PresetBank },
+        { "seven", PL6, PL6, { 40, 41, 42, 43, 44, 45, 46 }, FileKind::PresetBank },
+        { "two banks", PL6, PL6, { 46, 47, 48 }, FileKind::None },
+        { "a place named twice", PL6, PL6, { 42, 42 }, FileKind::None },
+    };
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE (r.what);
+        Subject s (r.device, 3); // Bank C: presets 16 to 23
+        Bytes file;
+        for (int n : r.presets)
+            append (file, presetMessages (r.file, pattern (64, (uint32_t) n + 1), 0, n));
+        ASSERT_EQ (s.identify (file), (int) r.kind);
+        if (r.kind != FileKind::PresetBank)
+            continue;
+        TransmitPlan plan;
+        ASSERT_TRUE (s.device.prepareTransmit ("PL6-261212-170409-bank-F-partial.syx", block (file), plan));
+        EXPECT_EQ (s.dialogs.joinIntoString (","), "Bank Dialog");
+        EXPECT_EQ (s.infos.joinIntoString (","), "Warning!\n\nIf you continue, you will permanently overwrite "
+                                                     + juce::String ((int) r.presets.size()) + " presets in your "
+                                                     + modelName (r.device) + ".");
+        const auto sent = framesIn (bytesOf (plan.data));
+        const auto came = framesIn (file);
+        ASSERT_EQ (sent.size(), came.size());
+        size_t k = 0;
+        for (size_t i = 0; i < sent.size(); ++i)
+        {
+            EXPECT_EQ (sent[i][4], r.device) << i;
+            if (came[i][5] == 0x77)
+            {
+                EXPECT_EQ (sent[i], presetHeader (r.device, 0, 16 + r.presets[k] % 8, 0)) << i;
+                ++k;
+            }
+            else
+            {
+                auto expected = came[i];
+                expected[4] = r.device;
+                expected[expected.size() - 2] = checksum (expected.data(), expected.size() - 2);
+                EXPECT_EQ (sent[i], expected) << i;
+            }
+        }
+        EXPECT_EQ (k, r.presets.size());
+    }
+
+    // A header that names a bank field of its own is no place of the PL6's banks.
+    Subject s (PL6);
+    Bytes odd;
+    for (int n : { 40, 41 })
+        append (odd, presetMessages (PL6, pattern (64, (uint32_t) n + 1), 1, n));
+    EXPECT_EQ (s.identify (odd), (int) FileKind::None);
+}
+
+// A cut backup of all banks says how many presets it overwrites; a whole one says 128 and a
+// whole bank 8, as before.
+TEST (PL6Device, BankWarningsCountThePresetsTheFileOverwrites)
+{
+    const struct
+    {
+        int presets;
+        FileKind kind;
+        const char* overwritten;
+    } rows[] = { { 50, FileKind::AllPresetBanks, "50 presets" },
+                 { 9, FileKind::AllPresetBanks, "9 presets" },
+                 { 128, FileKind::AllPresetBanks, "128 presets" },
+                 { 8, FileKind::PresetBank, "8 presets" } };
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE (r.presets);
+        Subject s (MK2);
+        const auto file = repeat ([] (int i) { return preset (MK2, i); }, r.presets);
+        ASSERT_EQ (s.identify (file), (int) r.kind);
+        TransmitPlan plan;
+        ASSERT_TRUE (s.device.prepareTransmit ("PL6Mk2-261212-170409-All-Banks-partial.syx", block (file), plan));
+        EXPECT_EQ (s.infos.joinIntoString (","),
+                   juce::String ("Warning!\n\nIf you continue, you will permanently overwrite ") + r.overwritten + " in your PL6 MK II.");
     }
 }
 

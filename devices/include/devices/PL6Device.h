@@ -8,6 +8,7 @@
 // PL6BackupChooser and has it made by a factory the application hands in
 // (setBackupDialogFactory) before createDialogs.
 #include <devices/DeviceCommon.h>
+#include <devices/PartialBanks.h>
 
 namespace dexlin
 {
@@ -68,5 +69,16 @@ private:
     uint8_t frameModel() const noexcept { return acceptsModel (modelId) ? modelId : pl6ModelId; }
     /** The file with every message carrying the connected model's id. */
     void takeRetargeted (const juce::MemoryBlock& data, TransmitPlan& plan) const;
+
+    // ---- Part of a bank, and a cut file of all banks ----
+    /** The places of a file that holds part of one bank of eight (2 to 7 presets, each
+        naming its own place in one bank); empty for any other file. */
+    static std::vector<BankPlace> partialBankOf (const juce::MemoryBlock& data);
+    /** Part of a bank, confirmed for the bank the user chooses: each preset goes to the
+        place in it that its header names, with the connected model's id. */
+    bool preparePartialBank (const juce::String& fileName, const juce::MemoryBlock& data,
+                             const std::vector<BankPlace>& places, TransmitPlan& plan);
+    /** What an all-banks file overwrites: the presets it holds, 128 for a whole one. */
+    juce::String allBanksOverwritten() const;
 };
 } // namespace dexlin

@@ -9,7 +9,7 @@ namespace dexlin::test
 {
 /** The device with its dialogs built from the fragment skin, its backup chooser replaced by a
     `Chooser` the test fills, its clock fixed at 12 Dec 2026, 17:04:09, and a host that notes
-    each dialog's name and answers it with Send: bank entry `chosenBank`, the box named
+    each dialog's name and warning text and answers it with Send: bank entry `chosenBank`, the box named
     `cabCheckBox` ticked first where `ticksCabBox`; no answer at all while `cancel` is set. */
 template <typename Device, typename Chooser>
 struct ScriptedFamily
@@ -26,6 +26,8 @@ struct ScriptedFamily
         host = std::make_shared<ScriptedHost>();
         host->script = [this, chosenBank, ticksCabBox] (juce::Component& content, ScriptedHost&) {
             dialogs.add (content.getName());
+            if (auto* info = dynamic_cast<juce::Label*> (childNamed (content, "labelInfo")))
+                infos.add (info->getText());
             if (cancel)
                 return;
             answerWithSend (device, content, chosenBank, ticksCabBox ? &cabCheckBox : nullptr);
@@ -42,6 +44,7 @@ struct ScriptedFamily
     Chooser* chooser = nullptr;
     std::shared_ptr<ScriptedHost> host;
     juce::StringArray dialogs;
+    juce::StringArray infos; // the warning each dialog showed, where it has one
     juce::String cabCheckBox; // ticked in the cab dialog before Send
     bool cancel = false;
     AlertRecorder alerts;
