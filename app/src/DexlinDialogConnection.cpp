@@ -17,6 +17,8 @@
 #include <widgets/LabelStyle.h>
 #include "DexlinDialogShared.h"
 
+#include <algorithm>
+
 namespace dexlin
 {
 using namespace dialog;
@@ -101,6 +103,8 @@ void DexlinDialog::timerCallback()
     {
         updateStepLabels();
     }
+    // The tick may have opened a port again: the buttons name it now, not a tick later.
+    updatePortButtons();
 
     processQueue();
 
@@ -191,7 +195,7 @@ void DexlinDialog::updateStepLabels()
     const bool busy = running || quitWaiting;
     // While the device programs the firmware it was sent ("Please wait..."), nothing may be
     // begun or chosen that would reach it: no second send, no other file, device or port.
-    const bool held = busy || postTransferWait;
+    const bool held = isHeld();
     const bool out = midi != nullptr && midi->isOutputPresent();
     const bool in = midi != nullptr && midi->isInputPresent();
     const bool sendTab = tab == Tab::send;
@@ -245,30 +249,7 @@ void DexlinDialog::updateStepLabels()
             btnDevice->setLabelText ("Select Device");
     }
 
-    const auto portButton = [&] (TVXDrawableButton* b, bool inputSide, const char* prompt) {
-        if (b == nullptr)
-            return;
-        juce::String label;
-        bool enabled = false;
-        if (! device)
-            label = prompt;
-        else if (! (inputSide ? selectedDevice->needsInputPort() : selectedDevice->needsOutputPort()))
-            label = "Port is not needed";
-        else
-        {
-            enabled = selectedModelId != 254 && ! held;
-            const bool present = inputSide ? in : out;
-            juce::String shown;
-            const bool open = midi != nullptr
-                              && (inputSide ? midi->getInputName (false, shown) : midi->getOutputName (false, shown));
-            label = present && open ? shown : juce::String (prompt);
-        }
-        if (b->getLabelText() != label)
-            b->setLabelText (label);
-        setEnabledWithAlpha (*b, enabled, 0.7f, 1.0f);
-    };
-    portButton (btnInput.get(), true, "Select an Input Port");
-    portButton (btnOutput.get(), false, "Select an Output Port");
+    updatePortButtons();
 
     // The tick is the skin's sign of a good connection: not beside "Device not answering".
     setVisibleIf (checkConnected.get(), selectedModelId != 254 && (connected || ! deviceSilent));
@@ -298,7 +279,7 @@ void DexlinDialog::updateStepLabels()
     setVisibleIf (btnFirmwareAvailable.get(),
                   sendTab && firmwareAvailable && ! downloadedFirmwareLoaded && firmwarePanel == nullptr);
     if (btnFirmwareAvailable != nullptr) // the offer waits, faded, for a transfer's end
-        setEnabledWithAlpha (*btnFirmwareAvailable, ! busy, 0.5f, 1.0f);
+        setEnabledWithAlpha (*btnFirmwareAvailable, ! held, 0.5f, 1.0f);
     setVisibleIf (btnFirmwareReady.get(), sendTab && firmwareAvailable && downloadedFirmwareLoaded);
 
     // Nothing can go out while the device still sends the rest of a cancelled answer.
@@ -320,6 +301,25 @@ void DexlinDialog::updateStepLabels()
     }
 
     setVisibleIf (btnRecvHelp.get(), ! sendTab && ! busy && btnBegin != nullptr && btnBegin->isEnabled());
+
+    // While the device programs its firmware, or a quit waits for its transfer's end, a box
+    // is about to say how it went and the user is to watch the device: nothing else starts,
+    // by the mouse or the keyboard (a disabled control takes no focus and gives up the one it
+    // had), so no help page, update check, window or file manager opens over that box or under it.
+    for (auto* starter : startingControls())
+        setEnabledIf (starter, ! isStandingBy());
+}
+
+std::vector<juce::Component*> DexlinDialog::startingControls() const
+{
+    return { checkHideLegacyDevices.get(), labelCheckUpdate.get(), labelCopyright.get(), btnManual.get(),
+             btnVideo.get(), btnForum.get(), btnSupport.get(), btnShowFile.get(), btnFirmwareReady.get() };
+}
+
+bool DexlinDialog::isStartingControl (const juce::Component* c) const
+{
+    const auto controls = startingControls();
+    return c != nullptr && std::find (controls.begin(), controls.end(), c) != controls.end();
 }
 
 void DexlinDialog::onFirmwareVersionReply (const FirmwareVersionReply& reply, const bool& ok)

@@ -198,6 +198,48 @@ void DexlinDialog::closePorts (bool forgetDevice)
     outputPortName.clear();
 }
 
+juce::String DexlinDialog::openPortText (bool inputSide) const
+{
+    // Read from the port itself, not from the present flag: that is the port check's word,
+    // up to a second old. The check reopens a port it found gone and calls it present only at
+    // its next pass, and a reopening by the tick calls present a port whose line has died.
+    if (midi == nullptr)
+        return {};
+    const auto& ports = midi->getPortManager();
+    juce::String text;
+    if (! (inputSide ? ports.isInputWorking() : ports.isOutputWorking())
+        || ! (inputSide ? ports.getInputName (false, text) : ports.getOutputName (false, text)))
+        return {};
+    return text;
+}
+
+void DexlinDialog::updatePortButtons()
+{
+    const bool held = isHeld();
+    const auto portButton = [&] (TVXDrawableButton* b, bool inputSide, const char* prompt) {
+        if (b == nullptr)
+            return;
+        juce::String label;
+        bool enabled = false;
+        if (selectedDevice == nullptr)
+            label = prompt;
+        else if (! (inputSide ? selectedDevice->needsInputPort() : selectedDevice->needsOutputPort()))
+            label = "Port is not needed";
+        else
+        {
+            enabled = selectedModelId != 254 && ! held;
+            label = openPortText (inputSide);
+            if (label.isEmpty())
+                label = prompt;
+        }
+        if (b->getLabelText() != label)
+            b->setLabelText (label);
+        setEnabledWithAlpha (*b, enabled, 0.7f, 1.0f);
+    };
+    portButton (btnInput.get(), true, "Select an Input Port");
+    portButton (btnOutput.get(), false, "Select an Output Port");
+}
+
 void DexlinDialog::reopenPorts()
 {
     if (midi == nullptr)

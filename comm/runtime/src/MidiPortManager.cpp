@@ -261,6 +261,15 @@ bool MidiPortManager::isListed (bool inputSide) const
     return false;
 }
 
+bool MidiPortManager::isWorking (bool inputSide) const
+{
+    const juce::ScopedLock pl (portLock);
+    // The serial port serves both sides, with no MIDI port beside it.
+    if (serialThread != nullptr)
+        return serialThread->isThreadRunning();
+    return inputSide ? input != nullptr && ! input->hasFailed() : output != nullptr && ! output->hasFailed();
+}
+
 bool MidiPortManager::isOpenDeviceStillThere (bool inputSide) const
 {
     // Called with the port lock held. The backend is asked as it is now, not the lists of
