@@ -307,7 +307,13 @@ void DexlinDialog::updateStepLabels()
     // by the mouse or the keyboard (a disabled control takes no focus and gives up the one it
     // had), so no help page, update check, window or file manager opens over that box or under it.
     for (auto* starter : startingControls())
-        setEnabledIf (starter, ! isStandingBy());
+    {
+        // The help links draw no disabled look of their own: they fade as the device button does.
+        if (auto* link = dynamic_cast<TVXDrawableButton*> (starter))
+            setEnabledWithAlpha (*link, ! isStandingBy(), 0.5f, 1.0f);
+        else
+            setEnabledIf (starter, ! isStandingBy());
+    }
 }
 
 std::vector<juce::Component*> DexlinDialog::startingControls() const
