@@ -164,20 +164,16 @@ TEST_F (HeldControls, ThePortButtonNamesThePortOpenAfterAReplugWhateverOrderTheC
     ASSERT_TRUE (pumpUntil ([&] { return buttonLabel ("btnOutput") == setup->outputPortText; }, 5000));
     const juce::String prompt = "Select an Output Port";
 
-    // The test runs the dialog's ticks itself from here, each at the moment it chooses.
+    // The test runs the dialog's ticks itself from here, each at the moment it chooses. The
+    // device goes; plugged in again, the port check opens the line anew by itself, and reads
+    // it present only at its next pass: the clock stops before that pass, and the dialog's
+    // tick comes in between, as a loaded machine may order them.
     d.stopTimer();
     const auto losses = comm->getPortLossCount();
     setup->unplug();
     ASSERT_TRUE (pumpUntil ([&] { return comm->getPortLossCount() != losses; }, 10000));
-    d.timerCallback();
-    EXPECT_EQ (buttonLabel ("btnOutput"), prompt) << "the device is away";
-    d.stopTimer();
-
-    // Plugged in again, the port check opens the line anew by itself, and reads it present
-    // only at its next pass: the clock stops before that pass, and the dialog's tick comes in
-    // between, as a loaded machine may order them.
     setup->plugIn();
-    ASSERT_TRUE (pumpUntil ([&] { return comm->getPortManager().isOutputListed(); }, 15000));
+    ASSERT_TRUE (pumpUntil ([&] { return comm->getPortManager().isOutputWorking(); }, 15000));
     lineClock->hold();
     ASSERT_FALSE (comm->isOutputPresent()) << "the port check's next pass came first";
     juce::String open;
@@ -195,6 +191,10 @@ TEST_F (HeldControls, ThePortButtonNamesThePortOpenAfterAReplugWhateverOrderTheC
     pumpFor (1200); // a port check later the port is still open and named
     EXPECT_TRUE (comm->isOutputPresent());
     EXPECT_EQ (buttonLabel ("btnOutput"), setup->outputPortText);
+
+    // Once the device is gone again the button asks for a port, its line dead.
+    setup->unplug();
+    EXPECT_TRUE (pumpUntil ([&] { return buttonLabel ("btnOutput") == prompt; }, 10000));
 }
 } // namespace
 } // namespace dexlin::test
