@@ -100,8 +100,9 @@ public:
     bool isOutputListed() const;
 
     // Whether a port is open on that side and works as far as the port itself can tell: the
-    // serial port's thread has its line open and runs, a MIDI port has not failed. Nothing is listed or enumerated,
-    // so it is cheap enough for every tick; the device's own absence shows in isInputListed.
+    // serial port's thread has its line open and runs, a MIDI port has not failed. Nothing is
+    // listed or enumerated, so it is cheap enough for every tick; a MIDI device's absence
+    // shows in isInputListed and isOutputListed.
     bool isInputWorking() const { return isWorking (true); }
     bool isOutputWorking() const { return isWorking (false); }
 
