@@ -517,6 +517,12 @@ void DexlinDialog::changeListenerCallback (juce::ChangeBroadcaster* source)
         return member != nullptr && static_cast<juce::ChangeBroadcaster*> (member.get()) == source;
     };
 
+    // The tick disables what may not start now; a click that comes before that tick (the
+    // wait began in the same one) is not taken either.
+    if ((isStandingBy() && isStartingControl (dynamic_cast<juce::Component*> (source)))
+        || (isHeld() && is (btnFirmwareAvailable)))
+        return;
+
     if (is (btnFirmwareAvailable) && codeOf() == actionButton)
         showFirmwarePanel();
     else if (is (btnFirmwareReady) && codeOf() == actionButton)
@@ -556,6 +562,14 @@ void DexlinDialog::buttonClicked (juce::Button* button)
     wakeTick();
     if (button == nullptr)
         return;
+
+    if (isStandingBy() && isStartingControl (button))
+    {
+        // Clicked before the tick disabled it: the box goes back to what the flag holds.
+        if (button == checkHideLegacyDevices.get())
+            checkHideLegacyDevices->setToggleState (hideLegacy, juce::dontSendNotification);
+        return;
+    }
 
     if (button == btnManual.get())
         launch (manualAddress);

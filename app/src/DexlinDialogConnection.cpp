@@ -1,5 +1,5 @@
 // The main dialog's connection loop: the 100 ms tick, the device-in-use lock and the
-// start-up queries, the step labels, the replies, and the device and port menus.
+// start-up queries, the step labels, the replies, and forgetting the connection.
 #include <app/DexlinDialog.h>
 
 #include <app/AppInfo.h>
@@ -16,6 +16,8 @@
 #include <widgets/Alerts.h>
 #include <widgets/LabelStyle.h>
 #include "DexlinDialogShared.h"
+
+#include <algorithm>
 
 namespace dexlin
 {
@@ -101,6 +103,8 @@ void DexlinDialog::timerCallback()
     {
         updateStepLabels();
     }
+    // The tick may have opened a port again: the buttons name it now, not a tick later.
+    updatePortButtons();
 
     processQueue();
 
@@ -191,7 +195,7 @@ void DexlinDialog::updateStepLabels()
     const bool busy = running || quitWaiting;
     // While the device programs the firmware it was sent ("Please wait..."), nothing may be
     // begun or chosen that would reach it: no second send, no other file, device or port.
-    const bool held = busy || postTransferWait;
+    const bool held = isHeld();
     const bool out = midi != nullptr && midi->isOutputPresent();
     const bool in = midi != nullptr && midi->isInputPresent();
     const bool sendTab = tab == Tab::send;
@@ -245,30 +249,7 @@ void DexlinDialog::updateStepLabels()
             btnDevice->setLabelText ("Select Device");
     }
 
-    const auto portButton = [&] (TVXDrawableButton* b, bool inputSide, const char* prompt) {
-        if (b == nullptr)
-            return;
-        juce::String label;
-        bool enabled = false;
-        if (! device)
-            label = prompt;
-        else if (! (inputSide ? selectedDevice->needsInputPort() : selectedDevice->needsOutputPort()))
-            label = "Port is not needed";
-        else
-        {
-            enabled = selectedModelId != 254 && ! held;
-            const bool present = inputSide ? in : out;
-            juce::String shown;
-            const bool open = midi != nullptr
-                              && (inputSide ? midi->getInputName (false, shown) : midi->getOutputName (false, shown));
-            label = present && open ? shown : juce::String (prompt);
-        }
-        if (b->getLabelText() != label)
-            b->setLabelText (label);
-        setEnabledWithAlpha (*b, enabled, 0.7f, 1.0f);
-    };
-    portButton (btnInput.get(), true, "Select an Input Port");
-    portButton (btnOutput.get(), false, "Select an Output Port");
+    updatePortButtons();
 
     // The tick is the skin's sign of a good connection: not beside "Device not answering".
     setVisibleIf (checkConnected.get(), selectedModelId != 254 && (connected || ! deviceSilent));
@@ -298,7 +279,7 @@ void DexlinDialog::updateStepLabels()
     setVisibleIf (btnFirmwareAvailable.get(),
                   sendTab && firmwareAvailable && ! downloadedFirmwareLoaded && firmwarePanel == nullptr);
     if (btnFirmwareAvailable != nullptr) // the offer waits, faded, for a transfer's end
-        setEnabledWithAlpha (*btnFirmwareAvailable, ! busy, 0.5f, 1.0f);
+        setEnabledWithAlpha (*btnFirmwareAvailable, ! held, 0.5f, 1.0f);
     setVisibleIf (btnFirmwareReady.get(), sendTab && firmwareAvailable && downloadedFirmwareLoaded);
 
     // Nothing can go out while the device still sends the rest of a cancelled answer.
@@ -320,6 +301,31 @@ void DexlinDialog::updateStepLabels()
     }
 
     setVisibleIf (btnRecvHelp.get(), ! sendTab && ! busy && btnBegin != nullptr && btnBegin->isEnabled());
+
+    // While the device programs its firmware, or a quit waits for its transfer's end, a box
+    // is about to say how it went and the user is to watch the device: nothing else starts,
+    // by the mouse or the keyboard (a disabled control takes no focus and gives up the one it
+    // had), so no help page, update check, window or file manager opens over that box or under it.
+    for (auto* starter : startingControls())
+    {
+        // The help links draw no disabled look of their own: they fade as the device button does.
+        if (auto* link = dynamic_cast<TVXDrawableButton*> (starter))
+            setEnabledWithAlpha (*link, ! isStandingBy(), 0.5f, 1.0f);
+        else
+            setEnabledIf (starter, ! isStandingBy());
+    }
+}
+
+std::vector<juce::Component*> DexlinDialog::startingControls() const
+{
+    return { checkHideLegacyDevices.get(), labelCheckUpdate.get(), labelCopyright.get(), btnManual.get(),
+             btnVideo.get(), btnForum.get(), btnSupport.get(), btnShowFile.get(), btnFirmwareReady.get() };
+}
+
+bool DexlinDialog::isStartingControl (const juce::Component* c) const
+{
+    const auto controls = startingControls();
+    return c != nullptr && std::find (controls.begin(), controls.end(), c) != controls.end();
 }
 
 void DexlinDialog::onFirmwareVersionReply (const FirmwareVersionReply& reply, const bool& ok)
@@ -382,207 +388,6 @@ void DexlinDialog::onNoReply (SysExRequest* request)
     if ((function == 0x08 || function == 0x47) && request->wasWritten() && selectedDevice != nullptr && ! connected
         && devicePortsReady())
         deviceSilent = true;
-}
-
-//==============================================================================
-void DexlinDialog::addDevice (dxDevice* device)
-{
-    if (device == nullptr)
-        return;
-    registeredDevices.add (device);
-    device->appendModelsTo (mergedModels);
-}
-
-int DexlinDialog::findModelEntry (int modelId) const
-{
-    for (size_t i = 0; i < mergedModels.size(); ++i)
-        if (mergedModels[i].modelId == modelId)
-            return (int) i;
-    return -1;
-}
-
-dxDevice* DexlinDialog::findDeviceForModel (int modelId) const
-{
-    if (modelId < 0 || modelId > 255)
-        return nullptr;
-    for (auto* d : registeredDevices)
-        if (d->acceptsModel ((uint8_t) modelId))
-            return d;
-    return nullptr;
-}
-
-juce::PopupMenu DexlinDialog::buildDeviceMenu() const
-{
-    const bool hide = checkHideLegacyDevices != nullptr && checkHideLegacyDevices->isVisible()
-                      && checkHideLegacyDevices->getToggleState();
-    juce::PopupMenu menu;
-    const ModelEntry* utility = nullptr;
-    for (const auto& e : mergedModels)
-    {
-        if (e.modelId == 0)
-            continue;
-        if (e.modelId == 255)
-        {
-            if (tab == Tab::send)
-                utility = &e;
-            continue;
-        }
-        if (e.legacy && hide)
-            continue;
-        menu.addItem (e.modelId, e.name, true, false);
-    }
-    if (utility != nullptr)
-    {
-        menu.addSeparator();
-        menu.addItem (utility->modelId, utility->name, true, false);
-    }
-    return menu;
-}
-
-void DexlinDialog::showDeviceMenu()
-{
-    const auto chosen = showMenu (buildDeviceMenu(), btnDevice.get());
-    if (chosen != 0)
-        selectDevice (chosen);
-}
-
-juce::PopupMenu DexlinDialog::buildPortMenu (bool inputSide) const
-{
-    juce::PopupMenu menu;
-    menu.addItem (-1, noPortName);
-    menu.addSeparator();
-    PortList ports;
-    if (midi != nullptr)
-    {
-        if (inputSide)
-            midi->getInputList (ports);
-        else
-            midi->getOutputList (ports);
-    }
-    for (size_t i = 0; i < ports.size(); ++i)
-        menu.addItem ((int) i + 1, ports[i].identifier);
-    return menu;
-}
-
-
-void DexlinDialog::showInputPortMenu() { showPortMenu (true); }
-void DexlinDialog::showOutputPortMenu() { showPortMenu (false); }
-
-void DexlinDialog::showPortMenu (bool inputSide)
-{
-    auto* button = inputSide ? btnInput.get() : btnOutput.get();
-    if (midi == nullptr || button == nullptr)
-        return;
-    // The list is read again after the menu: its lines are what the user saw, and a
-    // refresh in between may have moved them; the name is taken from the fresh copy only
-    // when the line still shows the same port.
-    PortList shown;
-    if (inputSide)
-        midi->getInputList (shown);
-    else
-        midi->getOutputList (shown);
-    const auto chosen = showMenu (buildPortMenu (inputSide), button);
-    if (chosen == -1)
-        selectPort (inputSide, noPortName);
-    else if (chosen >= 1 && (size_t) chosen <= shown.size())
-        selectPort (inputSide, shown[(size_t) chosen - 1].name);
-}
-
-bool DexlinDialog::selectDevice (int modelId)
-{
-    wakeTick();
-    closePorts (true);
-    transferEndOwed = false; // owed to the device chosen before
-    const auto index = findModelEntry (modelId);
-    if (index < 0)
-        return false;
-
-    currentEntry = mergedModels[(size_t) index];
-    selectedModelId = currentEntry.modelId;
-    if (btnDevice != nullptr)
-        btnDevice->setLabelText (currentEntry.name);
-
-    // The device is known before the ports open, so that only the directions it needs
-    // are used.
-    selectedDevice = findDeviceForModel (modelId);
-    if (selectedDevice != nullptr && midi != nullptr)
-        midi->setIncludeSerialPorts (selectedDevice->listsSerialPorts());
-
-    selectInputPort (currentEntry.inputPortName);
-    selectOutputPort (currentEntry.outputPortName);
-    currentModelId.store (currentEntry.modelId);
-
-    if (sliderBufDelay != nullptr)
-        sliderBufDelay->setValue (currentEntry.bufferDelayMs, juce::dontSendNotification);
-
-    // Ctrl held while choosing: the model's skipped firmware is forgotten and the
-    // feed's firmware offered again.
-    if (juce::ModifierKeys::getCurrentModifiersRealtime().isCtrlDown())
-    {
-        removeSkipFirmwareEntry (currentEntry.modelId);
-        setFirmwareOfferForced (true);
-    }
-    return true;
-}
-
-bool DexlinDialog::selectPort (bool inputSide, const juce::String& name)
-{
-    if (midi == nullptr)
-        return false;
-    const bool useInput = selectedDevice == nullptr || selectedDevice->needsInputPort();
-    const bool useOutput = selectedDevice == nullptr || selectedDevice->needsOutputPort();
-
-    resetConnectionState();
-    (inputSide ? inputPortName : outputPortName) = name;
-
-    if (midi->isRunning())
-    {
-        midi->stopProcessingThread();
-        if (inputSide)
-            midi->closeInput();
-        else
-            midi->closeOutput();
-        releaseDeviceLock (*deviceLock);
-    }
-
-    if (! namesPort (name))
-        return false;
-    const bool opened = inputSide ? midi->openInputByName (name) : midi->openOutputByName (name);
-    return opened && midi->startCommunication (useInput, useOutput);
-}
-
-bool DexlinDialog::selectInputPort (const juce::String& name) { return selectPort (true, name); }
-bool DexlinDialog::selectOutputPort (const juce::String& name) { return selectPort (false, name); }
-
-void DexlinDialog::closePorts (bool forgetDevice)
-{
-    selectInputPort (noPortName);
-    selectOutputPort (noPortName);
-    resetConnectionState();
-    if (forgetDevice)
-    {
-        // The wait while the device programs a firmware is that device's: it ends with it.
-        postTransferWait = false;
-        selectedDevice = nullptr;
-        currentEntry = ModelEntry();
-        selectedModelId = 254;
-    }
-    inputPortName.clear();
-    outputPortName.clear();
-}
-
-void DexlinDialog::reopenPorts()
-{
-    if (midi == nullptr)
-        return;
-    bool inOpen = false, outOpen = false;
-    if (namesPort (inputPortName))
-        inOpen = midi->isInputPresent() || midi->openInputByName (inputPortName);
-    if (namesPort (outputPortName))
-        outOpen = midi->isOutputPresent() || midi->openOutputByName (outputPortName);
-    if (inOpen || outOpen)
-        midi->startCommunication (true, true);
-    lastReopenTime = juce::Time::getMillisecondCounter();
 }
 
 void DexlinDialog::resetConnectionState()

@@ -51,7 +51,9 @@ void DexlinDialog::startUpdateCheckThread()
 void DexlinDialog::pollUpdateCheckThread()
 {
     int result = 0;
-    if (updateCheckThread == nullptr || ! updateCheckThread->getResult (result))
+    // Its news waits, as the check by hand does, until the box that ends a firmware's wait
+    // or a quit's has been shown.
+    if (updateCheckThread == nullptr || isStandingBy() || ! updateCheckThread->getResult (result))
         return;
 
     // Done before any dialog: the tick keeps firing inside the dialog's modal loop.

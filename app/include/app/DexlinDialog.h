@@ -234,6 +234,10 @@ private:
     void advanceConnection (juce::uint32 now);
     bool selectPort (bool inputSide, const juce::String& name);
     void showPortMenu (bool inputSide);
+    /** The display text of the port open on that side while it works; empty otherwise. */
+    juce::String openPortText (bool inputSide) const;
+    /** The port buttons name the port open, or ask for one; held while nothing may be chosen. */
+    void updatePortButtons();
     bool deviceNeedsOutput() const;
     /** The communication thread runs and the ports the selected device needs are present. */
     bool devicePortsReady() const;
@@ -342,6 +346,18 @@ private:
     static constexpr int tickMs = 100;
     static constexpr int restingTickMs = 1000;
     bool isResting() const;
+    /** Nothing may be begun or chosen that would reach the device: a send or a backup runs
+        (or a quit waits for the end of the one it cancelled), or the device programs the
+        firmware it was sent. */
+    bool isHeld() const noexcept { return running || quitWaiting || postTransferWait; }
+    /** A box is about to say how the transfer ended, and the user is to watch the device:
+        the device programs its firmware, or a quit waits for the transfer's end. Nothing
+        starts at all then, not even what never reaches the device. */
+    bool isStandingBy() const noexcept { return postTransferWait || quitWaiting; }
+    /** The controls that start something without reaching the device: the legacy box, the
+        update check, the release notes, the help links, Show and the firmware's save. */
+    std::vector<juce::Component*> startingControls() const;
+    bool isStartingControl (const juce::Component* c) const;
     void wakeTick();
 
     SkinManager* skin = nullptr;

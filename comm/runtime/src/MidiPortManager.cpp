@@ -124,8 +124,11 @@ bool MidiPortManager::openMidiEntry (bool inputSide, int index, const PortDescri
 
 bool MidiPortManager::openSerialEntry (bool inputSide, const PortDescriptor& entry)
 {
-    if (serialThread != nullptr && entry.name == currentInput.name)
-        return true; // already open for both directions
+    // Already open for both directions, unless its line has died (unplugged): that one is
+    // opened anew, so that a device plugged back in is reached at once rather than after the
+    // port check's next pass, and a dead line is never taken for an open one.
+    if (serialThread != nullptr && entry.name == currentInput.name && serialThread->isThreadRunning())
+        return true;
 
     // The serial port serves both directions: whatever is open on either side goes, so
     // no MIDI port lingers beside it.
@@ -259,6 +262,16 @@ bool MidiPortManager::isListed (bool inputSide) const
         if (e.name == name)
             return true;
     return false;
+}
+
+bool MidiPortManager::isWorking (bool inputSide) const
+{
+    const juce::ScopedLock pl (portLock);
+    // The serial port serves both sides, with no MIDI port beside it. A thread just started
+    // works once it has the port open: one started on a line that is gone ends without.
+    if (serialThread != nullptr)
+        return serialThread->isThreadRunning() && serialThread->hasOpened();
+    return inputSide ? input != nullptr && ! input->hasFailed() : output != nullptr && ! output->hasFailed();
 }
 
 bool MidiPortManager::isOpenDeviceStillThere (bool inputSide) const

@@ -92,7 +92,7 @@ public:
 
     const juce::String& getPortName() const noexcept { return portName; }
 
-    // Whether the port was opened (stays true after it closed again); for tests.
+    // Whether the port was opened (stays true after it closed again).
     bool hasOpened() const noexcept { return opened.load(); }
 
     // Progress on the line, by which the request in flight counts its time-out: a count

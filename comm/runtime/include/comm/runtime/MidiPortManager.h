@@ -99,6 +99,13 @@ public:
     bool isInputListed() const;
     bool isOutputListed() const;
 
+    // Whether a port is open on that side and works as far as the port itself can tell: the
+    // serial port's thread has its line open and runs, a MIDI port has not failed. Nothing is
+    // listed or enumerated, so it is cheap enough for every tick; a MIDI device's absence
+    // shows in isInputListed and isOutputListed.
+    bool isInputWorking() const { return isWorking (true); }
+    bool isOutputWorking() const { return isWorking (false); }
+
     // The open port's name (nameWanted) or identifier; false, out untouched, when closed.
     bool getInputName (bool nameWanted, juce::String& out) const;
     bool getOutputName (bool nameWanted, juce::String& out) const;
@@ -149,6 +156,7 @@ private:
     bool closeSideLocked (bool inputSide);
     void stopSerialThreadLocked();
     bool isListed (bool inputSide) const;
+    bool isWorking (bool inputSide) const;
     bool isOpenDeviceStillThere (bool inputSide) const;
     bool getName (bool inputSide, bool nameWanted, juce::String& out) const;
 
