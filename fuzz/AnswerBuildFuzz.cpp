@@ -3,7 +3,9 @@
 // and a run of the maker's frames after it, each framed here around the input's bytes with
 // a function of the request's answer, so the headers, data and closing messages of every
 // item kind come in any order and count. An answer that completes holds only whole items,
-// judged by an independent walk of its replies.
+// judged by an independent walk of its replies. A header taken sets the count the answer's
+// build reads from it, and what the wait for a late answer allows for the item stays within
+// the largest item any model holds; an older list header's count, within the longest item.
 #include "ReplyExercise.h"
 #include "WholeItemsWalk.h"
 
@@ -32,7 +34,14 @@ const RequestKind kinds[] = {
     { 0x40, { 0x7A, 0x7B, 0x7C, 0x5A, 0x5B, 0x5C, 0x67, 0x68, 0x69 } },
     { 0x43, { 0x51, 0x52, 0x53, 0x61, 0x62, 0x63 } },
     { 0x1F, { 0x74, 0x75, 0x76, 0x64 } },
+    { 0x2B, { 0x32, 0x33, 0x2C } }, // an older list
 };
+
+// The largest item of any model: 16,384 words of five septets each, with its framing.
+constexpr int64_t mostItemBytes = 100000;
+// An older list is no longer than the longest item its model sends (66 messages), and its
+// header and one more message.
+constexpr int mostListCount = 66 + 2;
 
 const uint8_t models[] = { 0x03, 0x05, 0x06, 0x07, 0x08, 0x0A, 0x10, 0x11, 0x12 };
 
@@ -73,7 +82,22 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         const auto reply = makerFrame (replyModel, function, in.data, length);
         in.data += length;
         in.size -= length;
-        fuzz::receive (request, reply);
+        const auto expectedBefore = request.getExpectedReplies();
+        if (! fuzz::receive (request, reply))
+            continue;
+        if (itemRoleOf (reply).part == ItemPart::header)
+        {
+            // The newer matcher and the older system dump's count by the header; the older
+            // presets and cabs keep their model's count.
+            const auto data = announcedDataMessages (reply);
+            if ((isNewGenerationFrame (reply) || reply.getRawData()[5] == 0x61) && data >= 0)
+                DEXLIN_FUZZ_CHECK (request.getExpectedReplies() == data + 2);
+            else
+                DEXLIN_FUZZ_CHECK (request.getExpectedReplies() == expectedBefore);
+            DEXLIN_FUZZ_CHECK (request.getAnswerStructure().getItemBytesLeft() <= mostItemBytes);
+        }
+        if (reply.getRawData()[5] == 0x32)
+            DEXLIN_FUZZ_CHECK (request.getExpectedReplies() <= mostListCount);
     }
     request.setInFlight (false);
 

@@ -111,15 +111,18 @@ struct RequestSnapshot
 };
 
 /** Parses the message every way, then offers it to the request as the communication
-    thread does: a matched reply is stored; a refused one changes nothing of the request. */
-inline void receive (SysExRequest& request, const juce::MidiMessage& m)
+    thread does: a matched reply is stored; a refused one changes nothing of the request.
+    True when it was matched. */
+inline bool receive (SysExRequest& request, const juce::MidiMessage& m)
 {
     parseEveryWay (m);
     const RequestSnapshot before (request);
-    if (matchIncomingReply (&request, m))
+    const bool matched = matchIncomingReply (&request, m);
+    if (matched)
         request.addReply (m);
     else
         DEXLIN_FUZZ_CHECK (RequestSnapshot (request).sameAs (before));
     DEXLIN_FUZZ_CHECK (request.getExpectedReplies() >= 0);
+    return matched;
 }
 } // namespace dexlin::fuzz

@@ -3,6 +3,8 @@
 #include <comm/protocol/ItemStructure.h>
 #include <comm/protocol/SysExFrame.h>
 
+#include <algorithm>
+
 namespace dexlin
 {
 namespace
@@ -26,40 +28,87 @@ ItemRole itemRoleOf (const juce::MidiMessage& m)
     return { part, rule->header };
 }
 
+namespace
+{
+    // A data message: the frame's six bytes, a two-septet word count, checksum and F7; the
+    // closing message: the frame, a check value of up to five septets, checksum and F7.
+    int64_t itemBytes (const ItemRule& rule, uint8_t model, int headerSize, int data, int64_t words)
+    {
+        // Sixteen-bit words travel in three bytes, 32-bit ones in five septets; the kinds the
+        // program does not read are taken as sixteen-bit, as their data messages are sized.
+        const int64_t bytesPerWord = rule.words == ItemWords::thirtyTwoBit ? 5 : 3;
+        if (rule.wordsPerData != nullptr)
+            words = (int64_t) data * rule.wordsPerData (model);
+        else if (words < 0)
+            words = (int64_t) data * 256; // the newer blocks travel in runs of 256 words
+        constexpr int64_t dataFrameBytes = 10, closingBytes = 13;
+        return (int64_t) headerSize + (int64_t) data * dataFrameBytes + words * bytesPerWord + closingBytes;
+    }
+} // namespace
+
+ItemHeaderReading readItemHeader (const juce::MidiMessage& m)
+{
+    ItemHeaderReading reading;
+    if (! isMakerFrame (m))
+        return reading;
+    const auto* b = m.getRawData();
+    const auto size = (size_t) m.getRawDataSize();
+    const auto model = b[4];
+    const auto* rule = itemRuleFor (model, b[5]);
+    if (rule == nullptr || b[5] != rule->header)
+        return reading;
+
+    // An older preset or cab takes its model's count, whatever its header says.
+    if (! isNewGeneration (model) && rule->olderAnswerData != nullptr)
+    {
+        reading.data = reading.vouchedData = rule->olderAnswerData (model);
+        if (reading.data >= 0)
+            reading.bytes = reading.vouchedBytes = itemBytes (*rule, model, (int) size, reading.data, -1);
+        return reading;
+    }
+
+    // Otherwise the header's own count: read from its payload only, and no larger than an
+    // item of its kind holds on its model, where that is known.
+    const auto data = rule->announcedData (m);
+    const auto words = rule->announcedWords != nullptr ? rule->announcedWords (b, size) : -1;
+    const auto most = mostItemWords (*rule, model);
+    if (data < 0 || (most >= 0 && words > most))
+    {
+        reading.refused = true;
+        return reading;
+    }
+    reading.data = data;
+    reading.bytes = itemBytes (*rule, model, (int) size, data, words);
+
+    // A kind of no known size is vouched for as far as the largest item of its model.
+    reading.vouchedData = data;
+    reading.vouchedBytes = reading.bytes;
+    const auto largest = largestItemWords (model);
+    // Words a data message carries: a system dump's 1024 (64 on the older models), a block's 256.
+    const int64_t perData = rule->wordsPerData != nullptr ? rule->wordsPerData (model)
+                            : rule->words == ItemWords::notRead && rule->announcedWords != nullptr
+                                ? (isNewGeneration (model) ? 1024 : 64)
+                                : 256;
+    if (most < 0 && largest >= 0)
+    {
+        const auto wordsIn = words >= 0 ? words : (int64_t) data * perData;
+        if (wordsIn > largest)
+        {
+            reading.vouchedData = (int) std::min<int64_t> (data, (largest + perData - 1) / perData);
+            reading.vouchedBytes = itemBytes (*rule, model, (int) size, reading.vouchedData, words >= 0 ? largest : -1);
+        }
+    }
+    return reading;
+}
+
 int announcedDataMessages (const juce::MidiMessage& m)
 {
-    if (! isMakerFrame (m))
-        return -1;
-    const auto model = m.getRawData()[4];
-    const auto* rule = itemRuleFor (model, m.getRawData()[5]);
-    if (rule == nullptr || m.getRawData()[5] != rule->header)
-        return -1;
-    if (! isNewGeneration (model) && rule->olderAnswerData != nullptr)
-        return rule->olderAnswerData (model);
-    return rule->announcedData (m);
+    return readItemHeader (m).data;
 }
 
 int64_t announcedItemBytes (const juce::MidiMessage& m)
 {
-    const int data = announcedDataMessages (m);
-    if (data < 0)
-        return -1;
-    const auto model = m.getRawData()[4];
-    const auto* rule = itemRuleFor (model, m.getRawData()[5]);
-    // Sixteen-bit words travel in three bytes, 32-bit ones in five septets; the kinds the
-    // program does not read are taken as sixteen-bit, as their data messages are sized.
-    const int64_t bytesPerWord = rule->words == ItemWords::thirtyTwoBit ? 5 : 3;
-    int64_t words = 0;
-    if (rule->wordsPerData != nullptr)
-        words = (int64_t) data * rule->wordsPerData (model);
-    else if (rule->announcedWords != nullptr)
-        words = rule->announcedWords (m.getRawData(), (size_t) m.getRawDataSize());
-    else
-        words = (int64_t) data * 256; // the newer blocks travel in runs of 256 words
-    // A data message: the frame's six bytes, a two-septet word count, checksum and F7; the
-    // closing message: the frame, a check value of up to five septets, checksum and F7.
-    constexpr int64_t dataFrameBytes = 10, closingBytes = 13;
-    return (int64_t) m.getRawDataSize() + (int64_t) data * dataFrameBytes + words * bytesPerWord + closingBytes;
+    return readItemHeader (m).bytes;
 }
 
 bool isAnsweredInItems (const juce::MidiMessage& request)
@@ -87,7 +136,9 @@ AnswerStructure::Fit AnswerStructure::check (const juce::MidiMessage& m) const
     {
         case ItemPart::header:
             // A new item before the open one closed: the open one lost its end.
-            return openHeader == 0 ? Fit::fits : Fit::breaks;
+            if (openHeader != 0)
+                return Fit::breaks;
+            return readItemHeader (m).refused ? Fit::refused : Fit::fits;
         case ItemPart::data:
             if (openHeader == 0)
                 return Fit::stray;
@@ -110,18 +161,25 @@ void AnswerStructure::take (const juce::MidiMessage& m)
     switch (role.part)
     {
         case ItemPart::header:
+        {
+            const auto reading = readItemHeader (m);
             openHeader = role.headerFunction;
-            dataLeft = announcedDataMessages (m);
-            bytesLeft = juce::jmax<int64_t> (0, announcedItemBytes (m) - m.getRawDataSize());
+            dataLeft = reading.data;
+            vouchedDataLeft = reading.vouchedData;
+            bytesLeft = juce::jmax<int64_t> (0, reading.vouchedBytes - m.getRawDataSize());
             break;
+        }
         case ItemPart::data:
             if (dataLeft > 0)
                 --dataLeft;
+            if (vouchedDataLeft > 0)
+                --vouchedDataLeft;
             bytesLeft = juce::jmax<int64_t> (0, bytesLeft - m.getRawDataSize());
             break;
         case ItemPart::closing:
             openHeader = 0;
             dataLeft = 0;
+            vouchedDataLeft = 0;
             bytesLeft = 0;
             ++closedItems;
             break;

@@ -4,6 +4,9 @@
 #include <comm/protocol/SysExBuilders.h>
 #include <comm/protocol/SysExParsers.h>
 
+#include <algorithm>
+#include <array>
+
 namespace dexlin
 {
 namespace
@@ -18,18 +21,16 @@ namespace
 
     uint8_t itemModelOf (const uint8_t* m, size_t size) { return size > 4 ? m[4] : 0; }
 
-    // A septet number of the payload (bytes 6 up to the checksum): a field that reaches into
-    // the checksum or past the end reads those bytes as 0, so a short header never borrows
-    // its checksum for a count.
+    // A septet number of the payload (bytes 6 up to the checksum); -1 when the field does not
+    // lie whole before the checksum: a header too short for its count announces none, and
+    // never borrows its checksum or its end byte for one.
     int64_t payloadSeptets (const uint8_t* m, size_t size, size_t at, int count)
     {
+        if (at + (size_t) count + 2 > size)
+            return -1;
         uint64_t value = 0;
         for (int i = 0; i < count; ++i)
-        {
-            const auto p = at + (size_t) i;
-            if (p + 2 < size)
-                value |= (uint64_t) (m[p] & 0x7F) << (7 * i);
-        }
+            value |= (uint64_t) (m[at + (size_t) i] & 0x7F) << (7 * i);
         return (int64_t) value;
     }
 
@@ -53,9 +54,8 @@ namespace
     {
         const auto* m = header.getRawData();
         const auto size = (size_t) header.getRawDataSize();
-        if (size < 6)
-            return -1;
-        return messagesFor ((uint64_t) words (m, size), wordsPerMessage);
+        const auto n = size < 6 ? -1 : words (m, size);
+        return n < 0 ? -1 : messagesFor ((uint64_t) n, wordsPerMessage);
     }
 
     int presetData (const juce::MidiMessage& header)
@@ -83,28 +83,23 @@ namespace
         const auto size = (size_t) header.getRawDataSize();
         if (size < 6)
             return -1;
-        const auto words = (uint64_t) systemDumpWords (m, size);
-        return isNewGeneration (m[4]) ? messagesFor (words, 1024) : (int) (words / 64);
+        const auto words = systemDumpWords (m, size);
+        if (words < 0)
+            return -1;
+        return isNewGeneration (m[4]) ? messagesFor ((uint64_t) words, 1024) : (int) (words / 64);
     }
 
     // The newer blocks' counts: 0x67 in three septets with the highest first, 0x74 in two.
-    int block67Data (const juce::MidiMessage& header)
+    int64_t block67Words (const uint8_t* m, size_t size)
     {
-        const auto* m = header.getRawData();
-        const auto size = (size_t) header.getRawDataSize();
-        if (size < 6)
+        if (payloadSeptets (m, size, 6, 3) < 0)
             return -1;
-        const auto count = payloadSeptets (m, size, 7, 1) | (payloadSeptets (m, size, 8, 1) << 7)
-                           | (payloadSeptets (m, size, 6, 1) << 14);
-        return messagesFor ((uint64_t) count, 256);
+        return payloadSeptets (m, size, 7, 1) | (payloadSeptets (m, size, 8, 1) << 7) | (payloadSeptets (m, size, 6, 1) << 14);
     }
+    int64_t block74Words (const uint8_t* m, size_t size) { return payloadSeptets (m, size, 8, 2); }
 
-    int block74Data (const juce::MidiMessage& header)
-    {
-        const auto* m = header.getRawData();
-        const auto size = (size_t) header.getRawDataSize();
-        return size < 6 ? -1 : messagesFor ((uint64_t) payloadSeptets (m, size, 8, 2), 256);
-    }
+    int block67Data (const juce::MidiMessage& header) { return dataFor (header, block67Words, 256); }
+    int block74Data (const juce::MidiMessage& header) { return dataFor (header, block74Words, 256); }
 
     // The word count in an older preset header is not to be trusted in an answer (presets
     // sent to the unit carry 0 there, and the unit keeps them as sent), and an older cab
@@ -121,6 +116,11 @@ namespace
     // older ones fix the number.
     int mostCabData (uint8_t model) { return isNewGeneration (model) ? -1 : olderCabAnswerData (model); }
 
+    // What one item holds: the most data messages the model sends for one, full.
+    int64_t mostWordsOf (int mostData, int wordsPerData) { return mostData < 0 ? -1 : (int64_t) mostData * wordsPerData; }
+    int64_t mostPresetWords (uint8_t model) { return mostWordsOf (mostPresetData (model), presetWordsPerMessage (model)); }
+    int64_t mostCabWords (uint8_t model) { return mostWordsOf (mostCabData (model), cabWordsPerMessage (model)); }
+
     // The header fields: bank, preset and the word count (two septets below 0x10, three
     // from 0x10); the cab number (two septets, or two one-septet parts on 0x06-0x08, one
     // septet on the other older models) and two septets of words; the high-resolution
@@ -134,9 +134,9 @@ namespace
     using W = ItemWords;
     const ItemRule rules[] = {
         { 0x77, 0x78, 0x79, G::both, true, "preset", "bank", presetData, olderPresetAnswerData, W::sixteenBit, presetWords,
-          presetWordsPerMessage, mostPresetData, true, false, false, presetHeaderPayload, true, 3 },
+          presetWordsPerMessage, mostPresetData, true, false, false, presetHeaderPayload, true, 3, mostPresetWords },
         { 0x7A, 0x7B, 0x7C, G::both, true, "cab IR", "cab bank", cabData, olderCabAnswerData, W::thirtyTwoBit, cabWords,
-          cabWordsPerMessage, mostCabData, false, true, false, cabHeaderPayload, false, 5 },
+          cabWordsPerMessage, mostCabData, false, true, false, cabHeaderPayload, false, 5, mostCabWords },
         { 0x5A, 0x5B, 0x5C, G::newerOnly, true, "Plenar(tm) IR", "Plenar(tm) IR bank", hiResCabData, nullptr, W::thirtyTwoBit,
           hiResCabWords, hiResWordsPerData, nullptr, false, true, false, hiResHeaderPayload, false, 5 },
         { 0x51, 0x52, 0x53, G::newerOnly, true, "system dump", "", systemDumpData, nullptr, W::notRead, systemDumpWords,
@@ -165,5 +165,37 @@ const ItemRule* itemRuleFor (uint8_t model, uint8_t function) noexcept
         if ((function == r.header || function == r.data || function == r.closing) && onGeneration (r, model))
             return &r;
     return nullptr;
+}
+
+int64_t mostItemWords (const ItemRule& rule, uint8_t model) noexcept
+{
+    return rule.mostWords != nullptr ? rule.mostWords (model) : -1;
+}
+
+int64_t largestItemWords (uint8_t model) noexcept
+{
+    const auto largestOn = [] (uint8_t m) {
+        int64_t most = -1;
+        for (const auto& r : rules)
+            if (onGeneration (r, m))
+                most = std::max (most, mostItemWords (r, m));
+        return most;
+    };
+    // Worked out once for every model: the rules never change.
+    static const auto table = [&] {
+        std::array<int64_t, 128> t {};
+        int64_t older = -1, newer = -1;
+        for (int m = 0; m < 128; ++m)
+        {
+            t[(size_t) m] = largestOn ((uint8_t) m);
+            auto& generation = isNewGeneration ((uint8_t) m) ? newer : older;
+            generation = std::max (generation, t[(size_t) m]);
+        }
+        for (int m = 0; m < 128; ++m)
+            if (t[(size_t) m] < 0)
+                t[(size_t) m] = isNewGeneration ((uint8_t) m) ? newer : older;
+        return t;
+    }();
+    return table[model & 0x7F];
 }
 } // namespace dexlin

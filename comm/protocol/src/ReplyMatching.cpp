@@ -1,3 +1,4 @@
+#include <comm/protocol/AnswerStructure.h>
 #include <comm/protocol/MessageCounts.h>
 #include <comm/protocol/ReplyMatching.h>
 #include <comm/protocol/SysExBlockTransfer.h>
@@ -7,11 +8,6 @@ namespace dexlin
 {
 namespace
 {
-    int32_t ceilDiv (uint32_t n, uint32_t k) { return (int32_t) (((uint64_t) n + k - 1) / k); }
-
-    /** Header count: the header, ceil(n / wordsPerMessage) data messages, the footer. */
-    int32_t headerAndData (uint32_t n, uint32_t wordsPerMessage) { return ceilDiv (n, wordsPerMessage) + 2; }
-
     uint8_t requestFunction (const SysExRequest* request)
     {
         return request != nullptr ? getFunctionId (request->message) : 0;
@@ -39,6 +35,36 @@ namespace
     {
         if (request != nullptr)
             request->setExpectedReplies (count);
+    }
+
+    // An item header the request takes sets the answer's count from the same reading the
+    // answer's build makes of it: the header, the data messages it announces, the closing
+    // message. A header too short for its count, or announcing more than an item of its
+    // kind holds on its model, is taken by neither (see readItemHeader).
+    bool takeItemHeader (SysExRequest* request, const juce::MidiMessage& m)
+    {
+        if (! fits (request, m))
+            return false;
+        const auto data = announcedDataMessages (m);
+        if (data >= 0)
+            setExpected (request, data + 2);
+        return true;
+    }
+
+    // A field of a header that is no item's is read from the payload only: one that reaches
+    // into the checksum or the end byte says nothing, and the count stays as it was.
+    bool payloadHolds (const juce::MidiMessage& m, int at, int septets)
+    {
+        return at + septets + 2 <= m.getRawDataSize();
+    }
+
+    // The older list header announces its entries in two septets. Nothing the models send
+    // is known to be longer than their longest item, so a count is trusted no further: a
+    // header of 16,383 entries held the wait for the rest of an answer for hours.
+    int32_t listEntries (int count)
+    {
+        const auto longest = juce::jmax (messagesPerPreset(), messagesPerCab());
+        return juce::jlimit (0, juce::jmax (0, longest), count);
     }
 } // namespace
 
@@ -80,22 +106,12 @@ bool matchReply (SysExRequest* request, const juce::MidiMessage& m)
             return d == f;
 
         case 0x51:
-        {
-            if (d != 0x43 || ! fits (request, m))
-                return false;
-            uint32_t n = 0;
-            if (parseSystemDumpHeader (m, n))
-                setExpected (request, headerAndData (n, 1024));
-            return true;
-        }
+            return d == 0x43 && takeItemHeader (request, m);
         case 0x52: case 0x53:
             return d == 0x43 && fits (request, m);
 
         case 0x5A:
-            if ((d != 0x1A && d != 0x40) || ! fits (request, m))
-                return false;
-            setExpected (request, headerAndData (readSeptets (m, 9, 3), 256));
-            return true;
+            return (d == 0x1A || d == 0x40) && takeItemHeader (request, m);
         case 0x5B: case 0x5C:
             return (d == 0x1A || d == 0x40) && fits (request, m);
 
@@ -103,52 +119,24 @@ bool matchReply (SysExRequest* request, const juce::MidiMessage& m)
             return request != nullptr && m.getRawDataSize() > 7 && m.getRawData()[6] == d;
 
         case 0x67:
-        {
-            if (d != 0x40 || ! fits (request, m))
-                return false;
-            Function67Header h;
-            if (parseFunction67Header (m, h))
-                setExpected (request, headerAndData ((uint32_t) h.count, 256));
-            return true;
-        }
+            return d == 0x40 && takeItemHeader (request, m);
         case 0x68: case 0x69:
             return d == 0x40 && fits (request, m);
 
         case 0x74:
-        {
-            if (d != 0x1F || ! fits (request, m))
-                return false;
-            Function74Header h;
-            if (parseFunction74Header (m, h))
-                setExpected (request, headerAndData (h.count, 256));
-            return true;
-        }
+            return d == 0x1F && takeItemHeader (request, m);
         case 0x75: case 0x76:
             return d == 0x1F && fits (request, m);
 
+        // The newer preset header's count is three septets wide and the device counts all 21
+        // bits (the preset record keeps only 16 of them), up to what a preset holds.
         case 0x77:
-        {
-            if (d != 0x03 || ! fits (request, m))
-                return false;
-            // The newer header's count is three septets wide and the device counts all 21
-            // bits: the preset record keeps only 16 of them.
-            PresetHeader h;
-            if (parsePresetHeader (m, h))
-                setExpected (request, headerAndData (readSeptets (m, 8, 3), 1024));
-            return true;
-        }
+            return d == 0x03 && takeItemHeader (request, m);
         case 0x78: case 0x79:
             return d == 0x03 && fits (request, m);
 
         case 0x7A:
-        {
-            if (! isOneOf (d, { 0x19, 0x40, 0x44 }) || ! fits (request, m))
-                return false;
-            CabIrHeader h;
-            if (parseCabIrHeader (m, h))
-                setExpected (request, headerAndData (h.size, 256));
-            return true;
-        }
+            return isOneOf (d, { 0x19, 0x40, 0x44 }) && takeItemHeader (request, m);
         case 0x7B: case 0x7C:
             return isOneOf (d, { 0x19, 0x40, 0x44 }) && fits (request, m);
 
@@ -184,8 +172,8 @@ bool matchLegacyReply (SysExRequest* request, const juce::MidiMessage& m)
             if (! isOneOf (d, { 0x01, 0x12, 0x2B }))
                 return false;
             Function32Header h;
-            if (parseFunction32Header (m, h))
-                setExpected (request, h.count + 2);
+            if (parseFunction32Header (m, h) && payloadHolds (m, 7, 2))
+                setExpected (request, listEntries (h.count) + 2);
             return true;
         }
         case 0x33:
@@ -196,7 +184,7 @@ bool matchLegacyReply (SysExRequest* request, const juce::MidiMessage& m)
             if (d != 0x46)
                 return false;
             Function46Header h;
-            if (parseFunction46Header (m, h))
+            if (parseFunction46Header (m, h) && payloadHolds (m, 6, 1))
             {
                 // One preset, then one cab for each of the four flag bits that is set.
                 int32_t count = messagesPerPreset() + 1;
@@ -209,14 +197,7 @@ bool matchLegacyReply (SysExRequest* request, const juce::MidiMessage& m)
         }
 
         case 0x61:
-        {
-            if (d != 0x43 || ! fits (request, m))
-                return false;
-            uint32_t n = 0;
-            if (parseSystemDumpHeader (m, n))
-                setExpected (request, (int32_t) (n / 64 + 2));
-            return true;
-        }
+            return d == 0x43 && takeItemHeader (request, m);
         case 0x62: case 0x63:
             return d == 0x43 && fits (request, m);
 
@@ -238,7 +219,7 @@ bool matchLegacyReply (SysExRequest* request, const juce::MidiMessage& m)
             if (d != 0x1F)
                 return false;
             Function74Header h;
-            if (parseFunction74Header (m, h))
+            if (parseFunction74Header (m, h) && payloadHolds (m, 8, 2))
                 setExpected (request, h.count / 64 + 3);
             return true;
         }

@@ -343,10 +343,13 @@ bool MidiProcessing::standInOverdue (juce::uint32 now) const
     // still announces: a device that is still answering gets its time, also when one message
     // of its answer takes seconds on a slow line, and one that never stops sending does not
     // hold the queue for ever.
+    // What the open item's header announces counts only as far as a known size vouches for
+    // it: a header may announce millions of words.
     const auto pace = answerMessages >= 2 ? elapsedMs (answerFirstAt, answerLastAt) / (juce::uint32) (answerMessages - 1) : 0u;
     const auto perMessage = juce::jlimit (leastPaceMs, juce::jmax (leastPaceMs, standIn->getTimeout()), pace * paceAllowance);
-    const auto expected = (juce::uint32) juce::jmax (1, standIn->getExpectedReplies());
-    const auto lineBytes = (juce::uint64) standInBytes + (juce::uint64) standIn->getAnswerStructure().getItemBytesLeft();
+    const auto answer = standIn->getAnswerStructure();
+    const auto expected = (juce::uint32) juce::jmax (1, standIn->getExpectedReplies() - answer.getUnvouchedDataLeft());
+    const auto lineBytes = (juce::uint64) standInBytes + (juce::uint64) answer.getItemBytesLeft();
     const auto rate = ports.isInputSerial() ? serialBytesPerSecond : midiBytesPerSecond;
     const auto lineMs = (lineBytes * 1000 + rate - 1) / rate;
     const auto bound = (juce::uint64) standIn->getTimeout() + (juce::uint64) expected * perMessage + lineMs;

@@ -248,8 +248,9 @@ WholeItemsCheck checkWholeItems (const juce::MemoryBlock& file)
 
         // A header announcing more than the item holds would be counted one way here and
         // another on the device: refused, whatever follows.
-        if (mostData >= 0 && mostWordsPerData > 0 && announcedWords > (int64_t) mostData * mostWordsPerData)
-            return fail (Fault::oversized, rule, i, itemNumber, announcedWords, (int64_t) mostData * mostWordsPerData);
+        const auto mostWords = mostItemWords (*rule, model);
+        if (mostWords >= 0 && announcedWords > mostWords)
+            return fail (Fault::oversized, rule, i, itemNumber, announcedWords, mostWords);
 
         if (announcedWords == 0 && rule->zeroTakesModelCount && ! isNewGeneration (model) && mostData >= 0)
             dataNeeded = mostData;

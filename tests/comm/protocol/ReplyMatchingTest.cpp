@@ -59,7 +59,12 @@ TEST (ReplyMatching, NewerGeneration)
 {
     run (matchReply, {
         { "preset header 2048 words", 0x03, frame (0x10, 0x77, "01 02 00 10 00"), true, 4 },
-        { "preset header 70000 words, all 21 bits counted", 0x03, frame (0x10, 0x77, "01 02 70 22 04"), true, 71 },
+        { "preset header 16384 words, all 21 bits counted", 0x03, frame (0x10, 0x77, "01 02 00 00 01"), true, 18 },
+        { "preset header 16385 words: more than a preset holds", 0x03, frame (0x10, 0x77, "01 02 01 00 01"), false, 1 },
+        { "preset header 2097151 words", 0x03, frame (0x10, 0x77, "01 02 7F 7F 7F"), false, 1 },
+        { "preset header too short for its count", 0x03, frame (0x10, 0x77, "01 02 00"), false, 1 },
+        { "RV2 preset header 8192 words, its most", 0x03, frame (0x11, 0x77, "01 02 00 40 00"), true, 10 },
+        { "RV2 preset header 8193 words", 0x03, frame (0x11, 0x77, "01 02 01 40 00"), false, 1 },
         { "preset data with no header before it", 0x03, frame (0x10, 0x78, "00"), false, 1 },
         { "preset header to a version query: refused, sets nothing", 0x08, frame (0x10, 0x77, "01 02 00 10 00"), false, 1 },
         { "system dump header to a preset request", 0x03, frame (0x10, 0x51, "01 08 00"), false, 1 },
@@ -82,7 +87,10 @@ TEST (ReplyMatching, NewerGeneration)
         { "system dump 1025", 0x43, frame (0x10, 0x51, "01 08 00"), true, 4 },
         { "system dump closing with no header before it", 0x43, frame (0x10, 0x53, ""), false, 1 },
         { "hi-res header 257 words", 0x1A, frame (0x10, 0x5A, "00 00 00 01 02 00"), true, 4 },
-        { "hi-res header of 9 bytes", 0x40, frame (0x10, 0x5A, "00"), true, 2 },
+        { "hi-res header of 9 bytes: too short for its count", 0x40, frame (0x10, 0x5A, "00"), false, 1 },
+        { "hi-res header cut inside its count", 0x1A, frame (0x10, 0x5A, "00 00 00 00 02"), false, 1 },
+        { "cab header too short for its count", 0x19, frame (0x10, 0x7A, "2C 02 00"), false, 1 },
+        { "system dump header too short for its count", 0x43, frame (0x10, 0x51, "01 08"), false, 1 },
         { "0x67 header 512", 0x40, frame (0x10, 0x67, "00 00 04"), true, 4 },
         { "0x74 header 512", 0x1F, frame (0x10, 0x74, "00 00 00 04"), true, 4 },
         { "0x74 closing with no header before it", 0x1F, frame (0x10, 0x76, ""), false, 1 },
@@ -109,6 +117,10 @@ TEST (ReplyMatching, LegacyGeneration)
         { "0x74 header 128", 0x1F, frame (0x03, 0x74, "00 00 00 01 00"), true, 5 },
         { "0x46 flags 05", 0x46, frame (0x06, 0x46, "05 00"), true, 66 + 1 + 66 + 66 },
         { "0x32 header", 0x2B, frame (0x06, 0x32, "00 0A 00"), true, 12 },
+        { "0x32 header of 16383 entries: no longer than the longest item", 0x2B, frame (0x06, 0x32, "00 7F 7F"), true, 66 + 2 },
+        { "0x32 header too short for its count", 0x2B, frame (0x06, 0x32, "00 0A"), true, 1 },
+        { "system dump too short for its count", 0x43, frame (0x06, 0x61, "64 00"), false, 1 },
+        { "0x74 header too short for its count", 0x1F, frame (0x03, 0x74, "00 00 00"), true, 1 },
         { "0x32 to another", 0x08, frame (0x06, 0x32, "00 0A 00"), false, 1 },
         { "result 0x1F", 0x1F, frame (0x06, 0x64, "1F 00"), true, 1 },
         { "failed result echoes", 0x25, frame (0x06, 0x64, "25 07"), true, 1 },
@@ -314,6 +326,64 @@ TEST (ReplyMatching, AStrayHeaderOfAnotherKindChangesNothingOfTheAnswer)
             EXPECT_TRUE (r.addReply (a.closing));
             EXPECT_EQ (SysExRequestState::complete, r.getStoredState());
         }
+}
+
+// The matcher's count and the answer's build come from one reading of a header: a header
+// and its closing message complete the answer when the header announces no data, and a
+// header too short for its count (which would read its checksum and end byte) is taken by
+// neither, as a file check refuses it.
+TEST (ReplyMatching, TheMatcherAndTheAnswersBuildReadAHeaderOneWay)
+{
+    struct Row
+    {
+        const char* what;
+        uint8_t request;
+        juce::MidiMessage header, closing;
+        bool complete;
+    };
+    const Row rows[] = {
+        { "empty preset", 0x03, frame (0x10, 0x77, "00 00 00 00 00"), frame (0x10, 0x79, "00 00 00"), true },
+        { "preset too short for its count", 0x03, frame (0x10, 0x77, "00 00 00"), frame (0x10, 0x79, "00 00 00"), false },
+        { "empty cab", 0x19, frame (0x11, 0x7A, "00 00 00 00"), frame (0x11, 0x7C, "00 00 00 00 00"), true },
+        { "cab too short for its count", 0x19, frame (0x11, 0x7A, "00 00 00"), frame (0x11, 0x7C, "00 00 00 00 00"), false },
+        { "empty hi-res cab", 0x1A, frame (0x10, 0x5A, "00 00 00 00 00 00"), frame (0x10, 0x5C, "00 00 00 00 00"), true },
+        { "hi-res cab too short for its count", 0x1A, frame (0x10, 0x5A, "00 00 00 00 00"), frame (0x10, 0x5C, "00 00 00 00 00"),
+          false },
+        { "empty system dump", 0x43, frame (0x12, 0x51, "00 00 00"), frame (0x12, 0x53, ""), true },
+        { "system dump too short for its count", 0x43, frame (0x12, 0x51, "00 00"), frame (0x12, 0x53, ""), false },
+        { "empty older system dump", 0x43, frame (0x06, 0x61, "00 00 00"), frame (0x06, 0x63, "00 00 00"), true },
+        { "older system dump too short for its count", 0x43, frame (0x06, 0x61, "00 00"), frame (0x06, 0x63, "00 00 00"), false },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        const auto model = row.header.getRawData()[4];
+        ScopedModelId selected (model);
+        SysExRequest r (frame (model, row.request, "00 00"));
+        r.markSent();
+        const bool taken = matchIncomingReply (&r, row.header);
+        EXPECT_EQ (taken, AnswerStructure().check (row.header) == AnswerStructure::Fit::fits);
+        if (taken)
+        {
+            EXPECT_EQ (announcedDataMessages (row.header) + 2, r.getExpectedReplies());
+            r.addReply (row.header);
+        }
+        if (matchIncomingReply (&r, row.closing))
+            r.addReply (row.closing);
+        EXPECT_EQ (row.complete, r.getStoredState() == SysExRequestState::complete);
+    }
+
+    // A kind of no known size is taken as it announces itself, but what a wait may allow for
+    // stays within the largest item of its model: a preset of 16384 words on a Halvex III.
+    const auto huge = frame (0x10, 0x5A, "00 00 00 7F 7F 7F");
+    const auto reading = readItemHeader (huge);
+    EXPECT_FALSE (reading.refused);
+    EXPECT_EQ (8192, reading.data);
+    EXPECT_EQ (64, reading.vouchedData);
+    AnswerStructure build;
+    build.take (huge);
+    EXPECT_EQ (8192 - 64, build.getUnvouchedDataLeft());
+    EXPECT_EQ (64 * (10 + 256 * 5) + 13, build.getItemBytesLeft());
 }
 
 // A retry starts its answer afresh: what the failed attempt took leaves no open item behind,

@@ -751,6 +751,62 @@ TEST (CommunicationTimeOut, TheWaitForALateAnswerHasABound)
     EXPECT_EQ (second->getState(), SysExRequestState::complete);
 }
 
+// A late answer whose header announces the most its 21-bit count can (2,097,151 words), with
+// the maker's SysEx coming without end behind it: the wait for the rest allows for no more
+// than an item of its kind holds on its model (a preset: the header is taken by no answer),
+// or for a kind of no known size the largest item of its model (a high-resolution cab: a
+// preset's 16384 words, about 27 s of MIDI). The request queued behind it is written within
+// a minute of the line's time; the header's own count would hold it for an hour. The wait
+// still allows for an item of the size it vouches for.
+TEST (CommunicationTimeOut, AHeaderAnnouncingMillionsOfWordsHoldsTheLineNoLongerThanAnItemTakes)
+{
+    struct Row
+    {
+        const char* what;
+        std::uint8_t request;
+        sim::Frame header;
+        bool allowedFor; // the wait allows for the header's item: still held 27 s on
+    };
+    const Row rows[] = {
+        { "preset", 0x03, sim::makeFrame (0x10, 0x77, { 5, 1, 0x7F, 0x7F, 0x7F }), false },
+        { "high-resolution cab", 0x1A, sim::makeFrame (0x10, 0x5A, { 5, 1, 0, 0x7F, 0x7F, 0x7F }), true },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        HeldClock time;
+        CommRig rig (Transport::midi, 0x10, time.clock());
+        ASSERT_TRUE (rig.connect());
+        rig.core.setRule ([] (size_t index, const sim::Frame&) {
+            sim::DeviceCore::Action a;
+            a.silent = index == 0;
+            return a;
+        });
+        auto first = rig.request (row.request, { 5, 1, 0 });
+        auto second = rig.request (0x08, {});
+        first->setTimeout (10000);
+        rig.comm->enqueueRequest (first.get());
+        ASSERT_TRUE (pumpUntil ([&] { return rig.core.getReceivedCount() == 1; }));
+        ASSERT_TRUE (time.seenByTheLine());
+        time.advance (10001);
+        ASSERT_TRUE (pumpUntil ([&] { return CommRig::ended (*first); }));
+        ASSERT_TRUE (rig.comm->isFinishingWithdrawnAnswer());
+        rig.comm->enqueueRequest (second.get());
+
+        // The late header, then a stray result every 50 ms that keeps the line from going quiet.
+        rig.backend->deliver (rig.inputText, juce::MidiMessage (row.header.data(), (int) row.header.size()));
+        const auto stray = sim::makeFrame (0x10, 0x64, { 0x7D, 0 });
+        Chatter chatter (rig, juce::MidiMessage (stray.data(), (int) stray.size()), 50);
+        for (int step = 0; step < 3; ++step)
+            ASSERT_NO_FATAL_FAILURE (stepWithTraffic (rig, time, 9000));
+        EXPECT_EQ (row.allowedFor, ! second->wasWritten());
+        for (int step = 0; step < 4; ++step)
+            ASSERT_NO_FATAL_FAILURE (stepWithTraffic (rig, time, 9000));
+        EXPECT_TRUE (pumpUntil ([&] { return CommRig::ended (*second); })) << "the line is held past a minute";
+        EXPECT_EQ (second->getState(), SysExRequestState::complete);
+    }
+}
+
 // A late answer that comes whole while the request waits to be asked again completes it
 // without a second asking; one cut off is kept for its owner, who keeps its whole items.
 TEST (CommunicationTimeOut, ALateAnswerIsKeptForTheRequestItAnswers)

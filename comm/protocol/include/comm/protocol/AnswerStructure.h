@@ -29,15 +29,36 @@ struct ItemRole
     function; `none` for anything but the maker's item messages. */
 ItemRole itemRoleOf (const juce::MidiMessage& message);
 
-/** How many data messages follow an item header: what the header announces, or for an
-    older preset or cab what its model always sends; -1 when the message is no header or
-    nothing says (the item then ends at its closing message, however many data messages
-    came). */
+/** An item header as every answer reads it: the reply matchers for the expected count, the
+    answer's build for the data messages to come, the wait for a late answer for its bound. */
+struct ItemHeaderReading
+{
+    /** A header no answer takes: its count field does not lie whole before the checksum, or
+        it announces more words than an item of its kind holds on its model (what a file
+        check refuses in a file). Only headers whose count an answer reads are judged so. */
+    bool refused = false;
+    /** Data messages that follow: what the header announces, or for an older preset or cab
+        what its model always sends; -1 when the message is no header, is refused, or nothing
+        says (the item then ends at its closing message, however many data messages came). */
+    int data = -1;
+    /** The bytes of the whole item (the header, its data messages at the most words each
+        carries, and the closing message): what the line must carry before the item is in,
+        at the most; -1 where `data` is. */
+    int64_t bytes = -1;
+    /** `data` and `bytes` as far as a known size vouches for them: for a kind with no size
+        of its own, no more than the largest item of its model (largestItemWords). What a
+        wait may allow for an item still to come; the count itself is taken as announced. */
+    int vouchedData = -1;
+    int64_t vouchedBytes = -1;
+};
+
+/** Reads a message as an item header; a default reading for any other message. */
+ItemHeaderReading readItemHeader (const juce::MidiMessage& message);
+
+/** readItemHeader (header).data */
 int announcedDataMessages (const juce::MidiMessage& header);
 
-/** The bytes of the whole item an item header announces (the header, its data messages
-    at the most words each carries, and the closing message): what the line must carry
-    before the item is in, at the most. -1 when the message is no header or nothing says. */
+/** readItemHeader (header).bytes */
 int64_t announcedItemBytes (const juce::MidiMessage& header);
 
 /** True for a request whose answer comes as items (presets, banks, cabs, system dumps). */
@@ -51,6 +72,7 @@ public:
     {
         fits,    // the message continues the answer as its build says
         stray,   // a data or closing message with no item open: it belongs to no answer here
+        refused, // a header no answer takes (see ItemHeaderReading::refused), with no item open
         breaks,  // out of order inside an item: the answer cannot be made whole any more
     };
 
@@ -67,13 +89,18 @@ public:
     bool isInsideItem() const noexcept { return openHeader != 0; }
     int getClosedItems() const noexcept { return closedItems; }
     /** The bytes the open item's header announces that have not come yet (at the most; see
-        announcedItemBytes); 0 outside an item or when its header says nothing. */
+        announcedItemBytes), as far as a known size vouches for them; 0 outside an item or
+        when its header says nothing. */
     int64_t getItemBytesLeft() const noexcept { return bytesLeft; }
+    /** The data messages the open item's header announces beyond what a known size vouches
+        for (see ItemHeaderReading::vouchedData): what a wait allows nothing for. */
+    int getUnvouchedDataLeft() const noexcept { return dataLeft > vouchedDataLeft ? dataLeft - vouchedDataLeft : 0; }
 
 private:
-    uint8_t openHeader = 0; // the header function of the item open, 0 outside an item
-    int dataLeft = 0;       // data messages the open item still announces; -1 not said
-    int64_t bytesLeft = 0;  // bytes the open item still announces
+    uint8_t openHeader = 0;  // the header function of the item open, 0 outside an item
+    int dataLeft = 0;        // data messages the open item still announces; -1 not said
+    int vouchedDataLeft = 0; // of those, as many as a known size vouches for
+    int64_t bytesLeft = 0;   // bytes the open item still announces, as far as vouched for
     int closedItems = 0;
     bool broken = false;
 };

@@ -43,7 +43,8 @@ struct ItemRule
     /** A file of several of them: "bank", "cab bank". */
     const char* group = "";
     /** Data messages the header announces: its size over the words one data message
-        carries on the header's model, rounded up; -1 when the header says nothing. */
+        carries on the header's model, rounded up; -1 when the header says nothing (also
+        when its count field does not lie whole before the checksum). */
     int (*announcedData) (const juce::MidiMessage& header) = nullptr;
     /** In an answer from an older model: the data messages its model always sends for an
         item of this kind, whatever the header says (-1 when unknown); null where the
@@ -53,7 +54,8 @@ struct ItemRule
     // What a file check reads beyond the answers' rules.
 
     ItemWords words = ItemWords::notRead;
-    /** The words the header announces, the whole width of its field; -1 when it says nothing. */
+    /** The words the header announces, the whole width of its field; -1 when it says nothing
+        (also when the field does not lie whole before the checksum). */
     int64_t (*announcedWords) (const uint8_t* header, size_t size) = nullptr;
     /** The words one data message carries at most on `model`. */
     int (*wordsPerData) (uint8_t model) = nullptr;
@@ -75,9 +77,21 @@ struct ItemRule
     bool headerSizeFixed = false;
     /** The payload bytes the closing message's check value takes (0: none is read). */
     int closingPayload = 0;
+    /** The most words one item of this kind holds on `model`: its model's full count of data
+        messages, each full (-1 when no size is known). A header announcing more belongs to no
+        item the model makes: a file check refuses it, and so does an answer. */
+    int64_t (*mostWords) (uint8_t model) = nullptr;
 };
 
 /** The rule of the item a message of `function` on `model` belongs to (as its header,
     a data message or its closing message); null when it belongs to none. */
 const ItemRule* itemRuleFor (uint8_t model, uint8_t function) noexcept;
+
+/** `rule.mostWords` on `model`; -1 when no size is known. */
+int64_t mostItemWords (const ItemRule& rule, uint8_t model) noexcept;
+
+/** The most words an item of any kind with a known size holds on `model` (for a model of
+    which none is known, the most on any model of its generation): as far as a count is
+    trusted where its own kind has no known size. */
+int64_t largestItemWords (uint8_t model) noexcept;
 } // namespace dexlin

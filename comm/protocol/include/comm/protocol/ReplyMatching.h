@@ -8,9 +8,12 @@
 // matched only where it continues the request's answer by the answer's build (see
 // AnswerStructure): a data or closing message with no header before it belongs to no
 // answer of this request, nor does an item whose header names another place than the
-// request asked for there (AnswerNaming), whenever it comes. Communication thread only;
-// the matchers keep no state of their own, the build of the answer so far is the
-// request's.
+// request asked for there (AnswerNaming), whenever it comes. An item header's count is read
+// as the answer's build reads it (readItemHeader): a header too short for its count, or
+// announcing more than an item of its kind holds on its model, is taken by neither, and a
+// header of another kind whose count field reaches its checksum leaves the count as it
+// was. Communication thread only; the matchers keep no state of their own, the build of
+// the answer so far is the request's.
 #include <comm/protocol/SysExRequest.h>
 
 namespace dexlin

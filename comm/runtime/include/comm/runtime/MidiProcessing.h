@@ -101,7 +101,9 @@ public:
         (960 bytes a second for the serial line, 3125 over MIDI) for the bytes that came and
         those the open item's header still announces, so a device that never stops sending
         cannot hold the queue for ever, and one whose every message takes seconds on the line
-        is not cut off inside its answer. */
+        is not cut off inside its answer. A header's count is allowed for only as far as an
+        item of its kind holds on its model (a header announcing more is taken by no answer),
+        or, for a kind of no known size, the largest item of its model. */
     bool isFinishingWithdrawnAnswer() const noexcept { return finishingWithdrawn.load(); }
 
     /** How far the answer of `request` has come since the request timed out, while the line is
