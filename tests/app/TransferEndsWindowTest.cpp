@@ -493,10 +493,17 @@ TEST_P (AnsweredWithAnotherPlace, TheBoxNamesThePlaceAsTheBackupDialogShowsIt)
     const auto answer = row.answer;
     setup->core.setResponder (row.asked, [answer] (sim::DeviceCore&, const Frame&) { return answer(); });
     ModalDriver driver;
-    driver.alert ("Dexlin", row.expected, AlertIcon::info);
+    const auto picture = "refused-answer-" + juce::String (row.name).toLowerCase() + ".png";
+    driver.then ([picture] (juce::Component& box) {
+        writeSnapshot (box, pictureFile (picture.toRawUTF8()));
+        box.exitModalState (0);
+    });
     beginBackup (row.step->choose);
     EXPECT_TRUE (driver.runUntilDone (90000)) << textsOf (driver.getAlerts());
     EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+    ASSERT_EQ (driver.getAlerts().size(), 1u) << textsOf (driver.getAlerts());
+    EXPECT_EQ (driver.getAlerts()[0].text, juce::String (row.expected));
+    EXPECT_EQ (driver.getAlerts()[0].icon, AlertIcon::info);
     EXPECT_EQ (receivedOf (row.asked), 4u);
     EXPECT_TRUE (received.findChildFiles (juce::File::findFiles, true, "*").isEmpty());
 }
