@@ -113,10 +113,11 @@ void DexlinDialog::pollBackup()
                 // The request in flight finished within the cancel's grace. Had it been the
                 // backup's last, nothing was cut short: every file is whole, and a backup
                 // called cancelled would send the user to make it again for nothing.
-                if (stepWritten && takeUnaskedBackupSteps (false).isEmpty())
+                const auto unasked = takeUnaskedBackupSteps (! stepWritten);
+                if (stepWritten && unasked.isEmpty())
                     endBackup (TransferEnd::finished, "Backup complete.", false);
                 else
-                    endCancelledBackup();
+                    endCancelledBackup (false, &unasked);
             }
             else
             {

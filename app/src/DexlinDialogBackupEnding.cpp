@@ -13,16 +13,21 @@ namespace dexlin
 {
 using namespace dialog;
 
-void DexlinDialog::endCancelledBackup (bool connectionLost)
+void DexlinDialog::endCancelledBackup (bool connectionLost, const juce::StringArray* unasked)
 {
     // A cancel asked for before the device went away is what ended the backup.
     const auto end = cancelAsked != TransferEnd::none ? cancelAsked
                      : connectionLost                 ? TransferEnd::connectionLost
                                                       : TransferEnd::cancelledByUser;
+    // However it ended, the box says what the backup wrote and what it never asked for, as
+    // a time-out's does: a partial file alone would hide the whole files written before it
+    // and the steps the user still has to back up. The request in flight did not complete,
+    // so the rest of its step, if any, comes first.
+    const auto epilogue = backupEpilogue (unasked != nullptr ? *unasked : takeUnaskedBackupSteps (! stepDone));
     if (end == TransferEnd::connectionLost)
-        endBackup (end, "The connection to the device was lost; the backup did not complete.", true, false, true);
+        endBackup (end, "The connection to the device was lost; the backup did not complete.", true, false, true, epilogue);
     else
-        endBackup (end, "Backup has been cancelled.", true, false, true);
+        endBackup (end, "Backup has been cancelled.", true, false, true, epilogue);
 }
 
 bool DexlinDialog::endBackupIfNothingInFlight()
@@ -56,18 +61,11 @@ void DexlinDialog::holdUnwrittenBackupRequest()
 
 juce::String DexlinDialog::refusedAnswerText() const
 {
-    // The header as the device wrote it: the place it names, in the device's own numbers.
-    const auto* h = refusedHeader.getRawData();
-    const auto size = refusedHeader.getRawDataSize();
-    juce::String named = "a message of function 0x" + juce::String::toHexString (size > 5 ? (int) h[5] : 0);
-    if (size > 7 && h[5] == 0x77)
-        named = "a preset that names bank " + juce::String ((int) h[6]) + ", preset " + juce::String ((int) h[7]);
-    else if (size > 7)
-        named = "an item (function 0x" + juce::String::toHexString ((int) h[5]) + ") that names place " + juce::String ((int) h[6])
-                + ", " + juce::String ((int) h[7]);
+    // The place the device named, as the backup dialog shows places: the family knows how
+    // its dialog numbers banks, presets and cab slots.
+    const auto named = selectedDevice != nullptr ? selectedDevice->describeNamedPlace (refusedHeader) : juce::String();
     return "Asked for " + stepDescription + ", the " + currentEntry.name + " answered " + juce::String (refusedAttempts)
-           + (refusedAttempts == 1 ? " time" : " times") + " with another place: " + named
-           + " (in the device's own numbering). Nothing of it was taken.";
+           + (refusedAttempts == 1 ? " time" : " times") + " with another place: " + named + ". Nothing of it was taken.";
 }
 
 juce::String DexlinDialog::shownReceivedPath (const juce::String& path)

@@ -6,6 +6,7 @@
 #include <devices/PresetRewrites.h>
 #include <devices/PresetTranslator.h>
 
+#include <comm/protocol/AnswerNaming.h>
 #include <comm/protocol/ModelNames.h>
 #include <comm/protocol/SysExBuilders.h>
 #include <comm/syx/BlobUtils.h>
@@ -570,5 +571,27 @@ std::unique_ptr<SysExRequest> HalvexIIDevice::nextBackupRequest (juce::String& i
     if (done)
         draft.endStep();
     return draft.finish();
+}
+
+// ---- Places, as the backup dialogs show them ----
+
+juce::String HalvexIIDevice::describeNamedPlace (const juce::MidiMessage& header) const
+{
+    // 127 is the edit buffer, 126 the edit buffer without its global blocks.
+    constexpr int firstEditBufferBank = 126, cabsPerBank = 128;
+    const int banks = modelId == compactModel ? 3 : 6;
+    NamedPlace place;
+    if (readNamedPlace (header, place))
+    {
+        if (place.kind == NamedPlace::Kind::preset && place.bank >= firstEditBufferBank)
+            return "the edit buffer";
+        if (place.kind == NamedPlace::Kind::preset && place.bank < banks && place.number < presetsPerBank)
+            return "Bank " + bankLetter (place.bank) + ", preset "
+                   + juce::String (place.bank * presetsPerBank + place.number + presetNumberOffset);
+        if (place.kind == NamedPlace::Kind::cab)
+            return "User Cab " + juce::String (place.number + 1)
+                   + (modelId == compactModel ? juce::String() : " (Cab Bank " + bankLetter (place.number / cabsPerBank) + ")");
+    }
+    return dxDevice::describeNamedPlace (header);
 }
 } // namespace dexlin

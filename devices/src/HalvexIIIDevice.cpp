@@ -269,4 +269,16 @@ HalvexIIIDevice::StepRequest HalvexIIIDevice::backupStepRequest (int code) const
         default: return {};
     }
 }
+
+juce::String HalvexIIIDevice::userCabBankShown (int bankItem) const
+{
+    // As the backup dialog's whole-unit choices label them.
+    switch (bankItem)
+    {
+        case 2: return "User Cab Bank 1";
+        case 3: return "User Cab Bank 2";
+        case 6: return "User Cab Bank 3 (PN)";
+        default: return {};
+    }
+}
 } // namespace dexlin

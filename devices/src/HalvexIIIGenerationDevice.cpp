@@ -4,6 +4,7 @@
 #include <devices/FamilyFiles.h>
 #include <devices/PresetRewrites.h>
 
+#include <comm/protocol/AnswerNaming.h>
 #include <comm/protocol/SysExBuilders.h>
 #include <comm/syx/BlobUtils.h>
 #include <comm/syx/CommonUtils.h>
@@ -220,5 +221,31 @@ void HalvexIIIGenerationDevice::buildStepRequest (BackupRequestDraft& draft, con
         }
         case StepRequest::none: break;
     }
+}
+
+// ---- Places, as the backup dialog shows them ----
+
+juce::String HalvexIIIGenerationDevice::describeNamedPlace (const juce::MidiMessage& header) const
+{
+    constexpr int editBufferBank = 127;
+    NamedPlace place;
+    if (! readNamedPlace (header, place))
+        return dxDevice::describeNamedPlace (header);
+    if (place.kind == NamedPlace::Kind::preset)
+    {
+        if (place.bank == editBufferBank)
+            return "the edit buffer";
+        if (place.bank < presetBankChoices().size() && place.number < presetsPerBank)
+            return "Bank " + bankLetter (place.bank) + ", patch "
+                   + juce::String (place.bank * presetsPerBank + place.number + presetNumberOffset);
+        return dxDevice::describeNamedPlace (header);
+    }
+    // A user cab place has one number in either form: the standard header's cab number n,
+    // the high-resolution header's bank n / 1024 and slot n % 1024.
+    const auto n = place.kind == NamedPlace::Kind::cab ? place.number : place.bank * slotsPerUserBank + place.number;
+    const auto bank = userCabBankShown (n / slotsPerUserBank);
+    if (bank.isEmpty())
+        return dxDevice::describeNamedPlace (header);
+    return bank + ", slot " + juce::String (n % slotsPerUserBank + 1);
 }
 } // namespace dexlin

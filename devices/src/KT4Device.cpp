@@ -3,6 +3,7 @@
 #include <devices/FamilyFiles.h>
 #include <devices/PresetRewrites.h>
 
+#include <comm/protocol/AnswerNaming.h>
 #include <comm/protocol/ModelNames.h>
 #include <comm/protocol/SysExBuilders.h>
 #include <comm/syx/BlobUtils.h>
@@ -337,5 +338,23 @@ std::unique_ptr<SysExRequest> KT4Device::nextBackupRequest (juce::String& itemPr
             break;
     }
     return draft.finish();
+}
+
+// ---- Places, as the backup dialog shows them ----
+
+juce::String KT4Device::describeNamedPlace (const juce::MidiMessage& header) const
+{
+    constexpr int editBufferBank = 127;
+    NamedPlace place;
+    if (readNamedPlace (header, place))
+    {
+        if (place.kind == NamedPlace::Kind::preset && place.bank == editBufferBank)
+            return "the edit buffer";
+        if (place.kind == NamedPlace::Kind::preset && place.bank < presetBanks && place.number < presetsPerBank)
+            return "Preset Bank " + juce::String (place.bank + 1) + ", preset " + juce::String (place.number + 1);
+        if (place.kind == NamedPlace::Kind::cab && place.number < userCabSlots)
+            return "User Cab " + juce::String (place.number + 1) + " (Cab Bank " + juce::String (place.number / cabsPerBank + 1) + ")";
+    }
+    return dxDevice::describeNamedPlace (header);
 }
 } // namespace dexlin

@@ -3,6 +3,7 @@
 #include <devices/FamilyFiles.h>
 #include <devices/PresetRewrites.h>
 
+#include <comm/protocol/AnswerNaming.h>
 #include <comm/protocol/ModelNames.h>
 #include <comm/protocol/SysExBuilders.h>
 #include <comm/syx/BlobUtils.h>
@@ -255,5 +256,25 @@ std::unique_ptr<SysExRequest> PL6Device::nextBackupRequest (juce::String& itemPr
     }
     draft.endStep();
     return draft.finish();
+}
+
+// ---- Places, as the backup dialog shows them ----
+
+juce::String PL6Device::describeNamedPlace (const juce::MidiMessage& header) const
+{
+    // The unit names its 128 presets through bank 0, eight to a bank letter.
+    constexpr int editBufferBank = 127, presets = 128, perBank = 8;
+    NamedPlace place;
+    if (readNamedPlace (header, place) && place.kind == NamedPlace::Kind::preset)
+    {
+        if (place.bank == editBufferBank)
+            return "the edit buffer";
+        if (place.bank == 0 && place.number < presets)
+        {
+            const auto letter = juce::String::charToString ((juce::juce_wchar) ('A' + place.number / perBank));
+            return "Preset Bank " + letter + ", preset " + letter + juce::String (place.number % perBank + 1);
+        }
+    }
+    return dxDevice::describeNamedPlace (header);
 }
 } // namespace dexlin

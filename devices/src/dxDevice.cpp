@@ -2,6 +2,7 @@
 
 #include <devices/DeviceAlerts.h>
 
+#include <comm/protocol/AnswerNaming.h>
 #include <comm/protocol/ModelNames.h>
 #include <comm/syx/SysExMessageList.h>
 #include <comm/syx/WholeItems.h>
@@ -372,5 +373,22 @@ void dxDevice::clearBackupOutputs (juce::String& itemPrefix, juce::String& fileN
     description.clear();
     progress = -1.0;
     stepDone = false;
+}
+
+juce::String dxDevice::describeNamedPlace (const juce::MidiMessage& header) const
+{
+    NamedPlace place;
+    if (! readNamedPlace (header, place))
+        return "an item whose header is too short to name its place";
+    const juce::String own (" (in the device's own numbering)");
+    switch (place.kind)
+    {
+        case NamedPlace::Kind::preset:
+            return "a preset that names bank " + juce::String (place.bank) + ", preset " + juce::String (place.number) + own;
+        case NamedPlace::Kind::cab: return "a cab IR that names cab " + juce::String (place.number) + own;
+        case NamedPlace::Kind::hiResCab:
+            return "an IR that names bank " + juce::String (place.bank) + ", slot " + juce::String (place.number) + own;
+    }
+    return {};
 }
 } // namespace dexlin

@@ -489,7 +489,9 @@ TEST_F (HalvexIIIWindow, CloseAndOkDuringABankBackupWritesWhatArrivedAsThePartia
         EXPECT_TRUE (driver.allStepsDone());
         EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
         EXPECT_EQ (driver.getAlerts().size(), 1u);
-        EXPECT_TRUE (screen.notice.matchesWildcard ("Backup has been cancelled.\nPartial backup file written to disk:\nIII*-bank-A-partial.syx", false))
+        EXPECT_TRUE (screen.notice.matchesWildcard ("Backup has been cancelled.\nPartial backup file written to disk:\nIII*-bank-A-partial.syx"
+                                                    "\nNever asked for:\nBank A, patch * to patch 127",
+                                                    false))
             << screen.notice;
     }
 

@@ -848,7 +848,9 @@ TEST_F (KT4Window, ABankSetCancelledWhileABankGoesUnansweredIsNamedForTheBanksIt
         panel->getSetToggles()[i]->setToggleState (i == 0, juce::dontSendNotification);
     {
         ModalDriver driver;
-        driver.alertMatching ("Dexlin", "Backup has been cancelled.\nPartial backup file written to disk:\nKT4-*-preset-bank-1-to-14-partial.syx",
+        driver.alertMatching ("Dexlin",
+                              "Backup has been cancelled.\nPartial backup file written to disk:\nKT4-*-preset-bank-1-to-14-partial.syx"
+                              "\nNever asked for:\nPreset Bank 16",
                               AlertIcon::info);
         ASSERT_TRUE (clickComponent (*panel->getOkayButton()));
         ASSERT_TRUE (pumpUntil ([&] {

@@ -33,6 +33,7 @@ struct BackupCase
     std::function<void (dxBackupPanel&)> chooseOptions;
     int replyGapUs;             // the device's answers come this far apart
     size_t requestsBeforeUnplug; // the unplug comes once this many requests went out
+    const char* neverAsked;      // what the box lists as never asked, the cut's place as "*"
 };
 
 class LostDeviceWindow : public SimulatedWindow
@@ -155,18 +156,21 @@ const BackupCase backupCases[] = {
           clickComponent (*xl.getGroupButton (1)); // Deselect All
           clickComponent (*xl.getBankToggle (0));  // bank A: one request of 8448 answers
       },
-      400, 1 },
+      400, 1, "" },
     { { "kt4", "KT4" },
       [] (dxBackupPanel& p) {
           // A set of 16 banks: one request per bank, one file for the set.
           clickComponent (*dynamic_cast<KT4BackupDialog&> (p).getToggle ("backupSetsOfPresetBanksToggle"));
       },
-      200, 4 },
+      200, 4,
+      // The rest of the first set, then the other three sets (all ticked).
+      "\nNever asked for:\nPreset Bank * to Preset Bank 16\nPreset Bank 17 to Preset Bank 32\n"
+      "Preset Bank 33 to Preset Bank 48\nPreset Bank 49 to Preset Bank 64" },
     { { "pl6", "PL6" },
       [] (dxBackupPanel& p) {
           clickComponent (*dynamic_cast<PL6BackupDialog&> (p).getToggle ("backupPresetBankToggle")); // bank A
       },
-      8000, 1 },
+      8000, 1, "" },
     { { "rv2", "RV2", true },
       [] (dxBackupPanel& p) {
           // Bank B: one request per preset.
@@ -174,7 +178,7 @@ const BackupCase backupCases[] = {
           rv.changeListenerCallback (rv.getGroupButton (1));
           rv.getBankToggle (1)->setToggleState (true, juce::dontSendNotification);
       },
-      2000, 6 },
+      2000, 6, "\nNever asked for:\nBank B, patch * to patch 255" },
 };
 } // namespace
 
@@ -258,7 +262,10 @@ void LostDeviceWindow::cutOffBackup (const BackupCase& c, bool backWithinOneRefr
     EXPECT_EQ (driver.getAlerts().size(), 1u);
     if (! driver.getAlerts().empty())
     {
-        EXPECT_EQ (driver.getAlerts()[0].text, expected);
+        // And what the backup never asked for, as a time-out's box says it.
+        expected << c.neverAsked;
+        EXPECT_TRUE (driver.getAlerts()[0].text.matchesWildcard (expected, false))
+            << driver.getAlerts()[0].text << "\n  expected\n" << expected;
         EXPECT_EQ (driver.getAlerts()[0].icon, AlertIcon::info);
     }
 

@@ -523,7 +523,9 @@ TEST_F (SimulatedWindow, BackupStepsLandInTheReceiveFolderWithPartialsAndTimeout
     } letGo { *lineClock };
     {
         ModalDriver driver;
-        driver.alert ("Dexlin", "Backup has been cancelled.\nPartial backup file written to disk:\nTEST-cancel-partial.syx", AlertIcon::info);
+        // The step's two other requests were never asked, and the box says so.
+        driver.alert ("Dexlin", "Backup has been cancelled.\nPartial backup file written to disk:\nTEST-cancel-partial.syx\nNever asked for:\nLong",
+                      AlertIcon::info);
         click ("btnBegin");
         d.panelOkayClicked();
         ASSERT_TRUE (d.isBusy());

@@ -284,30 +284,238 @@ TEST_F (TransferEnds, ACancelledBanksPartialFileLoadsAndSendsBack)
 }
 
 //==============================================================================
-// A KT4 bank whose every answer holds the presets of another bank: the box says what was
-// asked and what the device named, not that it stayed silent.
-TEST_F (TransferEnds, AStepAnsweredOnlyWithAnotherPlaceSaysSo)
+enum class BackupEnd
 {
-    const auto& step = kt4Bank3();
-    connect (step);
+    unplug,
+    cancel,
+    close,
+    signal,
+    cancelAfterBankA, // Cancel while bank A's last request is answered
+};
+
+struct BackupEndRow
+{
+    const char* name;
+    BackupEnd how;
+    std::string expected; // the whole text, with the stamps and the cut's place as "*"
+};
+
+class EndOfABackupOfSeveralSteps : public TransferEnds, public ::testing::WithParamInterface<BackupEndRow>
+{
+};
+
+// Halvex III banks A, B and C, ended during B (or just as A's last preset came): whatever
+// ended it, the box (the closing notice for a close, standard error for a signal) names
+// bank A's file, bank B's partial file and what was never asked, as a time-out's box does.
+TEST_P (EndOfABackupOfSeveralSteps, SaysWhatWasWrittenAndWhatWasNeverAsked)
+{
+    const auto& row = GetParam();
+    const BackupStep step { "halvex3", "Halvex III", {}, "", [] (sim::SimulatedSetup&) {},
+                            [] (dxBackupPanel& p) {
+                                auto& panel = dynamic_cast<HalvexIIIBackupDialog&> (p);
+                                clickComponent (*panel.getGroupButton (1)); // Deselect All
+                                pumpFor (100);
+                                for (int bank = 0; bank < 3; ++bank)
+                                    clickComponent (*panel.getBankToggle (bank));
+                            } };
+    auto& d = connect (step);
     const auto received = useReceiveFolder();
-    setup->core.setResponder (0x1C, [] (sim::DeviceCore&, const Frame&) {
-        std::vector<Frame> frames;
-        for (int n = 24; n < 32; ++n)
-            for (auto& f : fixture::framesIn (fixture::presetMessages (0x08, fixture::pattern (64 * 64 * 2, (uint32_t) n), n / 8, n % 8, 64)))
-                frames.push_back (Frame (f.begin(), f.end()));
-        return frames;
-    });
+    setup->backend->setFailureReported (true);
+    const auto presetAsks = [this] { return receivedOf (0x03); };
+
+    // Bank A's last preset: answered only once the cancel is in, the line's clock held
+    // meanwhile, so that the cancel surely comes while it is in flight.
+    const auto lastOfA = sim::makeFrame (0x10, 0x03, { 0, 127, 0 });
+    const auto lastOfAAnswer = setup->core.receive (lastOfA).frames;
+    setup->core.clearReceived();
+    const bool holdLastOfA = row.how == BackupEnd::cancelAfterBankA;
+    if (holdLastOfA)
+        setup->core.setRule ([lastOfA] (size_t, const Frame& f) {
+            sim::DeviceCore::Action a;
+            a.silent = f == lastOfA;
+            return a;
+        });
+    else
+        setup->core.setReplyDelayMs (5);
+    struct LetGo
+    {
+        HeldClock& clock;
+        ~LetGo()
+        {
+            if (clock.held)
+                clock.release();
+        }
+    } letGo { *lineClock };
+
+    std::unique_ptr<SignalQuit> signal;
+    if (row.how == BackupEnd::signal)
+        signal = std::make_unique<SignalQuit> (d);
     ModalDriver driver;
-    driver.alert ("Dexlin",
-                  "Asked for Preset Bank 3, the KT4 answered 4 times with another place: a preset that names bank 3, "
-                  "preset 0 (in the device's own numbering). Nothing of it was taken.\nNo file was written.",
-                  AlertIcon::info);
+    juce::String said;
+    if (row.how == BackupEnd::unplug || row.how == BackupEnd::cancel || holdLastOfA)
+        driver.alertMatching ("Dexlin", juce::String (row.expected), AlertIcon::info);
     beginBackup (step.choose);
+    if (holdLastOfA)
+    {
+        ASSERT_TRUE (pumpUntil ([&] { return presetAsks() >= 128; }, 60000));
+        lineClock->hold();
+    }
+    else
+        ASSERT_TRUE (pumpUntil ([&] { return presetAsks() >= 128 + 6; }, 60000));
+    ASSERT_TRUE (d.isBusy());
+
+    switch (row.how)
+    {
+        case BackupEnd::unplug: setup->unplug(); break;
+        case BackupEnd::cancel: click ("btnCancel"); break;
+        case BackupEnd::cancelAfterBankA:
+            click ("btnCancel");
+            for (auto& f : lastOfAAnswer)
+                setup->midiDevice->sendUnasked (f);
+            lineClock->release();
+            break;
+        case BackupEnd::close:
+        {
+            driver.alert ("Dexlin", closeQuestion, AlertIcon::warning, "OK");
+            ClosingScreen screen (*window, d, "halvex3-closing-during-bank-b.png");
+            EXPECT_TRUE (d.confirmClose());
+            said = screen.notice;
+            break;
+        }
+        case BackupEnd::signal:
+            ASSERT_EQ (::kill (::getpid(), SIGTERM), 0);
+            ASSERT_TRUE (pumpUntil ([&] { return signal->ended; }, 10000));
+            said = signal->said.joinIntoString (" | ");
+            break;
+    }
+    EXPECT_TRUE (pumpUntil ([&] { return ! d.isBusy(); }, 10000));
+    EXPECT_TRUE (driver.runUntilDone (10000)) << textsOf (driver.getAlerts());
+    EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+    if (row.how == BackupEnd::close || row.how == BackupEnd::signal)
+    {
+        EXPECT_TRUE (said.matchesWildcard (juce::String (row.expected), false)) << said;
+    }
+    setup->core.setReplyDelayMs (0);
+
+    // The files are what the box says: bank A whole, bank B's whole presets so far, no bank C.
+    const auto files = received.findChildFiles (juce::File::findFiles, true, "*");
+    juce::StringArray names;
+    for (auto& f : files)
+        names.add (f.getFileName());
+    names.sort (false);
+    const bool cutInB = ! holdLastOfA;
+    ASSERT_EQ (names.size(), cutInB ? 2 : 1) << names.joinIntoString (", ");
+    EXPECT_TRUE (names[0].matchesWildcard ("III*-bank-A.syx", false)) << names[0];
+    if (cutInB)
+    {
+        EXPECT_TRUE (names[1].matchesWildcard ("III*-bank-B-partial.syx", false)) << names[1];
+    }
+    juce::MemoryBlock bankA;
+    ASSERT_TRUE (received.getChildFile (names[0]).loadFileAsData (bankA));
+    size_t headers = 0;
+    for (auto& f : fixture::framesIn (fixture::bytesOf (bankA)))
+        headers += f[5] == 0x77 ? 1 : 0;
+    EXPECT_EQ (headers, 128u) << "bank A whole";
+    if (! cutInB)
+    {
+        EXPECT_EQ (presetAsks(), 128u) << "bank B was asked for after the cancel";
+    }
+}
+
+const std::string cutInBankB = "\nPartial backup file written to disk:\nIII*-bank-B-partial.syx"
+                               "\nBackup files written before it:\nIII*-bank-A.syx"
+                               "\nNever asked for:\nBank B, patch * to patch 255\nBank C";
+const std::string lostBackup = "The connection to the device was lost; the backup did not complete.";
+const std::string cancelled = "Backup has been cancelled.";
+
+INSTANTIATE_TEST_SUITE_P (
+    Ends, EndOfABackupOfSeveralSteps,
+    ::testing::Values (BackupEndRow { "Unplug", BackupEnd::unplug, lostBackup + cutInBankB },
+                       BackupEndRow { "Cancel", BackupEnd::cancel, cancelled + cutInBankB },
+                       BackupEndRow { "Close", BackupEnd::close, cancelled + cutInBankB },
+                       BackupEndRow { "Signal", BackupEnd::signal, cancelled + cutInBankB },
+                       BackupEndRow { "CancelAsBankAEnds", BackupEnd::cancelAfterBankA,
+                                      cancelled + "\nBackup files written before it:\nIII*-bank-A.syx\nNever asked for:\nBank B\nBank C" }),
+    [] (const ::testing::TestParamInfo<BackupEndRow>& info) { return std::string (info.param.name); });
+
+//==============================================================================
+struct RefusedRow
+{
+    const char* name;
+    const BackupStep* step;
+    uint8_t asked;                    // the function of the step's request
+    std::vector<Frame> (*answer)();   // what the device answers it with, every time
+    const char* expected;
+};
+
+class AnsweredWithAnotherPlace : public TransferEnds, public ::testing::WithParamInterface<RefusedRow>
+{
+};
+
+std::vector<Frame> kt4Bank4()
+{
+    std::vector<Frame> frames;
+    for (int n = 24; n < 32; ++n)
+        for (auto& f : fixture::framesIn (fixture::presetMessages (0x08, fixture::pattern (64 * 64 * 2, (uint32_t) n), n / 8, n % 8, 64)))
+            frames.push_back (Frame (f.begin(), f.end()));
+    return frames;
+}
+
+std::vector<Frame> halvex3User1Slot10()
+{
+    // An empty user cab place, as the unit answers one: cab 2048 + 9 is slot 10 of USER 1.
+    const int cab = 2048 + 9;
+    return { sim::makeFrame (0x10, 0x7A, { (uint8_t) (cab & 0x7F), (uint8_t) (cab >> 7), 0, 0 }),
+             sim::makeFrame (0x10, 0x7C, { 0, 0, 0, 0, 0 }) };
+}
+
+const BackupStep& halvex3User2Slot10()
+{
+    static const BackupStep step { "halvex3", "Halvex III", {}, "", [] (sim::SimulatedSetup&) {},
+                                   [] (dxBackupPanel& p) {
+                                       auto& panel = dynamic_cast<HalvexIIIBackupDialog&> (p);
+                                       clickComponent (*panel.getToggle ("UserCabToggle"));
+                                       pumpFor (100);
+                                       panel.getUserCabBankBox()->setSelectedId (3, juce::sendNotificationSync); // USER 2
+                                       panel.getUserCabSlotEntry()->showValue (10);
+                                   } };
+    return step;
+}
+
+// A step whose every answer names another place: the box says what was asked and which
+// place the device named, as the backup dialog shows places (banks and presets from 1 on
+// the KT4, the user cab banks and slots of the Halvex III), not that it stayed silent.
+TEST_P (AnsweredWithAnotherPlace, TheBoxNamesThePlaceAsTheBackupDialogShowsIt)
+{
+    const auto& row = GetParam();
+    connect (*row.step);
+    const auto received = useReceiveFolder();
+    const auto answer = row.answer;
+    setup->core.setResponder (row.asked, [answer] (sim::DeviceCore&, const Frame&) { return answer(); });
+    ModalDriver driver;
+    const auto picture = "refused-answer-" + juce::String (row.name).toLowerCase() + ".png";
+    driver.then ([picture] (juce::Component& box) {
+        writeSnapshot (box, pictureFile (picture.toRawUTF8()));
+        box.exitModalState (0);
+    });
+    beginBackup (row.step->choose);
     EXPECT_TRUE (driver.runUntilDone (90000)) << textsOf (driver.getAlerts());
     EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
-    EXPECT_EQ (receivedOf (0x1C), 4u);
+    ASSERT_EQ (driver.getAlerts().size(), 1u) << textsOf (driver.getAlerts());
+    EXPECT_EQ (driver.getAlerts()[0].text, juce::String (row.expected));
+    EXPECT_EQ (driver.getAlerts()[0].icon, AlertIcon::info);
+    EXPECT_EQ (receivedOf (row.asked), 4u);
     EXPECT_TRUE (received.findChildFiles (juce::File::findFiles, true, "*").isEmpty());
 }
+
+INSTANTIATE_TEST_SUITE_P (
+    Families, AnsweredWithAnotherPlace,
+    ::testing::Values (RefusedRow { "KT4Bank", &kt4Bank3(), 0x1C, kt4Bank4,
+                                    "Asked for Preset Bank 3, the KT4 answered 4 times with another place: Preset Bank 4, "
+                                    "preset 1. Nothing of it was taken.\nNo file was written." },
+                       RefusedRow { "Halvex3Cab", &halvex3User2Slot10(), 0x19, halvex3User1Slot10,
+                                    "Asked for User Cab, the Halvex III answered 4 times with another place: User Cab Bank 1, "
+                                    "slot 10. Nothing of it was taken.\nNo file was written." }),
+    [] (const ::testing::TestParamInfo<RefusedRow>& info) { return std::string (info.param.name); });
 } // namespace
 } // namespace dexlin::test

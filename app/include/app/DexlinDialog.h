@@ -253,8 +253,10 @@ private:
     static juce::String keepElsewhere (const juce::String& failedPath, const juce::MemoryBlock& data);
     /** Ends the running backup on the cancel asked for, or because the device went away: what
         the unfinished step received goes into its partial file, and one box says how it ended
-        (naming the partial file). */
-    void endCancelledBackup (bool connectionLost = false);
+        (naming the partial file), the files written before and the steps never asked for.
+        `unasked`: those steps when the caller has taken them already (a step whose request
+        completed ends with its file, and what follows is whole steps). */
+    void endCancelledBackup (bool connectionLost = false, const juce::StringArray* unasked = nullptr);
     /** Ends the backup for `end` with one box; `partial`: the unfinished step's whole items
         are written first; `namePartialFile`: the box says which file holds them. */
     void endBackup (TransferEnd end, juce::String text, bool partial, bool warning = false, bool namePartialFile = false,

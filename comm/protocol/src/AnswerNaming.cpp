@@ -258,4 +258,18 @@ ItemNaming judgeItemNaming (const juce::MidiMessage& request, int index, const j
         return ItemNaming::another;
     return samePlace (asked, named, header.getRawData()[4]) ? ItemNaming::asked : ItemNaming::another;
 }
+
+bool readNamedPlace (const juce::MidiMessage& header, NamedPlace& out)
+{
+    using namespace answer_naming;
+    Place named;
+    if (namedPlace (header, named) != Named::place)
+        return false;
+    out.kind = named.kind == Kind::preset ? NamedPlace::Kind::preset
+             : named.kind == Kind::cab    ? NamedPlace::Kind::cab
+                                          : NamedPlace::Kind::hiResCab;
+    out.bank = named.kind == Kind::cab ? 0 : named.bank;
+    out.number = named.number;
+    return true;
+}
 } // namespace dexlin

@@ -104,6 +104,9 @@ public:
     std::unique_ptr<SysExRequest> nextBackupRequest (juce::String& itemPrefix, juce::String& fileName,
                                                      juce::String& description, double& progress,
                                                      bool& stepDone) override;
+    /** A preset as "Bank B, preset 133" (the number as the unit shows it), a user cab as
+        "User Cab 200", with its cab bank on the XL and XL+ ("(Cab Bank B)"). */
+    juce::String describeNamedPlace (const juce::MidiMessage& header) const override;
 
     /** The presets of the file in the current model's format. A file of the current model
         passes unchanged; a preset of another model that does not read, convert or write

@@ -97,6 +97,7 @@ private:
     StepRequest backupStepRequest (int code) const override;
     juce::String backupFilePrefix() const override { return backupPrefix(); }
     void queueChosenSteps() override;
+    juce::String userCabBankShown (int bankItem) const override;
 
     bool retargetCabBank (const juce::MemoryBlock& file, int bank, bool plenar, TransmitPlan& plan);
     FirmwareVersionReply firmwareWithoutBeta() const;

@@ -32,6 +32,10 @@ public:
                                                      juce::String& description, double& progress,
                                                      bool& stepDone) override;
 
+    /** A preset as "Bank B, patch 133" (the number as the device shows it), a user cab as
+        "User Cab Bank 1, slot 10" (the bank as the family's dialog labels it). */
+    juce::String describeNamedPlace (const juce::MidiMessage& header) const override;
+
     const CabDestination& getCabDestination() const noexcept { return cabDestination; }
     /** The cab dialog's initial choice (it keeps the last one chosen). */
     void setCabDestination (const CabDestination& d) noexcept { cabDestination = d; }
@@ -96,6 +100,10 @@ protected:
     virtual StepRequest backupStepRequest (int code) const = 0;
     /** The start of every backup file's name, "III-" and the like. */
     virtual juce::String backupFilePrefix() const = 0;
+    /** The user cab bank that holds the cabs numbered from `bankItem` x 1024 (its item in
+        the backup dialog's bank list: 2 is the first user bank), as the dialog labels it;
+        empty for a bank the family's dialog does not offer. */
+    virtual juce::String userCabBankShown (int bankItem) const = 0;
 
     /** "Warning! ... permanently overwrite <count> <noun> in your <model>." */
     juce::String overwriteText (int count, const juce::String& noun) const;

@@ -65,6 +65,9 @@ public:
     std::unique_ptr<SysExRequest> nextBackupRequest (juce::String& itemPrefix, juce::String& fileName,
                                                      juce::String& description, double& progress,
                                                      bool& stepDone) override;
+    /** A preset as "Preset Bank 4, preset 1" (banks of eight, both from 1, as the backup
+        dialog's "4-1"), a user cab as "User Cab 130 (Cab Bank 2)". */
+    juce::String describeNamedPlace (const juce::MidiMessage& header) const override;
 
     /** Appends every cab IR of a cab-bank file, rebuilt for user cab bank `bank` (0-3),
         to the plan's data; an IR that cannot be rebuilt is reported and left out (false). */

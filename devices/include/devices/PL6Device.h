@@ -59,6 +59,9 @@ public:
     std::unique_ptr<SysExRequest> nextBackupRequest (juce::String& itemPrefix, juce::String& fileName,
                                                      juce::String& description, double& progress,
                                                      bool& stepDone) override;
+    /** A preset as "Preset Bank B, preset B6", the bank letters and preset names of the
+        backup dialog. */
+    juce::String describeNamedPlace (const juce::MidiMessage& header) const override;
 
     /** "PL6-" for the PL6, "PL6Mk2-" for the PL6 MK II, empty for any other id. */
     juce::String backupPrefix() const;

@@ -95,6 +95,8 @@ private:
     StepRequest backupStepRequest (int code) const override;
     juce::String backupFilePrefix() const override { return backupPrefix; }
     void queueChosenSteps() override;
+    /** The one user bank, "User Cab Bank" as the backup dialog labels it. */
+    juce::String userCabBankShown (int bankItem) const override { return bankItem == 2 ? "User Cab Bank" : juce::String(); }
 
     const int userCabStep;
     const juce::String backupPrefix;

@@ -106,6 +106,13 @@ public:
                                                              juce::String& description, double& progress,
                                                              bool& stepDone) = 0;
 
+    /** The place an answer's item names by its header (a preset, a cab IR, a
+        high-resolution IR), as the family's backup dialog shows places ("Preset Bank 4,
+        preset 1"), for a box that says what the device answered in place of what was
+        asked. The base names it in the device's own numbers, and says so; a family whose
+        dialog numbers places its own way names them that way. */
+    virtual juce::String describeNamedPlace (const juce::MidiMessage& header) const;
+
     /** The cab dialog's drop-downs. */
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
 

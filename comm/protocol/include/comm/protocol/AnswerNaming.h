@@ -42,4 +42,24 @@ enum class ItemNaming
     its payload names nothing it can be taken for: `another` where the request names a
     place. */
 ItemNaming judgeItemNaming (const juce::MidiMessage& request, int index, const juce::MidiMessage& header);
+
+/** The place an item's header names, in the device's own numbers, as the rules above read
+    it: a preset header's bank and preset fields, a cab IR header's cab number (the bits
+    its model carries), a high-resolution IR header's bank and slot. */
+struct NamedPlace
+{
+    enum class Kind
+    {
+        preset,
+        cab,
+        hiResCab,
+    };
+    Kind kind = Kind::preset;
+    int bank = 0;   // a preset's or a high-resolution IR's bank; 0 for a cab
+    int number = 0; // a preset's place in its bank, a cab's number, a high-resolution IR's slot
+};
+
+/** True, with the place, for a preset (0x77), cab IR (0x7A) or high-resolution IR (0x5A)
+    header of the maker's frame that holds its place whole; false for any other message. */
+bool readNamedPlace (const juce::MidiMessage& header, NamedPlace& out);
 } // namespace dexlin
