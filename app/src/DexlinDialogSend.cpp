@@ -313,6 +313,15 @@ void DexlinDialog::updateProgress()
         else
             label = tab == Tab::send ? "Ending the transfer before closing..." : "Ending the backup before closing...";
     }
+    else if (tab == Tab::send && running && midi != nullptr && deviceHoldsWholeFile())
+    {
+        // The device has the whole file and programs it before it answers the last message
+        // (a minute or two): the screen says so, not that the transfer stands at 100 %.
+        value = 1.0;
+        percentage = false;
+        label = "The " + currentEntry.name + " is programming "
+                + (sentKind == FileKind::Firmware ? "its new firmware..." : "the file it was sent...");
+    }
     else if (tab == Tab::send && running && midi != nullptr)
     {
         value = midi->sender.progress;

@@ -4,7 +4,7 @@
 //
 //   dexlin_simulated_app <family> [--sink] [--dump N] [--silent-backup-requests N] [--reply-gap US]
 //                        [--late-first-answer MS] [--ports-never-fail] [--active-sensing MS] [--clock MS]
-//                        [--paced-line]
+//                        [--paced-line] [--final-answer-delay MS]
 //
 // Faults for trying the backup path by hand: --silent-backup-requests N leaves the first N
 // backup requests (preset, preset bank, cab, cab bank, system) unanswered, so that a retry
@@ -50,7 +50,8 @@ juce::JUCEApplicationBase* createApplication() { return new SimulatedApplication
 void usage()
 {
     std::cerr << "usage: dexlin_simulated_app <family> [--sink] [--dump N] [--silent-backup-requests N] [--reply-gap US] "
-                 "[--late-first-answer MS] [--ports-never-fail] [--active-sensing MS] [--clock MS] [--paced-line]\nfamilies:" << dexlin::sim::simulatedFamilyNames() << '\n';
+                 "[--late-first-answer MS] [--ports-never-fail] [--active-sensing MS] [--clock MS] [--paced-line] "
+                 "[--final-answer-delay MS]\nfamilies:" << dexlin::sim::simulatedFamilyNames() << '\n';
 }
 } // namespace
 
@@ -99,12 +100,17 @@ int main (int argc, char** argv)
             setup->core.setRealtime (0xFE, juce::jmax (0, juce::String (argv[++i]).getIntValue()));
         if (juce::String (argv[i]) == "--clock" && i + 1 < argc)
             setup->core.setRealtime (0xF8, juce::jmax (0, juce::String (argv[++i]).getIntValue()));
+        if (juce::String (argv[i]) == "--final-answer-delay" && i + 1 < argc
+            && ! setup->setFinalAnswerDelayMs (juce::jmax (0, juce::String (argv[++i]).getIntValue())))
+            std::cerr << "--final-answer-delay: the " << argv[1] << " closes no image with a message of its own; ignored\n";
     }
     // Every backup request is told in the terminal, as it is answered, answered late or
-    // left unanswered.
-    setup->core.setRule ([unanswered, lateMs] (size_t, const dexlin::sim::Frame& f) {
-        dexlin::sim::DeviceCore::Action a;
+    // left unanswered. What the family's own rule does (late finals, say) stays.
+    setup->core.setRule ([unanswered, lateMs, familyRule = setup->core.getRule()] (size_t index, const dexlin::sim::Frame& f) {
+        auto a = familyRule ? familyRule (index, f) : dexlin::sim::DeviceCore::Action();
         const bool backupRequest = f.size() > 5 && (f[5] == 0x03 || f[5] == 0x19 || f[5] == 0x1C || f[5] == 0x43 || f[5] == 0x44);
+        if (f.size() > 5 && (f[5] == 0x7F || f[5] == 0x6F) && a.delayMs > 0)
+            std::cout << "closing message of the image taken; answered " << a.delayMs << " ms late" << std::endl;
         if (! backupRequest)
             return a;
         a.silent = (*unanswered)-- > 0;

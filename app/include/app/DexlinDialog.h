@@ -214,6 +214,9 @@ private:
         cancelledByUser,
         cancelledByClose,
         cancelledBySignal,
+        // The whole file was written before a cancel (by the user, a close or a signal) ended
+        // the wait for the device's last answer: the device holds it and programs it by itself.
+        deviceHoldsFile,
         timedOut,
         refused,
         connectionLost
@@ -303,12 +306,32 @@ private:
     bool concludeSend (MultiMsgState state, juce::uint32 now, bool deviceThere = true);
     /** The box's text for a send that ended for `end`; false when there is none. */
     bool sendEndText (TransferEnd end, MultiMsgState state, juce::String& text, juce::uint32 now);
-    /** While the device programs the firmware it was sent: what it does by itself once the
-        program has ended, and what to watch for on its screen. */
-    juce::String firmwareGoesOnText() const;
+    /** While the device programs the firmware it was sent: that it goes on by itself (once the
+        program has ended, when `programEnds`), and what to watch for on its screen. */
+    juce::String firmwareGoesOnText (bool programEnds = true) const;
+    /** A firmware-type file was sent (firmware, auxiliary firmware, Velmix). */
+    bool sentFirmwareKind() const noexcept;
+    /** The device holds the whole firmware-type file being sent: its last message is written. */
+    bool deviceHoldsWholeFile() const;
+    /** Starts the wait while the device programs the firmware-type file it holds; `noticeDue`:
+        the firmware notice ends it (a box that said as much already shown: none). */
+    void startPostTransferWait (juce::uint32 now, bool noticeDue);
     /** Ends the wait after a firmware-type file once the device's delay has passed, with the
         firmware notice unless the send's text was shown in this same tick. */
     void pollPostTransferWait (juce::uint32 now, bool textShownNow);
+    /** The device's firmware notice, held with the dialog's own boxes while they are held. */
+    void showFirmwareNotice();
+    /** The program ends: what the end of a firmware-type send would still say (its text and
+        the device's notice held from `from` on, the notice the wait is due to end with) gives
+        way to the one box that says that the device goes on programming by itself, held with
+        the others. `endWait`: the wait ends with it. */
+    void sayFirmwareGoesOn (size_t from = 0, bool endWait = true);
+    /** A send that has ended on the sender but not yet on the ticks, or the device's
+        end-of-transfer message still queued: the quit waits for them, a few seconds at most. */
+    void finishSendEndForQuit();
+    /** The quit's wait, the window shielded and saying what it waits for, while the
+        transfer's end is still being handled; a few seconds at most. */
+    void waitWhileTransferEnds();
     /** The family's text for a send cancelled by the user; when nothing of the file had been
         written to the device, its first line and that nothing was sent. */
     bool getSendCancelledText (juce::String& text) const;
@@ -393,6 +416,7 @@ private:
     FileKind sentKind = FileKind::None;
     bool sentDownloadedFirmware = false;
     bool postTransferWait = false;
+    bool firmwareNoticeDue = false; // the post-transfer wait ends with the firmware notice
     TextPairRecord versionMark, statusMark, onlineCheckMark;
     bool versionKnown = false, statusKnown = false;
     // A question of the connection went unanswered, and nothing has been heard since.
@@ -439,6 +463,7 @@ private:
     {
         juce::String text;
         bool warning = false;
+        bool firmwareEnd = false; // said at the end of a firmware-type send: a close's box replaces it
     };
     std::vector<HeldNotice> heldNotices;
     SysExRequest* transferEndRequest = nullptr; // compared only: freed by the request queue

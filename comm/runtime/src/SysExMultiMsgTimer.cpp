@@ -131,6 +131,8 @@ bool SysExMultiMsgTimer::start (int newIntervalMs)
     anyWritten = false;
     lastMessageWritten = false;
     restoreInterval = false;
+    lastOfListQueued = false;
+    lastOfListAnswered = false;
 
     if (owner != nullptr && firstMessage != nullptr)
     {
@@ -173,6 +175,14 @@ bool SysExMultiMsgTimer::wasAnyWritten() const
 {
     const juce::ScopedLock cl (currentRequestLock);
     return anyWritten || (currentRequest != nullptr && currentRequest->wasWritten());
+}
+
+bool SysExMultiMsgTimer::isLastMessageWritten() const
+{
+    const juce::ScopedLock cl (currentRequestLock);
+    if (! lastOfListQueued)
+        return false;
+    return lastOfListAnswered || (currentRequest != nullptr && currentRequest->wasWritten());
 }
 
 bool SysExMultiMsgTimer::setPaused (bool pause)
@@ -328,6 +338,7 @@ void SysExMultiMsgTimer::timerCallback()
                     lastMessageWritten = true;
                     lastMessageSentAt = currentRequest->getSentAt();
                 }
+                lastOfListAnswered = lastOfListQueued;
                 currentRequest.reset();
             }
         }
@@ -394,6 +405,9 @@ void SysExMultiMsgTimer::timerCallback()
                 if (getNoReplyMode())
                     request->setExpectedReplies (0);
                 queueRequest (std::move (request));
+                // Bytes after a message's F7 travel with it: the list's last message ends
+                // at the end of the data.
+                lastOfListQueued = list.getPosition() >= list.getSize();
             }
             else
             {

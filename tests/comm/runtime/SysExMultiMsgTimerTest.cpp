@@ -416,6 +416,43 @@ TEST_F (SenderTest, ACancelTakesBackOnlyARequestNotYetWrittenAndTellsWhetherAnyW
     answer (*inFlight, { result (model, 0x78, 0) });
 }
 
+// From the writing of the blob's last message on, the device holds the whole blob, whether
+// its answer comes, is still awaited when a cancel comes, or never comes; not before.
+TEST_F (SenderTest, TellsOnceTheLastMessageOfTheBlobIsWritten)
+{
+    load (makeBlob (model, 3, 2));
+    ASSERT_TRUE (start (1));
+    for (int i = 0; i < 2; ++i)
+    {
+        sender.timerCallback();
+        sink.last()->markSent();
+        EXPECT_FALSE (sender.isLastMessageWritten()) << "message " << i;
+        answer (*sink.last(), { result (model, 0x78, 0) });
+    }
+    sender.timerCallback();
+    auto* last = sink.last();
+    EXPECT_FALSE (sender.isLastMessageWritten()) << "queued, not yet written";
+    last->markSent();
+    EXPECT_TRUE (sender.isLastMessageWritten());
+    ASSERT_TRUE (sender.cancel());
+    EXPECT_TRUE (sender.isLastMessageWritten()) << "a cancel takes nothing back from the device";
+    answer (*last, { result (model, 0x78, 0) });
+
+    // Answered: the transfer finishes, and still the device holds the whole blob.
+    sender.clearEndState();
+    ASSERT_TRUE (start (1));
+    EXPECT_FALSE (sender.isLastMessageWritten()) << "a new transfer starts afresh";
+    for (int i = 0; i < 3; ++i)
+    {
+        sender.timerCallback();
+        sink.last()->markSent();
+        answer (*sink.last(), { result (model, 0x78, 0) });
+    }
+    sender.timerCallback();
+    EXPECT_EQ (sender.getState(), MultiMsgState::finished);
+    EXPECT_TRUE (sender.isLastMessageWritten());
+}
+
 TEST_F (SenderTest, PauseResumeAndEndStates)
 {
     load (makeBlob (model, 3, 2));

@@ -112,6 +112,17 @@ void SimulatedSetup::plugIn()
         midiDevice->plugIn();
 }
 
+bool SimulatedSetup::setFinalAnswerDelayMs (int ms)
+{
+    if (halvexIII != nullptr)
+        halvexIII->setLateAnswerMs (ms);
+    else if (rv != nullptr)
+        rv->setFinalDelayMs (ms);
+    else
+        return false;
+    return true;
+}
+
 std::unique_ptr<SimulatedSetup> makeSimulatedSetup (const std::string& familyName, const juce::File& folder, bool pacedLine)
 {
     const auto* family = findFamily (familyName);

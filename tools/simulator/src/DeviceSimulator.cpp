@@ -180,6 +180,12 @@ void DeviceCore::setRule (Rule r)
     rule = std::move (r);
 }
 
+DeviceCore::Rule DeviceCore::getRule() const
+{
+    std::lock_guard<std::mutex> g (lock);
+    return rule;
+}
+
 void DeviceCore::setResponder (std::uint8_t function, Responder responder)
 {
     std::lock_guard<std::mutex> g (lock);

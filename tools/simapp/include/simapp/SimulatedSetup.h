@@ -38,6 +38,11 @@ public:
 
     void unplug();
     void plugIn();
+    /** The answer to the message that closes a firmware or auxiliary image (0x7F, 0x6F;
+        the Halvex III's Velmix 0x5F too) comes this many ms late, as from a unit that
+        programs its flash before it answers. Only the Halvex III and the RV families close
+        their images with such a message: false, changing nothing, for the others. */
+    bool setFinalAnswerDelayMs (int ms);
     bool isSerial() const noexcept { return serialDevice != nullptr; }
 
     DeviceCore core;

@@ -85,6 +85,8 @@ public:
     // Waits out the gap (called by the transports after each frame).
     void pauseAfterReply() const;
     void setRule (Rule rule);
+    // The rule in force (a profile's, say), for one that adds to it rather than replaces it.
+    Rule getRule() const;
     void setResponder (std::uint8_t function, Responder responder);
 
     // Records the frame and says what to answer (called by the transports).

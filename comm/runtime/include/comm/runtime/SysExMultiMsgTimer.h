@@ -107,6 +107,10 @@ public:
     void withdrawUnwritten (const std::function<bool (SysExRequest&)>& takeBack);
     /** Whether any message of the last transfer (its first message included) was written. */
     bool wasAnyWritten() const;
+    /** Whether the last message of the list has been written to the device: from then on the
+        device holds the whole blob, while its answer to that message may still be awaited.
+        False while it waits in the queue, and for a transfer that ended before it. */
+    bool isLastMessageWritten() const;
     bool setPaused (bool pause);
     /** False when ms equals the stored interval or lies outside 0..1000; a running
         transfer continues at the new pace. */
@@ -173,6 +177,9 @@ private:
     bool lastMessageWritten = false;
     uint32_t lastMessageSentAt = 0;
     bool restoreInterval = false;      // a shortened wait for that is running in place of the period
+    // The list's last message is the current request (or was, until it was answered).
+    bool lastOfListQueued = false;
+    bool lastOfListAnswered = false;
 
     mutable juce::CriticalSection sentCountLock;
     int sentCount = 0;

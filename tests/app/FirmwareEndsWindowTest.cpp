@@ -1,0 +1,338 @@
+// How a firmware send ends, told as the device lives it, through the real window against the
+// simulated devices: once the whole image is on the unit nothing says "cancelled" or
+// "reboot" while it programs, a close is never silent about a firmware the unit holds or
+// about one it cut, the boxes after an auxiliary image come in an order a user can follow,
+// and a quit never leaves the KT4 in its transfer mode.
+#include "SimulatedWindowFixture.h"
+#include "devices/support/ItemFixtures.h"
+
+#include <simulator/KT4Profile.h>
+#include <widgets/TVXProgressBar.h>
+
+#include <csignal>
+#include <unistd.h>
+
+namespace dexlin::test
+{
+namespace
+{
+using fixture::Bytes;
+
+const juce::String closeQuestion = "Closing the application will cancel the current transfer.\nDo you want to close?";
+
+juce::String textsOf (const std::vector<AlertBox>& boxes)
+{
+    juce::StringArray texts;
+    for (auto& b : boxes)
+        texts.add (b.text);
+    return texts.joinIntoString (" | ");
+}
+
+/** Presses the button of that text on the box, when it is one of the program's boxes. */
+void press (juce::Component* box, const juce::String& buttonText = "OK")
+{
+    if (box != nullptr)
+        for (auto* child : box->getChildren())
+            if (auto* b = dynamic_cast<juce::Button*> (child); b != nullptr && b->getButtonText() == buttonText)
+                b->triggerClick();
+}
+
+/** Polls on the message thread until `ready`, then runs `act` once. */
+struct WhenReady : juce::Timer
+{
+    WhenReady (std::function<bool()> readyTest, std::function<void()> action) : ready (std::move (readyTest)), act (std::move (action))
+    {
+        startTimer (20);
+    }
+    void timerCallback() override
+    {
+        if (! ready())
+            return;
+        stopTimer();
+        act();
+    }
+    std::function<bool()> ready;
+    std::function<void()> act;
+};
+
+enum class End
+{
+    cancel,
+    close,
+    signal
+};
+
+struct Family
+{
+    const char* family;   // the simulator's name
+    const char* menuItem; // the device menu's item
+    uint8_t model;
+};
+
+const Family halvex3 { "halvex3", "Halvex III", 0x10 };
+const Family rv2 { "rv2", "RV2", 0x11 };
+const Family kt4 { "kt4", "KT4", 0x08 };
+
+class FirmwareEnds : public SimulatedWindow
+{
+protected:
+    DexlinDialog& connect (const Family& f) { return connectForSending (f.family, f.menuItem); }
+
+    /** A whole firmware image of the family, loaded for sending. */
+    void loadFirmware (const Bytes& image)
+    {
+        ASSERT_TRUE (dropFile (writeTestFile ("firmware.syx", image)));
+        ASSERT_EQ (dialog().getLoadedKind(), FileKind::Firmware);
+    }
+
+    Bytes newerImage (const Family& f)
+    {
+        const auto messages = fixture::imageMessages (f.model, 0x7D);
+        return fixture::joinMessages (messages, 0, messages.size());
+    }
+
+    juce::String progressLine() { return widget<juce::Label> ("labelProgress")->getText(); }
+    double progress() { return widget<TVXProgressBar> ("progressBar")->progress; }
+};
+
+//==============================================================================
+struct LateAnswerRow
+{
+    const char* name;
+    Family family;
+    End end;
+};
+
+class ClosingAnswerLate : public FirmwareEnds, public ::testing::WithParamInterface<LateAnswerRow>
+{
+};
+
+// The whole image is on the unit and it answers the closing message 20 s later, once it has
+// programmed it: the screen says that it programs, and a Cancel, a close or a signal then
+// ends the program's wait with one word that the unit programs by itself, never that the
+// transfer was cancelled nor that the unit is to be rebooted.
+TEST_P (ClosingAnswerLate, SaysTheDeviceProgramsNeverReboot)
+{
+    const auto& row = GetParam();
+    auto& d = connect (row.family);
+    // The answer is held for longer than the test runs (the unit took 20 s), and the
+    // program's clock is held once the closing message is out: its own wait for the answer
+    // (60 s, 120 s on the RV) never runs out while the test reads the screen and acts.
+    ASSERT_TRUE (setup->setFinalAnswerDelayMs (10 * 60 * 1000));
+    ASSERT_NO_FATAL_FAILURE (loadFirmware (newerImage (row.family)));
+
+    std::unique_ptr<SignalQuit> signal;
+    if (row.end == End::signal)
+        signal = std::make_unique<SignalQuit> (d);
+    ModalDriver driver;
+    if (row.end == End::close)
+        driver.alert ("Dexlin", closeQuestion, AlertIcon::warning);
+    if (row.end != End::signal)
+        driver.then ([&] (juce::Component& modal) {
+            writeSnapshot (modal, pictureFile ((juce::String ("firmware-end-") + row.name + ".png").toRawUTF8()));
+            press (&modal);
+        });
+    click ("btnBegin");
+    ASSERT_TRUE (pumpUntil ([&] { return receivedOf (0x7F) == 1; }, 60000));
+    lineClock->hold();
+    EXPECT_TRUE (pumpUntil ([&] { return progressLine().contains ("programming"); })) << progressLine();
+    EXPECT_TRUE (d.isBusy());
+    if (row.end == End::cancel)
+        snapshot ((juce::String (row.family.family) + "-firmware-programming.png").toRawUTF8());
+
+    juce::StringArray said;
+    switch (row.end)
+    {
+        case End::cancel:
+            click ("btnCancel");
+            EXPECT_TRUE (pumpUntil ([&] { return ! d.isBusy() && ! driver.getAlerts().empty(); }));
+            break;
+        case End::close:
+            EXPECT_TRUE (d.confirmClose());
+            break;
+        case End::signal:
+            ASSERT_EQ (::kill (::getpid(), SIGTERM), 0);
+            ASSERT_TRUE (pumpUntil ([&] { return signal->ended; }));
+            said = signal->said;
+            break;
+    }
+    pumpFor (300); // whatever the ticks after the end would still show
+    EXPECT_FALSE (d.isBusy());
+    EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+
+    // One word, in a box or on standard error.
+    auto boxes = driver.getAlerts();
+    if (row.end == End::close)
+    {
+        ASSERT_FALSE (boxes.empty());
+        EXPECT_EQ (boxes.front().text, closeQuestion);
+        boxes.erase (boxes.begin());
+    }
+    for (const auto& box : boxes)
+        said.add (box.text);
+    EXPECT_EQ (said.size(), 1) << said.joinIntoString (" | ");
+    EXPECT_EQ (boxes.size(), row.end == End::signal ? 0u : 1u) << textsOf (boxes);
+    const auto text = said.joinIntoString (" | ");
+    EXPECT_TRUE (text.contains ("do not switch it off")) << text;
+    EXPECT_TRUE (text.contains ("\"UPDATE COMPLETE\"")) << text;
+    EXPECT_FALSE (text.containsIgnoreCase ("reboot")) << text;
+    EXPECT_FALSE (text.containsIgnoreCase ("cancel")) << text;
+    EXPECT_EQ (receivedOf (0x7F), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P (Ends, ClosingAnswerLate,
+                          ::testing::Values (LateAnswerRow { "Halvex3Cancel", halvex3, End::cancel },
+                                             LateAnswerRow { "Halvex3Close", halvex3, End::close },
+                                             LateAnswerRow { "Halvex3Signal", halvex3, End::signal },
+                                             LateAnswerRow { "RV2Cancel", rv2, End::cancel },
+                                             LateAnswerRow { "RV2Close", rv2, End::close },
+                                             LateAnswerRow { "RV2Signal", rv2, End::signal }),
+                          [] (const ::testing::TestParamInfo<LateAnswerRow>& info) { return std::string (info.param.name); });
+
+//==============================================================================
+class QuestionOpenAtTheEnd : public FirmwareEnds, public ::testing::WithParamInterface<Family>
+{
+};
+
+// The close question is open while the firmware send finishes (the KT4 then begins its
+// "Please wait...", the Halvex III's notice is due at once); OK then ends the program with the
+// one box that says the unit programs by itself, and no notice opens over the question.
+TEST_P (QuestionOpenAtTheEnd, OkShowsThatTheDeviceProgramsByItself)
+{
+    const auto& family = GetParam();
+    auto& d = connect (family);
+    ASSERT_NO_FATAL_FAILURE (loadFirmware (family.model == kt4.model ? fixture::firmwareMessages (kt4.model)
+                                                                              : newerImage (family)));
+    // Slow enough that the question opens while the send runs.
+    setup->core.setReplyDelayMs (100);
+    click ("btnBegin");
+    ASSERT_TRUE (d.isBusy());
+
+    juce::Component::SafePointer<juce::Component> question;
+    ModalDriver driver;
+    driver
+        .then ([&] (juce::Component& modal) {
+            EXPECT_EQ (modal.getProperties()[alertProperty::text].toString(), closeQuestion);
+            question = &modal;
+            setup->core.setReplyDelayMs (0);
+        })
+        .then ([&] (juce::Component& modal) {
+            EXPECT_TRUE (question == nullptr) << "a box opened over the question: "
+                                              << modal.getProperties()[alertProperty::text].toString();
+            writeSnapshot (modal, pictureFile ((juce::String (family.family) + "-close-question-across-the-end.png").toRawUTF8()));
+            press (&modal);
+        });
+    // The answer waits until the send has ended on the ticks.
+    WhenReady answer ([&] { return question != nullptr && ! d.isBusy(); }, [&] { press (question.getComponent()); });
+
+    EXPECT_TRUE (d.confirmClose());
+    EXPECT_TRUE (driver.allStepsDone());
+    EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+    const auto& boxes = driver.getAlerts();
+    ASSERT_EQ (boxes.size(), 2u) << textsOf (boxes);
+    EXPECT_EQ (boxes[0].text, closeQuestion);
+    EXPECT_TRUE (boxes[1].text.contains ("goes on by itself")) << boxes[1].text;
+    EXPECT_TRUE (boxes[1].text.contains ("\"UPDATE COMPLETE\"")) << boxes[1].text;
+    EXPECT_TRUE (boxes[1].modal);
+    EXPECT_FALSE (d.isPostTransferWait());
+    pumpFor (300);
+    EXPECT_EQ (driver.getAlerts().size(), 2u) << textsOf (driver.getAlerts());
+}
+
+INSTANTIATE_TEST_SUITE_P (Families, QuestionOpenAtTheEnd, ::testing::Values (kt4, halvex3),
+                          [] (const ::testing::TestParamInfo<Family>& info) { return std::string (info.param.family); });
+
+//==============================================================================
+// A Halvex II XL auxiliary image: the unit programs it during the 10 s wait that follows.
+// Nothing tells the user to reboot meanwhile; one box at the end of the wait says to wait for
+// "Programming..." to disappear and then to reboot.
+TEST_F (FirmwareEnds, AnAuxiliaryImageIsFollowedByOneBoxAfterTheWait)
+{
+    auto& d = connectForSending ("halvex2xl", "Halvex II XL");
+    Bytes image;
+    for (uint32_t i = 0; i < 6; ++i)
+        fixture::append (image, fixture::frame (0x06, 0x6A, fixture::pattern (120, i, 128)));
+    ASSERT_TRUE (dropFile (writeTestFile ("fpga.syx", image)));
+    ASSERT_EQ (d.getLoadedKind(), FileKind::AuxFirmware);
+
+    ModalDriver driver;
+    click ("btnBegin");
+    ASSERT_TRUE (pumpUntil ([&] { return d.isPostTransferWait(); }, 20000));
+    pumpUntil ([&] { return progressLine() == "Please wait..."; });
+    EXPECT_TRUE (driver.getAlerts().empty()) << "during the wait: " << textsOf (driver.getAlerts());
+    ASSERT_TRUE (pumpUntil ([&] { return ! d.isPostTransferWait(); }, 30000));
+    EXPECT_TRUE (pumpUntil ([&] { return ! driver.getAlerts().empty(); }));
+    pumpFor (300);
+    ASSERT_EQ (driver.getAlerts().size(), 1u) << textsOf (driver.getAlerts());
+    const auto text = driver.getAlerts()[0].text;
+    const auto programming = text.indexOf ("\"Programming...\" message disappears");
+    EXPECT_GE (programming, 0) << text;
+    EXPECT_GT (text.indexOfIgnoreCase ("reboot"), programming) << text;
+    EXPECT_EQ (text.indexOfIgnoreCase ("reboot"), text.lastIndexOfIgnoreCase ("reboot")) << text;
+}
+
+//==============================================================================
+// A close that cuts a Halvex III firmware at 70 %: the unit holds part of an image, and the
+// one box before the program ends says to reboot it before another attempt.
+TEST_F (FirmwareEnds, AFirmwareCutByACloseSaysToRebootBeforeAnotherAttempt)
+{
+    auto& d = connect (halvex3);
+    ASSERT_NO_FATAL_FAILURE (loadFirmware (newerImage (halvex3)));
+    setup->core.setReplyDelayMs (100);
+    ModalDriver driver;
+    driver.alert ("Dexlin", closeQuestion, AlertIcon::warning)
+        .then ([&] (juce::Component& modal) {
+            writeSnapshot (modal, pictureFile ("halvex3-firmware-cut-by-close.png"));
+            press (&modal);
+        });
+    click ("btnBegin");
+    ASSERT_TRUE (pumpUntil ([&] { return progress() >= 0.7; }, 60000));
+    ASSERT_TRUE (d.isBusy());
+    EXPECT_TRUE (d.confirmClose());
+    EXPECT_TRUE (driver.allStepsDone()) << textsOf (driver.getAlerts());
+    EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+    ASSERT_EQ (driver.getAlerts().size(), 2u) << textsOf (driver.getAlerts());
+    EXPECT_EQ (driver.getAlerts()[1].text, "Transfer cancelled!\nReboot the Halvex III before attempting another update.");
+    EXPECT_TRUE (driver.getAlerts()[1].modal);
+    EXPECT_EQ (receivedOf (0x7F), 0u);
+}
+
+//==============================================================================
+class QuitInTheCancelsTick : public FirmwareEnds, public ::testing::WithParamInterface<End>
+{
+};
+
+// Cancel ends a KT4 send and a close or a signal comes before the next tick has ended it: the
+// unit still hears that the transfer has ended, and is never left in its transfer mode.
+TEST_P (QuitInTheCancelsTick, TheKT4LeavesItsTransferMode)
+{
+    auto& d = connect (kt4);
+    ASSERT_NO_FATAL_FAILURE (loadFirmware (fixture::firmwareMessages (kt4.model, 200)));
+    setup->core.setReplyDelayMs (5);
+    ModalDriver driver; // Cancel's box, if the ending shows it before the program ends
+    click ("btnBegin");
+    ASSERT_TRUE (pumpUntil ([&] { return receivedOf (0x7E) > 20; }, 20000));
+    ASSERT_TRUE (d.isBusy());
+
+    d.cancelTransfer(); // Cancel's click, and in the same tick:
+    if (GetParam() == End::close)
+        EXPECT_TRUE (d.confirmClose());
+    else
+        (void) d.endTransferWithoutAsking();
+    // The program ends as the application ends it: the window, then the communication object.
+    window.reset();
+    comm.reset();
+    std::vector<int> switches;
+    for (auto& r : setup->core.getReceived())
+        if (r.bytes.size() > 6 && r.bytes[5] == 0x3E)
+            switches.push_back (r.bytes[6]);
+    EXPECT_EQ (switches, (std::vector<int> { 0, 1 }));
+    EXPECT_FALSE (setup->kt4->inTransferMode());
+}
+
+INSTANTIATE_TEST_SUITE_P (Quits, QuitInTheCancelsTick, ::testing::Values (End::close, End::signal),
+                          [] (const ::testing::TestParamInfo<End>& info) {
+                              return std::string (info.param == End::close ? "Close" : "Signal");
+                          });
+} // namespace
+} // namespace dexlin::test
