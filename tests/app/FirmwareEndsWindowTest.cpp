@@ -20,14 +20,6 @@ using fixture::Bytes;
 
 const juce::String closeQuestion = "Closing the application will cancel the current transfer.\nDo you want to close?";
 
-juce::String textsOf (const std::vector<AlertBox>& boxes)
-{
-    juce::StringArray texts;
-    for (auto& b : boxes)
-        texts.add (b.text);
-    return texts.joinIntoString (" | ");
-}
-
 /** Presses the button of that text on the box, when it is one of the program's boxes. */
 void press (juce::Component* box, const juce::String& buttonText = "OK")
 {

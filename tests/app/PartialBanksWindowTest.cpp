@@ -14,14 +14,6 @@ namespace
 {
 using fixture::Bytes;
 
-juce::String textsOf (const std::vector<AlertBox>& boxes)
-{
-    juce::StringArray texts;
-    for (auto& b : boxes)
-        texts.add (b.text);
-    return texts.joinIntoString (" | ");
-}
-
 /** A file's presets, each its frames from its header on. */
 std::vector<std::vector<Bytes>> presetsIn (const Bytes& file)
 {

@@ -34,6 +34,15 @@ inline juce::MemoryBlock blockOf (const std::vector<Frame>& frames)
     return b;
 }
 
+/** The texts of the boxes shown, in order, for a failure message. */
+inline juce::String textsOf (const std::vector<AlertBox>& boxes)
+{
+    juce::StringArray texts;
+    for (auto& b : boxes)
+        texts.add (b.text);
+    return texts.joinIntoString (" | ");
+}
+
 /** SIGINT and SIGTERM caught by the program's own route: the dialog ends its transfer
     without asking, and what its boxes would have said is kept here. */
 struct SignalQuit

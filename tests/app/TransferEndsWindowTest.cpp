@@ -17,14 +17,6 @@ namespace
 {
 using fixture::Bytes;
 
-juce::String textsOf (const std::vector<AlertBox>& boxes)
-{
-    juce::StringArray texts;
-    for (auto& b : boxes)
-        texts.add (b.text);
-    return texts.joinIntoString (" | ");
-}
-
 /** A frame of the simulated device's log written at or after `ms` (the framework's counter). */
 juce::String framesFrom (const std::vector<sim::ReceivedFrame>& log, juce::uint32 ms)
 {
