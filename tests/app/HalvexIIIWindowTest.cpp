@@ -670,7 +670,7 @@ TEST_F (HalvexIIIWindow, AQuitWhoseBackupFileCannotBeWrittenSaysSoOnceTheQuestio
         if (c.answerOnceEnded)
             answer.startTimer (50);
 
-        const ModalWatchdog watchdog (60000); // a question or box left open fails the case
+        const ModalWatchdog watchdog (untilHangMs (5000)); // a question or box left open fails the case
         EXPECT_TRUE (d.confirmClose());
         EXPECT_TRUE (driver.runUntilDone (5000));
         answer.stopTimer();
