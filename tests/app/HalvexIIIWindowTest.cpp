@@ -11,6 +11,8 @@
 #include <widgets/TVXPaintedDropDown.h>
 #include <widgets/TVXSpinControl.h>
 
+#include <mutex>
+#include <optional>
 #include <regex>
 
 namespace dexlin::test
@@ -19,6 +21,7 @@ namespace
 {
 using fixture::Bytes;
 constexpr uint8_t H3 = 0x10;
+constexpr uint8_t presetRequest = 0x03;
 
 /** A Halvex III preset of 100 words (in one data message, as the device sends them): the name field after the marker word 0xAA55. */
 Bytes namedPreset (const std::string& name, uint32_t seed)
@@ -89,6 +92,70 @@ private:
             juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
         }
     }
+};
+
+/** The simulated device keeps its answer to the next request of one function that it
+    hears, and the line's clock stands still, until the test has it answer: that request is
+    written and in flight meanwhile, neither answered nor timed out, however loaded the
+    machine. Everything else the device does stays as it was, and it all comes back however
+    the test ends. */
+class HeldAnswer
+{
+public:
+    HeldAnswer (sim::SimulatedSetup& s, HeldClock& c, std::uint8_t function)
+        : setup (s), clock (c), rule (s.core.getRule())
+    {
+        clock.hold();
+        setup.core.setRule ([base = rule, kept = kept, function] (size_t index, const Frame& f) {
+            auto action = base ? base (index, f) : sim::DeviceCore::Action {};
+            if (f.size() > 5 && f[5] == function)
+            {
+                const std::lock_guard<std::mutex> g (kept->lock);
+                if (kept->request.empty())
+                {
+                    kept->request = f;
+                    action.silent = true;
+                }
+            }
+            return action;
+        });
+    }
+
+    ~HeldAnswer()
+    {
+        setup.core.setRule (rule);
+        if (clock.held)
+            clock.release();
+    }
+
+    /** Whether the device has heard the request whose answer it keeps. */
+    bool heard() const { return ! request().empty(); }
+
+    /** The device gives the answer it kept, as it would have (its record of what it heard
+        then lists the request twice); the line's clock is left as it stands. */
+    void answer()
+    {
+        setup.core.setRule (rule);
+        for (auto& f : setup.core.receive (request()).frames)
+            setup.isSerial() ? setup.serialDevice->sendUnasked (f) : setup.midiDevice->sendUnasked (f);
+    }
+
+private:
+    Frame request() const
+    {
+        const std::lock_guard<std::mutex> g (kept->lock);
+        return kept->request;
+    }
+
+    struct Kept
+    {
+        std::mutex lock;
+        Frame request;
+    };
+    sim::SimulatedSetup& setup;
+    HeldClock& clock;
+    const sim::DeviceCore::Rule rule;
+    const std::shared_ptr<Kept> kept = std::make_shared<Kept>();
 };
 
 template <typename W = juce::Component>
@@ -551,6 +618,16 @@ TEST_F (HalvexIIIWindow, AQuitWhoseBackupFileCannotBeWrittenSaysSoOnceTheQuestio
         ASSERT_TRUE (d.isBusy());
         if (c.unplug)
             setup->unplug();
+        // The question must find the backup's request written and in flight: one still
+        // waiting in the queue is taken back when the question opens and asked again only
+        // once it is answered, so the backup could not end while the question is open. The
+        // device keeps its answer to the next preset request until the question is open.
+        std::optional<HeldAnswer> held;
+        if (c.answerOnceEnded)
+        {
+            held.emplace (*setup, *lineClock, presetRequest);
+            ASSERT_TRUE (pumpUntil ([&] { return held->heard(); }, 10000));
+        }
 
         juce::Component::SafePointer<juce::Component> question;
         bool shownOverQuestion = false;
@@ -563,7 +640,10 @@ TEST_F (HalvexIIIWindow, AQuitWhoseBackupFileCannotBeWrittenSaysSoOnceTheQuestio
                            "Closing the application will cancel the current transfer.\nDo you want to close?");
                 question = &modal;
                 if (c.answerOnceEnded)
+                {
                     setup->core.setReplyDelayMs (0);
+                    held->answer();
+                }
                 else
                     pressOk (modal);
             })
@@ -584,11 +664,13 @@ TEST_F (HalvexIIIWindow, AQuitWhoseBackupFileCannotBeWrittenSaysSoOnceTheQuestio
             if (question == nullptr || d.isBusy())
                 return;
             answer.stopTimer();
+            lineClock->release();
             pressOk (*question);
         };
         if (c.answerOnceEnded)
             answer.startTimer (50);
 
+        const ModalWatchdog watchdog (untilHangMs (5000)); // a question or box left open fails the case
         EXPECT_TRUE (d.confirmClose());
         EXPECT_TRUE (driver.runUntilDone (5000));
         answer.stopTimer();
