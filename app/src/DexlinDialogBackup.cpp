@@ -147,11 +147,18 @@ void DexlinDialog::pollBackup()
             else
                 endTimedOutBackup();
         }
-        else if (isCancel (cancelAsked) && elapsedMs (cancelTime, now) > cancelGraceMs)
+        // The grace waits on the device's answer, so it runs on the line's clock, as the
+        // request's own time-out does.
+        else if (isCancel (cancelAsked) && elapsedMs (cancelTime, lineNowMs()) > cancelGraceMs)
             endCancelledBackup();
     }
 
     running = backupRequest != nullptr;
+}
+
+juce::uint32 DexlinDialog::lineNowMs() const
+{
+    return midi != nullptr ? midi->nowMs() : juce::Time::getMillisecondCounter();
 }
 
 bool DexlinDialog::isBackupRequestAnswered() const

@@ -155,7 +155,7 @@ void DexlinDialog::cancelTransfer()
     else if (backupRequest != nullptr && cancelAsked == TransferEnd::none)
     {
         cancelAsked = TransferEnd::cancelledByUser;
-        cancelTime = juce::Time::getMillisecondCounter();
+        cancelTime = lineNowMs();
         endBackupIfNothingInFlight();
     }
 }

@@ -225,7 +225,7 @@ bool DexlinDialog::cancelTransferForQuit (TransferEnd why, bool askToForce)
         if (cancelAsked == TransferEnd::none)
         {
             cancelAsked = why;
-            cancelTime = juce::Time::getMillisecondCounter();
+            cancelTime = lineNowMs();
         }
         endBackupIfNothingInFlight();
     }

@@ -497,8 +497,8 @@ TEST_F (SimulatedWindow, BackupStepsLandInTheReceiveFolderWithPartialsAndTimeout
     // Cancel during a step: the request in flight keeps its grace, and the step's bytes so
     // far go into the partial file. The device answers only once the cancel is in, so the
     // request is surely written and in flight at the click (one still queued would be
-    // withdrawn), and the line's clock stands still until then, so no time-out comes first
-    // however long a loaded machine takes to get there.
+    // withdrawn), and the line's clock stands still until then, so neither a time-out nor the
+    // end of the cancel's grace comes first however long a loaded machine takes to get there.
     stepper->steps = { { "TEST-cancel.syx", "Long", { { request }, { request }, { request } } } };
     stepper->requestTimeoutMs = 3000;
     setup->core.setResponder (0x04, [] (sim::DeviceCore&, const Frame&) { return std::vector<Frame> {}; });
@@ -531,6 +531,9 @@ TEST_F (SimulatedWindow, BackupStepsLandInTheReceiveFolderWithPartialsAndTimeout
         ASSERT_TRUE (d.isBusy());
         ASSERT_TRUE (pumpUntil ([&] { return stepAsks() == 1; }));
         click ("btnCancel");
+        // However long a loaded machine takes before the answer comes in, the line's clock
+        // has not moved: the grace is the line's, as the request's time-out is.
+        pumpFor (1200);
         setup->midiDevice->sendUnasked (answer.front());
         lineClock->release();
         EXPECT_TRUE (driver.runUntilDone (10000));

@@ -344,6 +344,8 @@ private:
     /** Adds the backup request's replies to the receive buffer, which then holds what the
         request was named for. */
     void keepBackupReplies();
+    /** The time on the clock that times the requests to the device. */
+    juce::uint32 lineNowMs() const;
     /** The device is still sending the rest of a cancelled answer: nothing else can go out
         until it is in. */
     bool isLineFinishingCancelledAnswer() const;
@@ -444,7 +446,7 @@ private:
     // first such item's header of the last of them.
     int refusedAttempts = 0;
     juce::MidiMessage refusedHeader;
-    juce::uint32 cancelTime = 0; // when the cancel was asked for: the request in flight's grace
+    juce::uint32 cancelTime = 0; // when the cancel was asked for, on the line's clock: the request in flight's grace
     int backupBuiltReplies = 1; // the replies the current request expected as the device built it
     // The names given with the last request whose replies are in the receive buffer: a
     // partial file is named for what it holds.
