@@ -145,12 +145,13 @@ struct Rig
         const bool kept = kind != (int) FileKind::Unsupported && kind != (int) FileKind::WrongModel && file.getSize() >= 6
                           && b[0] == 0xF0 && b[1] == 0x00 && b[2] == 0x5E && b[3] == 0x2A;
         if (sendsOnlyWholeItems && kept && prepared)
-            checkSent (plan.data, model);
+            checkSent (plan.data, model, (FileKind) kind);
     }
 
     /** The plan's data as the paced sender cuts it (at the connected model's header): every
-        message one frame, every item whole and true. */
-    static void checkSent (const juce::MemoryBlock& data, uint8_t model)
+        message one frame, every item whole and true, and a newer model's firmware file a run
+        of whole images. */
+    static void checkSent (const juce::MemoryBlock& data, uint8_t model, FileKind kind)
     {
         SysExMessageList list;
         const uint8_t none = 0;
@@ -169,6 +170,8 @@ struct Rig
             frames.push_back ({ bytes + start, length });
         }
         DEXLIN_FUZZ_CHECK (sendsOnlyWholeTrueItems (frames));
+        if (model >= 0x10 && (kind == FileKind::Firmware || kind == FileKind::AuxFirmware))
+            DEXLIN_FUZZ_CHECK (isRunOfWholeImages (frames));
     }
 
     /** The family's display-offset query answered by the file's messages (each ending

@@ -178,6 +178,37 @@ inline bool sendsOnlyWholeTrueItems (const std::vector<Frame>& frames)
     return open == ItemKind::none;
 }
 
+/** A firmware file of the newer generation as its devices take it: a run of images, each a
+    start message (0x7D firmware, 0x6D auxiliary), that kind's data messages (0x7E, 0x6E)
+    and its closing message (0x7F, 0x6F), each kind at most once, and no other message. */
+inline bool isRunOfWholeImages (const std::vector<Frame>& frames)
+{
+    bool seen[2] = { false, false };
+    int open = -1;
+    for (const auto& f : frames)
+    {
+        if (f.size < 6)
+            return false;
+        const auto fn = f.bytes[5];
+        const int kind = fn >= 0x7D && fn <= 0x7F ? 0 : fn >= 0x6D && fn <= 0x6F ? 1 : -1;
+        const int role = kind == 0 ? fn - 0x7D : kind == 1 ? fn - 0x6D : -1;
+        if (kind < 0)
+            return false;
+        if (open < 0)
+        {
+            if (role != 0 || seen[kind])
+                return false;
+            open = kind;
+            seen[kind] = true;
+        }
+        else if (kind != open || role == 0)
+            return false;
+        else if (role == 2)
+            open = -1;
+    }
+    return open < 0 && (seen[0] || seen[1]);
+}
+
 /** An answer as the devices build one: every item a header, exactly the data messages it
     announces (an older preset or cab: its model's count), and its closing message. */
 inline bool answerHasOnlyWholeItems (const std::vector<Frame>& frames)

@@ -17,9 +17,10 @@ HalvexIIIGenerationDevice::HalvexIIIGenerationDevice (Traits familyTraits)
     : MakerFamilyDevice (familyTraits.listsSerialPorts, 0), traits (std::move (familyTraits))
 {
     addModel (portModelEntry (traits.model, traits.name, traits.name, false));
-    // The generation's images end with the message whose answer a send waits long for.
-    firmwareImage = { 0x7D, 0x7F };
-    auxFirmwareImage = { 0x6D, 0x6F };
+    // The generation's images end with the message whose answer a send waits long for;
+    // between the start and that message come only the image's own data messages.
+    firmwareImage = { 0x7D, 0x7F, 0x7E };
+    auxFirmwareImage = { 0x6D, 0x6F, 0x6E };
     for (auto f : traits.functions)
         registerFunctionId (f);
 }

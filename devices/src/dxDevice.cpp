@@ -266,53 +266,83 @@ juce::String dxDevice::readFirmwareImages (const juce::MemoryBlock& data, bool h
         return "The selected file ends before its " + names[k] + " does: the message that closes the " + names[k]
                + " is missing. It is a partial file (a download or a copy that was cut off, for example).";
     };
+    const auto damaged = [] (const juce::String& what) { return "The selected file is damaged: " + what; };
+    const auto message = [] (int at) { return "message " + juce::String (at); };
+    // Where the next image's start message comes, from message `from` on; 0 when none does.
+    const auto nextStart = [&] (int from, int& kind) {
+        for (int at = from; at <= messages; ++at)
+            if ((kind = imageOf (functions[(size_t) at - 1], &ImageFraming::start)) >= 0)
+                return at;
+        return 0;
+    };
 
-    // An image runs from the file's start, or from the message after the previous image's
-    // closing message, to its own closing message, whatever its data messages carry; its
-    // kind is told by its first start message. A file holds each kind of image once, and
-    // nothing after the last image's closing message.
-    int first = -1;                  // the kind of the image being read, once a start came
-    int startAt[2] = { 0, 0 };       // where each kind's first start message came in it
-    int closedAt[2] = { 0, 0 };      // the message that closed each kind of image
+    // The device takes an image from its start message, through its own data messages, to
+    // its own closing message, and programs it once that message is answered: a file is a
+    // run of such images, each kind at most once, with nothing before the first, between
+    // two or after the last. Any other message inside an image (another kind's, a second
+    // start, one of no image) would be taken as part of it.
+    int open = -1;              // the kind of the image being read
+    int closedAt[2] = { 0, 0 }; // the message that closed each kind of image
     int lastClosed = -1;
     for (int at = 1; at <= messages; ++at)
     {
         const auto function = functions[(size_t) at - 1];
-        if (const auto k = imageOf (function, &ImageFraming::start); k >= 0)
+        const auto start = imageOf (function, &ImageFraming::start);
+        const auto data = imageOf (function, &ImageFraming::data);
+        const auto closing = imageOf (function, &ImageFraming::closing);
+        if (open >= 0)
         {
-            first = first < 0 ? k : first;
-            startAt[k] = startAt[k] == 0 ? at : startAt[k];
+            if (data == open)
+                continue;
+            if (closing == open)
+            {
+                closedAt[open] = at;
+                lastClosed = open;
+                open = -1;
+                continue;
+            }
+            if (start == open)
+                return damaged ("its " + names[open] + " begins again (" + message (at)
+                                + ") before the message that closes it." + leftWithPart (open));
+            if (start >= 0)
+                return damaged ("its " + names[open] + " ends before the message that closes it, where " + articles[start]
+                                + " " + names[start] + " begins (" + message (at) + ")." + leftWithPart (open));
+            if (closing >= 0)
+                return damaged ("its " + names[open] + " ends with the message that closes " + articles[closing] + " "
+                                + names[closing] + " (" + message (at) + "), not with its own." + leftWithPart (open));
+            if (data >= 0)
+                return damaged ("its " + names[open] + " holds a message of " + articles[data] + " " + names[data] + " ("
+                                + message (at) + "), which the " + model + " would take as part of the " + names[open]
+                                + ".");
+            return damaged ("its " + names[open] + " holds a message that belongs to no firmware (" + message (at)
+                            + "), which the " + model + " would take as part of the " + names[open] + ".");
+        }
+        if (start >= 0 && closedAt[start] == 0)
+        {
+            open = start;
             continue;
         }
-        const auto c = imageOf (function, &ImageFraming::closing);
-        if (c < 0)
-            continue;
-        const auto image = first >= 0 ? first : c;
-        if (closedAt[image] != 0)
-            return followedBy (image, closedAt[image]);
-        if (first < 0 && lastClosed >= 0)
-            return followedBy (lastClosed, closedAt[lastClosed]); // more after a whole image, with no start
-        if (first < 0 && at < messages)
-            return followedBy (c, at); // an image without a start message stands only alone
-        if (image != c && startAt[c] != 0)
-            return "The selected file is damaged: its " + names[image] + " ends before the message that closes it, where "
-                   + articles[c] + " " + names[c] + " begins (message " + juce::String (startAt[c]) + ")."
-                   + leftWithPart (image);
-        if (image != c)
-            return "The selected file is damaged: its " + names[image] + " ends with the message that closes " + articles[c]
-                   + " " + names[c] + " (message " + juce::String (at) + "), not with its own." + leftWithPart (image);
-        closedAt[c] = at;
-        lastClosed = c;
-        first = -1;
-        startAt[0] = startAt[1] = 0;
+        if (start >= 0)
+            return followedBy (start, closedAt[start]); // a second image of a kind
+        // A message outside every image: before the first, between two, or after the last.
+        int kind = -1;
+        const auto nextAt = nextStart (at + 1, kind);
+        if (lastClosed < 0)
+            return damaged (message (at) + " comes before the message that begins its "
+                            + (kind >= 0 ? names[kind] : names[fileImage])
+                            + (nextAt > 0 ? " (" + message (nextAt) + ")" : juce::String()) + ", where the " + model
+                            + " takes no message.");
+        if (nextAt > 0 && closedAt[kind] == 0)
+            return damaged (message (at) + " comes between the end of its " + names[lastClosed] + " (" + message (closedAt[lastClosed])
+                            + ") and the start of its " + names[kind] + " (" + message (nextAt) + "), where the " + model
+                            + " takes no message.");
+        return followedBy (lastClosed, closedAt[lastClosed]);
     }
 
-    if (first >= 0)
-        return closedAt[first] != 0 ? followedBy (first, closedAt[first]) : endsBefore (first);
+    if (open >= 0)
+        return endsBefore (open);
     if (lastClosed < 0)
         return endsBefore (fileImage);
-    if (closedAt[lastClosed] < messages)
-        return followedBy (lastClosed, closedAt[lastClosed]);
     held[0] = closedAt[0] != 0;
     held[1] = closedAt[1] != 0;
     return {};

@@ -11,6 +11,7 @@
 #include <simulator/KT4Profile.h>
 #include <widgets/TVXProgressBar.h>
 
+#include <algorithm>
 #include <csignal>
 #include <sys/mount.h>
 #include <unistd.h>
@@ -306,6 +307,21 @@ TEST_F (BackupSafety, ASignalToQuitEndsTheBackupAsAQuitDoesKeepingWhatCame)
 {
     ASSERT_NO_FATAL_FAILURE (connectKT4());
     const auto bank = answerTo (bank3Request);
+    // Where each preset of the answer ends, counted in its messages and in its bytes.
+    const auto messages = fixture::framesIn (bank);
+    std::vector<size_t> presetEndMessage, presetEndByte;
+    size_t bytes = 0;
+    for (size_t i = 0; i < messages.size(); ++i)
+    {
+        bytes += messages[i].size();
+        if (messages[i][5] == 0x79)
+        {
+            presetEndMessage.push_back (i + 1);
+            presetEndByte.push_back (bytes);
+        }
+    }
+    ASSERT_EQ (presetEndMessage.size(), 8u);
+    ASSERT_EQ (presetEndByte.back(), bank.size());
     // The rest of the answer takes seconds after the signal: a loaded machine's lag between
     // the progress the test reads and the signal cannot let it all come within the cancel's
     // grace, which would complete the backup.
@@ -319,11 +335,16 @@ TEST_F (BackupSafety, ASignalToQuitEndsTheBackupAsAQuitDoesKeepingWhatCame)
     ModalDriver driver; // no box is expected: a logout leaves nobody to close one
     begin (presetBank (3));
     ASSERT_TRUE (pumpUntil ([&] { return progress() >= 0.3; }, 30000));
+    // The bar shows the share of the answer's messages the program had taken by its last
+    // tick: the presets among them had come whole by the signal, whatever comes after it.
+    const auto taken = (size_t) (progress() * (double) messages.size() + 1e-6);
     ASSERT_EQ (::kill (::getpid(), SIGTERM), 0);
+    const auto wholeBySignal = (size_t) std::count_if (presetEndMessage.begin(), presetEndMessage.end(),
+                                                       [&] (size_t end) { return end <= taken; });
+    ASSERT_GE (wholeBySignal, 2u);
     ASSERT_TRUE (pumpUntil ([&] { return quit.ended; }, 10000));
     EXPECT_FALSE (dialog().isBusy());
     EXPECT_TRUE (driver.getAlerts().empty());
-    // The whole messages that came, as the device sent them.
     const auto files = filesIn (received);
     ASSERT_EQ (files.size(), 1u);
     const auto partialName = "KT4-" + stamp + "-preset-bank-3-partial.syx";
@@ -332,10 +353,14 @@ TEST_F (BackupSafety, ASignalToQuitEndsTheBackupAsAQuitDoesKeepingWhatCame)
     EXPECT_TRUE (quit.said[0].startsWith ("Backup has been cancelled.\nPartial backup file written to disk")) << quit.said[0];
     EXPECT_TRUE (quit.said[0].contains (partialName)) << quit.said[0];
     ASSERT_EQ (files.count (partialName), 1u);
+    // Whole presets only, as the device sent them: every one that had come whole by the
+    // signal, and any that came whole within the cancel's grace, never part of one.
     const auto& partial = files.at (partialName);
-    EXPECT_GE ((double) partial.size(), 0.3 * (double) bank.size());
-    EXPECT_LT (partial.size(), bank.size());
+    const auto kept = std::find (presetEndByte.begin(), presetEndByte.end(), partial.size());
+    ASSERT_NE (kept, presetEndByte.end()) << partial.size() << " bytes: not a run of whole presets";
+    const auto presetsKept = (size_t) (kept - presetEndByte.begin()) + 1;
+    EXPECT_GE (presetsKept, wholeBySignal) << "a preset that had come whole by the signal is missing";
+    EXPECT_LT (presetsKept, 8u);
     EXPECT_TRUE (std::equal (partial.begin(), partial.end(), bank.begin()));
-    EXPECT_EQ (partial.back(), 0xF7);
 }
 } // namespace dexlin::test

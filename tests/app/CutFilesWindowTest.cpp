@@ -526,6 +526,9 @@ TEST_P (CutFirmware, OnlyAnImageEndingWithItsClosingMessageIsSent)
                              { "the second image cut after 21 messages",
                                fixture::cat ({ wholeOf (first), fixture::joinMessages (second, 0, 21) }),
                                "The selected file ends before its " + secondName + " does" },
+                             { "the second image inside the first, the first's closing message last",
+                               fixture::cat ({ fixture::joinMessages (first, 0, first.size() - 1), wholeOf (second), first.back() }),
+                               "its " + firstName + " ends before the message that closes it, where" },
                              { "a data message after the second image", fixture::cat ({ both, second[7] }),
                                "the message that closes its " + secondName + " (message 84) is followed by 1 more message" } },
                            "cut-images.syx", [this] { return firmwareMessagesReceived(); });

@@ -600,5 +600,42 @@ TEST_F (SimulatedWindow, ABackupFileThatCannotBeWrittenEndsTheBackupWithOneBoxNa
     EXPECT_EQ (setup->core.getReceivedCount(), 1u) << "the backup stops at the step that could not be kept";
     EXPECT_EQ (receiveFolder.loadFileAsString(), "not a folder");
 }
+
+// With --final-answer-delay the simulated program tells in its terminal when the device
+// has taken a message that closes what it programs by itself and answers it late: an
+// image's (0x7F, 0x6F) and a Velmix file's (0x5F), no other.
+TEST (SimulatedProgram, TellsEveryClosingMessageTheDeviceAnswersLate)
+{
+    const auto folder = juce::File::createTempFile ("simnote");
+    ASSERT_TRUE (folder.createDirectory());
+    setDeviceLockFolder (folder.getChildFile ("locks"));
+    const struct
+    {
+        const char* family;
+        uint8_t model, function;
+        std::string note; // empty: answered in time, nothing told
+    } rows[] = {
+        { "halvex3", 0x10, 0x7F, "closing message of the image taken; answered 1500 ms late" },
+        { "halvex3", 0x10, 0x6F, "closing message of the image taken; answered 1500 ms late" },
+        { "halvex3", 0x10, 0x5F, "closing message of the Velmix file taken; answered 1500 ms late" },
+        { "halvex3", 0x10, 0x7E, {} },
+        { "rv2", 0x11, 0x7F, "closing message of the image taken; answered 1500 ms late" },
+        { "rv2", 0x11, 0x6F, "closing message of the image taken; answered 1500 ms late" },
+        { "rv2", 0x11, 0x6E, {} },
+    };
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE (juce::String (r.family) + " " + juce::String::toHexString (r.function));
+        auto setup = sim::makeSimulatedSetup (r.family, folder);
+        ASSERT_NE (setup, nullptr);
+        ASSERT_TRUE (setup->setFinalAnswerDelayMs (1500));
+        const auto message = sim::makeFrame (r.model, r.function, { 1 });
+        const auto rule = setup->core.getRule();
+        ASSERT_TRUE (rule);
+        EXPECT_EQ (sim::lateClosingNote (message, rule (0, message).delayMs), r.note);
+    }
+    setDeviceLockFolder ({});
+    folder.deleteRecursively();
+}
 } // namespace
 } // namespace dexlin::test

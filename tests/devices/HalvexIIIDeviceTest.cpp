@@ -199,12 +199,14 @@ TEST (HalvexIIIDevice, FirmwareFilesGoOnlyWithTheirClosingMessageLast)
 }
 
 // A file may hold a firmware image and an auxiliary image, in either order: each image
-// ends with its own closing message, which the unit answers once it has programmed it.
+// ends with its own closing message, which the unit answers once it has programmed it, and
+// holds nothing but its own data between its start and that message.
 TEST (HalvexIIIDevice, CombinedImagesGoOnlyWhenEachEndsWithItsOwnClosingMessage)
 {
     Subject s;
     s.connect (22, 1024);
     expectCombinedImagesJudgedByTheirOwnEnds (s, H3, "Halvex III", 60000);
+    expectOnlyRunsOfWholeImagesSent (s, H3, "Halvex III");
 }
 
 TEST (HalvexIIIDevice, PresetGoesToTheEditBufferWithoutADialog)

@@ -119,7 +119,8 @@ TEST (RVDevice, FileKindsAndTheirTexts)
         { "1024 cabs", cabs (1024, RV2), FileKind::CabBank, {} },
         { "1025 cabs", cabs (1025, RV2), FileKind::Unsupported, "The RV2 does not support Cab bank files with more than 1024 cabs." },
         { "system", cat ({ systemDump (RV2, 0, 0), f (RV2, 0x7D) }), FileKind::SystemBackup, {} },
-        { "firmware", cat ({ f (RV2, 0x7D), f (RV2, 0x6D), f (RV2, 0x7F) }), FileKind::Firmware, {} },
+        { "firmware, after an auxiliary image", cat ({ f (RV2, 0x6D), f (RV2, 0x6F), f (RV2, 0x7D), f (RV2, 0x7F) }),
+          FileKind::Firmware, {} },
         { "aux firmware", cat ({ f (RV2, 0x6D), f (RV2, 0x6F) }), FileKind::AuxFirmware, {} },
         { "foot controller of another model", f (0x10, 0x04), FileKind::FootControllerData, {} },
         { "one preset", preset (RV2, 0), FileKind::Preset, {} },
@@ -180,8 +181,10 @@ TEST (RVDevice, CombinedImagesGoOnlyWhenEachEndsWithItsOwnClosingMessage)
 {
     Subject<RV2Device> rv2;
     expectCombinedImagesJudgedByTheirOwnEnds (rv2, RV2, "RV2", 120000);
+    expectOnlyRunsOfWholeImagesSent (rv2, RV2, "RV2");
     Subject<RV7Device> rv7;
     expectCombinedImagesJudgedByTheirOwnEnds (rv7, RV7, "RV7", 120000);
+    expectOnlyRunsOfWholeImagesSent (rv7, RV7, "RV7");
 }
 
 TEST (RVDevice, PresetToTheEditBufferAndBanksRenumberedFromTheChosenBank)

@@ -109,8 +109,8 @@ int main (int argc, char** argv)
     setup->core.setRule ([unanswered, lateMs, familyRule = setup->core.getRule()] (size_t index, const dexlin::sim::Frame& f) {
         auto a = familyRule ? familyRule (index, f) : dexlin::sim::DeviceCore::Action();
         const bool backupRequest = f.size() > 5 && (f[5] == 0x03 || f[5] == 0x19 || f[5] == 0x1C || f[5] == 0x43 || f[5] == 0x44);
-        if (f.size() > 5 && (f[5] == 0x7F || f[5] == 0x6F) && a.delayMs > 0)
-            std::cout << "closing message of the image taken; answered " << a.delayMs << " ms late" << std::endl;
+        if (const auto note = dexlin::sim::lateClosingNote (f, a.delayMs); ! note.empty())
+            std::cout << note << std::endl;
         if (! backupRequest)
             return a;
         a.silent = (*unanswered)-- > 0;

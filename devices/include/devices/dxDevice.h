@@ -198,14 +198,14 @@ protected:
         whole file, one already refused and one without the maker's header. Families call
         it last in identifyFile. */
     bool refuseUnlessWhole (const juce::MemoryBlock& data, juce::String& errorText);
-    /** Unsupported, with a text that names the image at fault, for a Firmware or AuxFirmware
-        file of a family whose images end with a closing message (below) unless every image
-        the file holds (one, or a firmware and an auxiliary image in either order) ends with
-        its own closing message and nothing follows the last: the device would be left with
-        part of an image, or take more after the end it answered. An image begins at the
-        file's start or after the previous image's closing message and is told by its start
-        message, whatever its data messages carry; a file holds each kind of image once.
-        refuseUnlessWhole asks it once the file's messages are whole. */
+    /** Unsupported, with a text that names what is wrong, for a Firmware or AuxFirmware file
+        of a family whose images end with a closing message (below) unless the file is a run
+        of whole images: one, or a firmware and an auxiliary image in either order, each its
+        start message, its own kind's data messages and its own closing message, with
+        nothing before the first, between the two or after the last. Otherwise the device
+        would be left with part of an image, take another message as part of one, or take
+        more after the end it answered. refuseUnlessWhole asks it once the file's messages
+        are whole. */
     bool refuseUnlessFirmwareEnds (const juce::MemoryBlock& data, juce::String& errorText);
     /** Whether a Firmware file, whole, holds an auxiliary image besides its firmware. */
     bool holdsAuxiliaryImage (const juce::MemoryBlock& data) const;
@@ -255,13 +255,15 @@ protected:
     bool serialPortsListed = false;
     int postTransferDelayMs = 0;
     /** How the family's firmware and auxiliary firmware images are framed: the function of
-        the message that starts an image and of the one that closes it (the message the
-        device answers once it has taken the whole image). A closing of 0: the family's
-        images have no such message, and their end cannot be checked. */
+        the message that starts an image, of the one that closes it (the message the device
+        answers once it has taken the whole image) and of the data messages between them. A
+        closing of 0: the family's images have no such message, and their shape cannot be
+        checked. */
     struct ImageFraming
     {
         uint8_t start = 0;
         uint8_t closing = 0;
+        uint8_t data = 0;
     };
     ImageFraming firmwareImage;
     ImageFraming auxFirmwareImage;

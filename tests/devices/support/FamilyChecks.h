@@ -86,7 +86,8 @@ void expectImageFileRefused (Subject& s, const fixture::Bytes& file, const juce:
     image ends with its own closing message and nothing follows the second: it is a
     Firmware file planned unchanged, with the long wait for both closing answers. A first
     image cut before its end, a second image cut, or a message after the end is refused,
-    the text naming the image that ends early, and nothing is planned. */
+    the text naming the image that ends early, and nothing is planned. The other shapes:
+    expectOnlyRunsOfWholeImagesSent. */
 template <typename Subject>
 void expectCombinedImagesJudgedByTheirOwnEnds (Subject& s, uint8_t model, const juce::String& modelName, int closingWaitMs)
 {
@@ -151,22 +152,97 @@ void expectCombinedImagesJudgedByTheirOwnEnds (Subject& s, uint8_t model, const 
             expectImageFileRefused (s, r.file, r.says, modelName);
         }
     }
+}
 
-    // An image is told by its start and its closing message, whatever its data messages
-    // carry: an auxiliary image whose data messages share the firmware's function.
-    auto shared = fixture::imageMessages (model, 0x6D);
-    for (size_t i = 1; i + 1 < shared.size(); ++i)
-        shared[i] = fixture::frame (model, 0x7E, fixture::pattern (96, (uint32_t) i + 5, 128));
-    const auto firmwareImage = fixture::imageMessages (model, 0x7D);
-    const auto wholeFirmware = fixture::joinMessages (firmwareImage, 0, firmwareImage.size());
-    juce::String error;
-    EXPECT_EQ (s.identify (fixture::cat ({ fixture::joinMessages (shared, 0, shared.size()), wholeFirmware }), &error),
-              (int) FileKind::Firmware)
-        << error;
-    expectImageFileRefused (s, fixture::cat ({ fixture::joinMessages (shared, 0, 30), wholeFirmware }),
-                            "The selected file is damaged: its auxiliary firmware ends before the message that closes it, "
-                            "where a firmware begins (message 31).",
-                            modelName);
+/** A firmware file goes only as a run of whole images: each its start message, its own
+    kind's data messages and its own closing message, each kind at most once, nothing
+    before the first, between the two or after the last. Every other shape is refused at
+    load with a box naming what is wrong, and nothing is planned. */
+template <typename Subject>
+void expectOnlyRunsOfWholeImagesSent (Subject& s, uint8_t model, const juce::String& modelName)
+{
+    const auto file = [&] (std::initializer_list<uint8_t> functions) {
+        fixture::Bytes out;
+        uint32_t n = 0;
+        for (const auto f : functions)
+            fixture::append (out, f == 0x64 ? fixture::frame (model, 0x64, { 0x7D, 0 })
+                                            : fixture::frame (model, f, fixture::pattern (24, ++n, 128)));
+        return out;
+    };
+    const juce::String damaged = "The selected file is damaged: ";
+    const juce::String leftWithFirmware = " The " + modelName + " would be left with part of the firmware.";
+    const juce::String leftWithAux = " The " + modelName + " would be left with part of the auxiliary firmware.";
+    const struct
+    {
+        const char* what;
+        fixture::Bytes file;
+        FileKind kind;     // Unsupported: refused
+        juce::String says; // the whole text, up to the closing sentence every refusal ends with
+    } rows[] = {
+        { "a firmware", file ({ 0x7D, 0x7E, 0x7E, 0x7F }), FileKind::Firmware, {} },
+        { "a firmware of no data", file ({ 0x7D, 0x7F }), FileKind::Firmware, {} },
+        { "an auxiliary firmware", file ({ 0x6D, 0x6E, 0x6E, 0x6F }), FileKind::AuxFirmware, {} },
+        { "a firmware, then an auxiliary firmware", file ({ 0x7D, 0x7E, 0x7F, 0x6D, 0x6E, 0x6F }), FileKind::Firmware, {} },
+        { "an auxiliary firmware, then a firmware", file ({ 0x6D, 0x6E, 0x6F, 0x7D, 0x7E, 0x7F }), FileKind::Firmware, {} },
+
+        { "an auxiliary firmware begins inside the firmware, which the auxiliary's end closes",
+          file ({ 0x7D, 0x7E, 0x6D, 0x6E, 0x6F }), FileKind::Unsupported,
+          damaged + "its firmware ends before the message that closes it, where an auxiliary firmware begins (message 3)."
+              + leftWithFirmware },
+        { "an auxiliary firmware inside the firmware, the firmware's end last", file ({ 0x7D, 0x7E, 0x6D, 0x6E, 0x7F }),
+          FileKind::Unsupported,
+          damaged + "its firmware ends before the message that closes it, where an auxiliary firmware begins (message 3)."
+              + leftWithFirmware },
+        { "a firmware inside the auxiliary firmware, the auxiliary's end last", file ({ 0x6D, 0x6E, 0x7D, 0x7E, 0x6F }),
+          FileKind::Unsupported,
+          damaged + "its auxiliary firmware ends before the message that closes it, where a firmware begins (message 3)."
+              + leftWithAux },
+        { "the firmware begins again inside itself", file ({ 0x7D, 0x7E, 0x7D, 0x7E, 0x7F }), FileKind::Unsupported,
+          damaged + "its firmware begins again (message 3) before the message that closes it." + leftWithFirmware },
+        { "a data message before the start", file ({ 0x7E, 0x7D, 0x7E, 0x7F }), FileKind::Unsupported,
+          damaged + "message 1 comes before the message that begins its firmware (message 2), where the " + modelName
+              + " takes no message." },
+        { "another message before the start", file ({ 0x64, 0x7D, 0x7E, 0x7F }), FileKind::Unsupported,
+          damaged + "message 1 comes before the message that begins its firmware (message 2), where the " + modelName
+              + " takes no message." },
+        { "another message inside the firmware", file ({ 0x7D, 0x64, 0x7F }), FileKind::Unsupported,
+          damaged + "its firmware holds a message that belongs to no firmware (message 2), which the " + modelName
+              + " would take as part of the firmware." },
+        { "the firmware's data inside the auxiliary firmware", file ({ 0x6D, 0x7E, 0x6F, 0x7D, 0x7E, 0x7F }),
+          FileKind::Unsupported,
+          damaged + "its auxiliary firmware holds a message of a firmware (message 2), which the " + modelName
+              + " would take as part of the auxiliary firmware." },
+        { "the firmware closed by the auxiliary's end", file ({ 0x7D, 0x7E, 0x6F }), FileKind::Unsupported,
+          damaged + "its firmware ends with the message that closes an auxiliary firmware (message 3), not with its own."
+              + leftWithFirmware },
+        { "another message between the two images", file ({ 0x7D, 0x7E, 0x7F, 0x64, 0x6D, 0x6E, 0x6F }), FileKind::Unsupported,
+          damaged + "message 4 comes between the end of its firmware (message 3) and the start of its auxiliary firmware "
+                    "(message 5), where the " + modelName + " takes no message." },
+        { "a firmware data message between the two images", file ({ 0x6D, 0x6E, 0x6F, 0x7E, 0x7D, 0x7F }),
+          FileKind::Unsupported,
+          damaged + "message 4 comes between the end of its auxiliary firmware (message 3) and the start of its firmware "
+                    "(message 5), where the " + modelName + " takes no message." },
+        { "another message after the last image", file ({ 0x6D, 0x6E, 0x6F, 0x7D, 0x7E, 0x7F, 0x64 }), FileKind::Unsupported,
+          damaged + "the message that closes its firmware (message 6) is followed by 1 more message, which the " + modelName
+              + " would take after the end of the firmware." },
+    };
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE (r.what);
+        if (r.kind == FileKind::Unsupported)
+        {
+            expectImageFileRefused (s, r.file, r.says, modelName);
+            juce::String error;
+            s.identify (r.file, &error);
+            EXPECT_EQ (error, r.says + "\n\nOnly whole files can be sent: nothing will be sent to the " + modelName + ".");
+            continue;
+        }
+        juce::String error;
+        ASSERT_EQ (s.identify (r.file, &error), (int) r.kind) << error;
+        TransmitPlan plan;
+        ASSERT_TRUE (s.device.prepareTransmit ("whole.syx", fixture::block (r.file), plan));
+        EXPECT_EQ (fixture::bytesOf (plan.data), r.file);
+    }
 }
 
 /** A firmware or auxiliary firmware file goes only when it ends with its image's closing

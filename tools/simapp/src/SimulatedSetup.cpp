@@ -123,6 +123,18 @@ bool SimulatedSetup::setFinalAnswerDelayMs (int ms)
     return true;
 }
 
+std::string lateClosingNote (const Frame& message, int delayMs)
+{
+    if (message.size() <= 5 || delayMs <= 0)
+        return {};
+    const auto late = "; answered " + std::to_string (delayMs) + " ms late";
+    if (message[5] == 0x7F || message[5] == 0x6F)
+        return "closing message of the image taken" + late;
+    if (message[5] == 0x5F)
+        return "closing message of the Velmix file taken" + late;
+    return {};
+}
+
 std::unique_ptr<SimulatedSetup> makeSimulatedSetup (const std::string& familyName, const juce::File& folder, bool pacedLine)
 {
     const auto* family = findFamily (familyName);

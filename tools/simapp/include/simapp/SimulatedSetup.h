@@ -76,6 +76,12 @@ public:
     juce::String inputPortText, outputPortText;
 };
 
+/** The line the terminal shows when the device has taken a message that closes what it
+    then programs by itself (a firmware or auxiliary image: 0x7F, 0x6F; a Velmix file:
+    0x5F) and answers it `delayMs` late; empty for any other message and for an answer
+    that is not late. */
+std::string lateClosingNote (const Frame& message, int delayMs);
+
 /** The setup for a family by its simulator name: the program's device object for the
     family's model decides the transport (a serial port when it lists serial ports) and
     the port names (its model entry's port texts). Null for an unknown family. */
