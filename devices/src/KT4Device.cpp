@@ -146,7 +146,7 @@ bool KT4Device::prepareTransmit (const juce::String& fileName, const juce::Memor
         case FileKind::PresetBank:
             if (const auto places = partialBankOf (data); ! places.empty())
                 return preparePartialBank (fileName, data, places, plan);
-            if (! confirmOverwrite (fileName, "8 presets", presetBankNames, chosen))
+            if (! confirmPresetOverwrite (fileName, presetsPerBank, true, presetBankNames, chosen))
                 return false;
             takeFile();
             renumberPresetHeaders (plan.data, modelId, [bank = juce::jlimit (0, presetBanks - 1, chosen)] (int k) {
@@ -159,10 +159,14 @@ bool KT4Device::prepareTransmit (const juce::String& fileName, const juce::Memor
             return true;
 
         case FileKind::AllPresetBanks:
+            // A cut backup goes as it stands, each preset to the place its header names.
+            if (! confirmAllPresetBanks (fileName, presetBanks * presetsPerBank))
+                return false;
+            takeFile();
+            return true;
+
         case FileKind::FactoryPresetBanks:
-            if (! confirmOverwrite (fileName,
-                                    fileKind == FileKind::AllPresetBanks ? allBanksOverwritten() : "banks 1 through 16 and bank 64",
-                                    {}, chosen))
+            if (! confirmOverwrite (fileName, "banks 1 through 16 and bank 64", {}, chosen))
                 return false;
             takeFile();
             return true;
@@ -250,7 +254,7 @@ bool KT4Device::preparePartialBank (const juce::String& fileName, const juce::Me
                                     const std::vector<BankPlace>& places, TransmitPlan& plan)
 {
     int chosen = -1;
-    if (! confirmOverwrite (fileName, juce::String ((int) places.size()) + " presets", presetBankNames, chosen))
+    if (! confirmPresetOverwrite (fileName, (int) places.size(), false, presetBankNames, chosen))
         return false;
     copyBlock (plan.data, data);
     // The headers are found as they were read: by the file's own model, which the model
@@ -263,12 +267,6 @@ bool KT4Device::preparePartialBank (const juce::String& fileName, const juce::Me
                                    h.wordCount = 0;
                                    return h;
                                });
-}
-
-juce::String KT4Device::allBanksOverwritten() const
-{
-    const auto held = countOfFunction (0x77);
-    return juce::String (held > 0 && held < presetBanks * presetsPerBank ? held : presetBanks * presetsPerBank) + " presets";
 }
 
 // ---- Backup ----

@@ -318,49 +318,53 @@ TEST (KT4Device, PartOfABankGoesIntoTheChosenBankEachPresetToItsOwnPlace)
     }
 }
 
-// A cut backup of all banks says how many presets it overwrites; a whole one says 512 and a
-// whole bank 8, as before, and a factory file names its banks. The first 136 presets of a
-// cut backup (banks 1 to 17) are as many as a factory file holds, but no factory file.
-TEST (KT4Device, BankWarningsCountThePresetsTheFileOverwrites)
+// A cut backup of all banks says how many presets it overwrites, and so does part of a bank;
+// after the send the text counts the presets sent as the warning did. A whole backup says
+// 512, a whole bank 8, and a factory file names its banks, with their texts as before.
+// Only a file whose presets name the factory places is a factory file: the first 136
+// presets of a cut backup (banks 1 to 17) are counted and go back to their own places.
+TEST (KT4Device, BankWarningsAndTextsAfterTheSendCountThePresetsTheFileHolds)
 {
-    const auto presets = [] (int n) { return repeat ([] (int i) { return presetMessages (KT4, pattern (64, (uint32_t) i + 1), i / 8, i % 8); }, n); };
+    const juce::String sent = "Transfer complete!\n";
     const struct
     {
-        int presets;
+        const char* what;
+        Bytes file;
         FileKind kind;
         const char* overwritten;
+        juce::String complete;
     } rows[] = {
-        { 198, FileKind::AllPresetBanks, "198 presets" },
-        { 129, FileKind::AllPresetBanks, "129 presets" },
-        { 512, FileKind::AllPresetBanks, "512 presets" },
-        { 136, FileKind::AllPresetBanks, "136 presets" }, // banks 1 to 17: no factory file
-        { 8, FileKind::PresetBank, "8 presets" },
+        { "cut at 198", presetsAt (198, backupPlace), FileKind::AllPresetBanks, "198 presets", sent + "198 presets have been sent to the KT4." },
+        { "cut at 129", presetsAt (129, backupPlace), FileKind::AllPresetBanks, "129 presets", sent + "129 presets have been sent to the KT4." },
+        { "cut at 136: banks 1 to 17", presetsAt (136, backupPlace), FileKind::AllPresetBanks, "136 presets",
+          sent + "136 presets have been sent to the KT4." },
+        { "whole", presetsAt (512, backupPlace), FileKind::AllPresetBanks, "512 presets", sent + "All banks have been sent to the KT4." },
+        { "factory", factoryFile(), FileKind::FactoryPresetBanks, "banks 1 through 16 and bank 64",
+          sent + "All factory banks have been sent to the KT4." },
+        { "whole bank", presetsAt (8, backupPlace), FileKind::PresetBank, "8 presets", sent + "The bank has been sent to the KT4." },
+        { "part of a bank", presetsAt (2, backupPlace), FileKind::PresetBank, "2 presets", sent + "2 presets have been sent to the KT4." },
+        { "seven of a bank", presetsAt (7, [] (int k) { return std::pair { 40, k + 1 }; }), FileKind::PresetBank, "7 presets",
+          sent + "7 presets have been sent to the KT4." },
     };
     Subject s;
     for (const auto& r : rows)
     {
-        SCOPED_TRACE (r.presets);
-        const auto file = presets (r.presets);
-        ASSERT_EQ (s.identify (file), (int) r.kind);
+        SCOPED_TRACE (r.what);
+        ASSERT_EQ (s.identify (r.file), (int) r.kind);
         s.infos.clear();
         TransmitPlan plan;
-        ASSERT_TRUE (s.device.prepareTransmit ("KT4-261212-170409-All-Preset-Banks-partial.syx", block (file), plan));
+        ASSERT_TRUE (s.device.prepareTransmit ("KT4-261212-170409-All-Preset-Banks-partial.syx", block (r.file), plan));
         EXPECT_EQ (s.infos.joinIntoString (","),
                    juce::String ("Warning!\n\nIf you continue, you will permanently overwrite ") + r.overwritten + " in your KT4.");
         if (r.kind != FileKind::PresetBank)
         {
-            EXPECT_EQ (bytesOf (plan.data), file);
+            // Sent as it stands: every preset to the place its header names.
+            EXPECT_EQ (bytesOf (plan.data), r.file);
         }
+        juce::String text;
+        EXPECT_TRUE (s.device.getTransferCompleteText (text));
+        EXPECT_EQ (text, r.complete);
     }
-
-    // A true factory file names its banks.
-    ASSERT_EQ (s.identify (factoryFile()), (int) FileKind::FactoryPresetBanks);
-    s.infos.clear();
-    TransmitPlan plan;
-    ASSERT_TRUE (s.device.prepareTransmit ("Factory.syx", block (factoryFile()), plan));
-    EXPECT_EQ (s.infos.joinIntoString (","),
-               "Warning!\n\nIf you continue, you will permanently overwrite banks 1 through 16 and bank 64 in your KT4.");
-    EXPECT_EQ (bytesOf (plan.data), factoryFile());
 }
 
 TEST (KT4Device, CabsAreRebuiltForTheChosenSlotOrBank)
