@@ -43,6 +43,7 @@ bool DeviceCommon::startIdentifying (const juce::MemoryBlock& data, juce::String
 {
     errorText.clear();
     fileKind = FileKind::None;
+    presetsCounted = 0;
     return familyfiles::startsWithMakerHeader (data);
 }
 
@@ -70,6 +71,36 @@ bool DeviceCommon::confirmOverwrite (const juce::String& fileName, const juce::S
     const auto warning = juce::String ("Warning!\n\n") + "If you continue, you will permanently overwrite " + what
                          + " in your " + getModelName() + ".";
     return confirmBankTransmit (modelId, fileKind, fileName, warning, bankNames, chosen) == 1;
+}
+
+bool DeviceCommon::confirmPresetOverwrite (const juce::String& fileName, int presets, bool whole,
+                                           const juce::StringArray& bankNames, int& chosen)
+{
+    presetsCounted = 0;
+    if (! confirmOverwrite (fileName, juce::String (presets) + " presets", bankNames, chosen))
+        return false;
+    if (! whole)
+        presetsCounted = presets;
+    return true;
+}
+
+bool DeviceCommon::confirmAllPresetBanks (const juce::String& fileName, int presetsInAll)
+{
+    const auto held = countOfFunction (0x77);
+    const auto whole = held <= 0 || held >= presetsInAll;
+    int chosen = -1;
+    return confirmPresetOverwrite (fileName, whole ? presetsInAll : held, whole, {}, chosen);
+}
+
+bool DeviceCommon::getTransferCompleteText (juce::String& text)
+{
+    // A text naming "the bank" or "all banks" would claim places the file never held.
+    if (presetsCounted > 0 && (fileKind == FileKind::PresetBank || fileKind == FileKind::AllPresetBanks))
+    {
+        text = "Transfer complete!\n" + juce::String (presetsCounted) + " presets have been sent to the " + getModelName() + ".";
+        return true;
+    }
+    return dxDevice::getTransferCompleteText (text);
 }
 
 bool DeviceCommon::confirmSystemRestore (const juce::String& fileName)

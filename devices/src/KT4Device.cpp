@@ -10,6 +10,9 @@
 #include <comm/syx/CabIrFiles.h>
 #include <comm/syx/CommonUtils.h>
 
+#include <set>
+#include <utility>
+
 namespace dexlin
 {
 namespace
@@ -20,6 +23,9 @@ constexpr int cabsPerBank = 128;
 constexpr int userCabSlots = 512;
 constexpr int scratchpads = 4;
 constexpr int banksPerSet = 16;
+// A factory file holds banks 1 to 16 and bank 64, whole.
+constexpr int factoryBanks = 16;
+constexpr int factoryPresets = (factoryBanks + 1) * presetsPerBank;
 
 juce::StringArray numberedBanks()
 {
@@ -100,7 +106,7 @@ int KT4Device::identifyFile (const juce::MemoryBlock& data, juce::String& errorT
         fileKind = FileKind::Preset;
     else if (n77 == presetsPerBank)
         fileKind = FileKind::PresetBank;
-    else if (n77 == 136)
+    else if (n77 == factoryPresets && holdsFactoryPlaces (data))
         fileKind = FileKind::FactoryPresetBanks;
     else if (n77 > 128)
         fileKind = FileKind::AllPresetBanks;
@@ -140,7 +146,7 @@ bool KT4Device::prepareTransmit (const juce::String& fileName, const juce::Memor
         case FileKind::PresetBank:
             if (const auto places = partialBankOf (data); ! places.empty())
                 return preparePartialBank (fileName, data, places, plan);
-            if (! confirmOverwrite (fileName, "8 presets", presetBankNames, chosen))
+            if (! confirmPresetOverwrite (fileName, presetsPerBank, true, presetBankNames, chosen))
                 return false;
             takeFile();
             renumberPresetHeaders (plan.data, modelId, [bank = juce::jlimit (0, presetBanks - 1, chosen)] (int k) {
@@ -153,10 +159,14 @@ bool KT4Device::prepareTransmit (const juce::String& fileName, const juce::Memor
             return true;
 
         case FileKind::AllPresetBanks:
+            // A cut backup goes as it stands, each preset to the place its header names.
+            if (! confirmAllPresetBanks (fileName, presetBanks * presetsPerBank))
+                return false;
+            takeFile();
+            return true;
+
         case FileKind::FactoryPresetBanks:
-            if (! confirmOverwrite (fileName,
-                                    fileKind == FileKind::AllPresetBanks ? allBanksOverwritten() : "banks 1 through 16 and bank 64",
-                                    {}, chosen))
+            if (! confirmOverwrite (fileName, "banks 1 through 16 and bank 64", {}, chosen))
                 return false;
             takeFile();
             return true;
@@ -208,22 +218,43 @@ bool KT4Device::prepareTransmit (const juce::String& fileName, const juce::Memor
 
 // ---- Part of a bank, and a cut file of all banks ----
 
+namespace
+{
+// A KT4 header names a bank of eight and a preset in it, as a bank backup answers them.
+bool readKT4Place (const PresetHeader& h, BankPlace& place)
+{
+    if (h.bank >= presetBanks || h.preset >= presetsPerBank)
+        return false;
+    place = { h.bank, h.preset };
+    return true;
+}
+} // namespace
+
 std::vector<BankPlace> KT4Device::partialBankOf (const juce::MemoryBlock& data)
 {
-    // A KT4 header names a bank of eight and a preset in it, as a bank backup answers them.
-    return partialBankPlaces (data, presetsPerBank, [] (const PresetHeader& h, BankPlace& place) {
-        if (h.bank >= presetBanks || h.preset >= presetsPerBank)
+    return partialBankPlaces (data, presetsPerBank, readKT4Place);
+}
+
+bool KT4Device::holdsFactoryPlaces (const juce::MemoryBlock& data)
+{
+    // The count alone is no sign: the first 136 presets of a cut backup of all banks (banks
+    // 1 to 17) are as many, and sent as a factory file the warning would name bank 64,
+    // which they do not touch, and hide bank 17, which they overwrite.
+    std::vector<BankPlace> places;
+    if (! readPresetPlaces (data, readKT4Place, places) || (int) places.size() != factoryPresets)
+        return false;
+    std::set<std::pair<int, int>> named;
+    for (const auto& place : places)
+        if ((place.bank >= factoryBanks && place.bank != presetBanks - 1) || ! named.insert ({ place.bank, place.index }).second)
             return false;
-        place = { h.bank, h.preset };
-        return true;
-    });
+    return true;
 }
 
 bool KT4Device::preparePartialBank (const juce::String& fileName, const juce::MemoryBlock& data,
                                     const std::vector<BankPlace>& places, TransmitPlan& plan)
 {
     int chosen = -1;
-    if (! confirmOverwrite (fileName, juce::String ((int) places.size()) + " presets", presetBankNames, chosen))
+    if (! confirmPresetOverwrite (fileName, (int) places.size(), false, presetBankNames, chosen))
         return false;
     copyBlock (plan.data, data);
     // The headers are found as they were read: by the file's own model, which the model
@@ -236,12 +267,6 @@ bool KT4Device::preparePartialBank (const juce::String& fileName, const juce::Me
                                    h.wordCount = 0;
                                    return h;
                                });
-}
-
-juce::String KT4Device::allBanksOverwritten() const
-{
-    const auto held = countOfFunction (0x77);
-    return juce::String (held > 0 && held < presetBanks * presetsPerBank ? held : presetBanks * presetsPerBank) + " presets";
 }
 
 // ---- Backup ----

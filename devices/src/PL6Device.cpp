@@ -128,7 +128,7 @@ bool PL6Device::prepareTransmit (const juce::String& fileName, const juce::Memor
         case FileKind::PresetBank:
             if (const auto places = partialBankOf (data); ! places.empty())
                 return preparePartialBank (fileName, data, places, plan);
-            if (! confirmOverwrite (fileName, "8 presets", presetBankNames, chosen))
+            if (! confirmPresetOverwrite (fileName, presetsPerBank, true, presetBankNames, chosen))
                 return false;
             takeRetargeted (data, plan);
             renumberPresetHeaders (plan.data, frameModel(),
@@ -142,7 +142,7 @@ bool PL6Device::prepareTransmit (const juce::String& fileName, const juce::Memor
             return true;
 
         case FileKind::AllPresetBanks:
-            if (! confirmOverwrite (fileName, allBanksOverwritten(), {}, chosen))
+            if (! confirmAllPresetBanks (fileName, presetBanks * presetsPerBank))
                 return false;
             takeRetargeted (data, plan);
             return true;
@@ -181,7 +181,7 @@ bool PL6Device::preparePartialBank (const juce::String& fileName, const juce::Me
                                     const std::vector<BankPlace>& places, TransmitPlan& plan)
 {
     int chosen = -1;
-    if (! confirmOverwrite (fileName, juce::String ((int) places.size()) + " presets", presetBankNames, chosen))
+    if (! confirmPresetOverwrite (fileName, (int) places.size(), false, presetBankNames, chosen))
         return false;
     takeRetargeted (data, plan);
     return rewritePartialBank (plan.data, frameModel(), places,
@@ -192,12 +192,6 @@ bool PL6Device::preparePartialBank (const juce::String& fileName, const juce::Me
                                    h.wordCount = 0;
                                    return h;
                                });
-}
-
-juce::String PL6Device::allBanksOverwritten() const
-{
-    const auto held = countOfFunction (0x77);
-    return juce::String (held > 0 && held < presetBanks * presetsPerBank ? held : presetBanks * presetsPerBank) + " presets";
 }
 
 // ---- Backup ----

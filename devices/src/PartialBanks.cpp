@@ -11,16 +11,15 @@
 
 namespace dexlin
 {
-std::vector<BankPlace> partialBankPlaces (const juce::MemoryBlock& file, int presetsPerBank, const PresetPlaceReader& read)
+bool readPresetPlaces (const juce::MemoryBlock& file, const PresetPlaceReader& read, std::vector<BankPlace>& places)
 {
+    places.clear();
     if (! familyfiles::startsWithMakerHeader (file))
-        return {};
+        return false;
     const auto* bytes = familyfiles::bytesOf (file);
     const auto size = (int) file.getSize();
     const uint8_t pattern[] = { 0xF0, 0x00, 0x5E, 0x2A, bytes[4], 0x77 };
 
-    std::vector<BankPlace> places;
-    std::set<std::pair<int, int>> named;
     for (int from = 0; from < size;)
     {
         const auto found = findPattern (bytes + from, size - from, pattern, 6);
@@ -33,21 +32,29 @@ std::vector<BankPlace> partialBankPlaces (const juce::MemoryBlock& file, int pre
         int end = at + 6;
         while (end < size && bytes[end] != 0xF7 && bytes[end] != 0xF0)
             ++end;
-        if (end >= size || bytes[end] != 0xF7)
-            return {};
         PresetHeader header;
         BankPlace place;
-        if (! parsePresetHeader (juce::MidiMessage (bytes + at, end + 1 - at), header) || ! read (header, place))
-            return {};
-        if ((! places.empty() && place.bank != places.front().bank) || place.index < 0 || place.index >= presetsPerBank
+        if (end >= size || bytes[end] != 0xF7 || ! parsePresetHeader (juce::MidiMessage (bytes + at, end + 1 - at), header)
+            || ! read (header, place))
+        {
+            places.clear();
+            return false;
+        }
+        places.push_back (place);
+    }
+    return true;
+}
+
+std::vector<BankPlace> partialBankPlaces (const juce::MemoryBlock& file, int presetsPerBank, const PresetPlaceReader& read)
+{
+    std::vector<BankPlace> places;
+    if (! readPresetPlaces (file, read, places) || places.size() < 2 || (int) places.size() >= presetsPerBank)
+        return {};
+    std::set<std::pair<int, int>> named;
+    for (const auto& place : places)
+        if (place.bank != places.front().bank || place.index < 0 || place.index >= presetsPerBank
             || ! named.insert ({ place.bank, place.index }).second)
             return {};
-        places.push_back (place);
-        if ((int) places.size() >= presetsPerBank)
-            return {};
-    }
-    if (places.size() < 2)
-        return {};
     return places;
 }
 

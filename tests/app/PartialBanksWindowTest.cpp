@@ -179,7 +179,7 @@ TEST_P (PartialBankSentBack, IntoAnotherBankEachPresetToItsOwnPlace)
                 else
                     modal.exitModalState (0);
             })
-            .alertMatching ("Dexlin", "Transfer complete!\nThe bank has been sent to the*", AlertIcon::info);
+            .alert ("Dexlin", juce::String ("Transfer complete!\n4 presets have been sent to the ") + row.model + ".", AlertIcon::info);
         click ("btnBegin");
         EXPECT_TRUE (driver.runUntilDone (60000)) << textsOf (driver.getAlerts());
         EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");

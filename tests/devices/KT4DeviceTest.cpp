@@ -39,6 +39,24 @@ Bytes cabFile (uint32_t seed, uint8_t model = KT4)
 
 Bytes preset (uint8_t model, int i) { return presetMessages (model, pattern (64, (uint32_t) i + 1), 3, i % 128); }
 
+/** Whole presets, the k-th with distinct data at the place place(k) gives (bank, preset in it). */
+Bytes presetsAt (int n, const std::function<std::pair<int, int> (int)>& place)
+{
+    return repeat ([&] (int k) {
+        const auto [bank, index] = place (k);
+        return presetMessages (KT4, pattern (64, (uint32_t) k + 1), bank, index);
+    }, n);
+}
+
+/** The places a factory file holds: banks 1 to 16 and bank 64 (0-15 and 63 on the wire),
+    eight presets each, in bank order. */
+std::pair<int, int> factoryPlace (int k) { return { k < 128 ? k / 8 : 63, k % 8 }; }
+
+/** Places from the first of bank 1 on, as a backup of all banks brings them back. */
+std::pair<int, int> backupPlace (int k) { return { k / 8, k % 8 }; }
+
+Bytes factoryFile() { return presetsAt (136, factoryPlace); }
+
 using FixedChooser = FixedOptions<KT4BackupChooser, KT4BackupOptions>;
 
 struct Subject : ScriptedFamily<KT4Device, FixedChooser>
@@ -105,7 +123,13 @@ TEST (KT4Device, FileKindsByCountsWithTheModelCheck)
         { "eight presets", presets (8), FileKind::PresetBank, {} },
         { "nine presets", presets (9), FileKind::None, {} },
         { "128 presets", presets (128), FileKind::None, {} },
-        { "136 headers", presets (136), FileKind::FactoryPresetBanks, {} },
+        { "136 presets at the factory places", factoryFile(), FileKind::FactoryPresetBanks, {} },
+        { "the factory places in another order", presetsAt (136, [] (int k) { return factoryPlace (135 - k); }),
+          FileKind::FactoryPresetBanks, {} },
+        { "136 presets of banks 1 to 17", presetsAt (136, backupPlace), FileKind::AllPresetBanks, {} },
+        { "136 headers all naming one bank", presets (136), FileKind::AllPresetBanks, {} },
+        { "the factory places with one named twice", presetsAt (136, [] (int k) { return factoryPlace (k == 135 ? 0 : k); }),
+          FileKind::AllPresetBanks, {} },
         { "137 headers", presets (137), FileKind::AllPresetBanks, {} },
         { "512 headers", presets (512), FileKind::AllPresetBanks, {} },
         { "nothing known of another model", f (0x33, 0x11), FileKind::WrongModel,
@@ -135,7 +159,8 @@ TEST (KT4Device, EveryPlanOpensTransferModeAndOnlyFirmwareHasAFirstMessage)
         { "system", systemDump (KT4, 64, 1), FileKind::SystemBackup, "System Dialog", true },
         { "firmware", cat ({ f (0x7D), f (0x7E) }), FileKind::Firmware, nullptr, true },
         { "all banks", repeat ([] (int i) { return preset (KT4, i); }, 512), FileKind::AllPresetBanks, "Bank Dialog", true },
-        { "factory banks", repeat ([] (int i) { return preset (KT4, i); }, 136), FileKind::FactoryPresetBanks, "Bank Dialog", true },
+        { "factory banks", factoryFile(), FileKind::FactoryPresetBanks, "Bank Dialog", true },
+        { "136 presets of banks 1 to 17", presetsAt (136, backupPlace), FileKind::AllPresetBanks, "Bank Dialog", true },
         { "all cab banks",
           repeat ([] (int) { return cat ({ frame (KT4, 0x7A, { 0, 0, 0, 0 }), frame (KT4, 0x7C, { 0, 0, 0, 0, 0 }) }); }, 200),
           FileKind::AllCabBanks, nullptr, true },
@@ -293,38 +318,52 @@ TEST (KT4Device, PartOfABankGoesIntoTheChosenBankEachPresetToItsOwnPlace)
     }
 }
 
-// A cut backup of all banks says how many presets it overwrites; a whole one says 512 and a
-// whole bank 8, as before, and a factory file names its banks.
-TEST (KT4Device, BankWarningsCountThePresetsTheFileOverwrites)
+// A cut backup of all banks says how many presets it overwrites, and so does part of a bank;
+// after the send the text counts the presets sent as the warning did. A whole backup says
+// 512, a whole bank 8, and a factory file names its banks, with their texts as before.
+// Only a file whose presets name the factory places is a factory file: the first 136
+// presets of a cut backup (banks 1 to 17) are counted and go back to their own places.
+TEST (KT4Device, BankWarningsAndTextsAfterTheSendCountThePresetsTheFileHolds)
 {
-    const auto presets = [] (int n) { return repeat ([] (int i) { return presetMessages (KT4, pattern (64, (uint32_t) i + 1), i / 8, i % 8); }, n); };
+    const juce::String sent = "Transfer complete!\n";
     const struct
     {
-        int presets;
+        const char* what;
+        Bytes file;
         FileKind kind;
         const char* overwritten;
+        juce::String complete;
     } rows[] = {
-        { 198, FileKind::AllPresetBanks, "198 presets" },
-        { 129, FileKind::AllPresetBanks, "129 presets" },
-        { 512, FileKind::AllPresetBanks, "512 presets" },
-        { 136, FileKind::FactoryPresetBanks, "banks 1 through 16 and bank 64" },
-        { 8, FileKind::PresetBank, "8 presets" },
+        { "cut at 198", presetsAt (198, backupPlace), FileKind::AllPresetBanks, "198 presets", sent + "198 presets have been sent to the KT4." },
+        { "cut at 129", presetsAt (129, backupPlace), FileKind::AllPresetBanks, "129 presets", sent + "129 presets have been sent to the KT4." },
+        { "cut at 136: banks 1 to 17", presetsAt (136, backupPlace), FileKind::AllPresetBanks, "136 presets",
+          sent + "136 presets have been sent to the KT4." },
+        { "whole", presetsAt (512, backupPlace), FileKind::AllPresetBanks, "512 presets", sent + "All banks have been sent to the KT4." },
+        { "factory", factoryFile(), FileKind::FactoryPresetBanks, "banks 1 through 16 and bank 64",
+          sent + "All factory banks have been sent to the KT4." },
+        { "whole bank", presetsAt (8, backupPlace), FileKind::PresetBank, "8 presets", sent + "The bank has been sent to the KT4." },
+        { "part of a bank", presetsAt (2, backupPlace), FileKind::PresetBank, "2 presets", sent + "2 presets have been sent to the KT4." },
+        { "seven of a bank", presetsAt (7, [] (int k) { return std::pair { 40, k + 1 }; }), FileKind::PresetBank, "7 presets",
+          sent + "7 presets have been sent to the KT4." },
     };
     Subject s;
     for (const auto& r : rows)
     {
-        SCOPED_TRACE (r.presets);
-        const auto file = presets (r.presets);
-        ASSERT_EQ (s.identify (file), (int) r.kind);
+        SCOPED_TRACE (r.what);
+        ASSERT_EQ (s.identify (r.file), (int) r.kind);
         s.infos.clear();
         TransmitPlan plan;
-        ASSERT_TRUE (s.device.prepareTransmit ("KT4-261212-170409-All-Preset-Banks-partial.syx", block (file), plan));
+        ASSERT_TRUE (s.device.prepareTransmit ("KT4-261212-170409-All-Preset-Banks-partial.syx", block (r.file), plan));
         EXPECT_EQ (s.infos.joinIntoString (","),
                    juce::String ("Warning!\n\nIf you continue, you will permanently overwrite ") + r.overwritten + " in your KT4.");
         if (r.kind != FileKind::PresetBank)
         {
-            EXPECT_EQ (bytesOf (plan.data), file);
+            // Sent as it stands: every preset to the place its header names.
+            EXPECT_EQ (bytesOf (plan.data), r.file);
         }
+        juce::String text;
+        EXPECT_TRUE (s.device.getTransferCompleteText (text));
+        EXPECT_EQ (text, r.complete);
     }
 }
 

@@ -250,19 +250,23 @@ TEST (PL6Device, PartOfABankGoesIntoTheChosenBankEachPresetToItsOwnPlace)
     EXPECT_EQ (s.identify (odd), (int) FileKind::None);
 }
 
-// A cut backup of all banks says how many presets it overwrites; a whole one says 128 and a
-// whole bank 8, as before.
-TEST (PL6Device, BankWarningsCountThePresetsTheFileOverwrites)
+// A cut backup of all banks says how many presets it overwrites, and so does part of a bank;
+// after the send the text counts the presets sent as the warning did. A whole backup says
+// 128 and a whole bank 8, with their texts as before.
+TEST (PL6Device, BankWarningsAndTextsAfterTheSendCountThePresetsTheFileHolds)
 {
+    const juce::String sent = "Transfer complete!\n";
     const struct
     {
         int presets;
         FileKind kind;
         const char* overwritten;
-    } rows[] = { { 50, FileKind::AllPresetBanks, "50 presets" },
-                 { 9, FileKind::AllPresetBanks, "9 presets" },
-                 { 128, FileKind::AllPresetBanks, "128 presets" },
-                 { 8, FileKind::PresetBank, "8 presets" } };
+        juce::String complete;
+    } rows[] = { { 50, FileKind::AllPresetBanks, "50 presets", sent + "50 presets have been sent to the PL6 MK II." },
+                 { 9, FileKind::AllPresetBanks, "9 presets", sent + "9 presets have been sent to the PL6 MK II." },
+                 { 128, FileKind::AllPresetBanks, "128 presets", sent + "All banks have been sent to the PL6 MK II." },
+                 { 8, FileKind::PresetBank, "8 presets", sent + "The bank has been sent to the PL6 MK II." },
+                 { 3, FileKind::PresetBank, "3 presets", sent + "3 presets have been sent to the PL6 MK II." } };
     for (const auto& r : rows)
     {
         SCOPED_TRACE (r.presets);
@@ -273,6 +277,9 @@ TEST (PL6Device, BankWarningsCountThePresetsTheFileOverwrites)
         ASSERT_TRUE (s.device.prepareTransmit ("PL6Mk2-261212-170409-All-Banks-partial.syx", block (file), plan));
         EXPECT_EQ (s.infos.joinIntoString (","),
                    juce::String ("Warning!\n\nIf you continue, you will permanently overwrite ") + r.overwritten + " in your PL6 MK II.");
+        juce::String text;
+        EXPECT_TRUE (s.device.getTransferCompleteText (text));
+        EXPECT_EQ (text, r.complete);
     }
 }
 

@@ -47,6 +47,11 @@ public:
 
 class DeviceCommon : public dxDevice
 {
+public:
+    /** The base texts, but a send of a file that holds fewer presets than its kind does (a cut
+        backup of all banks, part of a bank) counts the presets sent, as its warning did. */
+    bool getTransferCompleteText (juce::String& text) override;
+
 protected:
     explicit DeviceCommon (const DeviceNeeds& needs);
 
@@ -69,6 +74,14 @@ protected:
         true when the user chose Send. */
     bool confirmOverwrite (const juce::String& fileName, const juce::String& what, const juce::StringArray& bankNames,
                            int& chosen);
+    /** The bank dialog warning that `presets` presets in the connected model will be
+        overwritten; true when the user chose Send. Unless the file is `whole` (a whole bank
+        or all banks), the text after the send counts them too. */
+    bool confirmPresetOverwrite (const juce::String& fileName, int presets, bool whole, const juce::StringArray& bankNames,
+                                 int& chosen);
+    /** The warning for a file of all banks, which holds `presetsInAll` presets when whole:
+        a cut one counts the presets it holds, here and in the text after the send. */
+    bool confirmAllPresetBanks (const juce::String& fileName, int presetsInAll);
     /** The system dialog warning what a system backup overwrites; true on Send. */
     bool confirmSystemRestore (const juce::String& fileName);
 
@@ -78,6 +91,11 @@ protected:
     /** The image as the plan's data after the firmware start (0x25) framed for `model`,
         which must be answered. */
     static void planFirmware (const juce::MemoryBlock& image, uint8_t model, TransmitPlan& plan);
+
+private:
+    /** The presets the last confirmed send of a part of a bank or a cut file of all banks
+        overwrites; 0 while the file loaded is none of those. */
+    int presetsCounted = 0;
 };
 
 /** A family whose backup dialog (a panel, above this layer) is made by a factory the

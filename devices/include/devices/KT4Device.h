@@ -90,8 +90,9 @@ private:
         place in it that its header names. */
     bool preparePartialBank (const juce::String& fileName, const juce::MemoryBlock& data,
                              const std::vector<BankPlace>& places, TransmitPlan& plan);
-    /** What an all-banks file overwrites: the presets it holds, 512 for a whole one. */
-    juce::String allBanksOverwritten() const;
+    /** Whether the presets of a file of 136 name the places of a factory file: banks 1 to
+        16 and bank 64, each place once. */
+    static bool holdsFactoryPlaces (const juce::MemoryBlock& data);
 
     CabDestination cabDestination;
 };

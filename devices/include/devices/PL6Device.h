@@ -81,7 +81,5 @@ private:
         place in it that its header names, with the connected model's id. */
     bool preparePartialBank (const juce::String& fileName, const juce::MemoryBlock& data,
                              const std::vector<BankPlace>& places, TransmitPlan& plan);
-    /** What an all-banks file overwrites: the presets it holds, 128 for a whole one. */
-    juce::String allBanksOverwritten() const;
 };
 } // namespace dexlin

@@ -23,6 +23,12 @@ struct BankPlace
     names no place there. */
 using PresetPlaceReader = std::function<bool (const PresetHeader& header, BankPlace& place)>;
 
+/** The places every preset header of the file names (F0 00 5E 2A, the file's own model,
+    0x77; searched as renumberPresetHeaders searches them), in file order. False, `places`
+    emptied, when the file does not start with the maker's header or a header is cut or
+    names no place. */
+bool readPresetPlaces (const juce::MemoryBlock& file, const PresetPlaceReader& read, std::vector<BankPlace>& places);
+
 /** The places the preset headers of the file name (F0 00 5E 2A, the file's own model,
     0x77; searched as renumberPresetHeaders searches them), in file order, when there are
     more than one and fewer than `presetsPerBank` of them and they name distinct places
