@@ -166,6 +166,11 @@ bool DexlinDialog::isBackupRequestAnswered() const
     return backupRequest != nullptr && backupRequest->getState() == SysExRequestState::complete;
 }
 
+size_t DexlinDialog::getBackupReplyCount() const
+{
+    return backupRequest != nullptr ? backupRequest->getReplyCount() : 0;
+}
+
 bool DexlinDialog::isLineFinishingCancelledAnswer() const
 {
     // Only a device that is still there can go on sending: once a port of its has gone
@@ -428,6 +433,7 @@ void DexlinDialog::panelOkayClicked()
         cancelAsked = TransferEnd::none;
         transferEnd = TransferEnd::none;
         writtenBackupFiles.clear();
+        cutRequest = {};
         selectedDevice->beginBackup();
         requestNextBackupStep();
         running = backupRequest != nullptr;

@@ -4,6 +4,7 @@
 #include <app/DexlinDialog.h>
 
 #include <app/AppInfo.h>
+#include <comm/protocol/AnswerStructure.h>
 #include <comm/runtime/MidiProcessing.h>
 #include <devices/dxDevice.h>
 #include <widgets/Alerts.h>
@@ -19,10 +20,12 @@ void DexlinDialog::endCancelledBackup (bool connectionLost, const juce::StringAr
     const auto end = cancelAsked != TransferEnd::none ? cancelAsked
                      : connectionLost                 ? TransferEnd::connectionLost
                                                       : TransferEnd::cancelledByUser;
-    // However it ended, the box says what the backup wrote and what it never asked for, as
-    // a time-out's does: a partial file alone would hide the whole files written before it
-    // and the steps the user still has to back up. The request in flight did not complete,
-    // so the rest of its step, if any, comes first.
+    // However it ended, the box says what the backup wrote and what is in none of its files,
+    // as a time-out's does: a partial file alone would hide the whole files written before it
+    // and what the user still has to back up. The request in flight did not complete: what
+    // it kept goes into the partial file first, so that the box can name what it lacks.
+    if (unasked == nullptr)
+        dropBackupRequest (true);
     const auto epilogue = backupEpilogue (unasked != nullptr ? *unasked : takeUnaskedBackupSteps (! stepDone));
     if (end == TransferEnd::connectionLost)
         endBackup (end, "The connection to the device was lost; the backup did not complete.", true, false, true, epilogue);
@@ -80,7 +83,55 @@ juce::String DexlinDialog::shownReceivedPath (const juce::String& path)
 
 namespace
 {
-/** Some names, one to a line or in one line, and how many more there are beyond the first few. */
+/** The number or the single letter that ends a name, and what comes before it: "Cab Bank"
+    and "C" of "Cab Bank C". False for a name that is a range or a part of a step. */
+bool splitCounted (const juce::String& name, juce::String& stem, juce::String& counter)
+{
+    if (name.contains (" to ") || name.containsAnyOf (",:()"))
+        return false;
+    const auto space = name.lastIndexOfChar (' ');
+    if (space <= 0)
+        return false;
+    stem = name.substring (0, space);
+    counter = name.substring (space + 1);
+    return counter.isNotEmpty()
+           && (counter.containsOnly ("0123456789") || (counter.length() == 1 && juce::CharacterFunctions::isUpperCase (counter[0])));
+}
+
+/** True when `b` is the item right after `a`: "Cab Bank D" after "Cab Bank C", "Preset Bank
+    18" after "Preset Bank 17". */
+bool follows (const juce::String& a, const juce::String& b)
+{
+    juce::String stemA, stemB, countA, countB;
+    if (! splitCounted (a, stemA, countA) || ! splitCounted (b, stemB, countB) || stemA != stemB)
+        return false;
+    const bool digits = countA.containsOnly ("0123456789");
+    if (digits != countB.containsOnly ("0123456789"))
+        return false;
+    return digits ? countB.getLargeIntValue() == countA.getLargeIntValue() + 1 : countB[0] == countA[0] + 1;
+}
+
+/** Every name, one to a line; three or more items in a row are folded into one range
+    ("Cab Bank C to Cab Bank H"), so that a long list stays whole and still fits a box. */
+juce::String allOf (const juce::StringArray& names)
+{
+    juce::StringArray lines;
+    for (int i = 0; i < names.size();)
+    {
+        int end = i;
+        while (end + 1 < names.size() && follows (names[end], names[end + 1]))
+            ++end;
+        if (end - i >= 2)
+            lines.add (names[i] + " to " + names[end]);
+        else
+            for (int k = i; k <= end; ++k)
+                lines.add (names[k]);
+        i = end + 1;
+    }
+    return lines.joinIntoString ("\n");
+}
+
+/** Some names, one to a line, and how many more there are beyond the first few. */
 juce::String fewOf (const juce::StringArray& names, const juce::String& separator)
 {
     constexpr int shownAtMost = 6;
@@ -139,6 +190,43 @@ DescriptionParts partsOf (const juce::String& description)
 }
 } // namespace
 
+juce::String DexlinDialog::describeCutRequest (const CutRequest& cut) const
+{
+    // Some of the cut request's items are in the partial file, in the order the device sends
+    // them: the rest of them are missing, named after the last one kept ("Preset Bank 2,
+    // preset 3" is followed by "preset 4" and on).
+    const auto name = withoutCount (cut.description);
+    if (cut.keptItems <= 0 || cut.keptMessages <= 0 || cut.keptMessages % cut.keptItems != 0)
+        return name;
+    const int perItem = cut.keptMessages / cut.keptItems;
+    const int missing = cut.expectedMessages / perItem - cut.keptItems;
+    if (missing <= 0)
+        return {};
+    // The place is named as the backup dialog names it: "preset 3", or "preset A3" where
+    // the number follows the bank's letter. Counted on only inside one bank: a request of
+    // several banks (all of them at once) numbers its places anew in each.
+    const auto place = selectedDevice != nullptr ? selectedDevice->describeNamedPlace (cut.lastKeptHeader) : juce::String();
+    const auto bank = place.upToLastOccurrenceOf (", ", false, false);
+    if (place.contains (", ") && bank != name)
+        return name + " (incomplete): all after " + place;
+    const auto last = place.fromLastOccurrenceOf (", ", false, false);
+    const auto unit = last.upToLastOccurrenceOf (" ", false, false);
+    const auto token = last.fromLastOccurrenceOf (" ", false, false);
+    auto digitsAt = token.length();
+    while (digitsAt > 0 && juce::CharacterFunctions::isDigit (token[digitsAt - 1]))
+        --digitsAt;
+    const auto lead = token.substring (0, digitsAt), number = token.substring (digitsAt);
+    if (place.contains (", ") && unit.isNotEmpty() && number.isNotEmpty() && lead.containsOnly ("ABCDEFGHIJKLMNOPQRSTUVWXYZ"))
+    {
+        const auto first = number.getLargeIntValue() + 1;
+        const auto named = [&] (juce::int64 n) { return unit + " " + lead + juce::String (n); };
+        const auto span = missing == 1 ? named (first) : named (first) + " to " + named (first + missing - 1);
+        return name + " (incomplete): " + span;
+    }
+    return name + " (incomplete: " + juce::String (missing) + " of its " + juce::String (cut.expectedMessages / perItem)
+           + " items missing)";
+}
+
 juce::StringArray DexlinDialog::takeUnaskedBackupSteps (bool stepUnfinished)
 {
     // The device hands out its steps one request at a time; those it still holds were never
@@ -146,7 +234,10 @@ juce::StringArray DexlinDialog::takeUnaskedBackupSteps (bool stepUnfinished)
     // ("Preset Bank 17 to Preset Bank 32"), or by what they share ("Bank B" for "Bank B,
     // patch 128 (1 of 128)" and so on). The rest of an unfinished step is named by its
     // requests ("Bank D, patch 385 to patch 511"): the step itself was asked for.
+    // The request the ending cut off is in no file either, or only in part: it comes first,
+    // so that backing up again what the box names brings back everything.
     juce::StringArray steps;
+    const auto cut = std::exchange (cutRequest, CutRequest {});
     if (selectedDevice == nullptr)
         return steps;
     juce::String prefix, file, description, first, last;
@@ -165,6 +256,22 @@ juce::StringArray DexlinDialog::takeUnaskedBackupSteps (bool stepUnfinished)
         inStep = 0;
         restOfStep = false;
     };
+    if (cut.present)
+    {
+        restOfStep = ! cut.endsStep;
+        if (cut.keptItems == 0)
+        {
+            // Nothing of it was kept: it opens the rest of its step, which is named whole
+            // when no file holds anything of the step.
+            first = last = cut.description;
+            inStep = 1;
+            restOfStep = ! receiveBuffer.isEmpty();
+            if (cut.endsStep)
+                addStep();
+        }
+        else if (const auto lacking = describeCutRequest (cut); lacking.isNotEmpty())
+            steps.add (lacking);
+    }
     // Bounded: a family never holds more than a few thousand requests.
     for (int n = 0; n < 100000; ++n)
     {
@@ -182,13 +289,14 @@ juce::StringArray DexlinDialog::takeUnaskedBackupSteps (bool stepUnfinished)
     return steps;
 }
 
-juce::String DexlinDialog::backupEpilogue (const juce::StringArray& unasked) const
+juce::String DexlinDialog::backupEpilogue (const juce::StringArray& notBackedUp) const
 {
     juce::String epilogue;
     if (! writtenBackupFiles.isEmpty())
         epilogue << "\nBackup files written before it:\n" << fewOf (writtenBackupFiles, "\n");
-    if (! unasked.isEmpty())
-        epilogue << "\nNever asked for:\n" << fewOf (unasked, "\n");
+    // Whole: what is left out here is what the user has to back up again.
+    if (! notBackedUp.isEmpty())
+        epilogue << "\nNot backed up:\n" << allOf (notBackedUp);
     return epilogue;
 }
 
@@ -247,7 +355,14 @@ void DexlinDialog::endBackup (TransferEnd end, juce::String text, bool partial, 
 
 namespace
 {
-bool keepAttempt (SysExRequest& request, const std::vector<juce::MidiMessage>& late, juce::MemoryBlock& into)
+/** What of an attempt's answer went into the step's data: whole items only. */
+struct Kept
+{
+    int items = 0, messages = 0;
+    juce::MidiMessage lastHeader;
+};
+
+Kept keepAttempt (SysExRequest& request, const std::vector<juce::MidiMessage>& late, juce::MemoryBlock& into)
 {
     // Whatever ended the backup (a cancel, a lost port, a time-out), what is kept of the
     // attempt is whole items only: a header without its data and closing message is no
@@ -276,7 +391,23 @@ bool keepAttempt (SysExRequest& request, const std::vector<juce::MidiMessage>& l
     }
     // Kept once: a cancel that ends the backup after this must not add them again.
     request.clearReplies();
-    return ! kept.empty();
+    // Counted, and the last item's header kept, for the box that names what is missing.
+    Kept counted;
+    AnswerStructure items;
+    juce::MidiMessage opening;
+    for (auto& k : kept)
+    {
+        const bool inside = items.isInsideItem();
+        const auto closed = items.getClosedItems();
+        items.take (k);
+        if (! inside)
+            opening = k;
+        if (items.getClosedItems() > closed)
+            counted.lastHeader = opening;
+    }
+    counted.items = items.getClosedItems();
+    counted.messages = (int) kept.size();
+    return counted;
 }
 } // namespace
 
@@ -289,10 +420,18 @@ void DexlinDialog::dropBackupRequest (bool keepReplies)
     // to either from here on.
     const auto late = midi != nullptr ? midi->takeLateAnswer (backupRequest.get()) : std::vector<juce::MidiMessage>();
     const bool withdrawn = midi == nullptr || midi->withdrawRequest (backupRequest.get());
-    if (keepReplies && keepAttempt (*backupRequest, late, receiveBuffer))
+    if (keepReplies)
     {
-        heldFileName = stepFileName;
-        heldItemPrefix = itemPrefix;
+        const auto kept = keepAttempt (*backupRequest, late, receiveBuffer);
+        if (kept.messages > 0)
+        {
+            heldFileName = stepFileName;
+            heldItemPrefix = itemPrefix;
+        }
+        // A request the device could not build asked for nothing it holds: there is nothing
+        // to back up again.
+        cutRequest = { isPresent (backupRequest->getMessage()), stepDescription, stepDone, backupBuiltReplies,
+                       kept.items, kept.messages, kept.lastHeader };
     }
     // A request the thread would not give back within its wait is left to it rather than
     // freed under it.

@@ -21,15 +21,16 @@ struct FamilyRow : BackupStep
 {
     int replyGapUs;          // the pause after every answer message for the cancel: about 10 s in all
     const char* description; // the step as the time-out box names it
+    const char* lastPlace;   // the step's last item, as the box names what a partial file lacks
 };
 
 std::ostream& operator<< (std::ostream& o, const FamilyRow& row) { return o << row.family; }
 
 const FamilyRow rows[] = {
-    { pl6BankC(), 37000, "Preset Bank C" },
-    { kt4Bank3(), 19000, "Preset Bank 3" },
-    { xlBankB(), 1200, "Bank B" },
-    { halvex3System(), 250000, "System + Global Blocks + FC" },
+    { pl6BankC(), 37000, "Preset Bank C", "preset C8" },
+    { kt4Bank3(), 19000, "Preset Bank 3", "preset 8" },
+    { xlBankB(), 1200, "Bank B", "preset 255" },
+    { halvex3System(), 250000, "System + Global Blocks + FC", "" },
 };
 
 class BackupFaults : public BackupWindow, public ::testing::WithParamInterface<FamilyRow>
@@ -132,7 +133,10 @@ TEST_P (BackupFaults, ARetryAfterASilentAttemptWritesTheSameFileAndACancelKeepsT
     const auto atLeast = wholeItemFrames (answer, (size_t) std::ceil (0.4 * (double) answer.size()));
     {
         ModalDriver driver;
+        // The box names what the partial file lacks: the step's items from the first that
+        // did not come whole.
         driver.alertMatching ("Dexlin", atLeast > 0 ? "Backup has been cancelled.\nPartial backup file written to disk:\n" + partialName
+                                                          + "\nNot backed up:\n" + row.description + " (incomplete): * to " + row.lastPlace
                                                     : juce::String ("Backup has been cancelled.*"),
                               AlertIcon::info);
         startBackup();
@@ -186,12 +190,13 @@ TEST_P (ShortAnswer, IsRetriedAndEndsWithTheTimeOutTextNotAsComplete)
     if (lastHeader == 0)
     {
         // One item only, and it is cut: nothing whole came, so nothing is written.
-        backUpAndSee (juce::String ("Message timeout: ") + row.description + "\nNo file was written.");
+        backUpAndSee (juce::String ("Message timeout: ") + row.description + "\nNo file was written.\nNot backed up:\n" + row.description);
         EXPECT_EQ (receivedOf (function), 4u);
         EXPECT_TRUE (received.findChildFiles (juce::File::findFiles, true, "*").isEmpty());
         return;
     }
-    backUpAndSee (juce::String ("Message timeout: ") + row.description + "\nPartial backup file written to disk:\n" + partialName);
+    backUpAndSee (juce::String ("Message timeout: ") + row.description + "\nPartial backup file written to disk:\n" + partialName
+                  + "\nNot backed up:\n" + row.description + " (incomplete): " + row.lastPlace);
     EXPECT_EQ (receivedOf (function), 4u);
     const auto partial = onlyFile (received, partialName);
     EXPECT_TRUE (partial == bytesOfFrames (answer, lastHeader));

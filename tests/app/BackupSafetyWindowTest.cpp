@@ -243,7 +243,7 @@ TEST_F (BackupSafety, AWriteRefusedInABackupOfSeveralStepsNamesTheStepsNeverAske
         panel.getToggle ("backupPresetBanksToggle")->setToggleState (true, juce::dontSendNotification);
     }, "The backup file could not be written:\n" + blocked.getChildFile (name).getFullPathName() + "\n\n*\n\n"
        "The received data was saved instead to:\n" + documents.getChildFile (name).getFullPathName() + "\n\n"
-       "Never asked for:\nCab Banks\nPreset Banks", AlertIcon::warning, true);
+       "Not backed up:\nCab Banks\nPreset Banks", AlertIcon::warning, true);
     EXPECT_EQ (receivedOf (0x44), 0u);
     EXPECT_EQ (receivedOf (0x1C), 0u);
     EXPECT_EQ (filesIn (documents).count (name), 1u);

@@ -227,7 +227,8 @@ TEST_F (BackupScreen, ARetryShowsAndTheTimeOutBoxSaysWhatWasAndWasNotWritten)
                               "No file was written for this step.\n"
                               "Backup files written before it:\n"
                               "KT4-*-system.syx\n"
-                              "Never asked for:\n"
+                              "Not backed up:\n"
+                              "Cab Banks\n"
                               "Preset Banks",
                               AlertIcon::info);
         ASSERT_TRUE (clickComponent (*panel->getOkayButton()));
@@ -273,8 +274,8 @@ TEST_F (BackupScreen, TheTimeOutBoxNamesTheRestOfAStepOfManyRequestsAndTheStepsA
                               "Message timeout: Preset Bank 2\n"
                               "Partial backup file written to disk:\n"
                               "KT4-*-preset-bank-1-partial.syx\n"
-                              "Never asked for:\n"
-                              "Preset Bank 3 to Preset Bank 16\n"
+                              "Not backed up:\n"
+                              "Preset Bank 2 to Preset Bank 16\n"
                               "Preset Bank 17 to Preset Bank 32",
                               AlertIcon::info);
         ASSERT_TRUE (clickComponent (*panel->getOkayButton()));
@@ -286,8 +287,8 @@ TEST_F (BackupScreen, TheTimeOutBoxNamesTheRestOfAStepOfManyRequestsAndTheStepsA
 }
 
 // A time-out says what is true of the whole backup: "No file was written." when nothing at all
-// was, and the request that timed out is never among those never asked, though the rest of
-// its step is.
+// was, and what no file holds is named whole: the request that timed out, the rest of its
+// step (the whole step when nothing of it was kept) and the steps never asked for.
 TEST_F (BackupScreen, TheTimeOutBoxIsTrueOfTheWholeBackup)
 {
     const struct
@@ -301,7 +302,7 @@ TEST_F (BackupScreen, TheTimeOutBoxIsTrueOfTheWholeBackup)
     } cases[] = {
         { "kt4", "KT4", [] (dxBackupPanel&) {}, // the whole unit: system, cab banks, preset banks
           [] { return [] (const Frame& f) { return f.size() > 5 && f[5] == 0x43; }; },
-          "Message timeout: System\nNo file was written.\nNever asked for:\nCab Banks\nPreset Banks" },
+          "Message timeout: System\nNo file was written.\nNot backed up:\nSystem\nCab Banks\nPreset Banks" },
         { "halvex3", "Halvex III",
           [] (dxBackupPanel& p) {
               auto& panel = dynamic_cast<HalvexIIIBackupDialog&> (p);
@@ -320,7 +321,7 @@ TEST_F (BackupScreen, TheTimeOutBoxIsTrueOfTheWholeBackup)
               };
           },
           "Message timeout: Bank B, patch 128 (1 of 128)\nNo file was written for this step.\n"
-          "Backup files written before it:\nIII*-bank-A.syx\nNever asked for:\nBank B, patch 129 to patch 255" },
+          "Backup files written before it:\nIII*-bank-A.syx\nNot backed up:\nBank B" },
     };
     for (const auto& c : cases)
     {

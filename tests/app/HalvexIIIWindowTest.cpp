@@ -557,7 +557,7 @@ TEST_F (HalvexIIIWindow, CloseAndOkDuringABankBackupWritesWhatArrivedAsThePartia
         EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
         EXPECT_EQ (driver.getAlerts().size(), 1u);
         EXPECT_TRUE (screen.notice.matchesWildcard ("Backup has been cancelled.\nPartial backup file written to disk:\nIII*-bank-A-partial.syx"
-                                                    "\nNever asked for:\nBank A, patch * to patch 127",
+                                                    "\nNot backed up:\nBank A, patch * to patch 127",
                                                     false))
             << screen.notice;
     }

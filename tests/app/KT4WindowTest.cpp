@@ -726,7 +726,10 @@ TEST_F (KT4Window, CancelInTheMiddleOfTheAllBanksRequestEndsAtOnceAndTheNextBack
     ASSERT_NE (progress, nullptr);
     {
         ModalDriver driver;
-        driver.alertMatching ("Dexlin", "Backup has been cancelled.\nPartial backup file written to disk:\nKT4-*-All-Preset-Banks-partial.syx",
+        // What the partial file lacks is named after the last preset it holds.
+        driver.alertMatching ("Dexlin",
+                              "Backup has been cancelled.\nPartial backup file written to disk:\nKT4-*-All-Preset-Banks-partial.syx"
+                              "\nNot backed up:\nPreset Banks (incomplete): all after Preset Bank *, preset *",
                               AlertIcon::info);
         begin();
         ASSERT_TRUE (pumpUntil ([&] { return progress->progress * 33792.0 >= 1000.0; }, 60000));
@@ -850,7 +853,7 @@ TEST_F (KT4Window, ABankSetCancelledWhileABankGoesUnansweredIsNamedForTheBanksIt
         ModalDriver driver;
         driver.alertMatching ("Dexlin",
                               "Backup has been cancelled.\nPartial backup file written to disk:\nKT4-*-preset-bank-1-to-14-partial.syx"
-                              "\nNever asked for:\nPreset Bank 16",
+                              "\nNot backed up:\nPreset Bank 15 to Preset Bank 16",
                               AlertIcon::info);
         ASSERT_TRUE (clickComponent (*panel->getOkayButton()));
         ASSERT_TRUE (pumpUntil ([&] {

@@ -156,21 +156,23 @@ const BackupCase backupCases[] = {
           clickComponent (*xl.getGroupButton (1)); // Deselect All
           clickComponent (*xl.getBankToggle (0));  // bank A: one request of 8448 answers
       },
-      400, 1, "" },
+      // The bank's presets that did not come.
+      400, 1, "\nNot backed up:\nBank A (incomplete): preset * to preset 127" },
     { { "kt4", "KT4" },
       [] (dxBackupPanel& p) {
           // A set of 16 banks: one request per bank, one file for the set.
           clickComponent (*dynamic_cast<KT4BackupDialog&> (p).getToggle ("backupSetsOfPresetBanksToggle"));
       },
       200, 4,
-      // The rest of the first set, then the other three sets (all ticked).
-      "\nNever asked for:\nPreset Bank * to Preset Bank 16\nPreset Bank 17 to Preset Bank 32\n"
+      // The bank in flight (what of it did not come), the rest of the first set, then the
+      // other three sets (all ticked).
+      "\nNot backed up:\nPreset Bank * to Preset Bank 16\nPreset Bank 17 to Preset Bank 32\n"
       "Preset Bank 33 to Preset Bank 48\nPreset Bank 49 to Preset Bank 64" },
     { { "pl6", "PL6" },
       [] (dxBackupPanel& p) {
           clickComponent (*dynamic_cast<PL6BackupDialog&> (p).getToggle ("backupPresetBankToggle")); // bank A
       },
-      8000, 1, "" },
+      8000, 1, "\nNot backed up:\nPreset Bank A (incomplete): preset A* to preset A8" },
     { { "rv2", "RV2", true },
       [] (dxBackupPanel& p) {
           // Bank B: one request per preset.
@@ -178,7 +180,7 @@ const BackupCase backupCases[] = {
           rv.changeListenerCallback (rv.getGroupButton (1));
           rv.getBankToggle (1)->setToggleState (true, juce::dontSendNotification);
       },
-      2000, 6, "\nNever asked for:\nBank B, patch * to patch 255" },
+      2000, 6, "\nNot backed up:\nBank B, patch * to patch 255" },
 };
 } // namespace
 

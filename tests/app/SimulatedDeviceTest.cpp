@@ -461,7 +461,9 @@ TEST_F (SimulatedWindow, BackupStepsLandInTheReceiveFolderWithPartialsAndTimeout
     setup->core.clearReceived();
     {
         ModalDriver driver;
-        driver.alert ("Dexlin", "Message timeout: Cut short\nPartial backup file written to disk:\nTEST-cut-partial.syx", AlertIcon::info);
+        // The request that timed out is in no file: the box names it.
+        driver.alert ("Dexlin", "Message timeout: Cut short\nPartial backup file written to disk:\nTEST-cut-partial.syx\nNot backed up:\nCut short",
+                      AlertIcon::info);
         const auto start = juce::Time::getMillisecondCounter();
         click ("btnBegin");
         d.panelOkayClicked();
@@ -524,7 +526,7 @@ TEST_F (SimulatedWindow, BackupStepsLandInTheReceiveFolderWithPartialsAndTimeout
     {
         ModalDriver driver;
         // The step's two other requests were never asked, and the box says so.
-        driver.alert ("Dexlin", "Backup has been cancelled.\nPartial backup file written to disk:\nTEST-cancel-partial.syx\nNever asked for:\nLong",
+        driver.alert ("Dexlin", "Backup has been cancelled.\nPartial backup file written to disk:\nTEST-cancel-partial.syx\nNot backed up:\nLong",
                       AlertIcon::info);
         click ("btnBegin");
         d.panelOkayClicked();
@@ -592,7 +594,7 @@ TEST_F (SimulatedWindow, ABackupFileThatCannotBeWrittenEndsTheBackupWithOneBoxNa
         const auto kept = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile ("TEST-one.syx");
         EXPECT_EQ (shown, "The backup file could not be written:\n" + path + "\n\n" + reason
                               + "\n\nThe received data was saved instead to:\n" + kept.getFullPathName()
-                              + "\n\nNever asked for:\nBank");
+                              + "\n\nNot backed up:\nBank");
         juce::MemoryBlock keptData;
         EXPECT_TRUE (kept.loadFileAsData (keptData));
         EXPECT_EQ (keptData, blockOf ({ sim::makeFrame (0x13, 0x04, { 0x21 }) }));

@@ -6,9 +6,12 @@
 #include "BackupSteps.h"
 
 #include <app/QuitSignals.h>
+#include <comm/protocol/SysExParsers.h>
 #include <widgets/TVXProgressBar.h>
 
 #include <csignal>
+#include <map>
+#include <set>
 #include <unistd.h>
 
 namespace dexlin::test
@@ -416,7 +419,7 @@ TEST_P (EndOfABackupOfSeveralSteps, SaysWhatWasWrittenAndWhatWasNeverAsked)
 
 const std::string cutInBankB = "\nPartial backup file written to disk:\nIII*-bank-B-partial.syx"
                                "\nBackup files written before it:\nIII*-bank-A.syx"
-                               "\nNever asked for:\nBank B, patch * to patch 255\nBank C";
+                               "\nNot backed up:\nBank B, patch * to patch 255\nBank C";
 const std::string lostBackup = "The connection to the device was lost; the backup did not complete.";
 const std::string cancelled = "Backup has been cancelled.";
 
@@ -427,7 +430,7 @@ INSTANTIATE_TEST_SUITE_P (
                        BackupEndRow { "Close", BackupEnd::close, cancelled + cutInBankB },
                        BackupEndRow { "Signal", BackupEnd::signal, cancelled + cutInBankB },
                        BackupEndRow { "CancelAsBankAEnds", BackupEnd::cancelAfterBankA,
-                                      cancelled + "\nBackup files written before it:\nIII*-bank-A.syx\nNever asked for:\nBank B\nBank C" }),
+                                      cancelled + "\nBackup files written before it:\nIII*-bank-A.syx\nNot backed up:\nBank B\nBank C" }),
     [] (const ::testing::TestParamInfo<BackupEndRow>& info) { return std::string (info.param.name); });
 
 //==============================================================================
@@ -504,10 +507,267 @@ INSTANTIATE_TEST_SUITE_P (
     Families, AnsweredWithAnotherPlace,
     ::testing::Values (RefusedRow { "KT4Bank", &kt4Bank3(), 0x1C, kt4Bank4,
                                     "Asked for Preset Bank 3, the KT4 answered 4 times with another place: Preset Bank 4, "
-                                    "preset 1. Nothing of it was taken.\nNo file was written." },
+                                    "preset 1. Nothing of it was taken.\nNo file was written.\nNot backed up:\nPreset Bank 3" },
                        RefusedRow { "Halvex3Cab", &halvex3User2Slot10(), 0x19, halvex3User1Slot10,
                                     "Asked for User Cab, the Halvex III answered 4 times with another place: User Cab Bank 1, "
-                                    "slot 10. Nothing of it was taken.\nNo file was written." }),
+                                    "slot 10. Nothing of it was taken.\nNo file was written.\nNot backed up:\nUser Cab" }),
     [] (const ::testing::TestParamInfo<RefusedRow>& info) { return std::string (info.param.name); });
+
+//==============================================================================
+/** Where a preset of a backup file belongs, by its header. */
+using Place = std::pair<int, int>;
+
+/** A file's presets by place, each its frames from its header on. */
+std::map<Place, std::vector<Bytes>> presetsByPlace (const juce::File& file)
+{
+    juce::MemoryBlock data;
+    EXPECT_TRUE (file.loadFileAsData (data));
+    std::map<Place, std::vector<Bytes>> presets;
+    std::vector<Bytes>* into = nullptr;
+    for (auto& f : fixture::framesIn (fixture::bytesOf (data)))
+    {
+        if (f.size() > 5 && f[5] == 0x77)
+        {
+            PresetHeader h;
+            EXPECT_TRUE (parsePresetHeader (juce::MidiMessage (f.data(), (int) f.size()), h));
+            into = &presets[{ (int) h.bank, (int) h.preset }];
+            into->clear();
+        }
+        if (into != nullptr)
+            into->push_back (f);
+    }
+    return presets;
+}
+
+/** The places one line of the box names, as the family's backup dialog names them. */
+using NamedPlaces = std::set<Place> (*) (const juce::String& line);
+
+/** "X to Y" of two names that end in a number or a letter: every name from X to Y. */
+juce::StringArray expanded (const juce::String& line)
+{
+    const auto from = line.upToFirstOccurrenceOf (" to ", false, false), to = line.fromFirstOccurrenceOf (" to ", false, false);
+    const auto stem = from.upToLastOccurrenceOf (" ", false, false);
+    if (! line.contains (" to ") || line.containsAnyOf (",:(") || stem != to.upToLastOccurrenceOf (" ", false, false))
+        return { line };
+    const auto a = from.fromLastOccurrenceOf (" ", false, false), b = to.fromLastOccurrenceOf (" ", false, false);
+    juce::StringArray names;
+    if (a.containsOnly ("0123456789"))
+        for (int n = a.getIntValue(); n <= b.getIntValue(); ++n)
+            names.add (stem + " " + juce::String (n));
+    else
+        for (auto c = a[0]; c <= b[0]; ++c)
+            names.add (stem + " " + juce::String::charToString (c));
+    return names;
+}
+
+/** "Bank B", "Bank B, patch 164" or "Bank B, patch 164 to patch 255": patches numbered from
+    0 over all banks, 128 to a bank. */
+std::set<Place> halvex3Places (const juce::String& line)
+{
+    std::set<Place> places;
+    const int bank = line.fromFirstOccurrenceOf ("Bank ", false, false)[0] - 'A';
+    if (! line.contains (", patch "))
+    {
+        for (int p = 0; p < 128; ++p)
+            places.insert ({ bank, p });
+        return places;
+    }
+    const auto span = line.fromFirstOccurrenceOf (", patch ", false, false);
+    const int first = span.getIntValue();
+    const int last = span.contains (" to patch ") ? span.fromFirstOccurrenceOf (" to patch ", false, false).getIntValue() : first;
+    for (int n = first; n <= last; ++n)
+        places.insert ({ n / 128, n % 128 });
+    return places;
+}
+
+/** "Preset Bank 3", "Preset Bank 3 to Preset Bank 16" or "Preset Bank 2 (incomplete):
+    preset 4 to preset 8": banks and presets numbered from 1, eight to a bank. */
+std::set<Place> kt4Places (const juce::String& line)
+{
+    std::set<Place> places;
+    if (line.contains ("(incomplete): preset "))
+    {
+        const int bank = line.fromFirstOccurrenceOf ("Preset Bank ", false, false).getIntValue() - 1;
+        const auto span = line.fromFirstOccurrenceOf ("(incomplete): preset ", false, false);
+        const int first = span.getIntValue();
+        const int last = span.contains (" to preset ") ? span.fromFirstOccurrenceOf (" to preset ", false, false).getIntValue() : first;
+        for (int p = first; p <= last; ++p)
+            places.insert ({ bank, p - 1 });
+        return places;
+    }
+    for (auto& name : expanded (line))
+        for (int p = 0; p < 8; ++p)
+            places.insert ({ name.fromFirstOccurrenceOf ("Preset Bank ", false, false).getIntValue() - 1, p });
+    return places;
+}
+
+enum class Cut
+{
+    cancel,
+    unplug,
+};
+
+struct CutRow
+{
+    const char* name;
+    const char* family;
+    const char* menuItem;
+    void (*fill) (sim::SimulatedSetup&);
+    void (*choose) (dxBackupPanel&);
+    Frame cutRequest;        // the request whose answer the cut comes in
+    int messagesBeforeCut;   // of that answer, taken in before the cut
+    Cut how;
+    std::string expected;    // the box's whole text, the stamps as "*"
+    NamedPlaces named;       // what a line of the box names; null: the text alone is checked
+    size_t presets;          // in a clean backup of the same choice
+};
+
+void PrintTo (const CutRow& row, std::ostream* os) { *os << row.name; }
+
+class CutBackup : public TransferEnds, public ::testing::WithParamInterface<CutRow>
+{
+protected:
+    /** The folder's files, presets by place; each place in one file only. */
+    std::map<Place, std::vector<Bytes>> presetsIn (const juce::File& received)
+    {
+        std::map<Place, std::vector<Bytes>> all;
+        for (auto& file : received.findChildFiles (juce::File::findFiles, false, "*.syx"))
+            for (auto& [place, preset] : presetsByPlace (file))
+                EXPECT_TRUE (all.emplace (place, preset).second) << "twice: " << place.first << "/" << place.second;
+        return all;
+    }
+};
+
+// A backup cut while an item is being received, by a Cancel or an unplug: the box names
+// every item that is in none of the files written, the one in flight among them (a bank
+// whose partial file holds some of its presets as incomplete, with the places it lacks),
+// so that what the box names, backed up again and added to the files, is every preset of a
+// clean backup. The list is whole, however long: ranges fold it, nothing cuts it short.
+TEST_P (CutBackup, TheBoxNamesEveryItemNoFileHolds)
+{
+    const auto& row = GetParam();
+    const BackupStep step { row.family, row.menuItem, {}, "", row.fill, row.choose };
+    auto& d = connect (step);
+
+    // A clean backup first: what every file of the cut one is checked against.
+    std::map<Place, std::vector<Bytes>> clean;
+    if (row.named != nullptr)
+    {
+        const auto folder = useReceiveFolder ("clean");
+        ModalDriver driver;
+        driver.alert ("Dexlin", "Backup complete.", AlertIcon::info);
+        beginBackup (row.choose);
+        EXPECT_TRUE (driver.runUntilDone (60000)) << textsOf (driver.getAlerts());
+        EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+        clean = presetsIn (folder);
+        ASSERT_EQ (clean.size(), row.presets);
+        ASSERT_TRUE (pumpUntil ([&] { return widget ("btnBegin")->isEnabled(); }, 20000));
+    }
+
+    // The cut request's answer pauses after the messages that come before the cut, longer
+    // than the cancel's grace.
+    auto first = std::make_shared<bool> (true);
+    const auto cutRequest = row.cutRequest;
+    const int pauseAfter = row.messagesBeforeCut - 1;
+    setup->core.setRule ([first, cutRequest, pauseAfter] (size_t, const Frame& f) {
+        sim::DeviceCore::Action a;
+        if (f == cutRequest && std::exchange (*first, false))
+        {
+            a.pauseAfterFrame = pauseAfter;
+            a.pauseMs = 6000;
+        }
+        return a;
+    });
+    setup->backend->setFailureReported (true);
+    const auto received = useReceiveFolder ("cut");
+    ModalDriver driver;
+    driver.then ([picture = juce::String ("cut-backup-") + row.name + ".png"] (juce::Component& box) {
+        writeSnapshot (box, pictureFile (picture.toLowerCase().toRawUTF8()));
+        box.exitModalState (0);
+    });
+    beginBackup (row.choose);
+    ASSERT_TRUE (pumpUntil ([&] { return ! *first && d.getBackupReplyCount() >= (size_t) row.messagesBeforeCut; }, 60000));
+    if (row.how == Cut::cancel)
+        click ("btnCancel");
+    else
+        setup->unplug();
+    EXPECT_TRUE (driver.runUntilDone (20000)) << textsOf (driver.getAlerts());
+    setup->core.setRule ({});
+    ASSERT_EQ (driver.getAlerts().size(), 1u) << textsOf (driver.getAlerts());
+    const auto text = driver.getAlerts()[0].text;
+    EXPECT_TRUE (text.matchesWildcard (juce::String (row.expected), false)) << text;
+    EXPECT_FALSE (text.contains (" more")) << text;
+    if (row.named == nullptr)
+        return;
+
+    // What the files hold is the clean backup's, preset for preset; what they lack, the box
+    // names, and nothing more.
+    const auto kept = presetsIn (received);
+    std::set<Place> named;
+    for (auto& line : juce::StringArray::fromLines (text.fromFirstOccurrenceOf ("\nNot backed up:\n", false, false)))
+        for (auto& place : row.named (line))
+            EXPECT_TRUE (named.insert (place).second) << "named twice: " << line;
+    for (auto& [place, preset] : kept)
+    {
+        SCOPED_TRACE (juce::String (place.first) + "/" + juce::String (place.second));
+        ASSERT_EQ (clean.count (place), 1u);
+        EXPECT_TRUE (clean.at (place) == preset) << "the file's preset is the clean backup's";
+        EXPECT_EQ (named.count (place), 0u) << "named, though a file holds it";
+    }
+    for (auto& [place, preset] : clean)
+        EXPECT_TRUE (kept.count (place) + named.count (place) == 1) << "in no file and not named: " << place.first << "/"
+                                                                   << place.second;
+    EXPECT_EQ (kept.size() + named.size(), clean.size());
+}
+
+void halvex3BankB (dxBackupPanel& p)
+{
+    auto& panel = dynamic_cast<HalvexIIIBackupDialog&> (p);
+    clickComponent (*panel.getGroupButton (1)); // Deselect All
+    pumpFor (100);
+    clickComponent (*panel.getBankToggle (1));
+}
+
+void kt4Banks1To128 (sim::SimulatedSetup& s)
+{
+    for (int n = 0; n < 128; ++n)
+        putKT4Preset (s, n, (uint32_t) n * 7 + 1);
+}
+
+void kt4FirstSet (dxBackupPanel& p)
+{
+    auto& panel = dynamic_cast<KT4BackupDialog&> (p);
+    clickComponent (*panel.getToggle ("backupSetsOfPresetBanksToggle"));
+    pumpFor (100);
+    for (auto* set : { "backupPresetBanks2Toggle", "backupPresetBanks3Toggle", "backupPresetBanks4Toggle" })
+        panel.getToggle (set)->setToggleState (false, juce::sendNotificationSync);
+}
+
+void xlEverything (dxBackupPanel& p)
+{
+    auto& panel = dynamic_cast<HalvexIIXLBackupDialog&> (p);
+    clickComponent (*panel.getGroupButton (0)); // Select All
+}
+
+const std::string halvex3CutInB = "\nPartial backup file written to disk:\nIII*-bank-B-partial.syx"
+                                  "\nNot backed up:\nBank B, patch 164 to patch 255";
+
+INSTANTIATE_TEST_SUITE_P (
+    Ends, CutBackup,
+    ::testing::Values (
+        CutRow { "Halvex3Cancel", "halvex3", "Halvex III", [] (sim::SimulatedSetup&) {}, halvex3BankB,
+                 sim::makeFrame (0x10, 0x03, { 1, 36, 0 }), 2, Cut::cancel, cancelled + halvex3CutInB, halvex3Places, 128 },
+        CutRow { "Halvex3Unplug", "halvex3", "Halvex III", [] (sim::SimulatedSetup&) {}, halvex3BankB,
+                 sim::makeFrame (0x10, 0x03, { 1, 36, 0 }), 2, Cut::unplug, lostBackup + halvex3CutInB, halvex3Places, 128 },
+        CutRow { "KT4SetInSecondBank", "kt4", "KT4", kt4Banks1To128, kt4FirstSet, sim::makeFrame (0x08, 0x1C, { 1 }),
+                 3 * 66 + 33, Cut::cancel,
+                 cancelled + "\nPartial backup file written to disk:\nKT4-*-preset-bank-1-to-2-partial.syx"
+                             "\nNot backed up:\nPreset Bank 2 (incomplete): preset 4 to preset 8\nPreset Bank 3 to Preset Bank 16",
+                 kt4Places, 128 },
+        CutRow { "XLEverything", "halvex2xl", "Halvex II XL", [] (sim::SimulatedSetup&) {}, xlEverything,
+                 sim::makeFrame (0x06, 0x1C, { 0 }), 40, Cut::cancel,
+                 cancelled + "\nBackup files written before it:\nIIXL-*-system.syx\nNot backed up:\nBank A to Bank F\nCab Bank A to Cab Bank H",
+                 nullptr, 0 }),
+    [] (const ::testing::TestParamInfo<CutRow>& info) { return std::string (info.param.name); });
 } // namespace
 } // namespace dexlin::test

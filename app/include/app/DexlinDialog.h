@@ -186,6 +186,8 @@ public:
     bool isBusy() const noexcept { return running; }
     /** Whether the backup's request in flight has its whole answer, not yet taken by the tick. */
     bool isBackupRequestAnswered() const;
+    /** The messages of its answer the backup's request in flight has taken so far. */
+    size_t getBackupReplyCount() const;
     bool isConnected() const noexcept { return connected; }
     bool isPostTransferWait() const noexcept { return postTransferWait; }
     dxDevice* getSelectedDevice() const noexcept { return selectedDevice; }
@@ -278,13 +280,19 @@ private:
         file, or says that nothing of the step was written, and lists the files this backup
         wrote before and the steps it never asked for. */
     void endTimedOutBackup();
-    /** The steps the device still holds for the running backup, named for the box; the device
-        holds none afterwards. `stepUnfinished`: the first of them are the rest of the step in
-        progress, named by their requests. */
+    /** What the backup leaves out of every file it wrote, named for the box: the item of
+        the request the ending cut off (all of it, or the places its partial file lacks),
+        the rest of its step, and the steps the device still holds, which it holds no more
+        afterwards. `stepUnfinished`: the step in progress has requests left after the
+        current one. Call it once the cut request has been dropped. */
     juce::StringArray takeUnaskedBackupSteps (bool stepUnfinished);
-    /** The lines of an ending box after its own: the files this backup wrote and the steps it
-        never asked for. */
-    juce::String backupEpilogue (const juce::StringArray& unasked) const;
+    struct CutRequest;
+    /** A cut request's item as a line of the box: the places its partial file lacks, or
+        nothing when the file holds all of it. */
+    juce::String describeCutRequest (const CutRequest& cut) const;
+    /** The lines of an ending box after its own: the files this backup wrote and what is in
+        none of them. */
+    juce::String backupEpilogue (const juce::StringArray& notBackedUp) const;
     /** The name of a file that holds the messages of the requests named `first` to `last`. */
     static juce::String spanFileName (const juce::String& first, const juce::String& last);
     /** A path in the receive folder as the boxes name it: relative to that folder. */
@@ -454,6 +462,19 @@ private:
     juce::String heldFirstFileName; // given with the first request whose replies are in the buffer
     // The files the running backup has written whole, as the boxes name them.
     juce::StringArray writtenBackupFiles;
+    // The request an ending cut off before it completed: what it asked for, and what of its
+    // answer went into the partial file. An ending names what that file lacks of it.
+    struct CutRequest
+    {
+        bool present = false;
+        juce::String description;
+        bool endsStep = false;   // it was the last request of its step
+        int expectedMessages = 0;
+        int keptItems = 0;       // whole items kept of its answer
+        int keptMessages = 0;
+        juce::MidiMessage lastKeptHeader;
+    };
+    CutRequest cutRequest;
 
     // Quit.
     bool holdNotices = false;
