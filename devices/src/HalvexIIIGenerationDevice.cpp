@@ -20,6 +20,7 @@ HalvexIIIGenerationDevice::HalvexIIIGenerationDevice (Traits familyTraits)
     // The generation's images end with the message whose answer a send waits long for.
     firmwareImage = { 0x7D, 0x7F };
     auxFirmwareImage = { 0x6D, 0x6F };
+    velmixClosing = 0x5F;
     for (auto f : traits.functions)
         registerFunctionId (f);
 }
