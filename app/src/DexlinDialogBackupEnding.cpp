@@ -239,10 +239,7 @@ void DexlinDialog::endBackup (TransferEnd end, juce::String text, bool partial, 
     receiveBuffer.reset();
     running = false;
     text << epilogue;
-    if (warning)
-        showWarning (text);
-    else
-        showInfo (text);
+    showEndBox (text, warning);
 }
 
 namespace
