@@ -347,10 +347,7 @@ void DexlinDialog::endBackup (TransferEnd end, juce::String text, bool partial, 
     receiveBuffer.reset();
     running = false;
     text << epilogue;
-    if (warning)
-        showWarning (text);
-    else
-        showInfo (text);
+    showEndBox (text, warning);
 }
 
 namespace

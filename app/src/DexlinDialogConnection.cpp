@@ -65,15 +65,18 @@ void DexlinDialog::timerCallback()
         const bool ready = devicePortsReady() && ! lostMeanwhile;
         const auto model = selectedModelId;
 
+        pollProgrammingHold();
         updateStepLabels();
         updateProgress();
 
         if (ready)
         {
-            if (selectedDevice != nullptr)
+            // A device programming an image it holds is asked nothing, not even who it is once
+            // it is back: what it owes is the answer to the image's closing message.
+            if (selectedDevice != nullptr && ! programmingHold.active)
                 advanceConnection (now);
 
-            if (transferEndOwed)
+            if (transferEndOwed && ! programmingHold.active)
             {
                 transferEndOwed = false;
                 sendTransferEnd();
@@ -116,7 +119,7 @@ void DexlinDialog::timerCallback()
 bool DexlinDialog::isResting() const
 {
     return selectedDevice == nullptr && selectedModelId == 254 && (midi == nullptr || ! midi->isRunning())
-           && ! running && ! postTransferWait && ! transferEndOwed && updateCheckThread == nullptr
+           && ! running && ! postTransferWait && ! programmingHold.active && ! transferEndOwed && updateCheckThread == nullptr
            && softwareUpdater == nullptr && firmwareUpdater == nullptr && ! isPanelShown()
            && getQueuedCount() == 0 && (svgBotEyes == nullptr || ! svgBotEyes->isVisible());
 }
@@ -290,7 +293,7 @@ void DexlinDialog::updateStepLabels()
     const bool singleItem = loadedKind == FileKind::Preset || loadedKind == FileKind::Cab;
     setEnabledIf (btnCancel.get(), busy && ! quitWaiting && ! (sendTab && singleItem));
     setVisibleIf (checkTransmit.get(), sendTab && busy);
-    setVisibleIf (labelProgress.get(), busy || postTransferWait || lineFinishing);
+    setVisibleIf (labelProgress.get(), busy || postTransferWait || programmingHold.active || lineFinishing);
 
     const bool delayShown = sendTab && device && out && currentEntry.usesBufferDelay;
     setVisibleIf (labelBufDelay.get(), delayShown);

@@ -47,6 +47,62 @@ bool DexlinDialog::deviceHoldsWholeFile() const
     return midi != nullptr && sentFirmwareKind() && midi->sender.isLastMessageWritten();
 }
 
+int DexlinDialog::imageBeingProgrammed() const
+{
+    if (midi == nullptr || ! sentFirmwareKind())
+        return -1;
+    const auto current = midi->sender.getCurrentMessage();
+    if (! current.queued || ! current.written || current.answered)
+        return -1;
+    for (size_t i = 0; i < sentImages.size(); ++i)
+        if (sentImages[i].closing != 0 ? current.functionId == sentImages[i].closing : current.lastOfList)
+            return (int) i;
+    return -1;
+}
+
+juce::String DexlinDialog::programmedWhat (int image) const
+{
+    // A file of one image keeps the words it always had; of two, each image is named.
+    if (sentImages.size() > 1 && image >= 0 && image < (int) sentImages.size())
+        return sentImages[(size_t) image].kind == FileKind::AuxFirmware ? "its new auxiliary firmware" : "its new firmware";
+    return sentKind == FileKind::Firmware ? juce::String ("its new firmware") : juce::String ("the file it was sent");
+}
+
+void DexlinDialog::pollProgrammingHold()
+{
+    if (! programmingHold.active || midi == nullptr)
+        return;
+    // The closing request stays the sender's current one until the next send starts, which
+    // the hold keeps from starting: its answer is read there.
+    const auto current = midi->sender.getCurrentMessage();
+    const bool answered = current.queued && current.answered && current.functionId == programmingHold.functionId
+                          && current.sentAt == programmingHold.sentAt;
+    if (answered || elapsedMs (programmingHold.sentAt, lineNowMs()) >= programmingHold.timeoutMs)
+    {
+        programmingHold.active = false;
+        wakeTick();
+    }
+}
+
+void DexlinDialog::showEndBox (const juce::String& text, bool warning)
+{
+    if (holdNotices)
+    {
+        heldNotices.push_back ({ text, warning });
+        return;
+    }
+    auto box = warning ? AlertBox::warning (AppInfo::productName, text, false) : AlertBox::information (AppInfo::productName, text, false);
+    const auto id = ++endBoxCount;
+    openEndBoxes.emplace_back (id, text);
+    box.closed = [dialog = juce::Component::SafePointer<DexlinDialog> (this), id] {
+        if (dialog != nullptr)
+            dialog->openEndBoxes.erase (std::remove_if (dialog->openEndBoxes.begin(), dialog->openEndBoxes.end(),
+                                                        [id] (const auto& open) { return open.first == id; }),
+                                        dialog->openEndBoxes.end());
+    };
+    showAlert (box);
+}
+
 bool DexlinDialog::takeFinishedSend (juce::String& text, juce::uint32 now)
 {
     bool hasText = selectedDevice != nullptr && selectedDevice->getTransferCompleteText (text);
@@ -166,12 +222,25 @@ bool DexlinDialog::concludeSend (MultiMsgState state, juce::uint32 now, bool dev
     // signal) decides whatever the sender did after it, so a cut send never reads as whole.
     if (transferEnd == TransferEnd::none)
     {
-        // The device that holds the whole file programs it whatever the program does: a
-        // cancel then ends only the program's wait for its last answer.
+        // What the device was doing decides: once the message that closes an image is written
+        // and not answered, the device holds that image whole and programs it whatever the
+        // program does. A cancel, the program's own time-out or a lost port then end only the
+        // program's wait for that answer. (Once the file's last message is answered, the
+        // device holds all of it: a cancel that comes before the send has finished too.)
+        auto holding = imageBeingProgrammed();
+        if (holding < 0 && deviceHoldsWholeFile() && cancelAsked != TransferEnd::none)
+            holding = (int) sentImages.size() - 1;
+        const auto current = midi->sender.getCurrentMessage();
+        programmedImage = holding;
+        programmedWaitMs = current.timeoutMs;
         if (cancelAsked != TransferEnd::none)
-            transferEnd = deviceHoldsWholeFile() ? TransferEnd::deviceHoldsFile : cancelAsked;
+            transferEnd = holding >= 0 ? TransferEnd::deviceHoldsFile : cancelAsked;
         else if (state == MultiMsgState::finished)
             transferEnd = TransferEnd::finished;
+        else if (holding >= 0)
+            transferEnd = deviceThere && state == MultiMsgState::timedOut   ? TransferEnd::holdsFileUnanswered
+                          : deviceThere && state == MultiMsgState::cancelled ? TransferEnd::deviceHoldsFile
+                                                                             : TransferEnd::holdsFileConnectionLost;
         else if (! deviceThere)
             transferEnd = TransferEnd::connectionLost;
         else
@@ -182,6 +251,15 @@ bool DexlinDialog::concludeSend (MultiMsgState state, juce::uint32 now, bool dev
                 case MultiMsgState::deviceError: transferEnd = TransferEnd::refused; break;
                 default: transferEnd = TransferEnd::connectionLost; break;
             }
+    }
+
+    // The program stopped waiting for an image's closing answer that the device still owes:
+    // nothing more is written to the device until it has come or its time-out has run.
+    if (holdsFile (transferEnd))
+    {
+        const auto current = midi->sender.getCurrentMessage();
+        if (current.written && ! current.answered && elapsedMs (current.sentAt, lineNowMs()) < current.timeoutMs)
+            programmingHold = { true, current.functionId, current.sentAt, current.timeoutMs };
     }
 
     // The sender is idle before any box opens, so no later tick handles the same end again.
@@ -201,11 +279,11 @@ bool DexlinDialog::concludeSend (MultiMsgState state, juce::uint32 now, bool dev
     if (transferEnd == TransferEnd::cancelledByClose && ! (cutNeedsReboot (sentKind) && midi->sender.wasAnyWritten()))
         return false;
     // Held, and handed to the signal's route, while a quit ends the send.
-    const bool firmwareEnd = sentFirmwareKind() && (transferEnd == TransferEnd::finished || transferEnd == TransferEnd::deviceHoldsFile);
+    const bool firmwareEnd = sentFirmwareKind() && (transferEnd == TransferEnd::finished || holdsFile (transferEnd));
     if (holdNotices)
         heldNotices.push_back ({ text, false, firmwareEnd });
     else
-        showInfo (text);
+        showEndBox (text);
     return true;
 }
 
@@ -220,12 +298,17 @@ bool DexlinDialog::sendEndText (TransferEnd end, MultiMsgState state, juce::Stri
         case TransferEnd::cancelledBySignal:
             return getSendCancelledText (text);
         case TransferEnd::deviceHoldsFile:
-            // The device programs the file as after a send that went to its end, and the box
-            // says what the notice would.
-            if (sentDownloadedFirmware)
+        case TransferEnd::holdsFileUnanswered:
+        case TransferEnd::holdsFileConnectionLost:
+            // The device programs the image as after a send that went to its end, and the box
+            // says what the notice would. A downloaded firmware whose every image went is done.
+            if (sentDownloadedFirmware && programmedImage + 1 >= (int) sentImages.size())
                 firmwareAvailable = false;
             startPostTransferWait (now, false);
-            text = firmwareGoesOnText (cancelAsked != TransferEnd::cancelledByUser);
+            text = firmwareGoesOnText (end == TransferEnd::holdsFileUnanswered       ? GoesOn::unanswered
+                                       : end == TransferEnd::holdsFileConnectionLost ? GoesOn::connectionLost
+                                       : cancelAsked == TransferEnd::cancelledByUser ? GoesOn::cancelled
+                                                                                     : GoesOn::programEnds);
             return true;
         case TransferEnd::timedOut:
             text = "No response received.\nPlease ensure the device is connected and powered on, then try again.";
@@ -252,17 +335,47 @@ bool DexlinDialog::sendEndText (TransferEnd end, MultiMsgState state, juce::Stri
     return false;
 }
 
-juce::String DexlinDialog::firmwareGoesOnText (bool programEnds) const
+juce::String DexlinDialog::firmwareGoesOnText (GoesOn why) const
 {
     const auto& model = currentEntry.name;
-    const auto what = sentKind == FileKind::Firmware ? juce::String ("its new firmware") : juce::String ("the file it was sent");
-    const auto goesOn = programEnds ? "is still programming " + what + ", and goes on by itself after " + AppInfo::productName
-                                          + " has closed"
-                                    : "has taken in the whole of " + what + " and goes on programming it by itself ("
-                                          + AppInfo::productName + " no longer waits for its answer)";
-    return "The " + model + " " + goesOn + ": do not switch it off meanwhile.\n\nPlease watch the screen of your " + model
-           + (sentKind == FileKind::Firmware ? " for the \"UPDATE COMPLETE\" message with further instructions."
-                                             : " and wait until the \"Programming...\" message disappears before rebooting.");
+    const auto image = programmedImage >= 0 ? programmedImage : (int) sentImages.size() - 1;
+    const auto what = programmedWhat (image);
+    juce::String text = "The " + model + " ";
+    switch (why)
+    {
+        case GoesOn::cancelled:
+            text << "has taken in the whole of " << what << " and goes on programming it by itself (" << AppInfo::productName
+                 << " no longer waits for its answer)";
+            break;
+        case GoesOn::programEnds:
+            text << "is still programming " << what << ", and goes on by itself after " << AppInfo::productName << " has closed";
+            break;
+        case GoesOn::unanswered:
+            text << "has taken in the whole of " << what << " and has not yet answered that it has programmed it ("
+                 << AppInfo::productName << " waited " << juce::String ((programmedWaitMs + 999) / 1000)
+                 << " seconds). It goes on programming it by itself";
+            break;
+        case GoesOn::connectionLost:
+            text << "was programming " << what << " when its connection was lost. It holds the whole of it and goes on "
+                 << "programming it by itself";
+            break;
+    }
+    text << ": do not switch it off meanwhile.\n\nPlease watch the screen of your " << model;
+
+    // An image of the file that never went: the device finishes the one it holds first.
+    const bool imageUnsent = image >= 0 && image + 1 < (int) sentImages.size();
+    if (imageUnsent)
+    {
+        const auto unsent = sentImages[(size_t) image + 1].kind == FileKind::AuxFirmware ? "auxiliary firmware" : "firmware";
+        text << " until it shows that it has finished.\n\nThe " << unsent << " image that follows in the file was not sent: "
+             << "send the file again once the " << model << " shows that it has finished.";
+    }
+    else
+        text << (sentKind == FileKind::Firmware ? " for the \"UPDATE COMPLETE\" message with further instructions."
+                                                : " and wait until the \"Programming...\" message disappears before rebooting.");
+    if (why == GoesOn::unanswered)
+        text << "\n\nShould its screen show no progress for several minutes, reboot the " << model << " and send the file again.";
+    return text;
 }
 
 bool DexlinDialog::cancelSend()

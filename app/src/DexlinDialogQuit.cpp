@@ -208,8 +208,11 @@ juce::StringArray DexlinDialog::endTransferWithoutAsking()
         finishSendEndForQuit();
     sayFirmwareGoesOn (earlier, false);
     juce::StringArray said;
+    // A box that already says how the transfer ended, open on a screen nobody may be reading.
+    for (const auto& open : openEndBoxes)
+        said.addIfNotAlreadyThere (open.second);
     for (auto i = earlier; i < heldNotices.size(); ++i)
-        said.add (heldNotices[i].text);
+        said.addIfNotAlreadyThere (heldNotices[i].text);
     heldNotices.resize (earlier);
     holdNotices = wasHolding;
     return said;

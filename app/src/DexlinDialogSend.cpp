@@ -57,6 +57,27 @@ bool holdsMakerMessage (const juce::MemoryBlock& data)
 }
 } // namespace
 
+std::vector<DexlinDialog::SentImage> DexlinDialog::imagesOf (const juce::MemoryBlock& data, FileKind kind, const dxDevice& device)
+{
+    std::vector<SentImage> images;
+    if (kind != FileKind::Firmware && kind != FileKind::AuxFirmware && kind != FileKind::VelmixFile)
+        return images;
+    const FileKind kinds[] = { FileKind::Firmware, FileKind::AuxFirmware, FileKind::VelmixFile };
+    const auto* bytes = static_cast<const juce::uint8*> (data.getData());
+    const auto size = data.getSize();
+    for (size_t i = 0; i + 5 < size; ++i)
+    {
+        if (bytes[i] != 0xF0 || bytes[i + 1] != 0x00 || bytes[i + 2] != 0x5E || bytes[i + 3] != 0x2A)
+            continue;
+        for (auto k : kinds)
+            if (const auto closing = device.imageClosingFunction (k); closing != 0 && bytes[i + 5] == closing)
+                images.push_back ({ closing, k });
+    }
+    if (images.empty())
+        images.push_back ({ 0, kind });
+    return images;
+}
+
 void DexlinDialog::loadFileForSending (const juce::MemoryBlock& data, const juce::String& path,
                                        bool isDownloadedFirmware)
 {
@@ -160,6 +181,10 @@ void DexlinDialog::beginClicked()
     if (selectedDevice == nullptr)
         return;
 
+    // A device that programs an image it holds takes nothing new until it has answered.
+    if (programmingHold.active)
+        return;
+
     if (tab == Tab::receive)
     {
         closePanels();
@@ -184,7 +209,7 @@ void DexlinDialog::beginClicked()
         return;
 
     // While the device programs a firmware it was sent, nothing else goes to it.
-    if (running || preparingSend || postTransferWait)
+    if (running || preparingSend || postTransferWait || programmingHold.active)
         return;
     TransmitPlan plan;
     // The confirmation dialog runs its own message loop, in which the tick goes on: a lost
@@ -267,6 +292,8 @@ void DexlinDialog::beginClicked()
     transferEnd = TransferEnd::none;
     sentKind = loadedKind;
     sentDownloadedFirmware = downloadedFirmwareLoaded;
+    sentImages = imagesOf (plan.data, sentKind, *selectedDevice);
+    programmedImage = -1;
 }
 
 void DexlinDialog::pollTransfer()
@@ -313,19 +340,32 @@ void DexlinDialog::updateProgress()
         else
             label = tab == Tab::send ? "Ending the transfer before closing..." : "Ending the backup before closing...";
     }
-    else if (tab == Tab::send && running && midi != nullptr && deviceHoldsWholeFile())
+    else if (const auto image = tab == Tab::send && running ? imageBeingProgrammed() : -1; image >= 0)
     {
-        // The device has the whole file and programs it before it answers the last message
-        // (a minute or two): the screen says so, not that the transfer stands at 100 %.
+        // The device holds an image whole and programs it before it answers the message that
+        // closes it (a minute or two): the screen says so, and which image of a file of two,
+        // not that the transfer stands where that image ends.
         value = 1.0;
         percentage = false;
-        label = "The " + currentEntry.name + " is programming "
-                + (sentKind == FileKind::Firmware ? "its new firmware..." : "the file it was sent...");
+        label = "The " + currentEntry.name + " is programming " + programmedWhat (image);
+        if (sentImages.size() > 1)
+            label << " (image " << (image + 1) << " of " << (int) sentImages.size() << ")";
+        label << "...";
     }
     else if (tab == Tab::send && running && midi != nullptr)
     {
         value = midi->sender.progress;
         label = "Transferring sysex...";
+    }
+    else if (programmingHold.active)
+    {
+        // The program no longer waits for the closing answer, but the device still owes it:
+        // nothing goes to the device until it has come, and the screen says why.
+        value = 1.0;
+        percentage = false;
+        label = "The " + currentEntry.name + " is still programming "
+                + programmedWhat (programmedImage >= 0 ? programmedImage : (int) sentImages.size() - 1)
+                + "; nothing is sent to it meanwhile...";
     }
     else if (tab == Tab::send && postTransferWait)
     {
@@ -379,7 +419,7 @@ void DexlinDialog::updateProgress()
 bool DexlinDialog::isInterestedInFileDrag (const juce::StringArray& files)
 {
     return files.size() == 1 && midi != nullptr && midi->isOutputPresent() && ! running && ! postTransferWait
-           && ! isPanelShown();
+           && ! programmingHold.active && ! isPanelShown();
 }
 
 void DexlinDialog::fileDragEnter (const juce::StringArray&, int, int)

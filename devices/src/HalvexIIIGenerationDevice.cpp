@@ -21,6 +21,7 @@ HalvexIIIGenerationDevice::HalvexIIIGenerationDevice (Traits familyTraits)
     // between the start and that message come only the image's own data messages.
     firmwareImage = { 0x7D, 0x7F, 0x7E };
     auxFirmwareImage = { 0x6D, 0x6F, 0x6E };
+    velmixClosing = 0x5F;
     for (auto f : traits.functions)
         registerFunctionId (f);
 }

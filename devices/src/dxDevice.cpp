@@ -221,6 +221,17 @@ bool dxDevice::refuseUnlessFirmwareEnds (const juce::MemoryBlock& data, juce::St
     return true;
 }
 
+uint8_t dxDevice::imageClosingFunction (FileKind kind) const noexcept
+{
+    switch (kind)
+    {
+        case FileKind::Firmware: return firmwareImage.closing;
+        case FileKind::AuxFirmware: return auxFirmwareImage.closing;
+        case FileKind::VelmixFile: return velmixClosing;
+        default: return 0;
+    }
+}
+
 bool dxDevice::holdsAuxiliaryImage (const juce::MemoryBlock& data) const
 {
     bool held[2] = { false, false };

@@ -326,5 +326,266 @@ INSTANTIATE_TEST_SUITE_P (Quits, QuitInTheCancelsTick, ::testing::Values (End::c
                           [] (const ::testing::TestParamInfo<End>& info) {
                               return std::string (info.param == End::close ? "Close" : "Signal");
                           });
+
+//==============================================================================
+/** The family's firmware and auxiliary images, in this order or the other, as one file. */
+struct TwoImageFile
+{
+    TwoImageFile (const Family& family, bool firmwareFirst)
+    {
+        const auto firmware = fixture::imageMessages (family.model, 0x7D), aux = fixture::imageMessages (family.model, 0x6D);
+        const auto& first = firmwareFirst ? firmware : aux;
+        const auto& second = firmwareFirst ? aux : firmware;
+        bytes = fixture::cat ({ fixture::joinMessages (first, 0, first.size()), fixture::joinMessages (second, 0, second.size()) });
+        firstClosing = firmwareFirst ? 0x7F : 0x6F;
+        secondStart = firmwareFirst ? 0x6D : 0x7D;
+        firstName = firmwareFirst ? "firmware" : "auxiliary firmware";
+        secondName = firmwareFirst ? "auxiliary firmware" : "firmware";
+    }
+    Bytes bytes;
+    uint8_t firstClosing = 0, secondStart = 0;
+    juce::String firstName, secondName;
+};
+
+struct TwoImageRow
+{
+    const char* name;
+    Family family;
+    bool firmwareFirst;
+    End end;
+};
+
+class FirstImageProgramming : public FirmwareEnds, public ::testing::WithParamInterface<TwoImageRow>
+{
+};
+
+// A file of two images; the unit answers the first image's closing message only once it has
+// programmed that image. Meanwhile the screen says which image it programs, and a Cancel, a
+// close or a signal ends the program's wait with one word: the unit holds that image whole
+// and programs it by itself, the second image was never sent and the file is to be sent again
+// once the unit has finished. Nothing says "cancelled" or "reboot".
+TEST_P (FirstImageProgramming, SaysWhatWasNotSentNeverReboot)
+{
+    const auto& row = GetParam();
+    auto& d = connect (row.family);
+    ASSERT_TRUE (setup->setFinalAnswerDelayMs (10 * 60 * 1000));
+    const TwoImageFile file (row.family, row.firmwareFirst);
+    ASSERT_NO_FATAL_FAILURE (loadFirmware (file.bytes));
+
+    std::unique_ptr<SignalQuit> signal;
+    if (row.end == End::signal)
+        signal = std::make_unique<SignalQuit> (d);
+    ModalDriver driver;
+    if (row.end == End::close)
+        driver.alert ("Dexlin", closeQuestion, AlertIcon::warning);
+    if (row.end != End::signal)
+        driver.then ([&] (juce::Component& modal) {
+            writeSnapshot (modal, pictureFile ((juce::String ("first-image-end-") + row.name + ".png").toRawUTF8()));
+            press (&modal);
+        });
+    click ("btnBegin");
+    ASSERT_TRUE (pumpUntil ([&] { return receivedOf (file.firstClosing) == 1; }, 60000));
+    lineClock->hold();
+    EXPECT_TRUE (pumpUntil ([&] { return progressLine().contains ("programming its new " + file.firstName); })) << progressLine();
+    EXPECT_TRUE (d.isBusy());
+    if (row.end == End::cancel)
+        snapshot ((juce::String (row.name) + "-first-image-programming.png").toRawUTF8());
+
+    juce::StringArray said;
+    switch (row.end)
+    {
+        case End::cancel:
+            click ("btnCancel");
+            EXPECT_TRUE (pumpUntil ([&] { return ! d.isBusy() && ! driver.getAlerts().empty(); }));
+            break;
+        case End::close:
+            EXPECT_TRUE (d.confirmClose());
+            break;
+        case End::signal:
+            ASSERT_EQ (::kill (::getpid(), SIGTERM), 0);
+            ASSERT_TRUE (pumpUntil ([&] { return signal->ended; }));
+            said = signal->said;
+            break;
+    }
+    pumpFor (300);
+    EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+
+    auto boxes = driver.getAlerts();
+    if (row.end == End::close && ! boxes.empty() && boxes.front().text == closeQuestion)
+        boxes.erase (boxes.begin());
+    for (const auto& box : boxes)
+        said.add (box.text);
+    ASSERT_EQ (said.size(), 1) << said.joinIntoString (" | ");
+    const auto text = said[0];
+    EXPECT_TRUE (text.contains ("whole of its new " + file.firstName) || text.contains ("programming its new " + file.firstName)) << text;
+    EXPECT_TRUE (text.contains ("do not switch it off")) << text;
+    EXPECT_TRUE (text.contains ("The " + file.secondName + " image that follows in the file was not sent")) << text;
+    EXPECT_TRUE (text.contains ("send the file again")) << text;
+    EXPECT_FALSE (text.containsIgnoreCase ("reboot")) << text;
+    EXPECT_FALSE (text.containsIgnoreCase ("cancel")) << text;
+    EXPECT_EQ (receivedOf (file.firstClosing), 1u);
+    EXPECT_EQ (receivedOf (file.secondStart), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P (Ends, FirstImageProgramming,
+                          ::testing::Values (TwoImageRow { "Halvex3FirmwareFirstCancel", halvex3, true, End::cancel },
+                                             TwoImageRow { "Halvex3FirmwareFirstClose", halvex3, true, End::close },
+                                             TwoImageRow { "Halvex3FirmwareFirstSignal", halvex3, true, End::signal },
+                                             TwoImageRow { "RV2AuxiliaryFirstCancel", rv2, false, End::cancel },
+                                             TwoImageRow { "RV2AuxiliaryFirstClose", rv2, false, End::close },
+                                             TwoImageRow { "RV2AuxiliaryFirstSignal", rv2, false, End::signal }),
+                          [] (const ::testing::TestParamInfo<TwoImageRow>& info) { return std::string (info.param.name); });
+
+//==============================================================================
+enum class Away
+{
+    unplugged,
+    noAnswerInTime
+};
+
+struct AwayRow
+{
+    const char* name;
+    Family family;
+    Away how;
+    uint32_t waitMs; // the program's own wait for the closing answer
+};
+
+class ProgrammingUnanswered : public FirmwareEnds, public ::testing::WithParamInterface<AwayRow>
+{
+};
+
+// The whole firmware is on the unit and its closing answer is late; the unit drops its port
+// (units often do as they start writing flash), or the program's own wait for the answer
+// runs out. One box says that the unit holds the firmware and programs it by itself, never
+// "try again" nor "Reboot the ...". Once the port is back, nothing is written to the unit until
+// the closing answer's time-out has run, and the screen says why.
+TEST_P (ProgrammingUnanswered, SaysTheDeviceProgramsAndLeavesItAlone)
+{
+    const auto& row = GetParam();
+    auto& d = connect (row.family);
+    ASSERT_TRUE (setup->setFinalAnswerDelayMs (10 * 60 * 1000));
+    ASSERT_NO_FATAL_FAILURE (loadFirmware (newerImage (row.family)));
+    ModalDriver driver;
+    driver.then ([&] (juce::Component& modal) {
+        writeSnapshot (modal, pictureFile ((juce::String ("programming-unanswered-") + row.name + ".png").toRawUTF8()));
+        press (&modal);
+    });
+    click ("btnBegin");
+    ASSERT_TRUE (pumpUntil ([&] { return receivedOf (0x7F) == 1; }, 60000));
+    lineClock->hold();
+    EXPECT_TRUE (pumpUntil ([&] { return progressLine().contains ("programming"); })) << progressLine();
+
+    if (row.how == Away::unplugged)
+    {
+        // The communication object checks its ports on its own clock: it runs again.
+        lineClock->release();
+        setup->unplug();
+    }
+    else
+        lineClock->advance (row.waitMs + 1000);
+    ASSERT_TRUE (pumpUntil ([&] { return ! d.isBusy() && ! driver.getAlerts().empty(); }, 20000));
+    pumpFor (300);
+    ASSERT_EQ (driver.getAlerts().size(), 1u) << textsOf (driver.getAlerts());
+    const auto text = driver.getAlerts()[0].text;
+    EXPECT_TRUE (text.contains ("do not switch it off")) << text;
+    EXPECT_TRUE (text.contains ("\"UPDATE COMPLETE\"")) << text;
+    EXPECT_FALSE (text.contains ("Reboot")) << text;
+    EXPECT_FALSE (text.containsIgnoreCase ("try again")) << text;
+    EXPECT_FALSE (text.containsIgnoreCase ("cancel")) << text;
+    EXPECT_FALSE (text.contains ("did not complete")) << text;
+    if (row.how == Away::noAnswerInTime)
+    {
+        EXPECT_TRUE (text.contains ("several minutes")) << text;
+        return;
+    }
+
+    // The port is back (its presence is checked on the line's clock, which runs meanwhile)
+    // well before the closing answer's time-out has run.
+    const auto before = setup->core.getReceived().size();
+    setup->plugIn();
+    ASSERT_TRUE (pumpUntil ([&] { return comm->isInputPresent() && comm->isOutputPresent(); }, 20000));
+    pumpFor (1500);
+    lineClock->hold();
+    EXPECT_EQ (setup->core.getReceived().size(), before);
+    EXPECT_FALSE (d.isConnected());
+    EXPECT_TRUE (progressLine().contains ("still programming")) << progressLine();
+    EXPECT_FALSE (widget ("btnDevice")->isEnabled());
+    EXPECT_FALSE (widget ("btnTabRecv")->isEnabled());
+    snapshot ((juce::String (row.name) + "-back-while-programming.png").toRawUTF8());
+    // Once the time-out has run, the connection is made again.
+    lineClock->advance (row.waitMs);
+    EXPECT_TRUE (pumpUntil ([&] { return d.isConnected(); }, 15000));
+    EXPECT_TRUE (widget ("btnDevice")->isEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P (Ends, ProgrammingUnanswered,
+                          ::testing::Values (AwayRow { "Halvex3Unplugged", halvex3, Away::unplugged, 60000 },
+                                             AwayRow { "Halvex3NoAnswerInTime", halvex3, Away::noAnswerInTime, 60000 },
+                                             AwayRow { "RV2Unplugged", rv2, Away::unplugged, 120000 },
+                                             AwayRow { "RV2NoAnswerInTime", rv2, Away::noAnswerInTime, 120000 }),
+                          [] (const ::testing::TestParamInfo<AwayRow>& info) { return std::string (info.param.name); });
+
+//==============================================================================
+// Cancel once the whole firmware is out, and Begin at once: the unit still programs, and
+// nothing is written to it until its closing answer has come; the screen says why, never a
+// transfer at 0 %. Then the file can be sent again.
+TEST_F (FirmwareEnds, BeginAfterCancelWaitsForTheClosingAnswer)
+{
+    auto& d = connect (halvex3);
+    ASSERT_TRUE (setup->setFinalAnswerDelayMs (3000));
+    ASSERT_NO_FATAL_FAILURE (loadFirmware (newerImage (halvex3)));
+    ModalDriver driver; // Cancel's box, then the notice after the second send
+    driver.then ([&] (juce::Component& modal) { press (&modal); }).then ([&] (juce::Component& modal) { press (&modal); });
+    click ("btnBegin");
+    ASSERT_TRUE (pumpUntil ([&] { return receivedOf (0x7F) == 1; }, 60000));
+    click ("btnCancel");
+    ASSERT_TRUE (pumpUntil ([&] { return ! d.isBusy() && ! driver.getAlerts().empty(); }));
+    const auto before = setup->core.getReceived().size();
+    click ("btnBegin");
+    EXPECT_TRUE (progressLine().contains ("still programming")) << progressLine();
+    EXPECT_FALSE (widget ("btnBegin")->isEnabled());
+    snapshot ("halvex3-begin-after-cancel.png");
+    bool written = false;
+    EXPECT_TRUE (pumpUntil ([&] {
+        written = written || setup->core.getReceived().size() != before;
+        return widget ("btnBegin")->isEnabled();
+    }, 20000));
+    EXPECT_FALSE (written);
+    EXPECT_EQ (receivedOf (0x7D), 1u);
+    EXPECT_FALSE (d.isBusy());
+
+    click ("btnBegin");
+    EXPECT_TRUE (pumpUntil ([&] { return receivedOf (0x7F) == 2; }, 30000));
+    // It goes through to its end, which is told as ever.
+    EXPECT_TRUE (pumpUntil ([&] { return ! d.isBusy() && driver.allStepsDone(); }, 30000));
+    EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+}
+
+//==============================================================================
+// A signal while Cancel's box is still open: the box's text goes to standard error before
+// the program ends, as the user may not be there to read it.
+TEST_F (FirmwareEnds, ASignalWhileTheEndBoxIsOpenSaysItsText)
+{
+    auto& d = connect (halvex3);
+    ASSERT_TRUE (setup->setFinalAnswerDelayMs (10 * 60 * 1000));
+    ASSERT_NO_FATAL_FAILURE (loadFirmware (newerImage (halvex3)));
+    SignalQuit signal (d);
+    ModalDriver driver;
+    juce::Component::SafePointer<juce::Component> box;
+    driver.then ([&] (juce::Component& modal) { box = &modal; }); // the box is left open
+    click ("btnBegin");
+    ASSERT_TRUE (pumpUntil ([&] { return receivedOf (0x7F) == 1; }, 60000));
+    lineClock->hold();
+    click ("btnCancel");
+    ASSERT_TRUE (pumpUntil ([&] { return ! d.isBusy() && ! driver.getAlerts().empty(); }));
+    ASSERT_EQ (driver.getAlerts().size(), 1u) << textsOf (driver.getAlerts());
+    ASSERT_EQ (::kill (::getpid(), SIGTERM), 0);
+    ASSERT_TRUE (pumpUntil ([&] { return signal.ended; }));
+    EXPECT_TRUE (signal.said.contains (driver.getAlerts()[0].text)) << signal.said.joinIntoString (" | ") << " / "
+                                                                     << driver.getAlerts()[0].text;
+    EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+    press (box.getComponent()); // no box outlives the test
+}
 } // namespace
 } // namespace dexlin::test

@@ -113,6 +113,9 @@ struct HeldClock
     uint32_t now() const { return held ? heldAt.load() : SysExRequest::systemClock() - lost; }
     void hold() { heldAt = now(), held = true; }
     void release() { lost = SysExRequest::systemClock() - heldAt, held = false; }
+    /** While held: the clock jumps on by `ms`, as if that time had passed (a long time-out
+        runs out without being waited for). */
+    void advance (uint32_t ms) { heldAt += ms; }
 };
 
 /** The main window on a simulated device's ports: the simulated setup and the real

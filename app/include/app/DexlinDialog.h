@@ -216,13 +216,23 @@ private:
         cancelledByUser,
         cancelledByClose,
         cancelledBySignal,
-        // The whole file was written before a cancel (by the user, a close or a signal) ended
-        // the wait for the device's last answer: the device holds it and programs it by itself.
+        // An image (or the whole file) was written before a cancel (by the user, a close or a
+        // signal) ended the wait for the answer to its closing message: the device holds it
+        // and programs it by itself.
         deviceHoldsFile,
+        // The same wait ended with the program's own time-out for that answer, or with the
+        // loss of the connection: the device holds the image all the same.
+        holdsFileUnanswered,
+        holdsFileConnectionLost,
         timedOut,
         refused,
         connectionLost
     };
+    static bool holdsFile (TransferEnd end) noexcept
+    {
+        return end == TransferEnd::deviceHoldsFile || end == TransferEnd::holdsFileUnanswered
+               || end == TransferEnd::holdsFileConnectionLost;
+    }
     static bool isCancel (TransferEnd end) noexcept
     {
         return end == TransferEnd::cancelledByUser || end == TransferEnd::cancelledByClose
@@ -314,13 +324,34 @@ private:
     bool concludeSend (MultiMsgState state, juce::uint32 now, bool deviceThere = true);
     /** The box's text for a send that ended for `end`; false when there is none. */
     bool sendEndText (TransferEnd end, MultiMsgState state, juce::String& text, juce::uint32 now);
-    /** While the device programs the firmware it was sent: that it goes on by itself (once the
-        program has ended, when `programEnds`), and what to watch for on its screen. */
-    juce::String firmwareGoesOnText (bool programEnds = true) const;
+    /** Why the program no longer waits while the device programs an image it holds whole. */
+    enum class GoesOn
+    {
+        cancelled,     // the user cancelled: the program still runs
+        programEnds,   // a close or a signal: the program ends
+        unanswered,    // the program's own wait for the closing answer ran out
+        connectionLost // the device's port went
+    };
+    /** While the device programs an image it holds whole (the one of `programmedImage`, else
+        the file's last): that it goes on by itself, what to watch for on its screen, and the
+        image of the file that was never sent, if any. */
+    juce::String firmwareGoesOnText (GoesOn why = GoesOn::programEnds) const;
     /** A firmware-type file was sent (firmware, auxiliary firmware, Velmix). */
     bool sentFirmwareKind() const noexcept;
     /** The device holds the whole firmware-type file being sent: its last message is written. */
     bool deviceHoldsWholeFile() const;
+    /** The image of the file being sent that the device holds whole and programs now: the
+        message that closes it is written and not answered yet (index into `sentImages`); -1
+        when none is. */
+    int imageBeingProgrammed() const;
+    /** What the device is doing with an image it holds whole: "its new firmware", say. */
+    juce::String programmedWhat (int image) const;
+    /** Nothing is written to the device while it programs an image whose closing answer the
+        program stopped waiting for: ends once the answer came or its time-out has run. */
+    void pollProgrammingHold();
+    /** A box that says how a transfer ended, remembered while it is open: a signal that ends
+        the program meanwhile says its text on standard error. */
+    void showEndBox (const juce::String& text, bool warning = false);
     /** Starts the wait while the device programs the firmware-type file it holds; `noticeDue`:
         the firmware notice ends it (a box that said as much already shown: none). */
     void startPostTransferWait (juce::uint32 now, bool noticeDue);
@@ -384,7 +415,7 @@ private:
     /** Nothing may be begun or chosen that would reach the device: a send or a backup runs
         (or a quit waits for the end of the one it cancelled), or the device programs the
         firmware it was sent. */
-    bool isHeld() const noexcept { return running || quitWaiting || postTransferWait; }
+    bool isHeld() const noexcept { return running || quitWaiting || postTransferWait || programmingHold.active; }
     /** A box is about to say how the transfer ended, and the user is to watch the device:
         the device programs its firmware, or a quit waits for the transfer's end. Nothing
         starts at all then, not even what never reaches the device. */
@@ -425,6 +456,34 @@ private:
     // What the running send was started with: its end is handled for what was sent.
     FileKind sentKind = FileKind::None;
     bool sentDownloadedFirmware = false;
+    // The firmware-type file's images as sent, in its order: the function of the message that
+    // closes each (0: the file's last message closes it), and its kind.
+    struct SentImage
+    {
+        juce::uint8 closing = 0;
+        FileKind kind = FileKind::None;
+    };
+    std::vector<SentImage> sentImages;
+    /** The images of a firmware-type file in the order it holds them, each told by the
+        message that closes it; one image closed by the file's last message for a family
+        whose images have no closing message. Empty for any other kind. */
+    static std::vector<SentImage> imagesOf (const juce::MemoryBlock& data, FileKind kind, const dxDevice& device);
+    // The image the device held whole and programmed when the send ended; -1 none.
+    int programmedImage = -1;
+    // How long the program waits for the closing answer of the image programmed, in ms.
+    juce::uint32 programmedWaitMs = 0;
+    // The device programs an image whose closing answer the program no longer waits for:
+    // until it comes, or its time-out (counted on the line's clock from the closing message's
+    // writing) has run, nothing is written to the device.
+    struct ProgrammingHold
+    {
+        bool active = false;
+        juce::uint8 functionId = 0;
+        juce::uint32 sentAt = 0, timeoutMs = 0;
+    } programmingHold;
+    // The boxes saying how a transfer ended that are open now.
+    std::vector<std::pair<int, juce::String>> openEndBoxes;
+    int endBoxCount = 0;
     bool postTransferWait = false;
     bool firmwareNoticeDue = false; // the post-transfer wait ends with the firmware notice
     TextPairRecord versionMark, statusMark, onlineCheckMark;

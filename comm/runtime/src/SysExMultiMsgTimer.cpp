@@ -185,6 +185,24 @@ bool SysExMultiMsgTimer::isLastMessageWritten() const
     return lastOfListAnswered || (currentRequest != nullptr && currentRequest->wasWritten());
 }
 
+SysExMultiMsgTimer::CurrentMessage SysExMultiMsgTimer::getCurrentMessage() const
+{
+    const juce::ScopedLock cl (currentRequestLock);
+    CurrentMessage current;
+    if (currentRequest == nullptr)
+        return current;
+    const auto state = currentRequest->getState();
+    current.queued = true;
+    current.written = currentRequest->wasWritten();
+    current.answered = state == SysExRequestState::complete;
+    current.ended = state != SysExRequestState::pending;
+    current.lastOfList = lastOfListQueued;
+    current.functionId = getFunctionId (currentRequest->getMessage());
+    current.sentAt = currentRequest->getSentAt();
+    current.timeoutMs = currentRequest->getTimeout();
+    return current;
+}
+
 bool SysExMultiMsgTimer::setPaused (bool pause)
 {
     const juce::ScopedLock sl (stateLock);

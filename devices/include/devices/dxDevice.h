@@ -98,6 +98,11 @@ public:
     /** True for a family that sends any file as it stands; for every other family a file
         classified as None holds nothing it can send. */
     virtual bool sendsAnyFile() const { return false; }
+    /** The function of the message that closes an image of a Firmware, AuxFirmware or
+        VelmixFile file, which the device answers only once it has programmed the image; 0
+        for a family whose images have none (the file's last message then ends the image),
+        and for any other kind. */
+    uint8_t imageClosingFunction (FileKind kind) const noexcept;
     // 21-23
     virtual dxBackupPanel* getBackupPanel() = 0;
     virtual void beginBackup() = 0;
@@ -277,6 +282,8 @@ protected:
     std::vector<FunctionCount> functionCounts;
     juce::DialogWindow::LaunchOptions dialogOptions;
     int presetNumberOffset = 0;
+    /** The function of the message that closes a Velmix file (0: none). */
+    uint8_t velmixClosing = 0;
     juce::String sendNote;
     juce::String backupTimestamp;
     std::vector<int> backupSteps;

@@ -453,6 +453,64 @@ TEST_F (SenderTest, TellsOnceTheLastMessageOfTheBlobIsWritten)
     EXPECT_TRUE (sender.isLastMessageWritten());
 }
 
+// What the device was last sent, as its owner reads it to tell what the device is doing: a
+// message written and not answered yet (its function, when it went out, how long its answer
+// may take) stays readable after a cancel, until it is answered or ends unanswered, and until
+// the next transfer starts.
+TEST_F (SenderTest, TellsWhatTheDeviceWasLastSentUntilTheNextStart)
+{
+    auto blob = makeBlob (model, 1, 2, 0x7E);
+    append (blob, makeBlob (model, 1, 2, 0x7F));
+    append (blob, makeBlob (model, 1, 2, 0x6D));
+    load (blob);
+    sender.addTimeout (0x7F, 60000);
+    EXPECT_FALSE (sender.getCurrentMessage().queued);
+    ASSERT_TRUE (start (1));
+    sender.timerCallback();
+    sink.last()->markSent();
+    answer (*sink.last(), { result (model, 0x7E, 0) });
+    sender.timerCallback();
+    auto* closing = sink.last();
+    auto current = sender.getCurrentMessage();
+    EXPECT_TRUE (current.queued);
+    EXPECT_FALSE (current.written) << "queued, not yet written";
+    EXPECT_EQ (current.functionId, 0x7F);
+
+    closing->markSent();
+    ASSERT_TRUE (sender.cancel());
+    sender.clearEndState();
+    current = sender.getCurrentMessage();
+    EXPECT_TRUE (current.written);
+    EXPECT_FALSE (current.answered);
+    EXPECT_FALSE (current.ended);
+    EXPECT_FALSE (current.lastOfList);
+    EXPECT_EQ (current.timeoutMs, 60000u);
+    EXPECT_EQ (current.sentAt, closing->getSentAt());
+
+    answer (*closing, { result (model, 0x7F, 0) });
+    current = sender.getCurrentMessage();
+    EXPECT_TRUE (current.answered);
+    EXPECT_TRUE (current.ended);
+
+    // Ended unanswered (a time-out, a port found gone): ended, never answered.
+    ASSERT_TRUE (start (1));
+    EXPECT_FALSE (sender.getCurrentMessage().queued) << "a new transfer starts afresh";
+    for (int i = 0; i < 2; ++i)
+    {
+        sender.timerCallback();
+        sink.last()->markSent();
+        if (i == 0)
+            answer (*sink.last(), { result (model, 0x7E, 0) });
+    }
+    timeOut (*sink.last());
+    current = sender.getCurrentMessage();
+    EXPECT_TRUE (current.ended);
+    EXPECT_FALSE (current.answered);
+    sender.timerCallback();
+    EXPECT_EQ (sender.getState(), MultiMsgState::timedOut);
+    EXPECT_EQ (sender.getCurrentMessage().functionId, 0x7F) << "kept once the transfer has ended";
+}
+
 TEST_F (SenderTest, PauseResumeAndEndStates)
 {
     load (makeBlob (model, 3, 2));

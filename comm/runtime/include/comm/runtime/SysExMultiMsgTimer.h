@@ -111,6 +111,22 @@ public:
         device holds the whole blob, while its answer to that message may still be awaited.
         False while it waits in the queue, and for a transfer that ended before it. */
     bool isLastMessageWritten() const;
+
+    /** The message the sender queued last, as the device has it: the owner tells from it what
+        the device is doing (taking the blob, or working on a message it was written and has
+        not answered yet). Kept after the transfer has ended, until the next start. */
+    struct CurrentMessage
+    {
+        bool queued = false;     // a request is current (one answered without fault is not)
+        bool written = false;    // written to the device
+        bool answered = false;   // its whole answer came
+        bool ended = false;      // it no longer waits: answered, timed out, ended with a lost port, withdrawn
+        bool lastOfList = false; // the list's last message
+        uint8_t functionId = 0;
+        uint32_t sentAt = 0;     // when it was written, on the clock of the request's line
+        uint32_t timeoutMs = 0;  // how long the device may take to answer it, from then
+    };
+    CurrentMessage getCurrentMessage() const;
     bool setPaused (bool pause);
     /** False when ms equals the stored interval or lies outside 0..1000; a running
         transfer continues at the new pace. */
