@@ -155,6 +155,10 @@ void DexlinDialog::showFirmwareNotice()
     {
         if (holdNotices)
             heldNotices.push_back ({ alert.message, alert.icon == AlertIcon::warning, true });
+        // Shown as the send's other ending boxes are, so that a signal while it is open still
+        // says what it says.
+        else if (! alert.blocking)
+            showEndBox (alert.message, alert.icon == AlertIcon::warning);
         else if (route)
             route (alert);
         else
@@ -237,7 +241,11 @@ bool DexlinDialog::concludeSend (MultiMsgState state, juce::uint32 now, bool dev
             transferEnd = holding >= 0 ? TransferEnd::deviceHoldsFile : cancelAsked;
         else if (state == MultiMsgState::finished)
             transferEnd = TransferEnd::finished;
-        else if (holding >= 0)
+        // An image ended by a message the device answers only once it has programmed the
+        // image: its silence, or a lost port, is the programming. An image without one (the
+        // file's last message is all) is answered as it is taken, before the programming: a
+        // silence there says nothing of what the device took.
+        else if (holding >= 0 && sentImages[(size_t) holding].closing != 0)
             transferEnd = deviceThere && state == MultiMsgState::timedOut   ? TransferEnd::holdsFileUnanswered
                           : deviceThere && state == MultiMsgState::cancelled ? TransferEnd::deviceHoldsFile
                                                                              : TransferEnd::holdsFileConnectionLost;

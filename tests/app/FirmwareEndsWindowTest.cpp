@@ -563,12 +563,19 @@ TEST_F (FirmwareEnds, BeginAfterCancelWaitsForTheClosingAnswer)
 }
 
 //==============================================================================
-// A signal while Cancel's box is still open: the box's text goes to standard error before
-// the program ends, as the user may not be there to read it.
-TEST_F (FirmwareEnds, ASignalWhileTheEndBoxIsOpenSaysItsText)
+class EndBoxOpen : public FirmwareEnds, public ::testing::WithParamInterface<bool>
 {
+};
+
+// A signal while a box that ends the send is still open (Cancel's box once the unit holds the
+// whole image; the firmware notice once it has answered) prints that box's text on standard
+// error before the program ends: the user may never have read it.
+TEST_P (EndBoxOpen, ASignalSaysItsText)
+{
+    const bool cancelled = GetParam();
     auto& d = connect (halvex3);
-    ASSERT_TRUE (setup->setFinalAnswerDelayMs (10 * 60 * 1000));
+    if (cancelled)
+        ASSERT_TRUE (setup->setFinalAnswerDelayMs (10 * 60 * 1000));
     ASSERT_NO_FATAL_FAILURE (loadFirmware (newerImage (halvex3)));
     SignalQuit signal (d);
     ModalDriver driver;
@@ -576,10 +583,14 @@ TEST_F (FirmwareEnds, ASignalWhileTheEndBoxIsOpenSaysItsText)
     driver.then ([&] (juce::Component& modal) { box = &modal; }); // the box is left open
     click ("btnBegin");
     ASSERT_TRUE (pumpUntil ([&] { return receivedOf (0x7F) == 1; }, 60000));
-    lineClock->hold();
-    click ("btnCancel");
+    if (cancelled)
+    {
+        lineClock->hold();
+        click ("btnCancel");
+    }
     ASSERT_TRUE (pumpUntil ([&] { return ! d.isBusy() && ! driver.getAlerts().empty(); }));
     ASSERT_EQ (driver.getAlerts().size(), 1u) << textsOf (driver.getAlerts());
+    EXPECT_EQ (driver.getAlerts()[0].text.startsWith ("IMPORTANT!"), ! cancelled) << driver.getAlerts()[0].text;
     ASSERT_EQ (::kill (::getpid(), SIGTERM), 0);
     ASSERT_TRUE (pumpUntil ([&] { return signal.ended; }));
     EXPECT_TRUE (signal.said.contains (driver.getAlerts()[0].text)) << signal.said.joinIntoString (" | ") << " / "
@@ -587,5 +598,8 @@ TEST_F (FirmwareEnds, ASignalWhileTheEndBoxIsOpenSaysItsText)
     EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
     press (box.getComponent()); // no box outlives the test
 }
+
+INSTANTIATE_TEST_SUITE_P (Signal, EndBoxOpen, ::testing::Values (true, false),
+                          [] (const ::testing::TestParamInfo<bool>& info) { return info.param ? "CancelsBox" : "FirmwareNotice"; });
 } // namespace
 } // namespace dexlin::test

@@ -205,19 +205,19 @@ TEST_F (RVWindow, RV2FirmwareFinalAnsweredLateAndTheLineReplugged)
     const auto firmware = fixture::cat ({ fixture::frame (RV2, 0x7D, { 1, 2, 3 }), fixture::frame (RV2, 0x7E, { 4, 5 }),
                                           fixture::frame (RV2, 0x7F, { 6 }) });
     {
-        // The firmware-complete notice is the device's own box.
-        juce::StringArray notices;
-        routeDeviceAlerts ([&] (bool, const juce::String&, const juce::String& text, bool) { notices.add (text); });
+        // The firmware-complete notice is the one box, and no time-out text comes.
         ModalDriver driver;
+        driver.alertMatching ("Dexlin", "IMPORTANT!*", AlertIcon::info);
         const auto start = juce::Time::getMillisecondCounter();
         ASSERT_TRUE (dropFile (write ("fw.syx", firmware), 3000));
         click ("btnBegin");
-        EXPECT_TRUE (pumpUntil ([&] { return ! d.isBusy() && ! notices.isEmpty(); }, 20000));
+        EXPECT_TRUE (pumpUntil ([&] { return ! d.isBusy() && ! driver.getAlerts().empty(); }, 20000));
         EXPECT_GT (juce::Time::getMillisecondCounter() - start, 5000u);
-        EXPECT_TRUE (driver.getAlerts().empty()) << driver.getAlerts()[0].text; // no time-out text
-        routeDeviceAlerts ({});
-        ASSERT_EQ (notices.size(), 1);
-        EXPECT_TRUE (notices[0].startsWith ("IMPORTANT!")) << notices[0];
+        EXPECT_TRUE (driver.runUntilDone());
+        EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+        const auto boxes = driver.getAlerts();
+        ASSERT_EQ (boxes.size(), 1u) << textsOf (boxes);
+        EXPECT_TRUE (boxes[0].text.startsWith ("IMPORTANT!")) << boxes[0].text;
         const auto finals = setup->core.getReceived();
         ASSERT_FALSE (finals.empty());
         EXPECT_EQ (finals.back().bytes, fixture::frame (RV2, 0x7F, { 6 }));

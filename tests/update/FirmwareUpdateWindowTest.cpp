@@ -16,12 +16,12 @@ const juce::String feedPath = "rss/firmware/firmware.xml";
 
 juce::MemoryBlock firmwareSyx()
 {
-    // Firmware messages of a Halvex III (model 0x10, function 0x7D), checksummed, and the
-    // message that closes the image (0x7F).
+    // A Halvex III firmware image (model 0x10), checksummed: its start message (0x7D), its
+    // data messages (0x7E) and the message that closes it (0x7F).
     juce::MemoryBlock data;
     for (int m = 0; m < 40; ++m)
     {
-        juce::uint8 msg[64] = { 0xF0, 0x00, 0x5E, 0x2A, 0x10, (juce::uint8) (m < 39 ? 0x7D : 0x7F) };
+        juce::uint8 msg[64] = { 0xF0, 0x00, 0x5E, 0x2A, 0x10, (juce::uint8) (m == 0 ? 0x7D : m < 39 ? 0x7E : 0x7F) };
         int n = 6;
         for (int i = 0; i < 48; ++i)
             msg[n++] = (juce::uint8) ((m * 7 + i) & 0x7f);
