@@ -88,6 +88,74 @@ protected:
 };
 
 //==============================================================================
+/** Ends a send while the unit programs an image, as a row says (Cancel, a close answered OK,
+    a signal), and gathers what the program said of the end: every box but the close question,
+    and what a signal printed. The boxes it presses are pictured under `picture`. */
+class EndWhileProgramming
+{
+public:
+    EndWhileProgramming (DexlinDialog& d, End how, const juce::String& picture) : dialog (d), end (how)
+    {
+        if (end == End::signal)
+            signal = std::make_unique<SignalQuit> (d);
+        if (end == End::close)
+            driver.alert ("Dexlin", closeQuestion, AlertIcon::warning);
+        if (end != End::signal)
+            driver.then ([picture] (juce::Component& modal) {
+                writeSnapshot (modal, pictureFile (picture.toRawUTF8()));
+                press (&modal);
+            });
+    }
+
+    /** Ends the send now (`cancel` clicks Cancel) and answers what was said of its end. */
+    juce::StringArray now (const std::function<void()>& cancel)
+    {
+        juce::StringArray said;
+        switch (end)
+        {
+            case End::cancel:
+                cancel();
+                EXPECT_TRUE (pumpUntil ([&] { return ! dialog.isBusy() && ! driver.getAlerts().empty(); }));
+                break;
+            case End::close:
+                EXPECT_TRUE (dialog.confirmClose());
+                break;
+            case End::signal:
+                EXPECT_EQ (::kill (::getpid(), SIGTERM), 0);
+                EXPECT_TRUE (pumpUntil ([&] { return signal->ended; }));
+                said = signal->said;
+                break;
+        }
+        pumpFor (300); // whatever the ticks after the end would still show
+        EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+
+        boxes = driver.getAlerts();
+        if (end == End::close)
+        {
+            EXPECT_FALSE (boxes.empty());
+            if (! boxes.empty())
+            {
+                EXPECT_EQ (boxes.front().text, closeQuestion);
+                boxes.erase (boxes.begin());
+            }
+        }
+        for (const auto& box : boxes)
+            said.add (box.text);
+        return said;
+    }
+
+    /** The boxes that said it (none for a signal, which says it on standard error). */
+    const std::vector<AlertBox>& getBoxes() const noexcept { return boxes; }
+
+private:
+    DexlinDialog& dialog;
+    End end;
+    std::unique_ptr<SignalQuit> signal;
+    ModalDriver driver;
+    std::vector<AlertBox> boxes;
+};
+
+//==============================================================================
 struct LateAnswerRow
 {
     const char* name;
@@ -113,17 +181,7 @@ TEST_P (ClosingAnswerLate, SaysTheDeviceProgramsNeverReboot)
     ASSERT_TRUE (setup->setFinalAnswerDelayMs (10 * 60 * 1000));
     ASSERT_NO_FATAL_FAILURE (loadFirmware (newerImage (row.family)));
 
-    std::unique_ptr<SignalQuit> signal;
-    if (row.end == End::signal)
-        signal = std::make_unique<SignalQuit> (d);
-    ModalDriver driver;
-    if (row.end == End::close)
-        driver.alert ("Dexlin", closeQuestion, AlertIcon::warning);
-    if (row.end != End::signal)
-        driver.then ([&] (juce::Component& modal) {
-            writeSnapshot (modal, pictureFile ((juce::String ("firmware-end-") + row.name + ".png").toRawUTF8()));
-            press (&modal);
-        });
+    EndWhileProgramming ending (d, row.end, juce::String ("firmware-end-") + row.name + ".png");
     click ("btnBegin");
     ASSERT_TRUE (pumpUntil ([&] { return receivedOf (0x7F) == 1; }, 60000));
     lineClock->hold();
@@ -132,36 +190,10 @@ TEST_P (ClosingAnswerLate, SaysTheDeviceProgramsNeverReboot)
     if (row.end == End::cancel)
         snapshot ((juce::String (row.family.family) + "-firmware-programming.png").toRawUTF8());
 
-    juce::StringArray said;
-    switch (row.end)
-    {
-        case End::cancel:
-            click ("btnCancel");
-            EXPECT_TRUE (pumpUntil ([&] { return ! d.isBusy() && ! driver.getAlerts().empty(); }));
-            break;
-        case End::close:
-            EXPECT_TRUE (d.confirmClose());
-            break;
-        case End::signal:
-            ASSERT_EQ (::kill (::getpid(), SIGTERM), 0);
-            ASSERT_TRUE (pumpUntil ([&] { return signal->ended; }));
-            said = signal->said;
-            break;
-    }
-    pumpFor (300); // whatever the ticks after the end would still show
-    EXPECT_FALSE (d.isBusy());
-    EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
-
     // One word, in a box or on standard error.
-    auto boxes = driver.getAlerts();
-    if (row.end == End::close)
-    {
-        ASSERT_FALSE (boxes.empty());
-        EXPECT_EQ (boxes.front().text, closeQuestion);
-        boxes.erase (boxes.begin());
-    }
-    for (const auto& box : boxes)
-        said.add (box.text);
+    const auto said = ending.now ([this] { click ("btnCancel"); });
+    EXPECT_FALSE (d.isBusy());
+    const auto& boxes = ending.getBoxes();
     EXPECT_EQ (said.size(), 1) << said.joinIntoString (" | ");
     EXPECT_EQ (boxes.size(), row.end == End::signal ? 0u : 1u) << textsOf (boxes);
     const auto text = said.joinIntoString (" | ");
@@ -372,17 +404,7 @@ TEST_P (FirstImageProgramming, SaysWhatWasNotSentNeverReboot)
     const TwoImageFile file (row.family, row.firmwareFirst);
     ASSERT_NO_FATAL_FAILURE (loadFirmware (file.bytes));
 
-    std::unique_ptr<SignalQuit> signal;
-    if (row.end == End::signal)
-        signal = std::make_unique<SignalQuit> (d);
-    ModalDriver driver;
-    if (row.end == End::close)
-        driver.alert ("Dexlin", closeQuestion, AlertIcon::warning);
-    if (row.end != End::signal)
-        driver.then ([&] (juce::Component& modal) {
-            writeSnapshot (modal, pictureFile ((juce::String ("first-image-end-") + row.name + ".png").toRawUTF8()));
-            press (&modal);
-        });
+    EndWhileProgramming ending (d, row.end, juce::String ("first-image-end-") + row.name + ".png");
     click ("btnBegin");
     ASSERT_TRUE (pumpUntil ([&] { return receivedOf (file.firstClosing) == 1; }, 60000));
     lineClock->hold();
@@ -391,30 +413,7 @@ TEST_P (FirstImageProgramming, SaysWhatWasNotSentNeverReboot)
     if (row.end == End::cancel)
         snapshot ((juce::String (row.name) + "-first-image-programming.png").toRawUTF8());
 
-    juce::StringArray said;
-    switch (row.end)
-    {
-        case End::cancel:
-            click ("btnCancel");
-            EXPECT_TRUE (pumpUntil ([&] { return ! d.isBusy() && ! driver.getAlerts().empty(); }));
-            break;
-        case End::close:
-            EXPECT_TRUE (d.confirmClose());
-            break;
-        case End::signal:
-            ASSERT_EQ (::kill (::getpid(), SIGTERM), 0);
-            ASSERT_TRUE (pumpUntil ([&] { return signal->ended; }));
-            said = signal->said;
-            break;
-    }
-    pumpFor (300);
-    EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
-
-    auto boxes = driver.getAlerts();
-    if (row.end == End::close && ! boxes.empty() && boxes.front().text == closeQuestion)
-        boxes.erase (boxes.begin());
-    for (const auto& box : boxes)
-        said.add (box.text);
+    const auto said = ending.now ([this] { click ("btnCancel"); });
     ASSERT_EQ (said.size(), 1) << said.joinIntoString (" | ");
     const auto text = said[0];
     EXPECT_TRUE (text.contains ("whole of its new " + file.firstName) || text.contains ("programming its new " + file.firstName)) << text;
