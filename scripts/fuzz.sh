@@ -45,6 +45,8 @@ export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=true
 # The framework's core reads the build time (__TIME__) for a date nothing of ours asks for;
 # without this, that one large object would be compiled afresh on every run.
 export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:+$CCACHE_SLOPPINESS,}time_macros"
+# Headers from the compiler's dependency list, without a second preprocessor pass.
+export CCACHE_DEPEND="${CCACHE_DEPEND:-true}"
 # The build runs a tool of ours that is instrumented too; what it leaves at exit is no finding.
 export ASAN_OPTIONS="detect_leaks=0"
 
