@@ -31,6 +31,31 @@ file(WRITE ${DEXLIN_DISPLAYS_FILE}
   "{\"version\": {\"major\": 1, \"minor\": 0}, \"local\": [{\"displays\": [{\"id\": \"default\", \"slots\": 1}]}]}\n")
 set(CTEST_RESOURCE_SPEC_FILE ${DEXLIN_DISPLAYS_FILE})
 
+# How long each test took in a loaded CI run (tests/test-costs/<sanitizer>.txt, in the
+# form of CTest's own Testing/Temporary/CTestCostData.txt): CTest starts the longest tests
+# first from these, so that none of them starts last and holds the end of a run while the
+# other jobs have nothing left. CTest reads its own file back only for names without
+# spaces, and a parameterised test's discovered name has some, so the times go on the
+# tests as their COST property instead. A test missing from the file starts after them.
+set(DEXLIN_TEST_COSTS_FILE ${PROJECT_SOURCE_DIR}/tests/test-costs/${DEXLIN_SANITIZE}.txt)
+if(NOT EXISTS ${DEXLIN_TEST_COSTS_FILE})
+  set(DEXLIN_TEST_COSTS_FILE ${PROJECT_SOURCE_DIR}/tests/test-costs/asan.txt)
+endif()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${DEXLIN_TEST_COSTS_FILE})
+set(DEXLIN_TEST_COSTS ${PROJECT_BINARY_DIR}/test-costs.cmake)
+set(cost_names)
+set(cost_values)
+if(EXISTS ${DEXLIN_TEST_COSTS_FILE})
+  file(STRINGS ${DEXLIN_TEST_COSTS_FILE} cost_lines)
+  foreach(line IN LISTS cost_lines)
+    if(line MATCHES "^(.+) [0-9]+ ([0-9.]+)$")
+      list(APPEND cost_names "${CMAKE_MATCH_1}")
+      list(APPEND cost_values "${CMAKE_MATCH_2}")
+    endif()
+  endforeach()
+endif()
+file(WRITE ${DEXLIN_TEST_COSTS} "set(dexlin_cost_names [==[${cost_names}]==])\nset(dexlin_cost_values [==[${cost_values}]==])\n")
+
 # dexlin_reaches(<result> <wanted> <targets...>): whether any of the targets links the
 # wanted one, directly or through what it links.
 function(dexlin_reaches result wanted)
@@ -95,6 +120,15 @@ function(dexlin_add_test name)
   endif()
   set(props_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake)
   file(WRITE ${props_file}
-    "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES ${props})\nendif()\n")
+    "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES ${props})\n"
+    "  include(${DEXLIN_TEST_COSTS})\n"
+    "  foreach(t IN LISTS ${name}_TESTS)\n"
+    "    list(FIND dexlin_cost_names \"\${t}\" i)\n"
+    "    if(i GREATER -1)\n"
+    "      list(GET dexlin_cost_values \${i} cost)\n"
+    "      set_tests_properties(\"\${t}\" PROPERTIES COST \${cost})\n"
+    "    endif()\n"
+    "  endforeach()\n"
+    "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${props_file})
 endfunction()

@@ -2,7 +2,8 @@
 # Builds the libFuzzer targets (fuzz/) with clang in build-fuzz and runs each over its
 # seed corpus, after replaying every input kept under fuzz/regressions/<target>/.
 #
-#   scripts/fuzz.sh --brief               a fixed, small number of runs per target (CI)
+#   scripts/fuzz.sh --brief               a fixed, small number of runs per target (CI),
+#                                         one target a core at a time
 #   scripts/fuzz.sh [--seconds N]         N seconds per target (default 300), up to
 #                                         --parallel P targets at once (default 3), niced
 #   scripts/fuzz.sh ... [target ...]      only these targets (names without "fuzz_")
@@ -28,7 +29,7 @@ while [ $# -gt 0 ]; do
     --build-only) build_only=1 ;;
     --seconds) seconds="$2"; shift ;;
     --parallel) parallel="$2"; shift ;;
-    -h|--help) sed -n '2,17p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,15p' "$0"; exit 0 ;;
     -*) echo "unknown option $1" >&2; exit 2 ;;
     *) targets+=("$1") ;;
   esac
@@ -45,6 +46,8 @@ export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=true
 # The framework's core reads the build time (__TIME__) for a date nothing of ours asks for;
 # without this, that one large object would be compiled afresh on every run.
 export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:+$CCACHE_SLOPPINESS,}time_macros"
+# Headers from the compiler's dependency list, without a second preprocessor pass.
+export CCACHE_DEPEND="${CCACHE_DEPEND:-true}"
 # The build runs a tool of ours that is instrumented too; what it leaves at exit is no finding.
 export ASAN_OPTIONS="detect_leaks=0"
 
@@ -112,20 +115,25 @@ run_target() {
 
 failed=0
 if [ "$mode" = brief ]; then
-  for t in "${targets[@]}"; do run_target "$t" brief || failed=1; done
+  # A brief run is a fixed number of runs per target, one process each: one target a core
+  # at a time, so that CI's last stage does not leave all cores but one idle.
+  how=brief
+  parallel="$(nproc)"
 else
+  how=long
   echo "fuzzing ${#targets[@]} targets for ${seconds}s each, ${parallel} at a time"
-  # Each target leaves a mark when it passes: a job polled by `jobs` is forgotten once it
-  # has ended, so waiting on its process id afterwards cannot tell its status.
-  passed="$build/logs/passed"
-  rm -rf "$passed"; mkdir -p "$passed"
-  for t in "${targets[@]}"; do
-    while [ "$(jobs -rp | wc -l)" -ge "$parallel" ]; do sleep 1; done
-    ( run_target "$t" long && touch "$passed/$t" ) &
-  done
-  wait
-  for t in "${targets[@]}"; do [ -f "$passed/$t" ] || failed=1; done
 fi
+# Each target leaves a mark when it passes: a job polled by `jobs` is forgotten once it
+# has ended, so waiting on its process id afterwards cannot tell its status. Its lines are
+# printed whole when it ends, so that targets side by side do not mix them.
+passed="$build/logs/passed"
+rm -rf "$passed"; mkdir -p "$passed"
+for t in "${targets[@]}"; do
+  while [ "$(jobs -rp | wc -l)" -ge "$parallel" ]; do sleep 0.2; done
+  ( out="$(run_target "$t" "$how")" && touch "$passed/$t"; printf '%s\n' "$out" ) &
+done
+wait
+for t in "${targets[@]}"; do [ -f "$passed/$t" ] || failed=1; done
 
 if [ "$failed" -ne 0 ]; then
   echo "fuzzing found faults: see the lines above"

@@ -31,6 +31,10 @@ export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=true
 # The framework's core reads the build time (__TIME__) for a date nothing of ours asks for;
 # without this, that one large object would be compiled afresh on every run.
 export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:+$CCACHE_SLOPPINESS,}time_macros"
+# The cache finds a source's headers in the compiler's own dependency list (the build asks
+# for one anyway) rather than by running the preprocessor a second time: on a cold cache
+# that second pass cost every source a twentieth of its compile, for nothing.
+export CCACHE_DEPEND="${CCACHE_DEPEND:-true}"
 export CTEST_OUTPUT_ON_FAILURE=1
 
 # A run's three build trees take about 12 GB beside the clone. A disk that fills fails the
