@@ -37,6 +37,9 @@ set(CTEST_RESOURCE_SPEC_FILE ${DEXLIN_DISPLAYS_FILE})
 # other jobs have nothing left. CTest reads its own file back only for names without
 # spaces, and a parameterised test's discovered name has some, so the times go on the
 # tests as their COST property instead. A test missing from the file starts after them.
+# A parameterised test is known by its name up to the printed parameter ("  # GetParam()
+# = ..."): for a parameter that is a struct that print shows its bytes, pointers among
+# them, which move from one build to the next.
 set(DEXLIN_TEST_COSTS_FILE ${PROJECT_SOURCE_DIR}/tests/test-costs/${DEXLIN_SANITIZE}.txt)
 if(NOT EXISTS ${DEXLIN_TEST_COSTS_FILE})
   set(DEXLIN_TEST_COSTS_FILE ${PROJECT_SOURCE_DIR}/tests/test-costs/asan.txt)
@@ -49,8 +52,10 @@ if(EXISTS ${DEXLIN_TEST_COSTS_FILE})
   file(STRINGS ${DEXLIN_TEST_COSTS_FILE} cost_lines)
   foreach(line IN LISTS cost_lines)
     if(line MATCHES "^(.+) [0-9]+ ([0-9.]+)$")
-      list(APPEND cost_names "${CMAKE_MATCH_1}")
-      list(APPEND cost_values "${CMAKE_MATCH_2}")
+      set(cost ${CMAKE_MATCH_2})
+      string(REGEX REPLACE " +# GetParam\\(\\).*" "" test_name "${CMAKE_MATCH_1}")
+      list(APPEND cost_names "${test_name}")
+      list(APPEND cost_values "${cost}")
     endif()
   endforeach()
 endif()
@@ -123,7 +128,8 @@ function(dexlin_add_test name)
     "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES ${props})\n"
     "  include(${DEXLIN_TEST_COSTS})\n"
     "  foreach(t IN LISTS ${name}_TESTS)\n"
-    "    list(FIND dexlin_cost_names \"\${t}\" i)\n"
+    "    string(REGEX REPLACE \" +# GetParam\\\\(\\\\).*\" \"\" known \"\${t}\")\n"
+    "    list(FIND dexlin_cost_names \"\${known}\" i)\n"
     "    if(i GREATER -1)\n"
     "      list(GET dexlin_cost_values \${i} cost)\n"
     "      set_tests_properties(\"\${t}\" PROPERTIES COST \${cost})\n"
