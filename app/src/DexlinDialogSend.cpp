@@ -9,6 +9,7 @@
 #include <comm/syx/CabIrFiles.h>
 #include <comm/syx/CommonUtils.h>
 #include <comm/syx/ModelRules.h>
+#include <comm/syx/SysExMessageList.h>
 #include <devices/FamilyFiles.h>
 #include <devices/PresetTranslator.h>
 #include <devices/dxDevice.h>
@@ -62,17 +63,18 @@ std::vector<DexlinDialog::SentImage> DexlinDialog::imagesOf (const juce::MemoryB
     std::vector<SentImage> images;
     if (kind != FileKind::Firmware && kind != FileKind::AuxFirmware && kind != FileKind::VelmixFile)
         return images;
+    // The file's messages as the sender cuts them (the maker's header of any model), each
+    // image told by the message that closes it.
     const FileKind kinds[] = { FileKind::Firmware, FileKind::AuxFirmware, FileKind::VelmixFile };
+    SysExMessageList list;
     const auto* bytes = static_cast<const juce::uint8*> (data.getData());
-    const auto size = data.getSize();
-    for (size_t i = 0; i + 5 < size; ++i)
-    {
-        if (bytes[i] != 0xF0 || bytes[i + 1] != 0x00 || bytes[i + 2] != 0x5E || bytes[i + 3] != 0x2A)
-            continue;
-        for (auto k : kinds)
-            if (const auto closing = device.imageClosingFunction (k); closing != 0 && bytes[i + 5] == closing)
-                images.push_back ({ closing, k });
-    }
+    size_t start = 0, length = 0;
+    const bool loaded = list.load (data.getData(), data.getSize(), 254);
+    while (loaded && list.next (start, length))
+        if (length > 5)
+            for (auto k : kinds)
+                if (const auto closing = device.imageClosingFunction (k); closing != 0 && bytes[start + 5] == closing)
+                    images.push_back ({ closing, k });
     if (images.empty())
         images.push_back ({ 0, kind });
     return images;
@@ -209,7 +211,7 @@ void DexlinDialog::beginClicked()
         return;
 
     // While the device programs a firmware it was sent, nothing else goes to it.
-    if (running || preparingSend || postTransferWait || programmingHold.active)
+    if (running || preparingSend || postTransferWait)
         return;
     TransmitPlan plan;
     // The confirmation dialog runs its own message loop, in which the tick goes on: a lost
