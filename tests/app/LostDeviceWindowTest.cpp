@@ -9,7 +9,7 @@
 #include <panels/KT4BackupDialog.h>
 #include <panels/PL6BackupDialog.h>
 #include <panels/RVBackupDialog.h>
-#include <widgets/TVXProgressBar.h>
+#include <simulator/DeviceProfile.h>
 
 namespace dexlin::test
 {
@@ -32,8 +32,14 @@ struct BackupCase
     Family family;
     std::function<void (dxBackupPanel&)> chooseOptions;
     int replyGapUs;             // the device's answers come this far apart
-    size_t requestsBeforeUnplug; // the unplug comes once this many requests went out
-    const char* neverAsked;      // what the box lists as never asked, the cut's place as "*"
+    // A step of several requests: the unplug comes once this many requests went out. A step
+    // of one request (0 here): its answer stops after `presetsBeforeCut` whole presets and
+    // waits there, and the unplug comes once the program has them. The device streams its
+    // answer whatever the program's message thread is doing, so the cut is set by the
+    // device, not by when a loaded machine lets the test see the progress.
+    size_t requestsBeforeUnplug;
+    int presetsBeforeCut;
+    const char* neverAsked; // what the box lists as not backed up, the cut's place as "*"
 };
 
 class LostDeviceWindow : public SimulatedWindow
@@ -157,13 +163,13 @@ const BackupCase backupCases[] = {
           clickComponent (*xl.getBankToggle (0));  // bank A: one request of 8448 answers
       },
       // The bank's presets that did not come.
-      400, 1, "\nNot backed up:\nBank A (incomplete): preset * to preset 127" },
+      400, 0, 40, "\nNot backed up:\nBank A (incomplete): preset 40 to preset 127" },
     { { "kt4", "KT4" },
       [] (dxBackupPanel& p) {
           // A set of 16 banks: one request per bank, one file for the set.
           clickComponent (*dynamic_cast<KT4BackupDialog&> (p).getToggle ("backupSetsOfPresetBanksToggle"));
       },
-      200, 4,
+      200, 4, 0,
       // The bank in flight (what of it did not come), the rest of the first set, then the
       // other three sets (all ticked).
       "\nNot backed up:\nPreset Bank * to Preset Bank 16\nPreset Bank 17 to Preset Bank 32\n"
@@ -172,7 +178,7 @@ const BackupCase backupCases[] = {
       [] (dxBackupPanel& p) {
           clickComponent (*dynamic_cast<PL6BackupDialog&> (p).getToggle ("backupPresetBankToggle")); // bank A
       },
-      8000, 1, "\nNot backed up:\nPreset Bank A (incomplete): preset A* to preset A8" },
+      8000, 0, 3, "\nNot backed up:\nPreset Bank A (incomplete): preset A4 to preset A8" },
     { { "rv2", "RV2", true },
       [] (dxBackupPanel& p) {
           // Bank B: one request per preset.
@@ -180,7 +186,7 @@ const BackupCase backupCases[] = {
           rv.changeListenerCallback (rv.getGroupButton (1));
           rv.getBankToggle (1)->setToggleState (true, juce::dontSendNotification);
       },
-      2000, 6, "\nNot backed up:\nBank B, patch * to patch 255" },
+      2000, 6, 0, "\nNot backed up:\nBank B, patch * to patch 255" },
 };
 } // namespace
 
@@ -205,19 +211,36 @@ void LostDeviceWindow::cutOffBackup (const BackupCase& c, bool backWithinOneRefr
 
     setup->core.setReplyGapUs (c.replyGapUs);
     setup->core.clearReceived();
-    auto* progress = widget<TVXProgressBar> ("progressBar");
+    const auto deviceRule = setup->core.getRule();
+    size_t repliesBeforeCut = 0;
+    if (c.presetsBeforeCut > 0)
+    {
+        // Only the step's own answer is that long; the line's clock stands still meanwhile,
+        // so that the request cannot time out, however long the machine takes to unplug.
+        repliesBeforeCut = (size_t) (c.presetsBeforeCut * sim::DeviceProfile::messagesPerPreset (setup->core.getModelId()));
+        ASSERT_GT (repliesBeforeCut, 0u);
+        setup->core.setRule ([deviceRule, pauseAfter = (int) repliesBeforeCut - 1] (size_t index, const Frame& f) {
+            auto a = deviceRule ? deviceRule (index, f) : sim::DeviceCore::Action {};
+            a.pauseAfterFrame = pauseAfter;
+            a.pauseMs = hangLimitMs;
+            return a;
+        });
+        lineClock->hold();
+    }
     ModalDriver driver;
     std::unique_ptr<ScreenBehindTheBox> behind;
     driver.then ([&] (juce::Component& box) { behind = std::make_unique<ScreenBehindTheBox> (*widget<juce::Label> ("labelProgress"), box); });
     ASSERT_TRUE (clickComponent (*panel->getOkayButton()));
     ASSERT_TRUE (pumpUntil ([&] {
-        // A step of one request is cut once a few whole items of its answer are in.
-        return setup->core.getReceivedCount() >= c.requestsBeforeUnplug && (c.requestsBeforeUnplug > 1 || progress->progress > 0.3);
+        return c.presetsBeforeCut > 0 ? d.getBackupReplyCount() >= repliesBeforeCut : setup->core.getReceivedCount() >= c.requestsBeforeUnplug;
     }, 20000));
     ASSERT_TRUE (d.isBusy());
 
     // Gone in the middle of the step: the backup ends by itself, with one box.
     setup->unplug();
+    setup->core.setRule (deviceRule);
+    if (c.presetsBeforeCut > 0)
+        lineClock->release();
     if (backWithinOneRefresh)
         setup->plugIn(); // back before the port lists are read again: their names never change
     if (ticksHeldUpMs > 0)

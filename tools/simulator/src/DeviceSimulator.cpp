@@ -338,8 +338,13 @@ void ReplyScheduler::schedule (DeviceCore::Replies replies)
 
 void ReplyScheduler::cancelAll()
 {
-    std::lock_guard<std::mutex> g (lock);
-    pending.clear();
+    {
+        std::lock_guard<std::mutex> g (lock);
+        pending.clear();
+        ++cancelled;
+    }
+    // A pause inside an answer ends with it: a device unplugged mid-answer sends nothing more.
+    wake.notify_all();
 }
 
 void ReplyScheduler::run()
@@ -362,11 +367,12 @@ void ReplyScheduler::run()
 
         auto [frame, pauseMs] = std::move (pending.begin()->second);
         pending.erase (pending.begin());
+        const auto answer = cancelled;
         l.unlock();
         sink (frame);
-        if (pauseMs > 0)
-            std::this_thread::sleep_for (std::chrono::milliseconds (pauseMs));
         l.lock();
+        if (pauseMs > 0)
+            wake.wait_for (l, std::chrono::milliseconds (pauseMs), [&] { return quit || cancelled != answer; });
     }
 }
 

@@ -158,6 +158,7 @@ private:
     // (ms) that follows it, 0 for none.
     std::multimap<std::chrono::steady_clock::time_point, std::pair<Frame, int>> pending;
     bool quit = false;
+    std::uint64_t cancelled = 0; // how often cancelAll() ran: a pause of an answer since dropped ends
     std::thread thread;
 };
 
