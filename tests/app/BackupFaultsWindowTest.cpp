@@ -9,7 +9,6 @@
 #include <comm/runtime/MidiProcessing.h>
 #include <devices/HalvexIIDevice.h>
 #include <devices/HalvexIIIDevice.h>
-#include <widgets/TVXProgressBar.h>
 
 #include <cmath>
 
@@ -124,13 +123,22 @@ TEST_P (BackupFaults, ARetryAfterASilentAttemptWritesTheSameFileAndACancelKeepsT
 
     // A cancel once about 40% of the answer is in: the whole items received so far are kept,
     // in a partial file named after the step whose messages it holds, which the program can
-    // send back; an answer that is one item (a system dump) leaves no partial file.
-    auto* progress = widget<TVXProgressBar> ("progressBar");
-    ASSERT_NE (progress, nullptr);
+    // send back; an answer that is one item (a system dump) leaves no partial file. The
+    // answer stops there until the device is gone, whatever a loaded machine does meanwhile,
+    // and the line's clock stands still until the click, so that the request cannot time
+    // out first: the cancel finds exactly those messages in.
     const auto partialFolder = useReceiveFolder ("cancelled");
     const auto partialName = juce::String (row.fileName).replace (".syx", "-partial.syx");
     setup->core.setReplyGapUs (row.replyGapUs);
-    const auto atLeast = wholeItemFrames (answer, (size_t) std::ceil (0.4 * (double) answer.size()));
+    const auto beforeCancel = (size_t) std::ceil (0.4 * (double) answer.size());
+    const auto atLeast = wholeItemFrames (answer, beforeCancel);
+    setup->core.setRule ([pauseAfter = (int) beforeCancel - 1] (size_t, const Frame&) {
+        sim::DeviceCore::Action a;
+        a.pauseAfterFrame = pauseAfter;
+        a.pauseMs = hangLimitMs;
+        return a;
+    });
+    lineClock->hold();
     {
         ModalDriver driver;
         // The box names what the partial file lacks: the step's items from the first that
@@ -140,8 +148,9 @@ TEST_P (BackupFaults, ARetryAfterASilentAttemptWritesTheSameFileAndACancelKeepsT
                                                     : juce::String ("Backup has been cancelled.*"),
                               AlertIcon::info);
         startBackup();
-        ASSERT_TRUE (pumpUntil ([&] { return progress->progress >= 0.4; }, 60000));
+        ASSERT_TRUE (pumpUntil ([&] { return d.getBackupReplyCount() >= beforeCancel; }, 60000));
         click ("btnCancel");
+        lineClock->release();
         EXPECT_TRUE (driver.runUntilDone (20000));
         EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
     }
@@ -154,9 +163,7 @@ TEST_P (BackupFaults, ARetryAfterASilentAttemptWritesTheSameFileAndACancelKeepsT
     }
     const auto partial = onlyFile (partialFolder, partialName);
     const auto frames = fixture::framesIn (partial);
-    EXPECT_GE (frames.size(), atLeast);
-    EXPECT_LT (frames.size(), answer.size());
-    EXPECT_EQ (wholeItemFrames (answer, frames.size()), frames.size()) << "ends at the end of an item";
+    EXPECT_EQ (frames.size(), atLeast) << "the whole items before the cancel";
     EXPECT_TRUE (partial == bytesOfFrames (answer, frames.size())) << "whole items, as the device sent them";
 }
 
