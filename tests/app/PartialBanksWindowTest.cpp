@@ -126,7 +126,8 @@ TEST_P (PartialBankSentBack, IntoAnotherBankEachPresetToItsOwnPlace)
     ASSERT_EQ (targetBefore.size(), 8u);
 
     // The bank's answer pauses in the middle of its fifth preset, as a user's Cancel finds
-    // it halfway; the pause outlasts the cancel's grace for the message in flight.
+    // it halfway; the pause outlasts the cancel's grace for the message in flight, and the
+    // line's clock stands still until the click, so that the request cannot time out first.
     const int pauseAfter = 4 * row.messagesPerPreset + row.messagesPerPreset / 2;
     auto first = std::make_shared<bool> (true);
     setup->core.setRule ([first, pauseAfter] (size_t, const Frame& f) {
@@ -138,6 +139,7 @@ TEST_P (PartialBankSentBack, IntoAnotherBankEachPresetToItsOwnPlace)
         }
         return a;
     });
+    lineClock->hold();
     const auto cancelled = useReceiveFolder ("cancelled");
     {
         ModalDriver driver;
@@ -145,6 +147,7 @@ TEST_P (PartialBankSentBack, IntoAnotherBankEachPresetToItsOwnPlace)
         beginBackup (step.choose);
         ASSERT_TRUE (pumpUntil ([&] { return progress() * 8 * row.messagesPerPreset >= pauseAfter - 0.5; }, 30000));
         click ("btnCancel");
+        lineClock->release();
         EXPECT_TRUE (driver.runUntilDone (20000)) << textsOf (driver.getAlerts());
         EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
     }

@@ -664,8 +664,10 @@ TEST_P (CutBackup, TheBoxNamesEveryItemNoFileHolds)
         ASSERT_TRUE (pumpUntil ([&] { return widget ("btnBegin")->isEnabled(); }, 20000));
     }
 
-    // The cut request's answer pauses after the messages that come before the cut, longer
-    // than the cancel's grace.
+    // The cut request's answer stops after the messages that come before the cut until the
+    // device is gone, and the line's clock stands still until the cut, so that neither the
+    // rest of the answer nor the request's time-out can come first, however loaded the
+    // machine.
     auto first = std::make_shared<bool> (true);
     const auto cutRequest = row.cutRequest;
     const int pauseAfter = row.messagesBeforeCut - 1;
@@ -674,11 +676,12 @@ TEST_P (CutBackup, TheBoxNamesEveryItemNoFileHolds)
         if (f == cutRequest && std::exchange (*first, false))
         {
             a.pauseAfterFrame = pauseAfter;
-            a.pauseMs = 6000;
+            a.pauseMs = hangLimitMs;
         }
         return a;
     });
     setup->backend->setFailureReported (true);
+    lineClock->hold();
     const auto received = useReceiveFolder ("cut");
     ModalDriver driver;
     driver.then ([picture = juce::String ("cut-backup-") + row.name + ".png"] (juce::Component& box) {
@@ -691,6 +694,7 @@ TEST_P (CutBackup, TheBoxNamesEveryItemNoFileHolds)
         click ("btnCancel");
     else
         setup->unplug();
+    lineClock->release();
     EXPECT_TRUE (driver.runUntilDone (20000)) << textsOf (driver.getAlerts());
     setup->core.setRule ({});
     ASSERT_EQ (driver.getAlerts().size(), 1u) << textsOf (driver.getAlerts());
