@@ -78,6 +78,17 @@ bool loadSkinFromArchive (SkinManager& skin, juce::ZipFile& archive)
 
 void DexlinApplication::initialise (const juce::String&)
 {
+    // Without a display there is nothing to show the program on, and the framework's first
+    // window would take the process down: say why on the terminal and end.
+    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+    {
+        std::cerr << AppInfo::productName << ": no display could be opened; start it from a graphical session"
+                  << " (on Linux, DISPLAY must name a running X server)." << std::endl;
+        setApplicationReturnValue (1);
+        quit();
+        return;
+    }
+
    #if JUCE_LINUX || JUCE_BSD
     instanceChannel = std::make_unique<InstanceChannel> (userSettingsFolder());
     if (instanceChannel->claim ([this] { anotherInstanceStarted ({}); }) == InstanceChannel::Role::second)

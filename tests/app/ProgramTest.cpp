@@ -241,4 +241,30 @@ TEST (Program, ASecondStartShowsTheNoticeInTheFirstAndEnds)
     EXPECT_TRUE (first.waitToEnd (10000));
     EXPECT_EQ (first.exitCode(), 0) << first.output();
 }
+
+// Started where there is no display (from a text console, over ssh without X, or with a
+// display that is gone): the program says why on its terminal and ends with a failure,
+// rather than crashing inside the framework's first window.
+TEST (Program, WithoutADisplaySaysWhyAndEnds)
+{
+    const juce::String kept = juce::SystemStats::getEnvironmentVariable ("DISPLAY", {});
+    for (const char* display : { (const char*) nullptr, ":1999" })
+    {
+        SCOPED_TRACE (display != nullptr ? display : "DISPLAY unset");
+        TestHome home;
+        Program program;
+        // The child takes this process's environment as it stands at its start.
+        if (display != nullptr)
+            ::setenv ("DISPLAY", display, 1);
+        else
+            ::unsetenv ("DISPLAY");
+        const bool started = program.start();
+        ::setenv ("DISPLAY", kept.toRawUTF8(), 1);
+        ASSERT_TRUE (started);
+        ASSERT_TRUE (program.waitToEnd (10000));
+        EXPECT_EQ (program.exitCode(), 1) << program.output();
+        EXPECT_TRUE (program.output().contains ("Dexlin: no display could be opened")) << program.output();
+        EXPECT_FALSE (program.output().contains ("Assertion")) << program.output();
+    }
+}
 } // namespace
