@@ -91,8 +91,10 @@ DexlinDialog::~DexlinDialog()
     stopTimer();
     if (midi != nullptr)
         midi->onRequestEnded = nullptr;
-    // A backup request still queued or in flight is taken back before it is freed.
+    // A backup request still queued or in flight is taken back before it is freed, and so is
+    // the hold's listener.
     dropBackupRequest();
+    endProgrammingHold (false);
     closePanels();
     // The update objects and the start-up check's thread use the settings file: they go
     // before it is closed.
@@ -520,7 +522,7 @@ void DexlinDialog::changeListenerCallback (juce::ChangeBroadcaster* source)
     // The tick disables what may not start now; a click that comes before that tick (the
     // wait began in the same one) is not taken either.
     if ((isStandingBy() && isStartingControl (dynamic_cast<juce::Component*> (source)))
-        || (isHeld() && is (btnFirmwareAvailable)))
+        || (isHeld() && (is (btnFirmwareAvailable) || is (btnTabRecv) || is (btnTabSend))))
         return;
 
     if (is (btnFirmwareAvailable) && codeOf() == actionButton)

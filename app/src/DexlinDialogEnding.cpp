@@ -4,6 +4,8 @@
 #include <app/DexlinDialog.h>
 
 #include <app/AppInfo.h>
+#include <comm/protocol/SysExFrame.h>
+#include <comm/protocol/SysExParsers.h>
 #include <comm/runtime/MidiProcessing.h>
 #include <devices/DeviceAlerts.h>
 #include <devices/dxDevice.h>
@@ -68,20 +70,95 @@ juce::String DexlinDialog::programmedWhat (int image) const
     return sentKind == FileKind::Firmware ? juce::String ("its new firmware") : juce::String ("the file it was sent");
 }
 
+void DexlinDialog::startProgrammingHold (juce::uint8 functionId, juce::uint32 sentAt, juce::uint32 timeoutMs)
+{
+    endProgrammingHold (false);
+    auto& hold = programmingHold;
+    hold.active = true;
+    hold.functionId = functionId;
+    hold.sentAt = sentAt;
+    hold.boundMs = timeoutMs + programmingGraceMs;
+    pollProgrammingHold(); // the listener is queued at once, behind the closing request
+}
+
+void DexlinDialog::endProgrammingHold (bool answered, juce::uint32 resultCode)
+{
+    auto& hold = programmingHold;
+    if (hold.watch != nullptr)
+    {
+        // A request the thread would not give back within its wait is left to it rather than
+        // freed under it.
+        if (midi != nullptr && ! midi->withdrawRequest (hold.watch.get()))
+            (void) hold.watch.release();
+        hold.watch.reset();
+    }
+    if (! std::exchange (hold.active, false))
+        return;
+    wakeTick();
+    if (! answered)
+        return;
+    // The answer the user was told to wait for: said once, as the device gave it.
+    const auto what = programmedWhat (programmedImage >= 0 ? programmedImage : (int) sentImages.size() - 1);
+    const auto& model = currentEntry.name;
+    if (resultCode == 0)
+        showEndBox ("The " + model + " has answered that it has finished programming " + what + ".");
+    else
+        showEndBox ("The " + model + " has answered that programming " + what + " failed (result code "
+                        + juce::String (resultCode) + ").\nReboot the " + model + " and send the file again.",
+                    true);
+}
+
 void DexlinDialog::pollProgrammingHold()
 {
-    if (! programmingHold.active || midi == nullptr)
+    auto& hold = programmingHold;
+    if (! hold.active || midi == nullptr)
         return;
-    // The closing request stays the sender's current one until the next send starts, which
-    // the hold keeps from starting: its answer is read there.
+    // After a cancel the closing request stays the sender's current one, in the queue, until
+    // the next send starts (which the hold keeps from starting): an answer in time is read there.
     const auto current = midi->sender.getCurrentMessage();
-    const bool answered = current.queued && current.answered && current.functionId == programmingHold.functionId
-                          && current.sentAt == programmingHold.sentAt;
-    if (answered || elapsedMs (programmingHold.sentAt, lineNowMs()) >= programmingHold.timeoutMs)
+    if (current.queued && current.answered && current.functionId == hold.functionId && current.sentAt == hold.sentAt)
+        return endProgrammingHold (true, current.resultCode);
+    if (hold.watch != nullptr && hold.watch->getState() == SysExRequestState::complete)
     {
-        programmingHold.active = false;
-        wakeTick();
+        juce::uint32 code = 0;
+        juce::MidiMessage reply;
+        FunctionResult result;
+        for (size_t i = 0; hold.watch->getReply (reply, i); ++i)
+            if (parseFunctionResult (reply, result) && result.functionId == hold.functionId && result.result != 0)
+                code = result.result;
+        return endProgrammingHold (true, code);
     }
+    const auto elapsed = elapsedMs (hold.sentAt, lineNowMs());
+    if (elapsed >= hold.boundMs)
+        return endProgrammingHold (false);
+
+    // The listener waits behind the closing request and takes the answer the moment the
+    // program's own wait for it has run out; ended without it (a port lost meanwhile), it
+    // listens again.
+    if (hold.watch != nullptr && hold.watch->getState() == SysExRequestState::pending)
+        return;
+    if (hold.watch == nullptr)
+    {
+        auto message = emptyMessage();
+        buildSysEx (message, hold.functionId, nullptr, 0, currentEntry.modelId);
+        hold.watch = std::make_unique<SysExRequest> (message);
+        hold.watch->setListenOnly (true);
+    }
+    else
+        hold.watch->rearm (1);
+    // Its own time-out is only a backstop: the bound above ends the hold first.
+    hold.watch->setTimeout (hold.boundMs - elapsed + 1000);
+    midi->enqueueRequest (hold.watch.get());
+}
+
+juce::String DexlinDialog::programmingHoldText() const
+{
+    const auto& hold = programmingHold;
+    const auto left = hold.boundMs - juce::jmin (hold.boundMs, elapsedMs (hold.sentAt, lineNowMs()));
+    const auto until = juce::Time::getCurrentTime() + juce::RelativeTime::milliseconds ((juce::int64) left);
+    // Which image it programs was said in the box; the line has room for what to wait for.
+    return "The " + currentEntry.name + " is still programming: nothing is sent to it until it answers (by "
+           + until.formatted ("%H:%M") + ")...";
 }
 
 void DexlinDialog::showEndBox (const juce::String& text, bool warning)
@@ -261,13 +338,15 @@ bool DexlinDialog::concludeSend (MultiMsgState state, juce::uint32 now, bool dev
             }
     }
 
-    // The program stopped waiting for an image's closing answer that the device still owes:
-    // nothing more is written to the device until it has come or its time-out has run.
+    // The program stopped waiting for an image's closing answer that the device still owes
+    // (also when its own wait for it ran out: the device goes on programming all the same):
+    // nothing more is written to the device until it has come, or until the unit must have
+    // finished.
     if (holdsFile (transferEnd))
     {
         const auto current = midi->sender.getCurrentMessage();
-        if (current.written && ! current.answered && elapsedMs (current.sentAt, lineNowMs()) < current.timeoutMs)
-            programmingHold = { true, current.functionId, current.sentAt, current.timeoutMs };
+        if (current.written && ! current.answered)
+            startProgrammingHold (current.functionId, current.sentAt, current.timeoutMs);
     }
 
     // The sender is idle before any box opens, so no later tick handles the same end again.
@@ -375,8 +454,10 @@ juce::String DexlinDialog::firmwareGoesOnText (GoesOn why) const
     if (imageUnsent)
     {
         const auto unsent = sentImages[(size_t) image + 1].kind == FileKind::AuxFirmware ? "auxiliary firmware" : "firmware";
+        // A lost connection took the loaded file with it: it is loaded again to be sent.
         text << " until it shows that it has finished.\n\nThe " << unsent << " image that follows in the file was not sent: "
-             << "send the file again once the " << model << " shows that it has finished.";
+             << (loadedData.isEmpty() ? "load the file again and send it" : "send the file again") << " once the " << model
+             << " shows that it has finished.";
     }
     else
         text << (sentKind == FileKind::Firmware ? " for the \"UPDATE COMPLETE\" message with further instructions."

@@ -362,12 +362,10 @@ void DexlinDialog::updateProgress()
     else if (programmingHold.active)
     {
         // The program no longer waits for the closing answer, but the device still owes it:
-        // nothing goes to the device until it has come, and the screen says why.
+        // nothing goes to the device until it has come, and the screen says why and until when.
         value = 1.0;
         percentage = false;
-        label = "The " + currentEntry.name + " is still programming "
-                + programmedWhat (programmedImage >= 0 ? programmedImage : (int) sentImages.size() - 1)
-                + "; nothing is sent to it meanwhile...";
+        label = programmingHoldText();
     }
     else if (tab == Tab::send && postTransferWait)
     {

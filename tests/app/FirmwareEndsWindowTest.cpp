@@ -512,8 +512,12 @@ TEST_P (ProgrammingUnanswered, SaysTheDeviceProgramsAndLeavesItAlone)
     EXPECT_FALSE (widget ("btnDevice")->isEnabled());
     EXPECT_FALSE (widget ("btnTabRecv")->isEnabled());
     snapshot ((juce::String (row.name) + "-back-while-programming.png").toRawUTF8());
-    // Once the time-out has run, the connection is made again.
+    // The unit answers nothing (it was unplugged); once the bound for the slowest unit has run
+    // past the closing answer's time-out, the connection is made again.
     lineClock->advance (row.waitMs);
+    pumpFor (500);
+    EXPECT_FALSE (d.isConnected()) << "connected while the unit may still program";
+    lineClock->advance (5 * 60 * 1000);
     EXPECT_TRUE (pumpUntil ([&] { return d.isConnected(); }, 15000));
     EXPECT_TRUE (widget ("btnDevice")->isEnabled());
 }
@@ -534,8 +538,9 @@ TEST_F (FirmwareEnds, BeginAfterCancelWaitsForTheClosingAnswer)
     auto& d = connect (halvex3);
     ASSERT_TRUE (setup->setFinalAnswerDelayMs (3000));
     ASSERT_NO_FATAL_FAILURE (loadFirmware (newerImage (halvex3)));
-    ModalDriver driver; // Cancel's box, then the notice after the second send
-    driver.then ([&] (juce::Component& modal) { press (&modal); }).then ([&] (juce::Component& modal) { press (&modal); });
+    ModalDriver driver; // Cancel's box, the unit's answer, then the notice after the second send
+    for (int i = 0; i < 3; ++i)
+        driver.then ([&] (juce::Component& modal) { press (&modal); });
     click ("btnBegin");
     ASSERT_TRUE (pumpUntil ([&] { return receivedOf (0x7F) == 1; }, 60000));
     click ("btnCancel");
@@ -553,6 +558,8 @@ TEST_F (FirmwareEnds, BeginAfterCancelWaitsForTheClosingAnswer)
     EXPECT_FALSE (written);
     EXPECT_EQ (receivedOf (0x7D), 1u);
     EXPECT_FALSE (d.isBusy());
+    ASSERT_TRUE (pumpUntil ([&] { return driver.getAlerts().size() >= 2; }));
+    EXPECT_TRUE (driver.getAlerts()[1].text.contains ("has answered that it has finished programming")) << driver.getAlerts()[1].text;
 
     click ("btnBegin");
     EXPECT_TRUE (pumpUntil ([&] { return receivedOf (0x7F) == 2; }, 30000));
@@ -600,5 +607,125 @@ TEST_P (EndBoxOpen, ASignalSaysItsText)
 
 INSTANTIATE_TEST_SUITE_P (Signal, EndBoxOpen, ::testing::Values (true, false),
                           [] (const ::testing::TestParamInfo<bool>& info) { return info.param ? "CancelsBox" : "FirmwareNotice"; });
+} // namespace
+} // namespace dexlin::test
+
+namespace dexlin::test
+{
+namespace
+{
+//==============================================================================
+struct HoldRow
+{
+    const char* name;
+    Family family;
+    uint32_t waitMs; // the program's own wait for the closing answer
+    bool twoImages;  // a firmware image, then an auxiliary one
+    int answer;      // the unit's result code once it has programmed; -1: it never answers
+};
+
+class AfterTheProgramsWait : public FirmwareEnds, public ::testing::WithParamInterface<HoldRow>
+{
+protected:
+    // The controls that start something without reaching the device.
+    static constexpr const char* starters[] = { "checkHideLegacyDevices", "labelCheckUpdate", "labelCopyright",
+                                                "btnManual", "btnVideo", "btnForum", "btnSupport", "btnShowFile" };
+    juce::StringArray enabledStarters()
+    {
+        juce::StringArray enabled;
+        for (const auto* name : starters)
+            if (widget (name)->isEnabled())
+                enabled.add (name);
+        return enabled;
+    }
+};
+
+// The unit answers the closing message only once it has programmed the image, later than the
+// program waits for it. The program's own time-out ends its wait, not the unit's work: Begin and
+// the receive tab pressed at once after its box reach nothing, nothing at all is written to the
+// unit (not even the connection's questions) and nothing starts, until the unit answers. That
+// answer ends the hold, is told as the unit gave it and completes nothing sent later; a unit
+// that never answers can be used again once a bound for the slowest unit has run.
+TEST_P (AfterTheProgramsWait, NothingReachesTheUnitUntilItAnswers)
+{
+    const auto& row = GetParam();
+    auto& d = connect (row.family);
+    // The unit's own answer would come in an hour: it answers when the test says.
+    ASSERT_TRUE (setup->setFinalAnswerDelayMs (60 * 60 * 1000));
+    const auto file = row.twoImages ? TwoImageFile (row.family, true).bytes : newerImage (row.family);
+    ASSERT_NO_FATAL_FAILURE (loadFirmware (file));
+    ModalDriver driver;
+    for (int i = 0; i < 3; ++i)
+        driver.then ([] (juce::Component& modal) { press (&modal); });
+    click ("btnBegin");
+    ASSERT_TRUE (pumpUntil ([&] { return receivedOf (0x7F) == 1; }, 60000));
+    lineClock->hold();
+    ASSERT_TRUE (pumpUntil ([&] { return progressLine().contains ("programming"); })) << progressLine();
+    EXPECT_EQ (enabledStarters().joinIntoString (", "), "") << "while the unit programs";
+
+    lineClock->advance (row.waitMs + 1000);
+    ASSERT_TRUE (pumpUntil ([&] { return ! d.isBusy() && driver.getAlerts().size() == 1; }, 20000));
+    EXPECT_TRUE (driver.getAlerts()[0].text.contains ("has not yet answered")) << driver.getAlerts()[0].text;
+    const auto before = setup->core.getReceivedCount();
+    click ("btnBegin");
+    click ("btnTabRecv");
+    EXPECT_EQ (d.getTab(), DexlinDialog::Tab::send);
+    EXPECT_FALSE (widget ("btnBegin")->isEnabled());
+    EXPECT_FALSE (widget ("btnDevice")->isEnabled());
+    EXPECT_TRUE (progressLine().contains ("still programming")) << progressLine();
+    EXPECT_TRUE (progressLine().contains ("until it answers (by ")) << progressLine();
+    {
+        auto* line = widget<juce::Label> ("labelProgress");
+        const auto room = (float) line->getBorderSize().subtractedFrom (line->getLocalBounds()).getWidth();
+        EXPECT_LE (line->getFont().getStringWidthFloat (line->getText()), room) << "the line is cut: " << line->getText();
+    }
+    // Long enough for the connection's questions, which go by the wall clock, to be due.
+    pumpFor (3500);
+    EXPECT_EQ (setup->core.getReceivedCount(), before);
+    EXPECT_EQ (enabledStarters().joinIntoString (", "), "") << "while the unit is held";
+    snapshot ((juce::String ("held-after-wait-") + row.name + ".png").toRawUTF8());
+    EXPECT_EQ (receivedOf (0x6D), 0u) << "the auxiliary image was begun";
+
+    if (row.answer < 0)
+    {
+        // The bound for the slowest unit runs out: the unit can be used again, with no more words.
+        lineClock->advance (5 * 60 * 1000);
+        EXPECT_TRUE (pumpUntil ([&] { return d.isConnected() && widget ("btnBegin")->isEnabled(); }, 20000));
+        EXPECT_EQ (driver.getAlerts().size(), 1u) << textsOf (driver.getAlerts());
+        EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+        return;
+    }
+
+    // The unit answers the first closing message at last: the answer ends the hold, told once.
+    setup->sendUnasked (setup->core.resultReply (0x7F, (std::uint8_t) row.answer));
+    ASSERT_TRUE (pumpUntil ([&] { return driver.getAlerts().size() == 2; }, 20000)) << textsOf (driver.getAlerts());
+    const auto told = driver.getAlerts()[1].text;
+    if (row.answer == 0)
+        EXPECT_TRUE (told.contains ("has answered that it has finished programming its new firmware")) << told;
+    else
+        EXPECT_TRUE (told.contains ("failed (result code " + juce::String (row.answer) + ")")) << told;
+    EXPECT_TRUE (pumpUntil ([&] { return d.isConnected() && widget ("btnBegin")->isEnabled(); }, 20000));
+    EXPECT_EQ (enabledStarters().size(), (int) std::size (starters));
+
+    // The file again, answered at once: the send waits for its own answers and ends whole.
+    ASSERT_TRUE (setup->setFinalAnswerDelayMs (0));
+    lineClock->release();
+    click ("btnBegin");
+    ASSERT_TRUE (pumpUntil ([&] { return ! d.isBusy() && driver.getAlerts().size() == 3; }, 60000)) << textsOf (driver.getAlerts());
+    EXPECT_EQ (receivedOf (0x7F), 2u);
+    EXPECT_EQ (receivedOf (0x6F), row.twoImages ? 1u : 0u);
+    EXPECT_TRUE (driver.getAlerts()[2].text.startsWith ("IMPORTANT!") || driver.getAlerts()[2].text.contains ("Please reboot"))
+        << driver.getAlerts()[2].text;
+    EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+}
+
+INSTANTIATE_TEST_SUITE_P (Ends, AfterTheProgramsWait,
+                          ::testing::Values (HoldRow { "Halvex3OneImage", halvex3, 60000, false, 0 },
+                                             HoldRow { "Halvex3FirmwareThenAuxiliary", halvex3, 60000, true, 0 },
+                                             HoldRow { "Halvex3AnswersAFailure", halvex3, 60000, false, 3 },
+                                             HoldRow { "RV2OneImage", rv2, 120000, false, 0 },
+                                             HoldRow { "RV2FirmwareThenAuxiliary", rv2, 120000, true, 0 },
+                                             HoldRow { "RV2NeverAnswers", rv2, 120000, false, -1 }),
+                          [] (const ::testing::TestParamInfo<HoldRow>& info) { return std::string (info.param.name); });
 } // namespace
 } // namespace dexlin::test

@@ -417,9 +417,12 @@ private:
         firmware it was sent. */
     bool isHeld() const noexcept { return running || quitWaiting || postTransferWait || programmingHold.active; }
     /** A box is about to say how the transfer ended, and the user is to watch the device:
-        the device programs its firmware, or a quit waits for the transfer's end. Nothing
+        the device programs its firmware (before its closing answer, or held once the program
+        no longer waits for it), or a quit waits for the transfer's end. Nothing
         starts at all then, not even what never reaches the device. */
-    bool isStandingBy() const noexcept { return postTransferWait || quitWaiting; }
+    bool isStandingBy() const { return postTransferWait || quitWaiting || programmingHold.active || isProgrammingPhase(); }
+    /** A send runs and the device programs an image it holds whole, before its closing answer. */
+    bool isProgrammingPhase() const { return running && tab == Tab::send && imageBeingProgrammed() >= 0; }
     /** The controls that start something without reaching the device: the legacy box, the
         update check, the release notes, the help links, Show and the firmware's save. */
     std::vector<juce::Component*> startingControls() const;
@@ -472,15 +475,30 @@ private:
     int programmedImage = -1;
     // How long the program waits for the closing answer of the image programmed, in ms.
     juce::uint32 programmedWaitMs = 0;
-    // The device programs an image whose closing answer the program no longer waits for:
-    // until it comes, or its time-out (counted on the line's clock from the closing message's
-    // writing) has run, nothing is written to the device.
+    // The device programs an image whose closing answer the program no longer waits for
+    // (a cancel, a lost port, or the program's own time-out ended the wait): until that answer
+    // comes, or a bound long enough for the slowest unit to finish has run (counted on the
+    // line's clock from the closing message's writing), nothing is written to the device. Once
+    // the closing request itself has ended, a request that only listens takes the answer, so
+    // that it is told and never read as the answer to anything sent later.
     struct ProgrammingHold
     {
         bool active = false;
         juce::uint8 functionId = 0;
-        juce::uint32 sentAt = 0, timeoutMs = 0;
+        juce::uint32 sentAt = 0, boundMs = 0;
+        std::unique_ptr<SysExRequest> watch;
     } programmingHold;
+    // How long a unit may go on programming after the program's own wait for its answer has
+    // run out, before it is taken to have finished (or to have been rebooted by its user).
+    static constexpr juce::uint32 programmingGraceMs = 5 * 60 * 1000;
+    /** Starts the hold for the closing message of `functionId`, written at `sentAt` (the
+        line's clock) and given `timeoutMs` for its answer. */
+    void startProgrammingHold (juce::uint8 functionId, juce::uint32 sentAt, juce::uint32 timeoutMs);
+    /** Ends the hold: `answered`, with the device's result code, tells what it answered. */
+    void endProgrammingHold (bool answered, juce::uint32 resultCode = 0);
+    /** The hold's line: the device still programs, and until when, at most, nothing is sent
+        to it. */
+    juce::String programmingHoldText() const;
     // The boxes saying how a transfer ended that are open now.
     std::vector<std::pair<int, juce::String>> openEndBoxes;
     int endBoxCount = 0;

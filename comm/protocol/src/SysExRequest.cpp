@@ -177,7 +177,7 @@ bool SysExRequest::hasTimedOut()
         return false;
 
     const juce::ScopedLock tl (timeLock);
-    if (! written || elapsedMs (lastActivity, now) <= timeoutMs)
+    if ((! written && ! listening) || elapsedMs (lastActivity, now) <= timeoutMs)
         return false;
 
     return state.update ([] (SysExRequestState& s)
@@ -224,6 +224,26 @@ void SysExRequest::markSent()
     written = true;
 }
 
+void SysExRequest::setListenOnly (bool only)
+{
+    const juce::ScopedLock tl (timeLock);
+    listenOnly = only;
+}
+
+bool SysExRequest::isListenOnly() const
+{
+    const juce::ScopedLock tl (timeLock);
+    return listenOnly;
+}
+
+void SysExRequest::markListening()
+{
+    const uint32_t now = nowMs();
+    const juce::ScopedLock tl (timeLock);
+    sentAt = lastActivity = now;
+    listening = true;
+}
+
 void SysExRequest::markActivity()
 {
     const uint32_t now = nowMs();
@@ -268,7 +288,7 @@ void SysExRequest::reset (uint32_t timeout)
     {
         const juce::ScopedLock tl (timeLock);
         sentAt = completedAt = lastActivity = 0;
-        written = false;
+        written = listening = false;
         timeoutMs = timeout;
     }
     setUserFlags (false);
@@ -284,7 +304,7 @@ void SysExRequest::rearm (int32_t expected)
     {
         const juce::ScopedLock tl (timeLock);
         sentAt = completedAt = lastActivity = 0;
-        written = false;
+        written = listening = false;
     }
     setState (SysExRequestState::pending);
     setInFlight (false);

@@ -301,8 +301,9 @@ void MidiProcessing::takeWithdrawal()
             leaving->setInFlight (false);
             currentRequest = nullptr;
             // The device may go on answering it: the stand-in takes what is still to come.
-            // One whose port has gone sends nothing more.
-            if (isInputPresent())
+            // One whose port has gone sends nothing more, and a request that only listened
+            // for an answer owed to another asked nothing.
+            if (isInputPresent() && ! leaving->isListenOnly())
                 putStandInFor (*leaving, false);
         }
     }
@@ -684,6 +685,16 @@ bool MidiProcessing::processIncoming()
             release (next);
             return true;
         }
+    }
+
+    // It writes nothing: it takes the answer the device still owes to a message written
+    // before, and nothing else is written meanwhile. It needs no output to wait.
+    if (next->isListenOnly())
+    {
+        next->markListening();
+        currentRequest = next;
+        answerMessages = 0;
+        return true;
     }
 
     if (isOutputPresent())

@@ -200,6 +200,8 @@ SysExMultiMsgTimer::CurrentMessage SysExMultiMsgTimer::getCurrentMessage() const
     current.functionId = getFunctionId (currentRequest->getMessage());
     current.sentAt = currentRequest->getSentAt();
     current.timeoutMs = currentRequest->getTimeout();
+    if (current.answered)
+        current.resultCode = findFailingResult (*currentRequest, current.functionId);
     return current;
 }
 

@@ -112,6 +112,14 @@ void SimulatedSetup::plugIn()
         midiDevice->plugIn();
 }
 
+void SimulatedSetup::sendUnasked (const Frame& message)
+{
+    if (serialDevice != nullptr)
+        serialDevice->sendUnasked (message);
+    else
+        midiDevice->sendUnasked (message);
+}
+
 bool SimulatedSetup::setFinalAnswerDelayMs (int ms)
 {
     if (halvexIII != nullptr)

@@ -44,6 +44,9 @@ public:
         their images with such a message: false, changing nothing, for the others. */
     bool setFinalAnswerDelayMs (int ms);
     bool isSerial() const noexcept { return serialDevice != nullptr; }
+    /** Sends a message no one asked for at once, ahead of answers due later (a late closing
+        answer the unit gives now, say). */
+    void sendUnasked (const Frame& message);
 
     DeviceCore core;
     /** The family's store and faults (the Halvex III keeps them in its own profile). */

@@ -141,6 +141,13 @@ public:
 
     /** Written now: the time-out counts from here. */
     void markSent();
+    /** A request that is never written: it only waits for an answer the device still owes to
+        a message written earlier (by another request, now ended). While it is current, nothing
+        else is written to the device. Owner only, before it is queued. */
+    void setListenOnly (bool listenOnly);
+    bool isListenOnly() const;
+    /** Listening from now on, never written: the time-out counts from here. */
+    void markListening();
     /** Reply activity now: the time-out counts from here. */
     void markActivity();
     void markCompleted();
@@ -184,6 +191,8 @@ private:
     uint32_t completedAt = 0;
     uint32_t lastActivity = 0;
     bool written = false; // its own flag: a write when the counter reads 0 still counts
+    bool listening = false; // a listen-only request that has become current
+    bool listenOnly = false;
     uint32_t timeoutMs = defaultTimeoutMs;
 
     LockedValue<bool> userFlag { false };

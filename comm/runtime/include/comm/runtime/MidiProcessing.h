@@ -80,7 +80,9 @@ public:
     void getOutputList (PortList& out) const { ports.getOutputList (out); }
 
     // Requests and flags. The queue never owns a request; its owner deletes it only once
-    // getState() no longer reads pending.
+    // getState() no longer reads pending. A listen-only request (SysExRequest::setListenOnly)
+    // takes its turn as any other but is never written: while it is current it takes the
+    // answer its message's function would have, and nothing else is written.
     bool enqueueRequest (SysExRequest* request) override;
     /** Takes a request back (message thread). A queued one leaves the queue at once. The one
         in flight is handed to the thread, which lets a stand-in take the rest of its replies

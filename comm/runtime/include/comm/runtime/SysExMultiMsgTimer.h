@@ -125,6 +125,7 @@ public:
         uint8_t functionId = 0;
         uint32_t sentAt = 0;     // when it was written, on the clock of the request's line
         uint32_t timeoutMs = 0;  // how long the device may take to answer it, from then
+        uint32_t resultCode = 0; // once answered: the non-zero result code the device gave, else 0
     };
     CurrentMessage getCurrentMessage() const;
     bool setPaused (bool pause);
