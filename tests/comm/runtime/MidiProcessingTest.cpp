@@ -407,6 +407,61 @@ TEST (CommunicationTimeOut, ACompletedRequestLeavesTheLineFreeAtOnce)
     EXPECT_FALSE (rig.comm->isFinishingWithdrawnAnswer());
 }
 
+// A request that only listens is never written. Queued behind a request that ends unanswered,
+// it takes the answer the device still owes to that function, however late, and nothing
+// queued after it is written meanwhile; taken back while it listens, it leaves nothing to
+// wait for.
+TEST (CommunicationListening, ALateAnswerGoesToTheListenerAndNothingIsWrittenMeanwhile)
+{
+    HeldClock clock;
+    CommRig rig (Transport::midi, 0x10, clock.clock());
+    ASSERT_TRUE (rig.connect());
+    rig.core.setRule ([] (size_t, const sim::Frame& f) {
+        sim::DeviceCore::Action a;
+        a.silent = f.size() > 5 && f[5] == 0x7F; // it answers once it has programmed: when the test says
+        return a;
+    });
+    const auto listenerFor = [&] (std::uint8_t function) {
+        auto r = rig.request (function);
+        r->setListenOnly (true);
+        r->setTimeout (60000);
+        return r;
+    };
+    auto closing = rig.request (0x7F, { 0x21 });
+    closing->setTimeout (1000);
+    auto listener = listenerFor (0x7F);
+    auto question = rig.request (0x08);
+    for (auto* r : { closing.get(), listener.get(), question.get() })
+        rig.comm->enqueueRequest (r);
+    ASSERT_TRUE (rig.core.waitForReceived (1, 5000));
+    clock.advance (1500);
+    ASSERT_TRUE (pumpUntil ([&] { return CommRig::ended (*closing); }));
+    EXPECT_EQ (closing->getState(), SysExRequestState::timedOut);
+    ASSERT_TRUE (clock.seenByTheLine());
+    EXPECT_EQ (rig.core.getReceivedCount(), 1u) << "written while the listener waits";
+    EXPECT_FALSE (CommRig::ended (*listener));
+
+    rig.midiDevice->sendUnasked (rig.core.resultReply (0x7F, 0));
+    ASSERT_TRUE (pumpUntil ([&] { return CommRig::ended (*listener); }));
+    EXPECT_EQ (listener->getState(), SysExRequestState::complete);
+    EXPECT_EQ (listener->getReplyCount(), 1u);
+    EXPECT_FALSE (listener->wasWritten());
+    ASSERT_TRUE (pumpUntil ([&] { return CommRig::ended (*question); }));
+    EXPECT_EQ (question->getState(), SysExRequestState::complete);
+    EXPECT_EQ (rig.core.getReceivedCount(), 2u);
+
+    auto again = listenerFor (0x7F);
+    auto next = rig.request (0x08);
+    rig.comm->enqueueRequest (again.get());
+    ASSERT_TRUE (clock.seenByTheLine()); // it listens now
+    EXPECT_TRUE (rig.comm->withdrawRequest (again.get()));
+    EXPECT_FALSE (rig.comm->isFinishingWithdrawnAnswer());
+    rig.comm->enqueueRequest (next.get());
+    ASSERT_TRUE (pumpUntil ([&] { return CommRig::ended (*next); }));
+    EXPECT_EQ (next->getState(), SysExRequestState::complete);
+    EXPECT_EQ (rig.core.getReceivedCount(), 3u);
+}
+
 TEST (CommunicationWithoutOutput, ARequestWhoseTurnComesWithoutOutputEndsUnwritten)
 {
     CommRig rig (Transport::midi);
