@@ -676,8 +676,12 @@ TEST_P (AfterTheProgramsWait, NothingReachesTheUnitUntilItAnswers)
     EXPECT_TRUE (progressLine().contains ("until it answers (by ")) << progressLine();
     {
         auto* line = widget<juce::Label> ("labelProgress");
+        // The line squeezes its text no narrower than its least scale, then cuts it.
         const auto room = (float) line->getBorderSize().subtractedFrom (line->getLocalBounds()).getWidth();
-        EXPECT_LE (line->getFont().getStringWidthFloat (line->getText()), room) << "the line is cut: " << line->getText();
+        const auto scale = line->getMinimumHorizontalScale() > 0.0f ? line->getMinimumHorizontalScale()
+                                                                    : juce::Font::getDefaultMinimumHorizontalScaleFactor();
+        EXPECT_LE (line->getFont().getStringWidthFloat (line->getText()) * scale, room)
+            << "the line is cut (least scale " << scale << "): " << line->getText();
     }
     // Long enough for the connection's questions, which go by the wall clock, to be due.
     pumpFor (3500);

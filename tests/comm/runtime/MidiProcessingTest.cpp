@@ -20,6 +20,9 @@ protected:
     }
     void TearDown() override { rig.reset(); }
 
+    // A test that times its rig on a held clock keeps it here: the rig's thread reads it until
+    // the rig is gone, after the test's body has returned.
+    HeldClock heldTime;
     std::unique_ptr<CommRig> rig;
 };
 
@@ -97,7 +100,7 @@ TEST_P (Communication, TheTimeOutCountsFromTheWritingNotTheQueueing)
 {
     // Timed on a held clock: two seconds pass on the line while the requests wait in the
     // queue, and the default 3000 ms time-out is then stepped through by the test.
-    HeldClock time;
+    auto& time = heldTime;
     rig = std::make_unique<CommRig> (GetParam(), 0x11, time.clock());
     ASSERT_TRUE (rig->connect());
     rig->core.setRule ([] (size_t index, const sim::Frame&) {
