@@ -175,7 +175,9 @@ void DexlinDialog::sayFirmwareGoesOn (size_t from, bool endWait)
     const bool waiting = endWait ? std::exchange (postTransferWait, false) : postTransferWait;
     if (endWait)
         firmwareNoticeDue = false;
-    if ((said || waiting) && selectedDevice != nullptr)
+    // A unit that programs an image whose closing answer nothing waits for any more (after
+    // Cancel's box) is left programming as well.
+    if ((said || waiting || programmingHold.active) && selectedDevice != nullptr)
         heldNotices.push_back ({ firmwareGoesOnText(), false });
 }
 

@@ -22,6 +22,7 @@ namespace dexlin
 {
 class MidiProcessing;
 class dxDevice;
+struct AlertBox;
 enum class MultiMsgState : int;
 
 class DexlinDialog : public juce::Component,
@@ -352,6 +353,11 @@ private:
     /** A box that says how a transfer ended, remembered while it is open: a signal that ends
         the program meanwhile says its text on standard error. */
     void showEndBox (const juce::String& text, bool warning = false);
+    /** Remembers the text of an ending box about to open (answers its id), until forgotten. */
+    int rememberEndBox (const juce::String& text);
+    void forgetEndBox (int id);
+    /** Shows the ending box remembered under `id`, and forgets it once it has closed. */
+    void showEndAlert (AlertBox box, int id);
     /** Starts the wait while the device programs the firmware-type file it holds; `noticeDue`:
         the firmware notice ends it (a box that said as much already shown: none). */
     void startPostTransferWait (juce::uint32 now, bool noticeDue);
