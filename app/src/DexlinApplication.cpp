@@ -169,7 +169,7 @@ void DexlinApplication::quitOnSignal()
     {
         if (auto* dialog = mainWindow->getDialog())
             for (const auto& text : dialog->endTransferWithoutAsking())
-                std::cerr << AppInfo::productName << ": " << text << std::endl;
+                sayOnTerminal (text);
         storeWindowState();
     }
     quit();

@@ -25,6 +25,12 @@ class dxDevice;
 struct AlertBox;
 enum class MultiMsgState : int;
 
+/** Says a text of the program's on its standard error, after "Dexlin: ": how a transfer ended,
+    where the program ends before a box could say it, or says it on a window that goes. A
+    terminal that has hung up, or a pipe that nobody reads any more, loses the text, never the
+    program. */
+void sayOnTerminal (const juce::String& text);
+
 class DexlinDialog : public juce::Component,
                      public juce::Button::Listener,
                      public juce::ChangeListener,
