@@ -161,6 +161,9 @@ void DexlinApplication::systemRequestedQuit()
 
     storeWindowState();
     quit();
+    // The close question and the end of a transfer ran loops of their own inside this round.
+    if (quitSignals != nullptr)
+        quitSignals->wakeLoop();
 }
 
 void DexlinApplication::quitOnSignal()

@@ -90,6 +90,13 @@ void QuitSignals::readPipe()
     for (ssize_t n; (n = ::read (pipeEnds[0], bytes, sizeof (bytes))) > 0;)
         for (ssize_t i = 0; i < n; ++i)
             signalled = signalled || bytes[i] != wakeByte;
+    // Quitting, the loop is woken again each time round until it has ended (wakeLoop); a
+    // signal then has nothing left to do.
+    if (juce::MessageManager::getInstance()->hasStopMessageBeenSent())
+    {
+        wakeLoop();
+        return;
+    }
     if (! signalled || handling)
         return;
 
@@ -104,12 +111,20 @@ void QuitSignals::readPipe()
         if (! *stillHere)
             return;
         handling = false;
-        // The callback waits in loops of its own run inside this one; the framework's
-        // outer loop may then count this round as having found nothing and sleep until the
-        // next event, with its quit already received. A byte in the pipe is that event.
-        const char wake = wakeByte;
-        (void) ::write (pipeEnds[1], &wake, 1);
+        wakeLoop();
     });
+}
+
+void QuitSignals::wakeLoop()
+{
+    if (pipeEnds[1] < 0)
+        return;
+    // A quit asked for from inside loops of the program's own run within one round of the
+    // framework's loop: that loop may then count the round as having found nothing and sleep
+    // until the next event, with its quit already received. No message can be posted once a
+    // quit has been, not even a timer's: a byte in the pipe is that event.
+    const char wake = wakeByte;
+    (void) ::write (pipeEnds[1], &wake, 1);
 }
 } // namespace dexlin
 #endif

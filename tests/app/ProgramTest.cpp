@@ -21,6 +21,24 @@ namespace
 {
 const juce::File picturesFolder (DEXLIN_PICTURE_DIR);
 
+/** The disposition of SIGHUP that a program started meanwhile takes with it (it keeps an
+    ignored signal, as under nohup), restored afterwards. */
+class HangUpAtStart
+{
+public:
+    explicit HangUpAtStart (bool ignored)
+    {
+        struct sigaction wanted {};
+        wanted.sa_handler = ignored ? SIG_IGN : SIG_DFL;
+        sigemptyset (&wanted.sa_mask);
+        ::sigaction (SIGHUP, &wanted, &kept);
+    }
+    ~HangUpAtStart() { ::sigaction (SIGHUP, &kept, nullptr); }
+
+private:
+    struct sigaction kept {};
+};
+
 /** The real program, its output (the sanitizers' reports among it) going to a log in the
     build folder, shown when the program does not end as asked. */
 class Program
@@ -32,10 +50,16 @@ public:
     {
     }
 
-    bool start() { return picturesFolder.createDirectory() && process.start (DEXLIN_PROGRAM, log); }
+    /** Started as from a terminal, or (`hangUpIgnored`) as under nohup. */
+    bool start (bool hangUpIgnored = false)
+    {
+        HangUpAtStart hangUp (hangUpIgnored);
+        return picturesFolder.createDirectory() && process.start (DEXLIN_PROGRAM, log);
+    }
     /** The program against a simulated device, started with these arguments. */
     bool startSimulated (const juce::StringArray& arguments)
     {
+        HangUpAtStart hangUp (false);
         return picturesFolder.createDirectory() && process.start (DEXLIN_SIMULATED_APP, log, arguments);
     }
     bool isRunning() { return ! process.hasEnded(); }
@@ -143,24 +167,6 @@ TEST (Program, StartsStoresItsWindowStateAtCloseAndRestoresIt)
     EXPECT_EQ (again.exitCode(), 0) << again.output();
 }
 
-/** The disposition of SIGHUP that a program started meanwhile takes with it (it keeps an
-    ignored signal, as under nohup), restored afterwards. */
-class HangUpAtStart
-{
-public:
-    explicit HangUpAtStart (bool ignored)
-    {
-        struct sigaction wanted {};
-        wanted.sa_handler = ignored ? SIG_IGN : SIG_DFL;
-        sigemptyset (&wanted.sa_mask);
-        ::sigaction (SIGHUP, &wanted, &kept);
-    }
-    ~HangUpAtStart() { ::sigaction (SIGHUP, &kept, nullptr); }
-
-private:
-    struct sigaction kept {};
-};
-
 // Ctrl+C in the terminal, SIGTERM (as at logout) and the hang-up of the terminal it was
 // started from take the program's quit path: it ends of itself and keeps its window state, as
 // the close button ends it.
@@ -171,10 +177,7 @@ TEST (Program, ASignalToQuitTakesTheQuitPath)
         SCOPED_TRACE (strsignal (signal));
         TestHome home;
         Program program;
-        {
-            HangUpAtStart asAtATerminal (false);
-            ASSERT_TRUE (program.start());
-        }
+        ASSERT_TRUE (program.start());
         ASSERT_NE (waitForWindow ("DEXLIN"), 0u);
         ASSERT_EQ (::kill (program.pid(), signal), 0);
         ASSERT_TRUE (program.waitToEnd (10000));
@@ -188,10 +191,7 @@ TEST (Program, AHangUpItWasStartedToIgnoreLeavesItRunning)
 {
     TestHome home;
     Program program;
-    {
-        HangUpAtStart asUnderNohup (true);
-        ASSERT_TRUE (program.start());
-    }
+    ASSERT_TRUE (program.start (true));
     ASSERT_NE (waitForWindow ("DEXLIN"), 0u);
     ASSERT_EQ (::kill (program.pid(), SIGHUP), 0);
     // A span in which a handled hang-up would have ended it (it ends within a second).
@@ -253,11 +253,8 @@ TEST_P (MidBackup, EndsTheBackupKeepingWhatCameAndSaysSo)
     const auto& row = GetParam();
     TestHome home;
     Program program;
-    {
-        HangUpAtStart asAtATerminal (false);
-        // An item of 66 messages every third of a second: a long backup.
-        ASSERT_TRUE (program.startSimulated ({ "kt4", "--reply-gap", "5000" }));
-    }
+    // An item of 66 messages every third of a second: a long backup.
+    ASSERT_TRUE (program.startSimulated ({ "kt4", "--reply-gap", "5000" }));
     const auto window = waitForWindow ("DEXLIN");
     ASSERT_NE (window, 0u);
 

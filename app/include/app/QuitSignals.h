@@ -22,6 +22,12 @@ public:
     /** The handlers are in place (a hang-up's, unless hang-ups are ignored). */
     bool isInstalled() const noexcept { return installed; }
 
+    /** Makes the message loop go round once more, and, once the program is quitting, again
+        each time until it ends: called after a quit asked for from inside loops of the
+        program's own, which may leave the framework's outer loop asleep with the quit
+        received and nothing left that could wake it. */
+    void wakeLoop();
+
 private:
     void readPipe();
 
