@@ -161,6 +161,9 @@ void DexlinApplication::systemRequestedQuit()
 
     storeWindowState();
     quit();
+    // The close question and the end of a transfer ran loops of their own inside this round.
+    if (quitSignals != nullptr)
+        quitSignals->wakeLoop();
 }
 
 void DexlinApplication::quitOnSignal()
@@ -169,7 +172,7 @@ void DexlinApplication::quitOnSignal()
     {
         if (auto* dialog = mainWindow->getDialog())
             for (const auto& text : dialog->endTransferWithoutAsking())
-                std::cerr << AppInfo::productName << ": " << text << std::endl;
+                sayOnTerminal (text);
         storeWindowState();
     }
     quit();

@@ -15,6 +15,8 @@
 #include <widgets/Alerts.h>
 #include <widgets/LabelStyle.h>
 
+#include <algorithm>
+
 namespace dexlin
 {
 
@@ -495,8 +497,52 @@ void DexlinDialog::showWarning (const juce::String& text, bool modal)
 void DexlinDialog::showHeldNotices (bool modal)
 {
     const auto notices = std::exchange (heldNotices, {});
+    // Each says how a transfer ended. Until its box has been closed, a signal that ends the
+    // program says it on standard error; the boxes still to come as well, since the quit
+    // closes them unseen.
+    std::vector<int> ids;
     for (const auto& notice : notices)
-        notice.warning ? showWarning (notice.text, modal) : showInfo (notice.text, modal);
+        ids.push_back (rememberEndBox (notice.text));
+    for (size_t i = 0; i < notices.size(); ++i)
+    {
+        const auto& notice = notices[i];
+        // A quit that asks again meanwhile shows the rest once it is answered.
+        if (holdNotices)
+        {
+            forgetEndBox (ids[i]);
+            heldNotices.push_back (notice);
+            continue;
+        }
+        showEndAlert (notice.warning ? AlertBox::warning (AppInfo::productName, notice.text, modal)
+                                     : AlertBox::information (AppInfo::productName, notice.text, modal),
+                      ids[i]);
+    }
+}
+
+int DexlinDialog::rememberEndBox (const juce::String& text)
+{
+    const auto id = ++endBoxCount;
+    openEndBoxes.emplace_back (id, text);
+    return id;
+}
+
+void DexlinDialog::forgetEndBox (int id)
+{
+    openEndBoxes.erase (std::remove_if (openEndBoxes.begin(), openEndBoxes.end(), [id] (const auto& open) { return open.first == id; }),
+                        openEndBoxes.end());
+}
+
+void DexlinDialog::showEndAlert (AlertBox box, int id)
+{
+    const auto forget = [dialog = juce::Component::SafePointer<DexlinDialog> (this), id] {
+        if (dialog != nullptr)
+            dialog->forgetEndBox (id);
+    };
+    if (! box.modal)
+        box.closed = forget;
+    showAlert (box);
+    if (box.modal)
+        forget();
 }
 
 //==============================================================================

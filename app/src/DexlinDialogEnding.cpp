@@ -168,16 +168,8 @@ void DexlinDialog::showEndBox (const juce::String& text, bool warning)
         heldNotices.push_back ({ text, warning });
         return;
     }
-    auto box = warning ? AlertBox::warning (AppInfo::productName, text, false) : AlertBox::information (AppInfo::productName, text, false);
-    const auto id = ++endBoxCount;
-    openEndBoxes.emplace_back (id, text);
-    box.closed = [dialog = juce::Component::SafePointer<DexlinDialog> (this), id] {
-        if (dialog != nullptr)
-            dialog->openEndBoxes.erase (std::remove_if (dialog->openEndBoxes.begin(), dialog->openEndBoxes.end(),
-                                                        [id] (const auto& open) { return open.first == id; }),
-                                        dialog->openEndBoxes.end());
-    };
-    showAlert (box);
+    showEndAlert (warning ? AlertBox::warning (AppInfo::productName, text, false) : AlertBox::information (AppInfo::productName, text, false),
+                  rememberEndBox (text));
 }
 
 bool DexlinDialog::takeFinishedSend (juce::String& text, juce::uint32 now)

@@ -12,6 +12,8 @@
 #include "DexlinDialogShared.h"
 
 #include <algorithm>
+#include <csignal>
+#include <iostream>
 
 namespace dexlin
 {
@@ -106,6 +108,23 @@ private:
 };
 } // namespace
 
+void sayOnTerminal (const juce::String& text)
+{
+   #if JUCE_WINDOWS
+    std::cerr << AppInfo::productName << ": " << text << std::endl;
+   #else
+    // Written as the program ends on a hang-up, say, when its standard error may lead
+    // nowhere: a pipe whose reader has gone would end the program with SIGPIPE.
+    struct sigaction ignore {}, previous {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset (&ignore.sa_mask);
+    const bool ignoring = ::sigaction (SIGPIPE, &ignore, &previous) == 0;
+    std::cerr << AppInfo::productName << ": " << text << std::endl;
+    if (ignoring)
+        ::sigaction (SIGPIPE, &previous, nullptr);
+   #endif
+}
+
 bool DexlinDialog::confirmClose()
 {
     // A second quit request while the question is open (the system's, say) waits for the answer.
@@ -150,6 +169,10 @@ bool DexlinDialog::confirmClose()
             else
                 said.add (notice.text);
         heldNotices = std::move (boxes);
+        // The closing window goes within seconds: the terminal keeps what it said, the list
+        // of what was not backed up with it.
+        for (const auto& text : said)
+            sayOnTerminal (text);
         if (! said.isEmpty())
             showClosingNotice (said.joinIntoString ("\n\n"));
     }
@@ -175,7 +198,9 @@ void DexlinDialog::sayFirmwareGoesOn (size_t from, bool endWait)
     const bool waiting = endWait ? std::exchange (postTransferWait, false) : postTransferWait;
     if (endWait)
         firmwareNoticeDue = false;
-    if ((said || waiting) && selectedDevice != nullptr)
+    // A unit that programs an image whose closing answer nothing waits for any more (after
+    // Cancel's box) is left programming as well.
+    if ((said || waiting || programmingHold.active) && selectedDevice != nullptr)
         heldNotices.push_back ({ firmwareGoesOnText(), false });
 }
 

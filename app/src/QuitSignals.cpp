@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <iterator>
+#include <utility>
 #include <unistd.h>
 
 #if JUCE_LINUX || JUCE_BSD
@@ -15,7 +17,17 @@ namespace
 std::atomic<int> signalPipe { -1 };
 // What the pipe carries besides the signals' numbers: a wake-up that is no signal.
 constexpr char wakeByte = 0;
-struct sigaction previousInt {}, previousTerm {};
+// The signals taken as a request to quit, and what handled each before.
+constexpr int quitSignals[] = { SIGINT, SIGTERM, SIGHUP };
+struct sigaction previous[std::size (quitSignals)] {};
+bool taken[std::size (quitSignals)] {};
+
+/** A hang-up that the program was started to ignore (nohup) is meant to leave it running. */
+bool keptIgnored (int sig)
+{
+    struct sigaction current {};
+    return sig == SIGHUP && ::sigaction (sig, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+}
 
 extern "C" void noteQuitSignal (int sig)
 {
@@ -47,7 +59,14 @@ QuitSignals::QuitSignals (std::function<void()> onSignal) : callback (std::move 
     action.sa_handler = noteQuitSignal;
     sigemptyset (&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    installed = ::sigaction (SIGINT, &action, &previousInt) == 0 && ::sigaction (SIGTERM, &action, &previousTerm) == 0;
+    installed = true;
+    for (size_t i = 0; i < std::size (quitSignals); ++i)
+    {
+        if (keptIgnored (quitSignals[i]))
+            continue;
+        taken[i] = ::sigaction (quitSignals[i], &action, &previous[i]) == 0;
+        installed = installed && taken[i];
+    }
 }
 
 QuitSignals::~QuitSignals()
@@ -55,11 +74,9 @@ QuitSignals::~QuitSignals()
     *alive = false;
     if (pipeEnds[0] < 0)
         return;
-    if (installed)
-    {
-        ::sigaction (SIGINT, &previousInt, nullptr);
-        ::sigaction (SIGTERM, &previousTerm, nullptr);
-    }
+    for (size_t i = 0; i < std::size (quitSignals); ++i)
+        if (std::exchange (taken[i], false))
+            ::sigaction (quitSignals[i], &previous[i], nullptr);
     signalPipe = -1;
     juce::LinuxEventLoop::unregisterFdCallback (pipeEnds[0]);
     ::close (pipeEnds[0]);
@@ -73,6 +90,13 @@ void QuitSignals::readPipe()
     for (ssize_t n; (n = ::read (pipeEnds[0], bytes, sizeof (bytes))) > 0;)
         for (ssize_t i = 0; i < n; ++i)
             signalled = signalled || bytes[i] != wakeByte;
+    // Quitting, the loop is woken again each time round until it has ended (wakeLoop); a
+    // signal then has nothing left to do.
+    if (juce::MessageManager::getInstance()->hasStopMessageBeenSent())
+    {
+        wakeLoop();
+        return;
+    }
     if (! signalled || handling)
         return;
 
@@ -87,12 +111,20 @@ void QuitSignals::readPipe()
         if (! *stillHere)
             return;
         handling = false;
-        // The callback waits in loops of its own run inside this one; the framework's
-        // outer loop may then count this round as having found nothing and sleep until the
-        // next event, with its quit already received. A byte in the pipe is that event.
-        const char wake = wakeByte;
-        (void) ::write (pipeEnds[1], &wake, 1);
+        wakeLoop();
     });
+}
+
+void QuitSignals::wakeLoop()
+{
+    if (pipeEnds[1] < 0)
+        return;
+    // A quit asked for from inside loops of the program's own run within one round of the
+    // framework's loop: that loop may then count the round as having found nothing and sleep
+    // until the next event, with its quit already received. No message can be posted once a
+    // quit has been, not even a timer's: a byte in the pipe is that event.
+    const char wake = wakeByte;
+    (void) ::write (pipeEnds[1], &wake, 1);
 }
 } // namespace dexlin
 #endif

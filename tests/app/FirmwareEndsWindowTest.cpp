@@ -607,6 +607,146 @@ TEST_P (EndBoxOpen, ASignalSaysItsText)
 
 INSTANTIATE_TEST_SUITE_P (Signal, EndBoxOpen, ::testing::Values (true, false),
                           [] (const ::testing::TestParamInfo<bool>& info) { return info.param ? "CancelsBox" : "FirmwareNotice"; });
+
+//==============================================================================
+/** Where a close finds the send, and the box it then opens before the program ends. */
+enum class AtTheClose
+{
+    unitProgramming, // the unit holds the whole image and programs it: OK on the question
+    kt4Cut,          // a KT4 firmware midway: OK on the question cuts it
+    kt4Wait          // the KT4's "Please wait..." after a whole firmware: no question
+};
+
+struct ClosingBoxRow
+{
+    const char* name;
+    Family family;
+    AtTheClose when;
+    const char* says; // what the box says, in part
+};
+
+class ClosingBoxOpen : public FirmwareEnds, public ::testing::WithParamInterface<ClosingBoxRow>
+{
+};
+
+// The last box a close opens before the program ends is open (whichever way it opened) and a
+// signal comes: the box's text goes to standard error before the program ends, for the quit
+// takes the box away unread.
+TEST_P (ClosingBoxOpen, ASignalSaysItsText)
+{
+    const auto& row = GetParam();
+    auto& d = connect (row.family);
+    if (row.when == AtTheClose::unitProgramming)
+    {
+        ASSERT_TRUE (setup->setFinalAnswerDelayMs (10 * 60 * 1000));
+        ASSERT_NO_FATAL_FAILURE (loadFirmware (newerImage (row.family)));
+    }
+    else
+    {
+        const bool cut = row.when == AtTheClose::kt4Cut;
+        ASSERT_NO_FATAL_FAILURE (loadFirmware (fixture::firmwareMessages (kt4.model, cut ? 200 : 8)));
+        if (cut)
+            setup->core.setReplyDelayMs (10);
+    }
+
+    SignalQuit signal (d);
+    ModalDriver driver;
+    if (row.when != AtTheClose::kt4Wait)
+        driver.alert ("Dexlin", closeQuestion, AlertIcon::warning);
+    // The box stays open until the signal has been taken, then closes as the quit closes it.
+    juce::Component::SafePointer<juce::Component> box;
+    driver.then ([&] (juce::Component& modal) {
+        writeSnapshot (modal, pictureFile ((juce::String ("closing-box-") + row.name + ".png").toRawUTF8()));
+        box = &modal;
+    });
+    WhenReady signalWhileOpen ([&] { return box != nullptr; }, [] { ::kill (::getpid(), SIGTERM); });
+    WhenReady closeBox ([&] { return signal.ended; }, [&] { press (box.getComponent()); });
+
+    click ("btnBegin");
+    switch (row.when)
+    {
+        case AtTheClose::unitProgramming:
+            ASSERT_TRUE (pumpUntil ([&] { return receivedOf (0x7F) == 1; }, 60000));
+            lineClock->hold();
+            break;
+        case AtTheClose::kt4Cut: ASSERT_TRUE (pumpUntil ([&] { return receivedOf (0x7E) > 20; }, 20000)); break;
+        case AtTheClose::kt4Wait: ASSERT_TRUE (pumpUntil ([&] { return d.isPostTransferWait(); }, 60000)); break;
+    }
+    EXPECT_TRUE (d.confirmClose());
+    EXPECT_TRUE (driver.allStepsDone()) << textsOf (driver.getAlerts());
+    EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+    ASSERT_TRUE (signal.ended);
+    const auto& boxes = driver.getAlerts();
+    ASSERT_FALSE (boxes.empty());
+    const auto text = boxes.back().text;
+    EXPECT_TRUE (text.contains (row.says)) << text;
+    EXPECT_TRUE (signal.said.contains (text)) << signal.said.joinIntoString (" | ") << " / " << text;
+}
+
+INSTANTIATE_TEST_SUITE_P (Signal, ClosingBoxOpen,
+                          ::testing::Values (ClosingBoxRow { "UnitProgramming", halvex3, AtTheClose::unitProgramming,
+                                                             "goes on by itself after Dexlin has closed" },
+                                             ClosingBoxRow { "KT4FirmwareCut", kt4, AtTheClose::kt4Cut,
+                                                             "Transfer cancelled!\nReboot the KT4" },
+                                             ClosingBoxRow { "KT4PleaseWait", kt4, AtTheClose::kt4Wait,
+                                                             "goes on by itself after Dexlin has closed" }),
+                          [] (const ::testing::TestParamInfo<ClosingBoxRow>& info) { return std::string (info.param.name); });
+
+//==============================================================================
+class HoldAfterCancelsBox : public FirmwareEnds, public ::testing::WithParamInterface<End>
+{
+};
+
+// Cancel's box has been read and closed, and the unit still programs the image whose closing
+// answer nothing waits for any more. A close or a signal then ends the program with the word
+// that the unit goes on programming and must not be switched off, as during the programming.
+TEST_P (HoldAfterCancelsBox, AQuitSaysTheUnitStillPrograms)
+{
+    auto& d = connect (halvex3);
+    ASSERT_TRUE (setup->setFinalAnswerDelayMs (10 * 60 * 1000));
+    ASSERT_NO_FATAL_FAILURE (loadFirmware (newerImage (halvex3)));
+    ModalDriver driver;
+    driver.then ([&] (juce::Component& modal) { press (&modal); }); // Cancel's box, read and closed
+    click ("btnBegin");
+    ASSERT_TRUE (pumpUntil ([&] { return receivedOf (0x7F) == 1; }, 60000));
+    lineClock->hold();
+    click ("btnCancel");
+    ASSERT_TRUE (pumpUntil ([&] { return ! d.isBusy() && ! d.isPostTransferWait() && driver.allStepsDone(); }));
+    ASSERT_EQ (driver.getAlerts().size(), 1u) << textsOf (driver.getAlerts());
+    EXPECT_FALSE (widget ("btnBegin")->isEnabled()); // held while the unit programs
+
+    juce::StringArray said;
+    if (GetParam() == End::close)
+    {
+        driver.then ([&] (juce::Component& modal) {
+            writeSnapshot (modal, pictureFile ("halvex3-close-while-held.png"));
+            press (&modal);
+        });
+        EXPECT_TRUE (d.confirmClose());
+        const auto& boxes = driver.getAlerts();
+        ASSERT_EQ (boxes.size(), 2u) << textsOf (boxes);
+        EXPECT_TRUE (boxes[1].modal);
+        said.add (boxes[1].text);
+    }
+    else
+    {
+        SignalQuit signal (d);
+        ASSERT_EQ (::kill (::getpid(), SIGTERM), 0);
+        ASSERT_TRUE (pumpUntil ([&] { return signal.ended; }));
+        said = signal.said;
+        EXPECT_EQ (driver.getAlerts().size(), 1u) << textsOf (driver.getAlerts());
+    }
+    ASSERT_EQ (said.size(), 1) << said.joinIntoString (" | ");
+    EXPECT_TRUE (said[0].contains ("is still programming its new firmware, and goes on by itself")) << said[0];
+    EXPECT_TRUE (said[0].contains ("do not switch it off")) << said[0];
+    EXPECT_FALSE (said[0].containsIgnoreCase ("reboot")) << said[0];
+    EXPECT_EQ (receivedOf (0x7F), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P (Quits, HoldAfterCancelsBox, ::testing::Values (End::close, End::signal),
+                          [] (const ::testing::TestParamInfo<End>& info) {
+                              return std::string (info.param == End::close ? "Close" : "Signal");
+                          });
 } // namespace
 } // namespace dexlin::test
 

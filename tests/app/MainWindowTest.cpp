@@ -7,6 +7,10 @@
 
 #include "ProgramWindowFixture.h"
 
+#include <csignal>
+#include <iostream>
+#include <unistd.h>
+
 using namespace dexlin;
 using namespace dexlin::test;
 
@@ -278,6 +282,30 @@ TEST_F (MainWindow, ConfirmsCloseAtOnceWithoutATransfer)
     auto& dialog = open();
     EXPECT_TRUE (dialog.confirmClose());
     EXPECT_TRUE (driver.getAlerts().empty());
+}
+
+// What a quit says on the terminal, with the terminal's end gone (a pipe whose reader has
+// ended with the terminal, as `dexlin 2>&1 | tee log` leaves it on a hang-up): the text is
+// lost, the program goes on to its end instead of being killed by SIGPIPE.
+TEST (Terminal, ATextForAPipeNobodyReadsLeavesTheProgramRunning)
+{
+    struct sigaction before {}, after {};
+    ASSERT_EQ (::sigaction (SIGPIPE, nullptr, &before), 0);
+    int ends[2];
+    ASSERT_EQ (::pipe (ends), 0);
+    ::close (ends[0]);
+    const int keptErr = ::dup (2);
+    ASSERT_GE (keptErr, 0);
+    ASSERT_EQ (::dup2 (ends[1], 2), 2);
+    sayOnTerminal ("Backup has been cancelled.");
+    const bool failed = std::cerr.fail(); // the write found no reader
+    ::dup2 (keptErr, 2);
+    ::close (keptErr);
+    ::close (ends[1]);
+    std::cerr.clear();
+    EXPECT_TRUE (failed);
+    ASSERT_EQ (::sigaction (SIGPIPE, nullptr, &after), 0);
+    EXPECT_EQ (after.sa_handler, before.sa_handler); // left as it was
 }
 
 //==============================================================================

@@ -2,9 +2,12 @@
 // display, with a private home and stub desktop helpers. Screenshots go to the build folder.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstring>
 #include <functional>
 #include <unistd.h>
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <X11/keysym.h>
 
 #include "support/ChildProgram.h"
 #include "support/Waits.h"
@@ -18,6 +21,24 @@ namespace
 {
 const juce::File picturesFolder (DEXLIN_PICTURE_DIR);
 
+/** The disposition of SIGHUP that a program started meanwhile takes with it (it keeps an
+    ignored signal, as under nohup), restored afterwards. */
+class HangUpAtStart
+{
+public:
+    explicit HangUpAtStart (bool ignored)
+    {
+        struct sigaction wanted {};
+        wanted.sa_handler = ignored ? SIG_IGN : SIG_DFL;
+        sigemptyset (&wanted.sa_mask);
+        ::sigaction (SIGHUP, &wanted, &kept);
+    }
+    ~HangUpAtStart() { ::sigaction (SIGHUP, &kept, nullptr); }
+
+private:
+    struct sigaction kept {};
+};
+
 /** The real program, its output (the sanitizers' reports among it) going to a log in the
     build folder, shown when the program does not end as asked. */
 class Program
@@ -29,10 +50,16 @@ public:
     {
     }
 
-    bool start() { return picturesFolder.createDirectory() && process.start (DEXLIN_PROGRAM, log); }
+    /** Started as from a terminal, or (`hangUpIgnored`) as under nohup. */
+    bool start (bool hangUpIgnored = false)
+    {
+        HangUpAtStart hangUp (hangUpIgnored);
+        return picturesFolder.createDirectory() && process.start (DEXLIN_PROGRAM, log);
+    }
     /** The program against a simulated device, started with these arguments. */
     bool startSimulated (const juce::StringArray& arguments)
     {
+        HangUpAtStart hangUp (false);
         return picturesFolder.createDirectory() && process.start (DEXLIN_SIMULATED_APP, log, arguments);
     }
     bool isRunning() { return ! process.hasEnded(); }
@@ -140,13 +167,14 @@ TEST (Program, StartsStoresItsWindowStateAtCloseAndRestoresIt)
     EXPECT_EQ (again.exitCode(), 0) << again.output();
 }
 
-// Ctrl+C in the terminal and SIGTERM (as at logout) take the program's quit path: it ends
-// of itself and keeps its window state, as the close button ends it.
+// Ctrl+C in the terminal, SIGTERM (as at logout) and the hang-up of the terminal it was
+// started from take the program's quit path: it ends of itself and keeps its window state, as
+// the close button ends it.
 TEST (Program, ASignalToQuitTakesTheQuitPath)
 {
-    for (const int signal : { SIGTERM, SIGINT })
+    for (const int signal : { SIGTERM, SIGINT, SIGHUP })
     {
-        SCOPED_TRACE (signal == SIGTERM ? "SIGTERM" : "SIGINT");
+        SCOPED_TRACE (strsignal (signal));
         TestHome home;
         Program program;
         ASSERT_TRUE (program.start());
@@ -158,27 +186,87 @@ TEST (Program, ASignalToQuitTakesTheQuitPath)
     }
 }
 
-// SIGTERM in the middle of a backup, as at logout: the program against its simulated KT4,
-// clicked through as a user does, ends the backup as a quit does and then exits by itself
-// (its own loops, run to end the backup, must not leave the outer loop asleep).
-TEST (Program, ASignalToQuitMidBackupEndsTheBackupAndThenTheProgram)
+// Started to outlive its terminal (nohup), the program keeps running through a hang-up.
+TEST (Program, AHangUpItWasStartedToIgnoreLeavesItRunning)
 {
     TestHome home;
     Program program;
-    ASSERT_TRUE (program.startSimulated ({ "kt4", "--reply-gap", "20000" }));
+    ASSERT_TRUE (program.start (true));
+    ASSERT_NE (waitForWindow ("DEXLIN"), 0u);
+    ASSERT_EQ (::kill (program.pid(), SIGHUP), 0);
+    // A span in which a handled hang-up would have ended it (it ends within a second).
+    juce::Thread::sleep (1500);
+    EXPECT_TRUE (program.isRunning()) << program.output();
+    ASSERT_EQ (::kill (program.pid(), SIGTERM), 0);
+    ASSERT_TRUE (program.waitToEnd (10000));
+    EXPECT_EQ (program.exitCode(), 0) << program.output();
+}
+
+/** The whole items of a KT4 backup file, presets and cabs alike: each is its header message
+    (0x77 for a preset, 0x7A for a cab), its data (0x78, 0x7B) and its last message (0x79,
+    0x7C); -1 when the file holds part of one or anything else. */
+int wholeItemsIn (const juce::File& file)
+{
+    juce::MemoryBlock data;
+    if (! file.loadFileAsData (data))
+        return -1;
+    const auto* bytes = static_cast<const juce::uint8*> (data.getData());
+    int items = 0;
+    int header = 0; // of the item under way; 0 between items
+    for (size_t i = 0; i < data.getSize(); ++i)
+    {
+        if (bytes[i] != 0xF0)
+            continue;
+        if (i + 5 >= data.getSize())
+            return -1;
+        const int function = bytes[i + 5];
+        if (header == 0 && (function == 0x77 || function == 0x7A))
+            header = function;
+        else if (header != 0 && function == header + 2)
+            header = 0, ++items;
+        else if (header == 0 || function != header + 1)
+            return -1;
+    }
+    return header == 0 ? items : -1;
+}
+
+/** How the program is told to end in the middle of a backup: a signal, or the close button
+    (0) answered OK. */
+struct EndRow
+{
+    const char* name;
+    int signal;
+};
+
+class MidBackup : public ::testing::TestWithParam<EndRow>
+{
+};
+
+// The program against its simulated KT4, clicked through as a user does, backs up the whole
+// unit; in the middle of its cab banks it is told to end: SIGTERM as at logout, the
+// terminal's hang-up, or the close button. It ends the backup as a quit does, keeping the
+// whole cabs that came in the partial file, says on standard error how the backup ended
+// (the partial file, and what is in no file), and then exits by itself (its own loops, run to
+// end the backup, must not leave the outer loop asleep).
+TEST_P (MidBackup, EndsTheBackupKeepingWhatCameAndSaysSo)
+{
+    const auto& row = GetParam();
+    TestHome home;
+    Program program;
+    // An item of 66 messages every third of a second: a long backup.
+    ASSERT_TRUE (program.startSimulated ({ "kt4", "--reply-gap", "5000" }));
     const auto window = waitForWindow ("DEXLIN");
     ASSERT_NE (window, 0u);
 
     // Places in the window as the shipped skin draws it; what shows there tells each step done.
     const auto point = [&] (int x, int y) { return windowArea (window).getPosition() + juce::Point<int> (x, y); };
     const auto click = [&] (int x, int y) { return clickAt (point (x, y).x, point (x, y).y); };
-    const auto shows = [&] (int x, int y, juce::uint32 colour) {
-        return waitUntil ([&] { return screenPixel (point (x, y).x, point (x, y).y) == colour; }, 10000);
-    };
+    const auto pixel = [&] (int x, int y) { return screenPixel (point (x, y).x, point (x, y).y); };
+    const auto shows = [&] (int x, int y, juce::uint32 colour) { return waitUntil ([&] { return pixel (x, y) == colour; }, 10000); };
     // A click may come before a busy machine has the new window taking input: each of the
     // first two is repeated until what it does shows.
     const auto showing = [&] (int x, int y, juce::uint32 colour) {
-        return [&, x, y, colour] { return screenPixel (point (x, y).x, point (x, y).y) == colour; };
+        return [&, x, y, colour] { return pixel (x, y) == colour; };
     };
     const auto clickUntil = [&] (int x, int y, const std::function<bool()>& done) {
         for (int tries = 0; tries < 10 && ! done(); ++tries)
@@ -193,7 +281,7 @@ TEST (Program, ASignalToQuitMidBackupEndsTheBackupAndThenTheProgram)
     ASSERT_TRUE (clickUntil (390, 151, showing (434, 336, 0x2b2b2b))) << "the device menu did not open";
     // KT4. A menu lets go of a click that comes in the first moments after it opened (a
     // user's release of the button that opened it): the item is clicked until it is taken.
-    const auto menuOpen = [&] { return screenPixel (point (434, 336).x, point (434, 336).y) != 0xffffff; };
+    const auto menuOpen = [&] { return pixel (434, 336) != 0xffffff; };
     for (int tries = 0; tries < 10 && menuOpen(); ++tries)
     {
         ASSERT_TRUE (click (311, 336));
@@ -203,19 +291,52 @@ TEST (Program, ASignalToQuitMidBackupEndsTheBackupAndThenTheProgram)
     ASSERT_TRUE (shows (283, 426, 0x174a3e)) << "Begin was never enabled";
     ASSERT_TRUE (click (316, 431)); // Begin
     ASSERT_TRUE (shows (458, 525, 0x16473b)) << "the backup panel did not open";
-    ASSERT_TRUE (click (280, 365)); // an individual preset bank
-    // OK, until the panel has gone and the backup runs.
+    // OK on the panel as it opens: the whole KT4 (its system, its cab banks, its preset banks).
+    // OK is clicked until the panel has gone and the backup runs.
     const auto panelShown = showing (458, 525, 0x16473b);
     ASSERT_TRUE (clickUntil (478, 525, [&] { return ! panelShown(); })) << "OK never closed the panel";
     ASSERT_TRUE (waitUntil ([&] { return program.output().contains ("backup request answered"); }, 10000))
         << program.output();
+    // The progress bar of the cab banks filled past their first few cabs (its green there).
+    ASSERT_TRUE (waitUntil ([&] {
+        const auto p = pixel (372, 431);
+        return ((p >> 8) & 0xff) > ((p >> 16) & 0xff) + 40;
+    }, 60000)) << "nothing came in";
+    EXPECT_TRUE (screenshot ((juce::String ("program-mid-backup-") + row.name + ".png").toRawUTF8(), "DEXLIN"));
 
-    ASSERT_EQ (::kill (program.pid(), SIGTERM), 0);
-    ASSERT_TRUE (program.waitToEnd (15000));
+    if (row.signal != 0)
+        ASSERT_EQ (::kill (program.pid(), row.signal), 0);
+    else
+    {
+        requestClose (window);
+        // The question, answered OK by its Return key until it has gone.
+        const auto question = waitForWindow ("Dexlin");
+        ASSERT_NE (question, 0u) << "no close question";
+        EXPECT_TRUE (screenshot ("program-close-question-mid-backup.png", "Dexlin"));
+        for (int tries = 0; tries < 10 && findWindow ("Dexlin") != 0; ++tries)
+        {
+            sendKey (question, XK_Return, true);
+            sendKey (question, XK_Return, false);
+            (void) waitBeforeClickingAgain ([] { return findWindow ("Dexlin") == 0; }, 1000);
+        }
+    }
+    ASSERT_TRUE (program.waitToEnd (20000));
     EXPECT_EQ (program.exitCode(), 0) << program.output();
-    EXPECT_TRUE (program.output().contains ("Dexlin: Backup has been cancelled.")) << program.output();
+
+    const auto partial = home.getHome().findChildFiles (juce::File::findFiles, true, "*partial*.syx");
+    ASSERT_EQ (partial.size(), 1) << program.output();
+    EXPECT_GE (wholeItemsIn (partial[0]), 1) << partial[0].getFullPathName();
+    const auto said = program.output();
+    EXPECT_TRUE (said.contains ("Dexlin: Backup has been cancelled.")) << said;
+    EXPECT_TRUE (said.contains (partial[0].getFileName())) << said;
+    EXPECT_TRUE (said.contains ("Not backed up:")) << said;
     EXPECT_TRUE (setting (home, "MAIN_WINDOW_STATE3").isNotEmpty());
 }
+
+INSTANTIATE_TEST_SUITE_P (Program, MidBackup,
+                          ::testing::Values (EndRow { "SIGTERM", SIGTERM }, EndRow { "SIGHUP", SIGHUP },
+                                             EndRow { "CloseButton", 0 }),
+                          [] (const ::testing::TestParamInfo<EndRow>& info) { return std::string (info.param.name); });
 
 TEST (Program, ASecondStartShowsTheNoticeInTheFirstAndEnds)
 {

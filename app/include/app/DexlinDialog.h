@@ -22,7 +22,14 @@ namespace dexlin
 {
 class MidiProcessing;
 class dxDevice;
+struct AlertBox;
 enum class MultiMsgState : int;
+
+/** Says a text of the program's on its standard error, after "Dexlin: ": how a transfer ended,
+    where the program ends before a box could say it, or says it on a window that goes. A
+    terminal that has hung up, or a pipe that nobody reads any more, loses the text, never the
+    program. */
+void sayOnTerminal (const juce::String& text);
 
 class DexlinDialog : public juce::Component,
                      public juce::Button::Listener,
@@ -352,6 +359,11 @@ private:
     /** A box that says how a transfer ended, remembered while it is open: a signal that ends
         the program meanwhile says its text on standard error. */
     void showEndBox (const juce::String& text, bool warning = false);
+    /** Remembers the text of an ending box about to open (answers its id), until forgotten. */
+    int rememberEndBox (const juce::String& text);
+    void forgetEndBox (int id);
+    /** Shows the ending box remembered under `id`, and forgets it once it has closed. */
+    void showEndAlert (AlertBox box, int id);
     /** Starts the wait while the device programs the firmware-type file it holds; `noticeDue`:
         the firmware notice ends it (a box that said as much already shown: none). */
     void startPostTransferWait (juce::uint32 now, bool noticeDue);
