@@ -482,7 +482,7 @@ TEST_P (ProgrammingUnanswered, SaysTheDeviceProgramsAndLeavesItAlone)
         setup->unplug();
     }
     else
-        lineClock->advance (row.waitMs + 1000);
+        advanceLineClock (row.waitMs + 1000);
     ASSERT_TRUE (pumpUntil ([&] { return ! d.isBusy() && ! driver.getAlerts().empty(); }, 20000));
     pumpFor (300);
     ASSERT_EQ (driver.getAlerts().size(), 1u) << textsOf (driver.getAlerts());
@@ -803,7 +803,7 @@ TEST_P (AfterTheProgramsWait, NothingReachesTheUnitUntilItAnswers)
     ASSERT_TRUE (pumpUntil ([&] { return progressLine().contains ("programming"); })) << progressLine();
     EXPECT_EQ (enabledStarters().joinIntoString (", "), "") << "while the unit programs";
 
-    lineClock->advance (row.waitMs + 1000);
+    advanceLineClock (row.waitMs + 1000);
     ASSERT_TRUE (pumpUntil ([&] { return ! d.isBusy() && driver.getAlerts().size() == 1; }, 20000));
     EXPECT_TRUE (driver.getAlerts()[0].text.contains ("has not yet answered")) << driver.getAlerts()[0].text;
     const auto before = setup->core.getReceivedCount();

@@ -110,7 +110,20 @@ struct HeldClock
 {
     std::atomic<bool> held { false };
     std::atomic<uint32_t> heldAt { 0 }, lost { 0 };
-    uint32_t now() const { return held ? heldAt.load() : SysExRequest::systemClock() - lost; }
+    mutable std::atomic<int> lineReadings { 0 }; // readings by any thread but the message thread
+    uint32_t now() const
+    {
+        if (! juce::MessageManager::existsAndIsCurrentThread())
+            ++lineReadings;
+        return held ? heldAt.load() : SysExRequest::systemClock() - lost;
+    }
+    /** Pumps until the line's thread has read the clock often enough to have gone once round
+        its loop since the call (or the hang limit passed). */
+    bool seenByTheLine()
+    {
+        const auto from = lineReadings.load();
+        return pumpUntil ([&] { return lineReadings.load() >= from + 8; });
+    }
     void hold() { heldAt = now(), held = true; }
     void release() { lost = SysExRequest::systemClock() - heldAt, held = false; }
     /** While held: the clock jumps on by `ms`, as if that time had passed (a long time-out
@@ -197,6 +210,18 @@ protected:
             if (auto* found = dynamic_cast<Device*> (device.get()))
                 return found;
         return nullptr;
+    }
+
+    /** Moves the held line clock on by `ms` once the line has seen its writing end: over a
+        serial line a message is on the wire, and its request's time-out does not start, until
+        the wire's estimate on the real clock has run out, however the line's clock stands. */
+    void advanceLineClock (uint32_t ms)
+    {
+        juce::uint32 activity = 0;
+        bool busy = false;
+        EXPECT_TRUE (pumpUntil ([&] { return ! comm->getPortManager().getSerialLineProgress (activity, busy) || ! busy; }));
+        EXPECT_TRUE (lineClock->seenByTheLine());
+        lineClock->advance (ms);
     }
 
     /** How many messages of this function the simulated device has received. */
