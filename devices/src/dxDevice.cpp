@@ -279,6 +279,10 @@ juce::String dxDevice::readFirmwareImages (const juce::MemoryBlock& data, bool h
     };
     const auto damaged = [] (const juce::String& what) { return "The selected file is damaged: " + what; };
     const auto message = [] (int at) { return "message " + juce::String (at); };
+    const auto messageRange = [&] (int first, int last) {
+        return first == last ? message (first)
+                             : "messages " + juce::String (first) + (last == first + 1 ? " and " : " to ") + juce::String (last);
+    };
     // Where the next image's start message comes, from message `from` on; 0 when none does.
     const auto nextStart = [&] (int from, int& kind) {
         for (int at = from; at <= messages; ++at)
@@ -333,8 +337,15 @@ juce::String dxDevice::readFirmwareImages (const juce::MemoryBlock& data, bool h
             open = start;
             continue;
         }
+        if (start >= 0 && start == lastClosed)
+            return followedBy (start, closedAt[start]); // a second image of a kind, right after the first
         if (start >= 0)
-            return followedBy (start, closedAt[start]); // a second image of a kind
+            // The other kind's image, between the two, is whole: the fault is this one
+            // beginning again.
+            return damaged ("its " + names[start] + " begins again (" + message (at) + "), after the message that closes it ("
+                            + message (closedAt[start]) + ") and after its " + names[lastClosed] + " ("
+                            + messageRange (closedAt[start] + 1, at - 1) + "). The " + model + " would take "
+                            + messageRange (at, messages) + " after the end of the " + names[start] + ".");
         // A message outside every image: before the first, between two, or after the last.
         int kind = -1;
         const auto nextAt = nextStart (at + 1, kind);

@@ -533,6 +533,13 @@ TEST_P (CutFirmware, OnlyAnImageEndingWithItsClosingMessageIsSent)
                                "the message that closes its " + secondName + " (message 84) is followed by 1 more message" } },
                            "cut-images.syx", [this] { return firmwareMessagesReceived(); });
     }
+
+    // A firmware beginning again after both whole images is named where it begins again,
+    // and no message of it reaches the unit.
+    expectEachRefused ({ { "the firmware again after both images",
+                           fixture::cat ({ wholeOf (firmware), wholeOf (aux), wholeOf (firmware) }),
+                           "its firmware begins again (message 85), after the message that closes it (message 42)" } },
+                       "again.syx", [this] { return firmwareMessagesReceived(); });
 }
 
 INSTANTIATE_TEST_SUITE_P (Families, CutFirmware, ::testing::ValuesIn (closingFamilies),

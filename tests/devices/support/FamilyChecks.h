@@ -142,9 +142,13 @@ void expectCombinedImagesJudgedByTheirOwnEnds (Subject& s, uint8_t model, const 
               "The selected file is damaged: the message that closes its " + juce::String (second.name)
                   + " (message 84) is followed by 1 more message, which the " + modelName + " would take after the end of the "
                   + second.name + "." },
+            // The second image is whole: the first fault in file order is the first image
+            // beginning again.
             { "the first image again after both", fixture::cat ({ both, wholeA }),
-              "The selected file is damaged: the message that closes its " + juce::String (first.name)
-                  + " (message 42) is followed by 84 more messages" },
+              "The selected file is damaged: its " + juce::String (first.name)
+                  + " begins again (message 85), after the message that closes it (message 42) and after its "
+                  + second.name + " (messages 43 to 84). The " + modelName + " would take messages 85 to 126 after the end of the "
+                  + first.name + "." },
         };
         for (const auto& r : rows)
         {
@@ -222,6 +226,20 @@ void expectOnlyRunsOfWholeImagesSent (Subject& s, uint8_t model, const juce::Str
           FileKind::Unsupported,
           damaged + "message 4 comes between the end of its auxiliary firmware (message 3) and the start of its firmware "
                     "(message 5), where the " + modelName + " takes no message." },
+        { "the firmware again after a whole firmware and auxiliary firmware",
+          file ({ 0x7D, 0x7E, 0x7E, 0x7E, 0x7F, 0x6D, 0x6E, 0x6E, 0x6E, 0x6F, 0x7D, 0x7E, 0x7E, 0x7E, 0x7F }),
+          FileKind::Unsupported,
+          damaged + "its firmware begins again (message 11), after the message that closes it (message 5) and after its "
+                    "auxiliary firmware (messages 6 to 10). The " + modelName + " would take messages 11 to 15 after the end "
+                    "of the firmware." },
+        { "the auxiliary firmware's start again after both images", file ({ 0x6D, 0x6F, 0x7D, 0x7F, 0x6D }),
+          FileKind::Unsupported,
+          damaged + "its auxiliary firmware begins again (message 5), after the message that closes it (message 2) and after "
+                    "its firmware (messages 3 and 4). The " + modelName + " would take message 5 after the end of the "
+                    "auxiliary firmware." },
+        { "a second firmware right after the first", file ({ 0x7D, 0x7F, 0x7D, 0x7F }), FileKind::Unsupported,
+          damaged + "the message that closes its firmware (message 2) is followed by 2 more messages, which the " + modelName
+              + " would take after the end of the firmware." },
         { "another message after the last image", file ({ 0x6D, 0x6E, 0x6F, 0x7D, 0x7E, 0x7F, 0x64 }), FileKind::Unsupported,
           damaged + "the message that closes its firmware (message 6) is followed by 1 more message, which the " + modelName
               + " would take after the end of the firmware." },
