@@ -263,6 +263,75 @@ void expectOnlyRunsOfWholeImagesSent (Subject& s, uint8_t model, const juce::Str
     }
 }
 
+/** Firmware messages beside a system dump or (`velmix`) a Velmix file, in any order, are
+    refused at load with one text naming what the file mixes, with no dialog and nothing
+    planned: such a file would otherwise go as the other kind, its firmware messages sent
+    under that kind's warning and without the long wait for the image's closing answer.
+    Each kind alone is kept. */
+template <typename Subject>
+void expectFirmwareBesideOtherKindsRefused (Subject& s, uint8_t model, const juce::String& modelName, bool velmix)
+{
+    const auto messages = [&] (std::initializer_list<uint8_t> functions) {
+        fixture::Bytes out;
+        uint32_t n = 0;
+        for (const auto f : functions)
+            fixture::append (out, fixture::frame (model, f, fixture::pattern (24, ++n, 128)));
+        return out;
+    };
+    const auto firmware = messages ({ 0x7D, 0x7E, 0x7F }), aux = messages ({ 0x6D, 0x6E, 0x6F });
+    const auto dump = fixture::systemDump (model, 1024, 1), velmixFile = messages ({ 0x5D, 0x5E, 0x5F });
+    const auto says = [&] (const juce::String& mixed) {
+        return "The selected file contains " + mixed + ". Firmware is sent from a file of its own: this file can not be "
+               "imported, and nothing will be sent to the " + modelName + ".";
+    };
+    struct Row
+    {
+        const char* what;
+        fixture::Bytes file;
+        FileKind kind;     // Unsupported: refused with the text
+        juce::String text;
+    };
+    std::vector<Row> rows {
+        { "a system dump, then a firmware", fixture::cat ({ dump, firmware }), FileKind::Unsupported,
+          says ("firmware together with a System Backup") },
+        { "a firmware, then a system dump", fixture::cat ({ firmware, dump }), FileKind::Unsupported,
+          says ("firmware together with a System Backup") },
+        { "a system dump, then an auxiliary firmware", fixture::cat ({ dump, aux }), FileKind::Unsupported,
+          says ("auxiliary firmware together with a System Backup") },
+        { "a system dump between the two images", fixture::cat ({ firmware, dump, aux }), FileKind::Unsupported,
+          says ("firmware and auxiliary firmware together with a System Backup") },
+        { "a firmware's data and closing messages after a system dump", fixture::cat ({ dump, messages ({ 0x7E, 0x7F }) }),
+          FileKind::Unsupported, says ("firmware together with a System Backup") },
+        { "a system dump alone", dump, FileKind::SystemBackup, {} },
+        { "a firmware alone", firmware, FileKind::Firmware, {} },
+        { "an auxiliary firmware alone", aux, FileKind::AuxFirmware, {} },
+        { "both images", fixture::cat ({ aux, firmware }), FileKind::Firmware, {} },
+    };
+    if (velmix)
+    {
+        rows.push_back ({ "a Velmix file, then a firmware", fixture::cat ({ velmixFile, firmware }), FileKind::Unsupported,
+                          says ("firmware together with a Velmix(tm) file") });
+        rows.push_back ({ "an auxiliary firmware, then a Velmix file", fixture::cat ({ aux, velmixFile }), FileKind::Unsupported,
+                          says ("auxiliary firmware together with a Velmix(tm) file") });
+        rows.push_back ({ "a Velmix file, a system dump and a firmware", fixture::cat ({ velmixFile, dump, firmware }),
+                          FileKind::Unsupported, says ("firmware together with a Velmix(tm) file and a System Backup") });
+        rows.push_back ({ "a Velmix file alone", velmixFile, FileKind::VelmixFile, {} });
+    }
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE (r.what);
+        expectKind (s, r.file, r.kind, r.text);
+        const auto runs = s.host->runs;
+        TransmitPlan plan;
+        EXPECT_EQ (s.device.prepareTransmit ("mixed.syx", fixture::block (r.file), plan), r.kind != FileKind::Unsupported);
+        EXPECT_EQ (s.host->runs - runs, r.kind == FileKind::SystemBackup ? 1 : 0) << "a dialog shown";
+        if (r.kind == FileKind::Unsupported)
+            EXPECT_EQ (plan.data.getSize(), 0u);
+        else
+            EXPECT_EQ (fixture::bytesOf (plan.data), r.file);
+    }
+}
+
 /** A firmware or auxiliary firmware file goes only when it ends with its image's closing
     message, held once: the whole image is planned unchanged, while an image cut at a
     message boundary (no closing message) or one with messages after its end is refused
