@@ -149,8 +149,8 @@ struct Rig
     }
 
     /** The plan's data as the paced sender cuts it (at the connected model's header): every
-        message one frame, every item whole and true, and a newer model's firmware file a run
-        of whole images. */
+        message one frame, every item whole and true, a newer model's firmware file a run of
+        whole images, and its system backup or Velmix file no firmware message. */
     static void checkSent (const juce::MemoryBlock& data, uint8_t model, FileKind kind)
     {
         SysExMessageList list;
@@ -172,6 +172,10 @@ struct Rig
         DEXLIN_FUZZ_CHECK (sendsOnlyWholeTrueItems (frames));
         if (model >= 0x10 && (kind == FileKind::Firmware || kind == FileKind::AuxFirmware))
             DEXLIN_FUZZ_CHECK (isRunOfWholeImages (frames));
+        // Firmware goes only as a firmware file: a system backup or a Velmix file would send
+        // it under its own warning, without the long wait for the image's closing answer.
+        if (model >= 0x10 && (kind == FileKind::SystemBackup || kind == FileKind::VelmixFile))
+            DEXLIN_FUZZ_CHECK (! holdsFirmwareMessage (frames));
     }
 
     /** The family's display-offset query answered by the file's messages (each ending

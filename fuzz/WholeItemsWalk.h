@@ -209,6 +209,16 @@ inline bool isRunOfWholeImages (const std::vector<Frame>& frames)
     return open < 0 && (seen[0] || seen[1]);
 }
 
+/** Whether any frame is a message of a firmware or auxiliary firmware image of the newer
+    generation (0x7D-0x7F, 0x6D-0x6F). */
+inline bool holdsFirmwareMessage (const std::vector<Frame>& frames)
+{
+    for (const auto& f : frames)
+        if (f.size > 5 && ((f.bytes[5] >= 0x7D && f.bytes[5] <= 0x7F) || (f.bytes[5] >= 0x6D && f.bytes[5] <= 0x6F)))
+            return true;
+    return false;
+}
+
 /** An answer as the devices build one: every item a header, exactly the data messages it
     announces (an older preset or cab: its model's count), and its closing message. */
 inline bool answerHasOnlyWholeItems (const std::vector<Frame>& frames)

@@ -63,6 +63,9 @@ int HalvexIIIGenerationDevice::classifyFile (const juce::MemoryBlock& data, juce
         return (int) fileKind;
     }
 
+    if (const auto mixed = refusalOfFirmwareBesideOtherKinds (data); mixed.isNotEmpty())
+        return refuseFile (errorText, mixed);
+
     for (const auto& [function, kind] : traits.kindByFunction)
     {
         if (countOfFunction (function) > 0)
@@ -88,6 +91,32 @@ int HalvexIIIGenerationDevice::classifyFile (const juce::MemoryBlock& data, juce
     if (! acceptsModel (fileModel))
         return refuseWrongModel (errorText, fileModel, shown);
     return (int) fileKind;
+}
+
+juce::String HalvexIIIGenerationDevice::refusalOfFirmwareBesideOtherKinds (const juce::MemoryBlock& data) const
+{
+    // The kinds a file is taken for ahead of firmware (a system dump, a Velmix file): a file
+    // holding one of them and firmware would go as that kind, its firmware messages sent
+    // under that kind's warning and without the long wait for an image's closing answer.
+    juce::StringArray others;
+    for (const auto& [function, kind] : traits.kindByFunction)
+    {
+        if (kind == FileKind::Firmware || kind == FileKind::AuxFirmware)
+            break;
+        if (countOfFunction (function) > 0)
+            others.add (kind == FileKind::SystemBackup ? "a System Backup"
+                        : kind == FileKind::VelmixFile ? "a Velmix(tm) file"
+                                                       : "messages of another kind");
+    }
+    if (others.isEmpty())
+        return {};
+    const bool firmware = holdsImageMessage (data, firmwareImage), aux = holdsImageMessage (data, auxFirmwareImage);
+    if (! firmware && ! aux)
+        return {};
+    const juce::String images = firmware && aux ? "firmware and auxiliary firmware" : firmware ? "firmware" : "auxiliary firmware";
+    return "The selected file contains " + images + " together with " + others.joinIntoString (" and ")
+           + ". Firmware is sent from a file of its own: this file can not be imported, and nothing will be sent to the "
+           + getModelName() + ".";
 }
 
 // ---- Sending ----

@@ -169,13 +169,15 @@ void dxDevice::resetFunctionCounts()
         c.count = 0;
 }
 
-void dxDevice::splitAndCount (const juce::MemoryBlock& data)
+namespace
 {
-    resetFunctionCounts();
-
-    // Messages as the device sees them: each F0 starts one, whatever came before it (an
-    // F7 followed by a stray byte included), so a header hidden behind junk is counted
-    // and the file's kind is the kind the device would receive.
+/** Calls `seen` with the function id of every message of the data that has one, in order.
+    Messages as the device sees them: each F0 starts one, whatever came before it (an F7
+    followed by a stray byte included), so a header hidden behind junk is counted and the
+    file's kind is the kind the device would receive. */
+template <typename Seen>
+void forEachFunction (const juce::MemoryBlock& data, Seen&& seen)
+{
     const auto size = data.getSize();
     const auto* b = static_cast<const uint8_t*> (data.getData());
     for (size_t at = 0; at + 5 < size; ++at)
@@ -184,14 +186,35 @@ void dxDevice::splitAndCount (const juce::MemoryBlock& data)
             continue;
         if (b[at + 4] == 0xF0 || b[at + 5] == 0xF0)
             continue; // the message ends before its function id: 5 bytes or fewer
-        const auto function = b[at + 5];
+        if (! seen (b[at + 5]))
+            return;
+    }
+}
+} // namespace
+
+void dxDevice::splitAndCount (const juce::MemoryBlock& data)
+{
+    resetFunctionCounts();
+    forEachFunction (data, [this] (uint8_t function) {
         for (auto& c : functionCounts)
             if (c.functionId == function)
             {
                 ++c.count;
                 break;
             }
-    }
+        return true;
+    });
+}
+
+bool dxDevice::holdsImageMessage (const juce::MemoryBlock& data, const ImageFraming& image)
+{
+    bool held = false;
+    if (image.closing != 0)
+        forEachFunction (data, [&] (uint8_t function) {
+            held = function == image.start || function == image.data || function == image.closing;
+            return ! held;
+        });
+    return held;
 }
 
 bool dxDevice::refuseUnlessWhole (const juce::MemoryBlock& data, juce::String& errorText)
@@ -279,6 +302,10 @@ juce::String dxDevice::readFirmwareImages (const juce::MemoryBlock& data, bool h
     };
     const auto damaged = [] (const juce::String& what) { return "The selected file is damaged: " + what; };
     const auto message = [] (int at) { return "message " + juce::String (at); };
+    const auto messageRange = [&] (int first, int last) {
+        return first == last ? message (first)
+                             : "messages " + juce::String (first) + (last == first + 1 ? " and " : " to ") + juce::String (last);
+    };
     // Where the next image's start message comes, from message `from` on; 0 when none does.
     const auto nextStart = [&] (int from, int& kind) {
         for (int at = from; at <= messages; ++at)
@@ -333,8 +360,15 @@ juce::String dxDevice::readFirmwareImages (const juce::MemoryBlock& data, bool h
             open = start;
             continue;
         }
+        if (start >= 0 && start == lastClosed)
+            return followedBy (start, closedAt[start]); // a second image of a kind, right after the first
         if (start >= 0)
-            return followedBy (start, closedAt[start]); // a second image of a kind
+            // The other kind's image, between the two, is whole: the fault is this one
+            // beginning again.
+            return damaged ("its " + names[start] + " begins again (" + message (at) + "), after the message that closes it ("
+                            + message (closedAt[start]) + ") and after its " + names[lastClosed] + " ("
+                            + messageRange (closedAt[start] + 1, at - 1) + "). The " + model + " would take "
+                            + messageRange (at, messages) + " after the end of the " + names[start] + ".");
         // A message outside every image: before the first, between two, or after the last.
         int kind = -1;
         const auto nextAt = nextStart (at + 1, kind);

@@ -533,6 +533,19 @@ TEST_P (CutFirmware, OnlyAnImageEndingWithItsClosingMessageIsSent)
                                "the message that closes its " + secondName + " (message 84) is followed by 1 more message" } },
                            "cut-images.syx", [this] { return firmwareMessagesReceived(); });
     }
+
+    // A firmware beginning again after both whole images is named where it begins again;
+    // firmware beside a system dump is refused naming both, and no message of either
+    // reaches the unit.
+    const auto dump = fixture::systemDump (model(), 1024, 1);
+    expectEachRefused ({ { "the firmware again after both images",
+                           fixture::cat ({ wholeOf (firmware), wholeOf (aux), wholeOf (firmware) }),
+                           "its firmware begins again (message 85), after the message that closes it (message 42)" },
+                         { "a system dump, then a firmware", fixture::cat ({ dump, wholeOf (firmware) }),
+                           "contains firmware together with a System Backup" },
+                         { "a firmware, then a system dump", fixture::cat ({ wholeOf (firmware), dump }),
+                           "contains firmware together with a System Backup" } },
+                       "mixed.syx", [this] { return firmwareMessagesReceived() + itemMessagesReceived(); });
 }
 
 INSTANTIATE_TEST_SUITE_P (Families, CutFirmware, ::testing::ValuesIn (closingFamilies),

@@ -141,7 +141,10 @@ TEST (HalvexIIIDevice, FileKindsByContentAndFirmware)
         { "Velmix of another model is refused for the firmware, not the model", 21, 512, f (0x5D, 3), FileKind::Unsupported,
           "The connected " + mk1 + " version does not support Velmix(tm) files. Please install firmware 22.00 or greater." },
         { "Velmix on 22.0", 22, 512, f (0x5D), FileKind::VelmixFile, {} },
-        { "system before firmware", 22, 512, cat ({ f (0x7D), systemDump (H3, 0, 0) }), FileKind::SystemBackup, {} },
+        { "a firmware start beside a system dump", 22, 512, cat ({ f (0x7D), systemDump (H3, 0, 0) }), FileKind::Unsupported,
+          "The selected file contains firmware together with a System Backup. Firmware is sent from a file of its own: this "
+          "file can not be imported, and nothing will be sent to the Halvex III." },
+        { "system before foot-controller data", 22, 512, cat ({ systemDump (H3, 0, 0), f (0x04) }), FileKind::SystemBackup, {} },
         { "firmware", 16, 512, cat ({ f (0x7D), f (0x7E), f (0x7F) }), FileKind::Firmware, {} },
         { "auxiliary firmware", 16, 512, cat ({ f (0x6D), f (0x6F) }), FileKind::AuxFirmware, {} },
         { "foot controller", 16, 512, f (0x04), FileKind::FootControllerData, {} },
@@ -207,6 +210,13 @@ TEST (HalvexIIIDevice, CombinedImagesGoOnlyWhenEachEndsWithItsOwnClosingMessage)
     s.connect (22, 1024);
     expectCombinedImagesJudgedByTheirOwnEnds (s, H3, "Halvex III", 60000);
     expectOnlyRunsOfWholeImagesSent (s, H3, "Halvex III");
+}
+
+TEST (HalvexIIIDevice, FirmwareBesideASystemDumpOrAVelmixFileIsRefusedNamingBoth)
+{
+    Subject s;
+    s.connect (22, 1024);
+    expectFirmwareBesideOtherKindsRefused (s, H3, "Halvex III", true);
 }
 
 TEST (HalvexIIIDevice, PresetGoesToTheEditBufferWithoutADialog)

@@ -118,7 +118,8 @@ TEST (RVDevice, FileKindsAndTheirTexts)
         { "an RV7 cab", cabFile (1, RV7), FileKind::Cab, {} },
         { "1024 cabs", cabs (1024, RV2), FileKind::CabBank, {} },
         { "1025 cabs", cabs (1025, RV2), FileKind::Unsupported, "The RV2 does not support Cab bank files with more than 1024 cabs." },
-        { "system", cat ({ systemDump (RV2, 0, 0), f (RV2, 0x7D) }), FileKind::SystemBackup, {} },
+        { "system", systemDump (RV2, 0, 0), FileKind::SystemBackup, {} },
+        { "system before foot-controller data", cat ({ systemDump (RV2, 0, 0), f (RV2, 0x04) }), FileKind::SystemBackup, {} },
         { "firmware, after an auxiliary image", cat ({ f (RV2, 0x6D), f (RV2, 0x6F), f (RV2, 0x7D), f (RV2, 0x7F) }),
           FileKind::Firmware, {} },
         { "aux firmware", cat ({ f (RV2, 0x6D), f (RV2, 0x6F) }), FileKind::AuxFirmware, {} },
@@ -185,6 +186,14 @@ TEST (RVDevice, CombinedImagesGoOnlyWhenEachEndsWithItsOwnClosingMessage)
     Subject<RV7Device> rv7;
     expectCombinedImagesJudgedByTheirOwnEnds (rv7, RV7, "RV7", 120000);
     expectOnlyRunsOfWholeImagesSent (rv7, RV7, "RV7");
+}
+
+TEST (RVDevice, FirmwareBesideASystemDumpIsRefusedNamingBoth)
+{
+    Subject<RV2Device> rv2;
+    expectFirmwareBesideOtherKindsRefused (rv2, RV2, "RV2", false);
+    Subject<RV7Device> rv7;
+    expectFirmwareBesideOtherKindsRefused (rv7, RV7, "RV7", false);
 }
 
 TEST (RVDevice, PresetToTheEditBufferAndBanksRenumberedFromTheChosenBank)

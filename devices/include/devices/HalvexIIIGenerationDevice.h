@@ -116,6 +116,10 @@ protected:
 
 private:
     void buildStepRequest (BackupRequestDraft& draft, const StepRequest& step);
+    /** The refusal of a file that holds firmware or auxiliary firmware beside a kind the
+        classification takes ahead of firmware (a system dump, a Velmix file); empty for any
+        other file. The counts of the last split must be the file's. */
+    juce::String refusalOfFirmwareBesideOtherKinds (const juce::MemoryBlock& data) const;
 };
 /** A family of the generation with its backup dialog, a panel the device reaches through
     `Chooser` and has made by a factory the application hands in (setBackupDialogFactory)

@@ -272,6 +272,9 @@ protected:
     };
     ImageFraming firmwareImage;
     ImageFraming auxFirmwareImage;
+    /** Whether the data hold any message of the image (its start, data or closing message),
+        of any model; false for a family whose images have no closing message. */
+    static bool holdsImageMessage (const juce::MemoryBlock& data, const ImageFraming& image);
 
     std::vector<ModelEntry> models;
     uint8_t modelId = 0;

@@ -142,9 +142,13 @@ void expectCombinedImagesJudgedByTheirOwnEnds (Subject& s, uint8_t model, const 
               "The selected file is damaged: the message that closes its " + juce::String (second.name)
                   + " (message 84) is followed by 1 more message, which the " + modelName + " would take after the end of the "
                   + second.name + "." },
+            // The second image is whole: the first fault in file order is the first image
+            // beginning again.
             { "the first image again after both", fixture::cat ({ both, wholeA }),
-              "The selected file is damaged: the message that closes its " + juce::String (first.name)
-                  + " (message 42) is followed by 84 more messages" },
+              "The selected file is damaged: its " + juce::String (first.name)
+                  + " begins again (message 85), after the message that closes it (message 42) and after its "
+                  + second.name + " (messages 43 to 84). The " + modelName + " would take messages 85 to 126 after the end of the "
+                  + first.name + "." },
         };
         for (const auto& r : rows)
         {
@@ -222,6 +226,20 @@ void expectOnlyRunsOfWholeImagesSent (Subject& s, uint8_t model, const juce::Str
           FileKind::Unsupported,
           damaged + "message 4 comes between the end of its auxiliary firmware (message 3) and the start of its firmware "
                     "(message 5), where the " + modelName + " takes no message." },
+        { "the firmware again after a whole firmware and auxiliary firmware",
+          file ({ 0x7D, 0x7E, 0x7E, 0x7E, 0x7F, 0x6D, 0x6E, 0x6E, 0x6E, 0x6F, 0x7D, 0x7E, 0x7E, 0x7E, 0x7F }),
+          FileKind::Unsupported,
+          damaged + "its firmware begins again (message 11), after the message that closes it (message 5) and after its "
+                    "auxiliary firmware (messages 6 to 10). The " + modelName + " would take messages 11 to 15 after the end "
+                    "of the firmware." },
+        { "the auxiliary firmware's start again after both images", file ({ 0x6D, 0x6F, 0x7D, 0x7F, 0x6D }),
+          FileKind::Unsupported,
+          damaged + "its auxiliary firmware begins again (message 5), after the message that closes it (message 2) and after "
+                    "its firmware (messages 3 and 4). The " + modelName + " would take message 5 after the end of the "
+                    "auxiliary firmware." },
+        { "a second firmware right after the first", file ({ 0x7D, 0x7F, 0x7D, 0x7F }), FileKind::Unsupported,
+          damaged + "the message that closes its firmware (message 2) is followed by 2 more messages, which the " + modelName
+              + " would take after the end of the firmware." },
         { "another message after the last image", file ({ 0x6D, 0x6E, 0x6F, 0x7D, 0x7E, 0x7F, 0x64 }), FileKind::Unsupported,
           damaged + "the message that closes its firmware (message 6) is followed by 1 more message, which the " + modelName
               + " would take after the end of the firmware." },
@@ -242,6 +260,75 @@ void expectOnlyRunsOfWholeImagesSent (Subject& s, uint8_t model, const juce::Str
         TransmitPlan plan;
         ASSERT_TRUE (s.device.prepareTransmit ("whole.syx", fixture::block (r.file), plan));
         EXPECT_EQ (fixture::bytesOf (plan.data), r.file);
+    }
+}
+
+/** Firmware messages beside a system dump or (`velmix`) a Velmix file, in any order, are
+    refused at load with one text naming what the file mixes, with no dialog and nothing
+    planned: such a file would otherwise go as the other kind, its firmware messages sent
+    under that kind's warning and without the long wait for the image's closing answer.
+    Each kind alone is kept. */
+template <typename Subject>
+void expectFirmwareBesideOtherKindsRefused (Subject& s, uint8_t model, const juce::String& modelName, bool velmix)
+{
+    const auto messages = [&] (std::initializer_list<uint8_t> functions) {
+        fixture::Bytes out;
+        uint32_t n = 0;
+        for (const auto f : functions)
+            fixture::append (out, fixture::frame (model, f, fixture::pattern (24, ++n, 128)));
+        return out;
+    };
+    const auto firmware = messages ({ 0x7D, 0x7E, 0x7F }), aux = messages ({ 0x6D, 0x6E, 0x6F });
+    const auto dump = fixture::systemDump (model, 1024, 1), velmixFile = messages ({ 0x5D, 0x5E, 0x5F });
+    const auto says = [&] (const juce::String& mixed) {
+        return "The selected file contains " + mixed + ". Firmware is sent from a file of its own: this file can not be "
+               "imported, and nothing will be sent to the " + modelName + ".";
+    };
+    struct Row
+    {
+        const char* what;
+        fixture::Bytes file;
+        FileKind kind;     // Unsupported: refused with the text
+        juce::String text;
+    };
+    std::vector<Row> rows {
+        { "a system dump, then a firmware", fixture::cat ({ dump, firmware }), FileKind::Unsupported,
+          says ("firmware together with a System Backup") },
+        { "a firmware, then a system dump", fixture::cat ({ firmware, dump }), FileKind::Unsupported,
+          says ("firmware together with a System Backup") },
+        { "a system dump, then an auxiliary firmware", fixture::cat ({ dump, aux }), FileKind::Unsupported,
+          says ("auxiliary firmware together with a System Backup") },
+        { "a system dump between the two images", fixture::cat ({ firmware, dump, aux }), FileKind::Unsupported,
+          says ("firmware and auxiliary firmware together with a System Backup") },
+        { "a firmware's data and closing messages after a system dump", fixture::cat ({ dump, messages ({ 0x7E, 0x7F }) }),
+          FileKind::Unsupported, says ("firmware together with a System Backup") },
+        { "a system dump alone", dump, FileKind::SystemBackup, {} },
+        { "a firmware alone", firmware, FileKind::Firmware, {} },
+        { "an auxiliary firmware alone", aux, FileKind::AuxFirmware, {} },
+        { "both images", fixture::cat ({ aux, firmware }), FileKind::Firmware, {} },
+    };
+    if (velmix)
+    {
+        rows.push_back ({ "a Velmix file, then a firmware", fixture::cat ({ velmixFile, firmware }), FileKind::Unsupported,
+                          says ("firmware together with a Velmix(tm) file") });
+        rows.push_back ({ "an auxiliary firmware, then a Velmix file", fixture::cat ({ aux, velmixFile }), FileKind::Unsupported,
+                          says ("auxiliary firmware together with a Velmix(tm) file") });
+        rows.push_back ({ "a Velmix file, a system dump and a firmware", fixture::cat ({ velmixFile, dump, firmware }),
+                          FileKind::Unsupported, says ("firmware together with a Velmix(tm) file and a System Backup") });
+        rows.push_back ({ "a Velmix file alone", velmixFile, FileKind::VelmixFile, {} });
+    }
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE (r.what);
+        expectKind (s, r.file, r.kind, r.text);
+        const auto runs = s.host->runs;
+        TransmitPlan plan;
+        EXPECT_EQ (s.device.prepareTransmit ("mixed.syx", fixture::block (r.file), plan), r.kind != FileKind::Unsupported);
+        EXPECT_EQ (s.host->runs - runs, r.kind == FileKind::SystemBackup ? 1 : 0) << "a dialog shown";
+        if (r.kind == FileKind::Unsupported)
+            EXPECT_EQ (plan.data.getSize(), 0u);
+        else
+            EXPECT_EQ (fixture::bytesOf (plan.data), r.file);
     }
 }
 
