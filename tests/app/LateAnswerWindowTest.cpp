@@ -662,4 +662,74 @@ INSTANTIATE_TEST_SUITE_P (Families, LongPauseInsideTheAnswer,
                                              LongPauseRow { "XLBank", &xlBankB(), 0x77, 0x79, 2 },
                                              LongPauseRow { "HalvexIIISystem", &halvex3System(), 0x51, 0x53, 0 }),
                           [] (const ::testing::TestParamInfo<LongPauseRow>& info) { return std::string (info.param.name); });
+
+// A KT4 bank whose first asking the device answers only after the retry was answered: the
+// backup completes with the retry's answer, and the first answer, coming after it, goes to no
+// one. While it comes the screen says the device is still sending and nothing new can begin;
+// once it is over, a backup of another bank holds that bank, byte for byte.
+TEST_F (LateAnswer, AnAnswerStartingAfterItsRetryWasAnsweredIsWaitedForAndTheNextBankIsWhole)
+{
+    const auto& step = kt4Bank3();
+    connect (step);
+    const auto answer = deviceAnswer (step);
+    ASSERT_EQ (answer.size(), 8u * 66u);
+    for (int n = 32; n < 40; ++n)
+        putKT4Preset (*setup, n, (uint32_t) n + 900);
+    const auto bank5 = sim::makeFrame (0x08, 0x1C, { 4 });
+    const auto clean5 = bytesOf (setup->core.receive (bank5).frames);
+    setup->core.clearReceived();
+
+    auto firstDue = std::make_shared<bool> (true);
+    setup->core.setRule ([firstDue] (size_t, const Frame& f) {
+        sim::DeviceCore::Action a;
+        a.silent = f.size() > 5 && f[5] == 0x1C && std::exchange (*firstDue, false);
+        return a;
+    });
+    const auto first = useReceiveFolder ("first");
+    backUp (step.choose, "Backup complete.");
+    ASSERT_EQ (receivedOf (0x1C), 2u) << "asked, then asked again";
+    const auto files = filesIn (first);
+    ASSERT_EQ (files.size(), 1u);
+    EXPECT_TRUE (files.begin()->second == bytesOf (answer)) << "the retry's answer";
+
+    // The device now sends its answer to the first asking: three presets and a little of the
+    // fourth first, then, once the screen has been looked at, the rest. The line's clock stands
+    // still meanwhile: a loaded machine's slow look cannot make the line go quiet.
+    auto* label = widget<juce::Label> ("labelProgress");
+    ASSERT_NE (label, nullptr);
+    const juce::String waitingText = "Waiting for the device to finish sending...";
+    lineClock->hold();
+    const size_t firstPart = 3 * 66 + 10;
+    for (size_t i = 0; i < firstPart; ++i)
+        setup->midiDevice->sendUnasked (answer[i]);
+    ASSERT_TRUE (pumpUntil ([&] { return label->isShowing() && label->getText().startsWith (waitingText); }, 5000))
+        << "the late answer is not waited for: " << label->getText();
+    EXPECT_FALSE (widget ("btnBegin")->isEnabled());
+    snapshot ("simulated-kt4-answer-after-its-retry.png");
+
+    for (size_t i = firstPart; i < answer.size(); ++i)
+        setup->midiDevice->sendUnasked (answer[i]);
+    int arrivedWhenFree = -1;
+    ASSERT_TRUE (pumpUntil ([&] {
+        if (widget ("btnBegin")->isEnabled())
+            arrivedWhenFree = comm->getWithdrawnAnswerMessageCount();
+        return arrivedWhenFree >= 0;
+    }, 10000));
+    EXPECT_EQ (arrivedWhenFree, (int) answer.size()) << "Begin came back before the late answer was over";
+    lineClock->release();
+
+    // Bank 5, right after: its own answer, nothing of the late one.
+    const auto next = useReceiveFolder ("next");
+    backUp ([] (dxBackupPanel& p) {
+        auto& panel = dynamic_cast<KT4BackupDialog&> (p);
+        panel.buttonClicked (panel.getToggle ("backupPresetBankToggle"));
+        panel.getSpin ("backupPresetBankSpinControl")->getEditor().setText ("5", false);
+    }, "Backup complete.");
+    const auto nextFiles = filesIn (next);
+    ASSERT_EQ (nextFiles.size(), 1u);
+    EXPECT_TRUE (nextFiles.begin()->first.matchesWildcard ("KT4-*-preset-bank-5.syx", false)) << nextFiles.begin()->first;
+    EXPECT_EQ (nextFiles.begin()->second.size(), clean5.size());
+    EXPECT_TRUE (nextFiles.begin()->second == clean5) << "bank 5 as the device holds it";
+    EXPECT_EQ (receivedOf (0x1C), 3u) << "bank 5 asked once";
+}
 } // namespace dexlin::test
