@@ -388,6 +388,10 @@ void DexlinDialog::updateProgress()
             label << " (retry " << retriesSent << " of 3)";
         if (late.waiting)
             label << " (waiting for a late answer)";
+        // The device is still sending an earlier answer, which goes to no one: this request
+        // is answered, or written, only once it is over.
+        else if (midi != nullptr && midi->isFinishingWithdrawnAnswer())
+            label << " (waiting for the device to finish an earlier answer)";
         if (isCancel (cancelAsked))
             label << " (Cancel pending)";
         if (stepProgress >= 0.0)

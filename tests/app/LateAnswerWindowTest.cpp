@@ -12,6 +12,8 @@
 
 #include <panels/RVBackupDialog.h>
 
+#include <set>
+
 namespace dexlin::test
 {
 namespace
@@ -117,6 +119,40 @@ protected:
             out[f.getRelativePathFrom (folder)] = fixture::bytesOf (data);
         }
         return out;
+    }
+
+    /** The simulated KT4's answers to its first 16 banks, bank by bank. */
+    std::vector<std::vector<Frame>> firstSixteenKT4Banks()
+    {
+        std::vector<std::vector<Frame>> banks;
+        for (std::uint8_t b = 0; b < 16; ++b)
+            banks.push_back (setup->core.receive (sim::makeFrame (0x08, 0x1C, { b })).frames);
+        setup->core.clearReceived();
+        return banks;
+    }
+
+    /** The folder holds the set's one file, every bank of it in its place, byte for byte. */
+    static void expectTheSetOfBanks (const juce::File& received, const std::vector<std::vector<Frame>>& banks)
+    {
+        fixture::Bytes set;
+        for (const auto& bank : banks)
+        {
+            const auto bytes = bytesOf (bank);
+            set.insert (set.end(), bytes.begin(), bytes.end());
+        }
+        const auto files = filesIn (received);
+        ASSERT_EQ (files.size(), 1u);
+        EXPECT_TRUE (files.begin()->first.matchesWildcard ("KT4-*-preset-bank-16.syx", false)) << files.begin()->first;
+        const auto& got = files.begin()->second;
+        ASSERT_EQ (got.size(), set.size());
+        // Bank by bank, so that a failure says which banks moved.
+        size_t at = 0;
+        for (size_t b = 0; b < banks.size(); ++b)
+        {
+            const auto bytes = bytesOf (banks[b]);
+            EXPECT_TRUE (std::equal (bytes.begin(), bytes.end(), got.begin() + (long) at)) << "bank " << b + 1 << " is not in its place";
+            at += bytes.size();
+        }
     }
 };
 
@@ -399,13 +435,7 @@ TEST_F (LateAnswer, AKT4SetOfBanksWhoseFirstBankAnswersLateHoldsEveryBankInItsPl
     connect (kt4Bank3());
     for (int n = 0; n < 16 * 8; ++n)
         putKT4Preset (*setup, n, (uint32_t) n + 11);
-    fixture::Bytes set;
-    for (std::uint8_t b = 0; b < 16; ++b)
-    {
-        const auto bank = bytesOf (setup->core.receive (sim::makeFrame (0x08, 0x1C, { b })).frames);
-        set.insert (set.end(), bank.begin(), bank.end());
-    }
-    setup->core.clearReceived();
+    const auto banks = firstSixteenKT4Banks();
 
     setup->core.setReplyGapUs (3000); // a bank lasts about 1.6 s: the late one runs past the retry's moment
     setup->core.setRule (firstAnswerOff (0x1C, 3600, -1, 0));
@@ -417,17 +447,7 @@ TEST_F (LateAnswer, AKT4SetOfBanksWhoseFirstBankAnswersLateHoldsEveryBankInItsPl
             panel.getSetToggles()[i]->setToggleState (i == 0, juce::dontSendNotification);
     }, "Backup complete.", 180000);
     setup->core.setReplyGapUs (0);
-
-    const auto files = filesIn (received);
-    ASSERT_EQ (files.size(), 1u);
-    EXPECT_TRUE (files.begin()->first.matchesWildcard ("KT4-*-preset-bank-16.syx", false)) << files.begin()->first;
-    const auto& got = files.begin()->second;
-    ASSERT_EQ (got.size(), set.size());
-    // Bank by bank, so that a failure says which banks moved.
-    const auto perBank = set.size() / 16;
-    for (size_t b = 0; b < 16; ++b)
-        EXPECT_TRUE (std::equal (set.begin() + (long) (b * perBank), set.begin() + (long) ((b + 1) * perBank), got.begin() + (long) (b * perBank)))
-            << "bank " << b + 1 << " is not in its place";
+    expectTheSetOfBanks (received, banks);
 }
 namespace
 {
@@ -662,4 +682,130 @@ INSTANTIATE_TEST_SUITE_P (Families, LongPauseInsideTheAnswer,
                                              LongPauseRow { "XLBank", &xlBankB(), 0x77, 0x79, 2 },
                                              LongPauseRow { "HalvexIIISystem", &halvex3System(), 0x51, 0x53, 0 }),
                           [] (const ::testing::TestParamInfo<LongPauseRow>& info) { return std::string (info.param.name); });
+
+// A KT4 bank whose first asking the device answers only after the retry was answered: the
+// backup completes with the retry's answer, and the first answer, coming after it, goes to no
+// one. While it comes the screen says the device is still sending and nothing new can begin;
+// once it is over, a backup of another bank holds that bank, byte for byte.
+TEST_F (LateAnswer, AnAnswerStartingAfterItsRetryWasAnsweredIsWaitedForAndTheNextBankIsWhole)
+{
+    const auto& step = kt4Bank3();
+    connect (step);
+    const auto answer = deviceAnswer (step);
+    ASSERT_EQ (answer.size(), 8u * 66u);
+    for (int n = 32; n < 40; ++n)
+        putKT4Preset (*setup, n, (uint32_t) n + 900);
+    const auto bank5 = sim::makeFrame (0x08, 0x1C, { 4 });
+    const auto clean5 = bytesOf (setup->core.receive (bank5).frames);
+    setup->core.clearReceived();
+
+    auto firstDue = std::make_shared<bool> (true);
+    setup->core.setRule ([firstDue] (size_t, const Frame& f) {
+        sim::DeviceCore::Action a;
+        a.silent = f.size() > 5 && f[5] == 0x1C && std::exchange (*firstDue, false);
+        return a;
+    });
+    const auto first = useReceiveFolder ("first");
+    backUp (step.choose, "Backup complete.");
+    ASSERT_EQ (receivedOf (0x1C), 2u) << "asked, then asked again";
+    const auto files = filesIn (first);
+    ASSERT_EQ (files.size(), 1u);
+    EXPECT_TRUE (files.begin()->second == bytesOf (answer)) << "the retry's answer";
+
+    // The device now sends its answer to the first asking: three presets and a little of the
+    // fourth first, then, once the screen has been looked at, the rest. The line's clock stands
+    // still meanwhile: a loaded machine's slow look cannot make the line go quiet.
+    auto* label = widget<juce::Label> ("labelProgress");
+    ASSERT_NE (label, nullptr);
+    const juce::String waitingText = "Waiting for the device to finish sending...";
+    lineClock->hold();
+    const size_t firstPart = 3 * 66 + 10;
+    for (size_t i = 0; i < firstPart; ++i)
+        setup->midiDevice->sendUnasked (answer[i]);
+    ASSERT_TRUE (pumpUntil ([&] { return label->isShowing() && label->getText().startsWith (waitingText); }, 5000))
+        << "the late answer is not waited for: " << label->getText();
+    EXPECT_FALSE (widget ("btnBegin")->isEnabled());
+    snapshot ("simulated-kt4-answer-after-its-retry.png");
+
+    for (size_t i = firstPart; i < answer.size(); ++i)
+        setup->midiDevice->sendUnasked (answer[i]);
+    int arrivedWhenFree = -1;
+    ASSERT_TRUE (pumpUntil ([&] {
+        if (widget ("btnBegin")->isEnabled())
+            arrivedWhenFree = comm->getWithdrawnAnswerMessageCount();
+        return arrivedWhenFree >= 0;
+    }, 10000));
+    EXPECT_EQ (arrivedWhenFree, (int) answer.size()) << "Begin came back before the late answer was over";
+    lineClock->release();
+
+    // Bank 5, right after: its own answer, nothing of the late one.
+    const auto next = useReceiveFolder ("next");
+    backUp ([] (dxBackupPanel& p) {
+        auto& panel = dynamic_cast<KT4BackupDialog&> (p);
+        panel.buttonClicked (panel.getToggle ("backupPresetBankToggle"));
+        panel.getSpin ("backupPresetBankSpinControl")->getEditor().setText ("5", false);
+    }, "Backup complete.");
+    const auto nextFiles = filesIn (next);
+    ASSERT_EQ (nextFiles.size(), 1u);
+    EXPECT_TRUE (nextFiles.begin()->first.matchesWildcard ("KT4-*-preset-bank-5.syx", false)) << nextFiles.begin()->first;
+    EXPECT_EQ (nextFiles.begin()->second.size(), clean5.size());
+    EXPECT_TRUE (nextFiles.begin()->second == clean5) << "bank 5 as the device holds it";
+    EXPECT_EQ (receivedOf (0x1C), 3u) << "bank 5 asked once";
+}
+
+// A set of KT4 banks: the first bank's first asking is answered only after its retry was
+// answered and the second bank was asked, before the second bank's own answer. The second
+// bank waits behind it, and the screen says why; every bank lands in its place in the set.
+// The line's clock is held and moved by the test, so the time-outs fall where it says.
+TEST_F (LateAnswer, ABankAskedBeforeAnEarlierAnswerBeganWaitsBehindIt)
+{
+    connect (kt4FirstSet);
+    const auto banks = firstSixteenKT4Banks();
+
+    // The first asking of each of the first two banks goes unanswered: the test sends those
+    // answers itself.
+    auto unanswered = std::make_shared<std::set<int>> (std::set<int> { 0, 1 });
+    setup->core.setRule ([unanswered] (size_t, const Frame& f) {
+        sim::DeviceCore::Action a;
+        a.silent = f.size() > 6 && f[5] == 0x1C && unanswered->erase (f[6]) > 0;
+        return a;
+    });
+    const auto received = useReceiveFolder();
+    auto* label = widget<juce::Label> ("labelProgress");
+    ASSERT_NE (label, nullptr);
+    const auto labelSays = [&] (const juce::String& part) {
+        return pumpUntil ([&] { return label->isShowing() && label->getText().contains (part); }, 5000);
+    };
+
+    lineClock->hold();
+    ModalDriver driver;
+    driver.alert ("Dexlin", "Backup complete.", AlertIcon::info);
+    beginBackup (kt4FirstSet.choose);
+    ASSERT_FALSE (HasFatalFailure());
+    ASSERT_TRUE (pumpUntil ([&] { return receivedOf (0x1C) == 1; }));
+    // Bank 1 times out, the line waits for its answer until quiet, and it is asked again.
+    lineClock->advance (3001);
+    ASSERT_TRUE (labelSays ("(waiting for a late answer)")) << label->getText();
+    lineClock->advance (3001);
+    ASSERT_TRUE (pumpUntil ([&] { return receivedOf (0x1C) == 3; }, 10000)) << "bank 1 asked again, then bank 2";
+
+    // Bank 1's first answer begins now, before bank 2's.
+    const auto& late = banks[0];
+    const size_t firstPart = 2 * 66 + 5;
+    for (size_t i = 0; i < firstPart; ++i)
+        setup->midiDevice->sendUnasked (late[i]);
+    ASSERT_TRUE (labelSays ("(waiting for the device to finish an earlier answer)")) << label->getText();
+    EXPECT_TRUE (label->getText().startsWith ("Now receiving: Preset Bank 2")) << label->getText();
+    snapshot ("simulated-kt4-bank-waiting-behind-an-earlier-answer.png");
+
+    for (size_t i = firstPart; i < late.size(); ++i)
+        setup->midiDevice->sendUnasked (late[i]);
+    for (const auto& f : banks[1])
+        setup->midiDevice->sendUnasked (f);
+    EXPECT_TRUE (driver.runUntilDone (60000));
+    EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+    lineClock->release();
+    EXPECT_EQ (receivedOf (0x1C), 17u) << "every bank asked once, bank 1 twice";
+    expectTheSetOfBanks (received, banks);
+}
 } // namespace dexlin::test

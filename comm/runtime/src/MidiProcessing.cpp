@@ -275,6 +275,8 @@ bool MidiProcessing::withdrawRequest (SysExRequest* request, int waitMs)
             // thread alone, so the slot is ours to clear.
             if (currentRequest == request)
                 currentRequest = nullptr;
+            if (waitingBehind == request)
+                waitingBehind = nullptr;
             request->setState (SysExRequestState::cancelled);
             request->setInFlight (false);
             return true;
@@ -306,6 +308,15 @@ void MidiProcessing::takeWithdrawal()
             if (isInputPresent() && ! leaving->isListenOnly())
                 putStandInFor (*leaving, false);
         }
+        else if (leaving == waitingBehind)
+        {
+            leaving->setState (SysExRequestState::cancelled);
+            leaving->setInFlight (false);
+            waitingBehind = nullptr;
+            // It was written: the device answers it once the answer before it is over.
+            if (isInputPresent() && isAnsweredInItems (leaving->message))
+                oweAnswerTo (leaving->message, leaving->getTimeout(), leaving->getExpectedReplies());
+        }
     }
     withdrawn.signal();
 }
@@ -318,23 +329,77 @@ void MidiProcessing::putStandInFor (const SysExRequest& leaving, bool ownersAnsw
     // the line has been quiet for the request's own time-out, or once it has waited past its
     // bound.
     auto next = std::make_unique<SysExRequest> (leaving.message);
-    next->setClock (environment.clock);
     next->setTimeout (leaving.getTimeout());
     next->setExpectedReplies (juce::jmax (1, leaving.getExpectedReplies() - (int) leaving.getReplyCount()));
     next->continueAnswer (leaving.getAnswerStructure());
+    becomeStandIn (std::move (next), ownersAnswer ? &leaving : nullptr,
+                   ownersAnswer ? repliesOf (leaving) : std::vector<juce::MidiMessage>(), leaving.getReplyCount() > 0);
+}
+
+void MidiProcessing::becomeStandIn (std::unique_ptr<SysExRequest> next, const SysExRequest* owner,
+                                    std::vector<juce::MidiMessage> sofar, bool begun)
+{
+    next->setClock (environment.clock);
     next->setInFlight (true);
     next->markSent();
     {
         const juce::ScopedLock sl (lateLock);
         standIn = std::move (next);
-        standInFor = ownersAnswer ? &leaving : nullptr;
-        carried = ownersAnswer ? repliesOf (leaving) : std::vector<juce::MidiMessage>();
+        standInFor = owner;
+        carried = std::move (sofar);
     }
     currentRequest = standIn.get();
     standInStart = nowMs();
     standInBytes = 0;
+    standInBegun = begun;
     withdrawnAnswerMessages = 0;
     finishingWithdrawn = true;
+}
+
+void MidiProcessing::oweAnswerTo (const juce::MidiMessage& message, juce::uint32 timeoutMs, int expected)
+{
+    OwedAnswer o;
+    o.message = juce::MemoryBlock (message.getRawData(), (size_t) message.getRawDataSize());
+    o.timeoutMs = timeoutMs;
+    o.expected = juce::jmax (1, expected);
+    owed.push_back (std::move (o));
+    while (owed.size() > mostOwed)
+        owed.pop_front();
+}
+
+bool MidiProcessing::takeOwedAnswer (const juce::MidiMessage& m)
+{
+    // An answer begins with its first item's header. Only a free line, or a request in flight
+    // that has taken nothing of its own answer, can have such an answer come before its own:
+    // one whose answer has begun has the device answering it.
+    if (owed.empty() || itemRoleOf (m).part != ItemPart::header)
+        return false;
+    if (currentRequest != nullptr && (currentRequest == standIn.get() || currentRequest->getReplyCount() > 0))
+        return false;
+
+    for (auto o = owed.begin(); o != owed.end(); ++o)
+    {
+        // The same matching that the attempt itself would have made of its answer's first item:
+        // its kind, and the place it names.
+        auto next = std::make_unique<SysExRequest> (juce::MidiMessage (o->message.getData(), (int) o->message.getSize()));
+        next->setClock (environment.clock);
+        next->setTimeout (o->timeoutMs);
+        next->setExpectedReplies (o->expected);
+        if (! matchIncomingReply (next.get(), m))
+            continue;
+        owed.erase (o);
+        if (currentRequest != nullptr)
+        {
+            // Written before this answer began: the device answers it afterwards. It waits,
+            // and what it refused of this answer was no answer of its own.
+            waitingBehind = std::exchange (currentRequest, nullptr);
+            waitingBehind->clearReplies();
+        }
+        answerMessages = 0;
+        becomeStandIn (std::move (next), nullptr, {}, false);
+        return true;
+    }
+    return false;
 }
 
 bool MidiProcessing::standInOverdue (juce::uint32 now) const
@@ -399,6 +464,10 @@ void MidiProcessing::endStandIn()
                 held = { standInFor, juce::MemoryBlock (standIn->message.getRawData(), (size_t) standIn->message.getRawDataSize()),
                          std::move (answer), whole };
         }
+        // Nothing of the answer came while the line waited for it: a device that is still
+        // there may send it whole yet, and the line must know it when it begins.
+        if (! standInBegun && standIn->getReplyCount() == 0 && isInputPresent() && isAnsweredInItems (standIn->message))
+            oweAnswerTo (standIn->message, standIn->getTimeout(), standIn->getExpectedReplies());
         standIn.reset();
         standInFor = nullptr;
         carried.clear();
@@ -408,6 +477,13 @@ void MidiProcessing::endStandIn()
     {
         completeWith (*answered, answer);
         release (answered);
+    }
+    if (waitingBehind != nullptr)
+    {
+        // The device answers it now: its time-out counts from here.
+        currentRequest = std::exchange (waitingBehind, nullptr);
+        currentRequest->markActivity();
+        answerMessages = 0;
     }
 }
 
@@ -574,30 +650,13 @@ bool MidiProcessing::processIncoming()
                 }
         }
 
-        const bool standingIn = standIn != nullptr && currentRequest == standIn.get();
         for (auto& m : batch)
         {
-            if (finishingWithdrawn && m.isSysEx())
-                ++withdrawnAnswerMessages;
-            // Only SysEx reaches a matcher; the matcher of the message's generation
-            // decides, and may raise the expected count of the request in flight.
-            if (matchIncomingReply (currentRequest, m) && currentRequest != nullptr)
-            {
-                currentRequest->addReply (m);
-                if (standingIn)
-                    standInBytes += (juce::uint64) m.getRawDataSize();
-                const auto at = nowMs();
-                if (answerMessages++ == 0)
-                    answerFirstAt = at;
-                answerLastAt = at;
-                // Nothing else is written while a request is in flight: its answer proves
-                // the line has drained, so no time-out waits on the estimate of those bytes.
-                ports.endSerialLineEstimate();
-            }
-            // A stand-in waits for a quiet line, and only the maker's SysEx says the device
-            // is still answering: realtime bytes and channel messages come whatever it does.
-            else if (standingIn && isMakersSysEx (m))
-                standIn->markActivity();
+            // An answer completed by an earlier message of this batch is over: what follows
+            // comes after it, and may begin another.
+            if (currentRequest != nullptr && currentRequest->getStoredState() == SysExRequestState::complete)
+                endCurrentRequest (true);
+            takeIncoming (m);
         }
     }
 
@@ -622,29 +681,7 @@ bool MidiProcessing::processIncoming()
         const bool overdue = ! complete && currentRequest == standIn.get() && standInOverdue (nowMs());
 
         if (complete || currentRequest->hasTimedOut() || overdue)
-        {
-            auto* ended = std::exchange (currentRequest, nullptr);
-            // A device may start its answer late, or pause inside it for longer than the
-            // time-out: what it still sends belongs to this request, never to the next one
-            // (its retry above all). A stand-in takes it until the line is quiet, as for a
-            // withdrawn answer. Only an answer of items, which may run long, is waited for,
-            // and only after a failure: a request that completes costs nothing.
-            const bool waitForQuiet = ! complete && ended != standIn.get() && isInputPresent()
-                                      && isAnsweredInItems (ended->message);
-            if (waitForQuiet)
-            {
-                const juce::ScopedLock sl (queueLock);
-                putStandInFor (*ended, true);
-            }
-            else if (complete && ended != standIn.get())
-            {
-                // Answered: nothing of an earlier attempt is kept for it any more.
-                const juce::ScopedLock sl (lateLock);
-                if (held.request == ended)
-                    held = {};
-            }
-            release (ended);
-        }
+            endCurrentRequest (complete);
     }
 
     if (currentRequest != nullptr)
@@ -718,6 +755,70 @@ bool MidiProcessing::processIncoming()
     return moreQueued;
 }
 
+void MidiProcessing::takeIncoming (const juce::MidiMessage& m)
+{
+    // Only SysEx reaches a matcher; the matcher of the message's generation decides, and may
+    // raise the expected count of the request in flight.
+    bool taken = currentRequest != nullptr && matchIncomingReply (currentRequest, m);
+    // A request waits behind a stand-in only while that stand-in is current.
+    if (! taken && waitingBehind != nullptr && matchIncomingReply (waitingBehind, m))
+    {
+        // The answer of the request waiting behind the stand-in begins: the answer before it
+        // is over, whatever of it has not come. The stand-in's end brings that request back.
+        release (std::exchange (currentRequest, nullptr));
+        jassert (currentRequest != nullptr && waitingBehind == nullptr);
+        taken = currentRequest != nullptr;
+    }
+    else if (! taken)
+        taken = takeOwedAnswer (m);
+
+    const bool standingIn = standIn != nullptr && currentRequest == standIn.get();
+    if (taken)
+    {
+        currentRequest->addReply (m);
+        if (standingIn)
+            standInBytes += (juce::uint64) m.getRawDataSize();
+        const auto at = nowMs();
+        if (answerMessages++ == 0)
+            answerFirstAt = at;
+        answerLastAt = at;
+        // Nothing else is written while a request is in flight: its answer proves the line
+        // has drained, so no time-out waits on the estimate of those bytes.
+        ports.endSerialLineEstimate();
+    }
+    // A stand-in waits for a quiet line, and only the maker's SysEx says the device is still
+    // answering: realtime bytes and channel messages come whatever it does.
+    else if (standingIn && isMakersSysEx (m))
+        standIn->markActivity();
+
+    if (finishingWithdrawn && m.isSysEx())
+        ++withdrawnAnswerMessages;
+}
+
+void MidiProcessing::endCurrentRequest (bool complete)
+{
+    auto* ended = std::exchange (currentRequest, nullptr);
+    // A device may start its answer late, or pause inside it for longer than the time-out:
+    // what it still sends belongs to this request, never to the next one (its retry above
+    // all). A stand-in takes it until the line is quiet, as for a withdrawn answer. Only an
+    // answer of items, which may run long, is waited for, and only after a failure: a request
+    // that completes costs nothing.
+    const bool waitForQuiet = ! complete && ended != standIn.get() && isInputPresent() && isAnsweredInItems (ended->message);
+    if (waitForQuiet)
+    {
+        const juce::ScopedLock sl (queueLock);
+        putStandInFor (*ended, true);
+    }
+    else if (complete && ended != standIn.get())
+    {
+        // Answered: nothing of an earlier attempt is kept for it any more.
+        const juce::ScopedLock sl (lateLock);
+        if (held.request == ended)
+            held = {};
+    }
+    release (ended);
+}
+
 void MidiProcessing::checkPorts()
 {
     const auto now = nowMs();
@@ -741,6 +842,13 @@ void MidiProcessing::checkPorts()
             currentRequest->setState (SysExRequestState::timedOut);
             release (std::exchange (currentRequest, nullptr));
         }
+        if (waitingBehind != nullptr)
+        {
+            waitingBehind->setState (SysExRequestState::timedOut);
+            release (std::exchange (waitingBehind, nullptr));
+        }
+        // Nor is anything it owed before it went still to come whole.
+        owed.clear();
     }
 
     // A port that has gone brings no more of an answer the program withdrew: nothing is

@@ -926,3 +926,119 @@ TEST (CommunicationTimeOut, ALateAnswerIsKeptForTheRequestItAnswers)
         pumpUntil ([&] { return ! rig.comm->isFinishingWithdrawnAnswer(); }, 15000);
     }
 }
+
+// The device answers an attempt only after its retry was answered: the line had stopped
+// waiting for that answer (nothing of it came before the line went quiet), and it comes
+// right behind the retry's answer, with the line free, or right behind the writing of the
+// next request, before that request's own answer. It goes to no one: on a free line the next
+// request is written only once it is over; a request already written waits behind it, its
+// time-out held, and takes its own answer after it.
+TEST (CommunicationTimeOut, AnAnswerStartingAfterItsRetryWasAnsweredGoesToNoOne)
+{
+    struct Row
+    {
+        const char* name;
+        bool behindTheNextRequest;
+    };
+    for (const auto& row : { Row { "on a free line", false }, Row { "behind the next request", true } })
+    {
+        SCOPED_TRACE (row.name);
+        HeldClock time;
+        CommRig rig (Transport::midi, 0x10, time.clock());
+        ASSERT_TRUE (rig.connect());
+        // Preset `tag` of bank 0: its header, two data messages and its closing message.
+        const auto answerFor = [] (std::uint8_t tag) {
+            return std::vector<sim::Frame> { sim::makeFrame (0x10, 0x77, { 0, tag, 0, 0x10, 0 }), sim::makeFrame (0x10, 0x78, { tag }),
+                                             sim::makeFrame (0x10, 0x78, { tag }), sim::makeFrame (0x10, 0x79, { 0, 0, 0 }) };
+        };
+        const auto late = answerFor (1);
+        size_t answerBytes = 0;
+        for (auto& f : late)
+            answerBytes += f.size();
+
+        // The first asking (frame 0) goes unanswered. Its answer comes behind the retry's
+        // (frame 1) or before the next request's own (frame 2), and pauses after its header.
+        const size_t lateGoesTo = row.behindTheNextRequest ? 2 : 1;
+        rig.core.setRule ([lateGoesTo, lateHeaderAt = row.behindTheNextRequest ? 0 : (int) late.size()] (size_t index, const sim::Frame&) {
+            sim::DeviceCore::Action a;
+            a.silent = index == 0;
+            if (index == lateGoesTo)
+            {
+                a.pauseAfterFrame = lateHeaderAt;
+                a.pauseMs = 300;
+            }
+            return a;
+        });
+        std::atomic<int> lateSeenWhenNextWritten { -1 };
+        auto askings = std::make_shared<size_t> (1); // the first, unanswered, is not handed here
+        rig.core.setResponder (0x03, [&, askings] (sim::DeviceCore&, const sim::Frame& request) {
+            auto answer = answerFor (request[7]);
+            if (request[7] == 2)
+                lateSeenWhenNextWritten = rig.comm->getWithdrawnAnswerMessageCount();
+            if ((*askings)++ == lateGoesTo)
+                answer.insert (row.behindTheNextRequest ? answer.begin() : answer.end(), late.begin(), late.end());
+            return answer;
+        });
+
+        auto first = rig.request (0x03, { 0, 1, 0 });
+        auto next = rig.request (0x03, { 0, 2, 0 });
+        first->setTimeout (1000);
+        next->setTimeout (500);
+        first->setExpectedReplies (4);
+        next->setExpectedReplies (4);
+
+        // The first asking times out, and the line stops waiting for its answer once quiet.
+        rig.comm->enqueueRequest (first.get());
+        ASSERT_TRUE (pumpUntil ([&] { return rig.core.getReceivedCount() == 1; }));
+        ASSERT_TRUE (time.seenByTheLine());
+        time.advance (1001);
+        ASSERT_TRUE (pumpUntil ([&] { return CommRig::ended (*first); }));
+        ASSERT_EQ (first->getState(), SysExRequestState::timedOut);
+        ASSERT_TRUE (time.seenByTheLine());
+        time.advance (1001);
+        ASSERT_TRUE (pumpUntil ([&] { return ! rig.comm->isFinishingWithdrawnAnswer(); }));
+
+        // Asked again: answered at once.
+        rig.comm->setSniffing (true);
+        first->rearm (4);
+        rig.comm->enqueueRequest (first.get());
+        ASSERT_TRUE (pumpUntil ([&] { return CommRig::ended (*first); }));
+        EXPECT_EQ (first->getState(), SysExRequestState::complete);
+
+        // What the line has taken in: the retry's answer and the late answer's header.
+        const auto lateHeaderIn = [&] { return rig.comm->getSniffByteCount() >= (int) (answerBytes + late[0].size()); };
+        if (row.behindTheNextRequest)
+        {
+            rig.comm->enqueueRequest (next.get());
+            // More than the next request's time-out passes while the late answer goes on: it
+            // is no answer of the next request's, and its own has not begun.
+            ASSERT_TRUE (pumpUntil (lateHeaderIn));
+            time.advance (600);
+        }
+        else
+        {
+            ASSERT_TRUE (pumpUntil (lateHeaderIn));
+            rig.comm->enqueueRequest (next.get());
+        }
+        ASSERT_TRUE (pumpUntil ([&] { return CommRig::ended (*next); }));
+        rig.comm->setSniffing (false);
+
+        // Each request has its own answer, once.
+        for (auto* r : { first.get(), next.get() })
+        {
+            const int tag = r == first.get() ? 1 : 2;
+            EXPECT_EQ (r->getState(), SysExRequestState::complete) << tag;
+            ASSERT_EQ (r->getReplyCount(), 4u) << tag;
+            juce::MidiMessage header;
+            ASSERT_TRUE (r->getReply (header, 0));
+            EXPECT_EQ (header.getRawData()[7], tag);
+        }
+        EXPECT_EQ (rig.core.getReceivedCount(), 3u) << "the next request is asked once";
+        EXPECT_EQ (rig.comm->getWithdrawnAnswerMessageCount(), 4) << "the late answer went to no one, whole";
+        if (! row.behindTheNextRequest)
+        {
+            EXPECT_EQ (lateSeenWhenNextWritten.load(), 4) << "the next request was written once the late answer was over";
+        }
+        EXPECT_FALSE (rig.comm->isFinishingWithdrawnAnswer());
+    }
+}

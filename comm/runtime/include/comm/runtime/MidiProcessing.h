@@ -105,7 +105,14 @@ public:
         cannot hold the queue for ever, and one whose every message takes seconds on the line
         is not cut off inside its answer. A header's count is allowed for only as far as an
         item of its kind holds on its model (a header announcing more is taken by no answer),
-        or, for a kind of no known size, the largest item of its model. */
+        or, for a kind of no known size, the largest item of its model.
+        The same holds for an answer the device still owed when the line stopped waiting for
+        it (an attempt answered in items whose answer had not begun by then, the line having
+        gone quiet, or that was withdrawn before it began): when it begins after all, with no
+        request in flight, or with a request in flight that has taken nothing and does not take
+        it, it is taken in as a withdrawn answer is. A request in flight then waits behind it, its time-out held,
+        since the device answers it only afterwards; any message it takes is its own answer
+        beginning, and ends that wait at once. */
     bool isFinishingWithdrawnAnswer() const noexcept { return finishingWithdrawn.load(); }
 
     /** How far the answer of `request` has come since the request timed out, while the line is
@@ -176,6 +183,22 @@ private:
     // left (withdrawn, or timed out with its answer perhaps still to come). For one that timed
     // out (`ownersAnswer`), what arrives is kept for it; under the queue lock.
     void putStandInFor (const SysExRequest& leaving, bool ownersAnswer);
+    // Communication thread: `next` becomes the stand-in and current. `owner`: the request
+    // what it takes is kept for (null: for no one), `sofar` what that request already had;
+    // `begun`: some of the answer had come before.
+    void becomeStandIn (std::unique_ptr<SysExRequest> next, const SysExRequest* owner,
+                        std::vector<juce::MidiMessage> sofar, bool begun);
+    // Communication thread: one incoming message, offered to the request in flight, to the
+    // request waiting behind a stand-in, and as the beginning of an answer still owed.
+    void takeIncoming (const juce::MidiMessage& m);
+    // Communication thread: when `m` begins an answer the device still owes, a stand-in takes
+    // it (with `m` as its first message) and the request in flight, if any, waits behind it.
+    bool takeOwedAnswer (const juce::MidiMessage& m);
+    // Communication thread: the request in flight has ended (complete, timed out or overdue).
+    void endCurrentRequest (bool complete);
+    // Communication thread: an attempt answered in items was written and its answer has not
+    // begun: the device may still send it.
+    void oweAnswerTo (const juce::MidiMessage& message, juce::uint32 timeoutMs, int expected);
     // Communication thread: the stand-in has ended (complete, quiet, past its bound, or its
     // port gone). Keeps what it took for the request it stood in for, and completes that
     // request with it when it is queued again and the answer is whole.
@@ -215,6 +238,23 @@ private:
     std::atomic<int> withdrawnAnswerMessages { 0 }; // SysEx taken in while a stand-in exists
     juce::uint32 standInStart = 0; // communication thread only
     juce::uint64 standInBytes = 0; // communication thread only: bytes of the messages the stand-in took
+    bool standInBegun = false;     // communication thread only: some of its answer came before the stand-in
+    // Communication thread only: a request written whose answer the device sends only after
+    // the earlier answer the stand-in takes; it is current again once the stand-in ends.
+    SysExRequest* waitingBehind = nullptr;
+
+    // Communication thread only: attempts answered in items whose answers had not begun when
+    // the line stopped waiting for them, oldest first. The device may send each yet, as a
+    // whole answer: its beginning is known by its first item, and it goes to no one. Few are
+    // kept; a port that goes takes them all.
+    struct OwedAnswer
+    {
+        juce::MemoryBlock message; // what was asked (a framework message leaks when moved over)
+        juce::uint32 timeoutMs = 0;
+        int expected = 1;
+    };
+    std::deque<OwedAnswer> owed;
+    static constexpr size_t mostOwed = 8;
 
     // What has come of the answer of a request that timed out. Guards `standIn` being there
     // for the message thread (the communication thread sets and clears it under this lock),
