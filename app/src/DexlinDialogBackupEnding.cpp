@@ -242,12 +242,13 @@ juce::String DexlinDialog::describeCutRequest (const CutRequest& cut) const
 {
     // Some of the cut request's items are in the partial file, in the order the device sends
     // them: the rest of them are missing, named after the last one kept ("Preset Bank 2,
-    // preset 3" is followed by "preset 4" and on).
+    // preset 3" is followed by "preset 4" and on). An item kept is whole by its own header,
+    // and the request asked for a number of items, not of messages: an empty cab place
+    // answers in two messages where a full one takes ten.
     const auto name = withoutCount (cut.description);
-    if (cut.keptItems <= 0 || cut.keptMessages <= 0 || cut.keptMessages % cut.keptItems != 0)
+    if (cut.keptItems <= 0 || cut.askedItems <= 0)
         return name;
-    const int perItem = cut.keptMessages / cut.keptItems;
-    const int missing = cut.expectedMessages / perItem - cut.keptItems;
+    const int missing = cut.askedItems - cut.keptItems;
     if (missing <= 0)
         return {};
     // The place is named as the backup dialog names it: "preset 3", or "preset A3" where
@@ -271,8 +272,7 @@ juce::String DexlinDialog::describeCutRequest (const CutRequest& cut) const
         const auto span = missing == 1 ? named (first) : named (first) + " to " + named (first + missing - 1);
         return name + " (incomplete): " + span;
     }
-    return name + " (incomplete: " + juce::String (missing) + " of its " + juce::String (cut.expectedMessages / perItem)
-           + " items missing)";
+    return name + " (incomplete: " + juce::String (missing) + " of its " + juce::String (cut.askedItems) + " items missing)";
 }
 
 juce::StringArray DexlinDialog::takeUnaskedBackupSteps (bool stepUnfinished)
@@ -475,8 +475,8 @@ void DexlinDialog::dropBackupRequest (bool keepReplies)
         }
         // A request the device could not build asked for nothing it holds: there is nothing
         // to back up again.
-        cutRequest = { isPresent (backupRequest->getMessage()), stepDescription, stepDone, backupBuiltReplies,
-                       kept.items, kept.messages, kept.lastHeader };
+        cutRequest = { isPresent (backupRequest->getMessage()), stepDescription, stepDone,
+                       itemsAskedBy (backupRequest->getMessage(), backupBuiltReplies), kept.items, kept.lastHeader };
     }
     // A request the thread would not give back within its wait is left to it rather than
     // freed under it.

@@ -780,6 +780,15 @@ INSTANTIATE_TEST_SUITE_P (
                  sim::makeFrame (0x06, 0x1C, { 0 }), 40, Cut::cancel,
                  cancelled + "\nBackup files written before it:\nIIXL-*-system.syx\nNot backed up:\nBank A to Bank F\nCab Bank A to Cab Bank H",
                  nullptr, 0 },
+        // Nine files before the cut, each named; the cab bank's 33 whole cabs are in its
+        // partial file, and its missing cabs are named as the dialog numbers user cabs.
+        CutRow { "XLEverythingCutInCabBankC", "halvex2xl", "Halvex II XL", [] (sim::SimulatedSetup&) {}, xlEverything,
+                 sim::makeFrame (0x06, 0x44, { 2 }), 33 * 66 + 20, Cut::cancel,
+                 cancelled + "\nPartial backup file written to disk:\nIIXL-*-cab-bank-C-partial.syx"
+                             "\nBackup files written before it:\nIIXL-*-system.syx\nIIXL-*-bank-A.syx to IIXL-*-bank-F.syx"
+                             "\nIIXL-*-cab-bank-A.syx\nIIXL-*-cab-bank-B.syx"
+                             "\nNot backed up:\nCab Bank C (incomplete): user cab 290 to user cab 384\nCab Bank D to Cab Bank H",
+                 nullptr, 0 },
         // A file and a step for each cab: the ten files before the cut, numbered in the
         // backup's folder, and the cabs never asked for are each named as one run.
         CutRow { "HalvexIIUserCabsCutInCab11", "halvex2", "Halvex II Original/MK II", [] (sim::SimulatedSetup&) {},
