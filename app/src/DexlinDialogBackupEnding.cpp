@@ -83,9 +83,23 @@ juce::String DexlinDialog::shownReceivedPath (const juce::String& path)
 
 namespace
 {
-/** The number or the single letter that ends a name, and what comes before it: "Cab Bank"
-    and "C" of "Cab Bank C". False for a name that is a range or a part of a step. */
-bool splitCounted (const juce::String& name, juce::String& stem, juce::String& counter)
+/** True when `b` counts on from `a` by one: "D" after "C", "18" after "17", "010" after
+    "009". */
+bool countsOn (const juce::String& a, const juce::String& b)
+{
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+    const auto digits = "0123456789";
+    if (a.containsOnly (digits) && b.containsOnly (digits))
+        return b.getLargeIntValue() == a.getLargeIntValue() + 1;
+    return a.length() == 1 && b.length() == 1 && juce::CharacterFunctions::isLetter (a[0]) && b[0] == a[0] + 1
+           && juce::CharacterFunctions::isUpperCase (a[0]) == juce::CharacterFunctions::isUpperCase (b[0]);
+}
+
+/** The number or the single letter that ends a name, what comes before it, and the total
+    a number may be counted of: "Cab Bank" and "C" of "Cab Bank C", "User Cab", "12" and
+    "1024" of "User Cab 12/1024". False for a name that is a range or a part of a step. */
+bool splitCounted (const juce::String& name, juce::String& stem, juce::String& counter, juce::String& total)
 {
     if (name.contains (" to ") || name.containsAnyOf (",:()"))
         return false;
@@ -93,27 +107,74 @@ bool splitCounted (const juce::String& name, juce::String& stem, juce::String& c
     if (space <= 0)
         return false;
     stem = name.substring (0, space);
-    counter = name.substring (space + 1);
+    counter = name.substring (space + 1).upToFirstOccurrenceOf ("/", false, false);
+    total = name.substring (space + 1).fromFirstOccurrenceOf ("/", true, false);
+    const auto digits = "0123456789";
+    if (total.isNotEmpty() && (total.length() < 2 || ! total.substring (1).containsOnly (digits)))
+        return false;
     return counter.isNotEmpty()
-           && (counter.containsOnly ("0123456789") || (counter.length() == 1 && juce::CharacterFunctions::isUpperCase (counter[0])));
+           && (counter.containsOnly (digits) || (total.isEmpty() && counter.length() == 1 && juce::CharacterFunctions::isUpperCase (counter[0])));
 }
 
-/** True when `b` is the item right after `a`: "Cab Bank D" after "Cab Bank C", "Preset Bank
-    18" after "Preset Bank 17". */
-bool follows (const juce::String& a, const juce::String& b)
+/** True when the item `b` is the one right after `a`: "Cab Bank D" after "Cab Bank C",
+    "Preset Bank 18" after "Preset Bank 17", "User Cab 12/1024" after "User Cab 11/1024". */
+bool itemFollows (const juce::String& a, const juce::String& b)
 {
-    juce::String stemA, stemB, countA, countB;
-    if (! splitCounted (a, stemA, countA) || ! splitCounted (b, stemB, countB) || stemA != stemB)
-        return false;
-    const bool digits = countA.containsOnly ("0123456789");
-    if (digits != countB.containsOnly ("0123456789"))
-        return false;
-    return digits ? countB.getLargeIntValue() == countA.getLargeIntValue() + 1 : countB[0] == countA[0] + 1;
+    juce::String stemA, stemB, countA, countB, totalA, totalB;
+    return splitCounted (a, stemA, countA, totalA) && splitCounted (b, stemB, countB, totalB) && stemA == stemB
+           && totalA == totalB && countsOn (countA, countB);
 }
 
-/** Every name, one to a line; three or more items in a row are folded into one range
-    ("Cab Bank C to Cab Bank H"), so that a long list stays whole and still fits a box. */
-juce::String allOf (const juce::StringArray& names)
+/** A backup file's folder, its extension and its name between them cut at the minus signs:
+    "IIXL-<stamp>-bank-C.syx" gives "IIXL", the stamp, "bank" and "C". */
+struct FileNameParts
+{
+    juce::String folder, extension;
+    juce::StringArray tokens;
+};
+
+FileNameParts partsOfFileName (const juce::String& path)
+{
+    FileNameParts parts;
+    const auto slash = juce::jmax (path.lastIndexOfChar ('/'), path.lastIndexOfChar ('\\'));
+    parts.folder = path.substring (0, slash + 1);
+    auto name = path.substring (slash + 1);
+    if (const auto dot = name.lastIndexOfChar ('.'); dot > 0)
+    {
+        parts.extension = name.substring (dot);
+        name = name.substring (0, dot);
+    }
+    parts.tokens.addTokens (name, "-", {});
+    return parts;
+}
+
+/** True when the file `b` is the one a backup writes right after `a`: the next step's file
+    ("IIXL-<stamp>-bank-D.syx" after "...-bank-C.syx"), or the next of the items it numbers
+    in their folder ("<folder>/002-Lead.syx" after "<folder>/001-Clean.syx", whatever the
+    items are called). */
+bool fileFollows (const juce::String& a, const juce::String& b)
+{
+    const auto pa = partsOfFileName (a), pb = partsOfFileName (b);
+    if (pa.folder != pb.folder || pa.extension != pb.extension || pa.tokens.isEmpty() || pb.tokens.isEmpty())
+        return false;
+    if (pa.folder.isNotEmpty() && pa.tokens[0].containsOnly ("0123456789") && countsOn (pa.tokens[0], pb.tokens[0]))
+        return true;
+    if (pa.tokens.size() != pb.tokens.size())
+        return false;
+    int differing = 0;
+    bool counted = false;
+    for (int i = 0; i < pa.tokens.size(); ++i)
+        if (pa.tokens[i] != pb.tokens[i])
+        {
+            ++differing;
+            counted = countsOn (pa.tokens[i], pb.tokens[i]);
+        }
+    return differing == 1 && counted;
+}
+
+/** Every name, one to a line; three or more in a row are folded into one range ("Cab Bank
+    C to Cab Bank H"), so that a long list stays whole and still fits a box. */
+juce::String allOf (const juce::StringArray& names, bool (*follows) (const juce::String&, const juce::String&))
 {
     juce::StringArray lines;
     for (int i = 0; i < names.size();)
@@ -129,19 +190,6 @@ juce::String allOf (const juce::StringArray& names)
         i = end + 1;
     }
     return lines.joinIntoString ("\n");
-}
-
-/** Some names, one to a line, and how many more there are beyond the first few. */
-juce::String fewOf (const juce::StringArray& names, const juce::String& separator)
-{
-    constexpr int shownAtMost = 6;
-    juce::StringArray shown;
-    for (int i = 0; i < names.size() && i < shownAtMost; ++i)
-        shown.add (names[i]);
-    auto text = shown.joinIntoString (separator);
-    if (names.size() > shownAtMost)
-        text << separator << "and " << (names.size() - shownAtMost) << " more";
-    return text;
 }
 } // namespace
 
@@ -194,12 +242,13 @@ juce::String DexlinDialog::describeCutRequest (const CutRequest& cut) const
 {
     // Some of the cut request's items are in the partial file, in the order the device sends
     // them: the rest of them are missing, named after the last one kept ("Preset Bank 2,
-    // preset 3" is followed by "preset 4" and on).
+    // preset 3" is followed by "preset 4" and on). An item kept is whole by its own header,
+    // and the request asked for a number of items, not of messages: an empty cab place
+    // answers in two messages where a full one takes ten.
     const auto name = withoutCount (cut.description);
-    if (cut.keptItems <= 0 || cut.keptMessages <= 0 || cut.keptMessages % cut.keptItems != 0)
+    if (cut.keptItems <= 0 || cut.askedItems <= 0)
         return name;
-    const int perItem = cut.keptMessages / cut.keptItems;
-    const int missing = cut.expectedMessages / perItem - cut.keptItems;
+    const int missing = cut.askedItems - cut.keptItems;
     if (missing <= 0)
         return {};
     // The place is named as the backup dialog names it: "preset 3", or "preset A3" where
@@ -223,8 +272,7 @@ juce::String DexlinDialog::describeCutRequest (const CutRequest& cut) const
         const auto span = missing == 1 ? named (first) : named (first) + " to " + named (first + missing - 1);
         return name + " (incomplete): " + span;
     }
-    return name + " (incomplete: " + juce::String (missing) + " of its " + juce::String (cut.expectedMessages / perItem)
-           + " items missing)";
+    return name + " (incomplete: " + juce::String (missing) + " of its " + juce::String (cut.askedItems) + " items missing)";
 }
 
 juce::StringArray DexlinDialog::takeUnaskedBackupSteps (bool stepUnfinished)
@@ -293,10 +341,10 @@ juce::String DexlinDialog::backupEpilogue (const juce::StringArray& notBackedUp)
 {
     juce::String epilogue;
     if (! writtenBackupFiles.isEmpty())
-        epilogue << "\nBackup files written before it:\n" << fewOf (writtenBackupFiles, "\n");
+        epilogue << "\nBackup files written before it:\n" << allOf (writtenBackupFiles, fileFollows);
     // Whole: what is left out here is what the user has to back up again.
     if (! notBackedUp.isEmpty())
-        epilogue << "\nNot backed up:\n" << allOf (notBackedUp);
+        epilogue << "\nNot backed up:\n" << allOf (notBackedUp, itemFollows);
     return epilogue;
 }
 
@@ -427,8 +475,8 @@ void DexlinDialog::dropBackupRequest (bool keepReplies)
         }
         // A request the device could not build asked for nothing it holds: there is nothing
         // to back up again.
-        cutRequest = { isPresent (backupRequest->getMessage()), stepDescription, stepDone, backupBuiltReplies,
-                       kept.items, kept.messages, kept.lastHeader };
+        cutRequest = { isPresent (backupRequest->getMessage()), stepDescription, stepDone,
+                       itemsAskedBy (backupRequest->getMessage(), backupBuiltReplies), kept.items, kept.lastHeader };
     }
     // A request the thread would not give back within its wait is left to it rather than
     // freed under it.

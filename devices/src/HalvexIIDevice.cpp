@@ -588,9 +588,12 @@ juce::String HalvexIIDevice::describeNamedPlace (const juce::MidiMessage& header
         if (place.kind == NamedPlace::Kind::preset && place.bank < banks && place.number < presetsPerBank)
             return "Bank " + bankLetter (place.bank) + ", preset "
                    + juce::String (place.bank * presetsPerBank + place.number + presetNumberOffset);
+        // The XL's cab banks are named as its preset banks are, and so are their places: a
+        // box that names the cabs a cut cab bank lacks counts on from the last one kept.
+        if (place.kind == NamedPlace::Kind::cab && modelId == compactModel)
+            return "User Cab " + juce::String (place.number + 1);
         if (place.kind == NamedPlace::Kind::cab)
-            return "User Cab " + juce::String (place.number + 1)
-                   + (modelId == compactModel ? juce::String() : " (Cab Bank " + bankLetter (place.number / cabsPerBank) + ")");
+            return "Cab Bank " + bankLetter (place.number / cabsPerBank) + ", user cab " + juce::String (place.number + 1);
     }
     return dxDevice::describeNamedPlace (header);
 }

@@ -378,7 +378,7 @@ juce::String KT4Device::describeNamedPlace (const juce::MidiMessage& header) con
         if (place.kind == NamedPlace::Kind::preset && place.bank < presetBanks && place.number < presetsPerBank)
             return "Preset Bank " + juce::String (place.bank + 1) + ", preset " + juce::String (place.number + 1);
         if (place.kind == NamedPlace::Kind::cab && place.number < userCabSlots)
-            return "User Cab " + juce::String (place.number + 1) + " (Cab Bank " + juce::String (place.number / cabsPerBank + 1) + ")";
+            return "Cab Bank " + juce::String (place.number / cabsPerBank + 1) + ", user cab " + juce::String (place.number + 1);
     }
     return dxDevice::describeNamedPlace (header);
 }

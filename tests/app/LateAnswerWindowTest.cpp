@@ -809,3 +809,75 @@ TEST_F (LateAnswer, ABankAskedBeforeAnEarlierAnswerBeganWaitsBehindIt)
     expectTheSetOfBanks (received, banks);
 }
 } // namespace dexlin::test
+
+namespace dexlin::test
+{
+namespace
+{
+/** Waits for `done` without running the window's message loop: nothing of the window moves
+    meanwhile (no tick, no retry), while the line's thread and the device go on. */
+template <typename Predicate>
+bool waitOffTheLoop (Predicate done)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) hangLimitMs;
+    while (! done() && juce::Time::getMillisecondCounter() < end)
+        juce::Thread::sleep (2);
+    return done();
+}
+} // namespace
+
+// An empty user cab place answers in two messages (a header announcing no words and its
+// closing message) where the request allows for a full cab. The first slot's answer comes
+// only after the attempt timed out, whole, before its retry; a Cancel then keeps it in the
+// partial file, and the box names the slot nowhere: the file holds all of it. The attempt
+// times out on the line's clock, which jumps, and the window's loop stands still until the
+// Cancel, so that no retry can take the answer first, however loaded the machine.
+TEST_F (LateAnswer, AShortCabAnswerTakenWholeAfterItsTimeOutIsNotNamedIncomplete)
+{
+    const Step userCabBank1 { "halvex3", "Halvex III", {}, "", [] (sim::SimulatedSetup&) {},
+        [] (dxBackupPanel& p) {
+            auto& panel = dynamic_cast<HalvexIIIBackupDialog&> (p);
+            clickComponent (*panel.getGroupButton (1)); // Deselect All
+            pumpFor (100);
+            clickComponent (*panel.getToggle ("CabBank1Toggle"));
+        } };
+    connect (userCabBank1);
+    auto first = std::make_shared<bool> (true);
+    setup->core.setRule ([first] (size_t, const Frame& f) {
+        sim::DeviceCore::Action a;
+        a.silent = f.size() > 5 && f[5] == 0x19 && std::exchange (*first, false);
+        return a;
+    });
+    const auto received = useReceiveFolder();
+    lineClock->hold();
+    ModalDriver driver;
+    driver.alertMatching ("Dexlin",
+                          "Backup has been cancelled.\nPartial backup file written to disk:\nIII*-user-cab-bank-1-partial.syx"
+                          "\nNot backed up:\nUser Cab Bank 1: slot 2 to slot 1024",
+                          AlertIcon::info);
+    beginBackup (userCabBank1.choose);
+    ASSERT_FALSE (HasFatalFailure());
+    ASSERT_TRUE (pumpUntil ([&] { return receivedOf (0x19) == 1; }));
+
+    // What the device holds in that slot, as it answers the request.
+    const auto asked = setup->core.getReceived().back().bytes;
+    ASSERT_EQ (asked[5], 0x19);
+    const auto answer = setup->core.receive (asked).frames;
+    ASSERT_EQ (answer.size(), 2u);
+
+    lineClock->advance (hangLimitMs);
+    ASSERT_TRUE (waitOffTheLoop ([&] { return comm->isFinishingWithdrawnAnswer(); })) << "the attempt timed out";
+    for (auto& f : answer)
+        setup->midiDevice->sendUnasked (f);
+    ASSERT_TRUE (waitOffTheLoop ([&] { return ! comm->isFinishingWithdrawnAnswer(); })) << "the late answer came whole";
+    click ("btnCancel");
+    lineClock->release();
+    EXPECT_TRUE (driver.runUntilDone (20000));
+    EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+    EXPECT_EQ (receivedOf (0x19), 2u) << "the one asked, and the test's look at the slot: no retry";
+
+    const auto files = filesIn (received);
+    ASSERT_EQ (files.size(), 1u);
+    EXPECT_TRUE (files.begin()->second == bytesOf (answer)) << "the slot's whole answer";
+}
+} // namespace dexlin::test

@@ -753,6 +753,14 @@ void xlEverything (dxBackupPanel& p)
     clickComponent (*panel.getGroupButton (0)); // Select All
 }
 
+void halvex2AllUserCabs (dxBackupPanel& p)
+{
+    auto& panel = dynamic_cast<HalvexIIBackupDialog&> (p);
+    clickComponent (*panel.getGroupButton (1)); // Deselect All
+    pumpFor (100);
+    clickComponent (*panel.getAllUserCabsToggle());
+}
+
 const std::string halvex3CutInB = "\nPartial backup file written to disk:\nIII*-bank-B-partial.syx"
                                   "\nNot backed up:\nBank B, patch 164 to patch 255";
 
@@ -771,6 +779,22 @@ INSTANTIATE_TEST_SUITE_P (
         CutRow { "XLEverything", "halvex2xl", "Halvex II XL", [] (sim::SimulatedSetup&) {}, xlEverything,
                  sim::makeFrame (0x06, 0x1C, { 0 }), 40, Cut::cancel,
                  cancelled + "\nBackup files written before it:\nIIXL-*-system.syx\nNot backed up:\nBank A to Bank F\nCab Bank A to Cab Bank H",
+                 nullptr, 0 },
+        // Nine files before the cut, each named; the cab bank's 33 whole cabs are in its
+        // partial file, and its missing cabs are named as the dialog numbers user cabs.
+        CutRow { "XLEverythingCutInCabBankC", "halvex2xl", "Halvex II XL", [] (sim::SimulatedSetup&) {}, xlEverything,
+                 sim::makeFrame (0x06, 0x44, { 2 }), 33 * 66 + 20, Cut::cancel,
+                 cancelled + "\nPartial backup file written to disk:\nIIXL-*-cab-bank-C-partial.syx"
+                             "\nBackup files written before it:\nIIXL-*-system.syx\nIIXL-*-bank-A.syx to IIXL-*-bank-F.syx"
+                             "\nIIXL-*-cab-bank-A.syx\nIIXL-*-cab-bank-B.syx"
+                             "\nNot backed up:\nCab Bank C (incomplete): user cab 290 to user cab 384\nCab Bank D to Cab Bank H",
+                 nullptr, 0 },
+        // A file and a step for each cab: the ten files before the cut, numbered in the
+        // backup's folder, and the cabs never asked for are each named as one run.
+        CutRow { "HalvexIIUserCabsCutInCab11", "halvex2", "Halvex II Original/MK II", [] (sim::SimulatedSetup&) {},
+                 halvex2AllUserCabs, sim::makeFrame (0x03, 0x19, { 10 }), 20, Cut::cancel,
+                 cancelled + "\nBackup files written before it:\nII-*-usercabs/001-*.syx to II-*-usercabs/010-*.syx"
+                             "\nNot backed up:\nUser Cab 11/1024 to User Cab 1024/1024",
                  nullptr, 0 }),
     [] (const ::testing::TestParamInfo<CutRow>& info) { return std::string (info.param.name); });
 } // namespace

@@ -558,9 +558,8 @@ private:
         bool present = false;
         juce::String description;
         bool endsStep = false;   // it was the last request of its step
-        int expectedMessages = 0;
-        int keptItems = 0;       // whole items kept of its answer
-        int keptMessages = 0;
+        int askedItems = -1;     // the items it asked for; -1 when not known
+        int keptItems = 0;       // whole items kept of its answer, each whole by its own header
         juce::MidiMessage lastKeptHeader;
     };
     CutRequest cutRequest;

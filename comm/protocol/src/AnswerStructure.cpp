@@ -1,6 +1,7 @@
 #include <comm/protocol/AnswerStructure.h>
 
 #include <comm/protocol/ItemStructure.h>
+#include <comm/protocol/MessageCounts.h>
 #include <comm/protocol/SysExFrame.h>
 
 #include <algorithm>
@@ -109,6 +110,23 @@ int announcedDataMessages (const juce::MidiMessage& m)
 int64_t announcedItemBytes (const juce::MidiMessage& m)
 {
     return readItemHeader (m).bytes;
+}
+
+int itemsAskedBy (const juce::MidiMessage& request, int builtReplies)
+{
+    if (! isAnsweredInItems (request))
+        return -1;
+    const auto model = request.getRawData()[4];
+    const auto bankOf = [builtReplies] (int perItem) {
+        return perItem > 0 && builtReplies > 0 && builtReplies % perItem == 0 ? builtReplies / perItem : -1;
+    };
+    switch (request.getRawData()[5])
+    {
+        case 0x1C: return bankOf (messagesPerPreset (model));
+        case 0x44: return bankOf (messagesPerCab (model));
+        case 0x03: case 0x19: case 0x1A: case 0x43: return 1;
+        default: return -1;
+    }
 }
 
 bool isAnsweredInItems (const juce::MidiMessage& request)

@@ -105,7 +105,8 @@ public:
                                                      juce::String& description, double& progress,
                                                      bool& stepDone) override;
     /** A preset as "Bank B, preset 133" (the number as the unit shows it), a user cab as
-        "User Cab 200", with its cab bank on the XL and XL+ ("(Cab Bank B)"). */
+        "User Cab 6", on the XL and XL+ in its cab bank as a preset is in its bank ("Cab
+        Bank B, user cab 200"). */
     juce::String describeNamedPlace (const juce::MidiMessage& header) const override;
 
     /** The presets of the file in the current model's format. A file of the current model

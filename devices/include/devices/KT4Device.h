@@ -66,7 +66,8 @@ public:
                                                      juce::String& description, double& progress,
                                                      bool& stepDone) override;
     /** A preset as "Preset Bank 4, preset 1" (banks of eight, both from 1, as the backup
-        dialog's "4-1"), a user cab as "User Cab 130 (Cab Bank 2)". */
+        dialog's "4-1"), a user cab in its bank as "Cab Bank 2, user cab 130" (the cab
+        numbered from 1 over all banks, as the dialog's user cab). */
     juce::String describeNamedPlace (const juce::MidiMessage& header) const override;
 
     /** Appends every cab IR of a cab-bank file, rebuilt for user cab bank `bank` (0-3),

@@ -64,6 +64,14 @@ int64_t announcedItemBytes (const juce::MidiMessage& header);
 /** True for a request whose answer comes as items (presets, banks, cabs, system dumps). */
 bool isAnsweredInItems (const juce::MidiMessage& request);
 
+/** How many items `request` asks for, built to expect `builtReplies` messages: a bank
+    request (presets 0x1C, cabs 0x44) as many as that count holds at its model's size of one,
+    which an older model's every preset and cab takes; a request of one preset, cab or dump,
+    one, however few messages its item then takes (a newer model's empty cab place answers in
+    two). -1 when it is not known: a request answered by items of several kinds, or a count
+    that is no whole number of them. */
+int itemsAskedBy (const juce::MidiMessage& request, int builtReplies);
+
 /** The build of one answer as its messages come in. Plain value: the owner locks it. */
 class AnswerStructure
 {
