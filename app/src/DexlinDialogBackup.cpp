@@ -181,8 +181,10 @@ bool DexlinDialog::isLineFinishingCancelledAnswer() const
 bool DexlinDialog::writeReceivedFile (bool partial)
 {
     const auto failure = saveReceivedFile (partial);
+    // Where the data went instead is said as a transfer's end is: a signal while the box is
+    // open still says it.
     if (failure.isNotEmpty())
-        showWarning (failure);
+        showEndBox (failure, true);
     return failure.isEmpty();
 }
 
