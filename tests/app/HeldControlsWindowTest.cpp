@@ -130,7 +130,12 @@ TEST_F (HeldControls, NothingStartsWhileTheDeviceProgramsItsFirmwareAndAllWorksA
     for (const auto* name : starters)
         EXPECT_TRUE (widget (name)->isEnabled()) << name;
 
-    // After the wait the box toggles by the mouse and by the keyboard.
+    // After the wait the box toggles by the mouse and by the keyboard. The notice's window has
+    // gone: the window manager hands the keyboard back to the main window in its own time, and
+    // the window then gives it to the control that had it last. A user's click comes after
+    // that; the test's own click, which never reaches the window manager, waits for it.
+    window->toFront (true);
+    ASSERT_TRUE (pumpUntil ([&] { return window->getPeer() != nullptr && window->getPeer()->isFocused() && window->isActiveWindow(); }, 10000));
     mouseClick (*hide);
     EXPECT_EQ (d.isHideLegacy(), ! hidden);
     ASSERT_TRUE (hide->hasKeyboardFocus (false));
