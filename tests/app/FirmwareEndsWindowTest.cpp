@@ -536,13 +536,16 @@ INSTANTIATE_TEST_SUITE_P (Ends, ProgrammingUnanswered,
 TEST_F (FirmwareEnds, BeginAfterCancelWaitsForTheClosingAnswer)
 {
     auto& d = connect (halvex3);
-    ASSERT_TRUE (setup->setFinalAnswerDelayMs (3000));
+    // The unit's own answer would come in an hour: it answers when the test says, however
+    // slowly the machine gets through Cancel's box.
+    ASSERT_TRUE (setup->setFinalAnswerDelayMs (60 * 60 * 1000));
     ASSERT_NO_FATAL_FAILURE (loadFirmware (newerImage (halvex3)));
     ModalDriver driver; // Cancel's box, the unit's answer, then the notice after the second send
     for (int i = 0; i < 3; ++i)
         driver.then ([&] (juce::Component& modal) { press (&modal); });
     click ("btnBegin");
     ASSERT_TRUE (pumpUntil ([&] { return receivedOf (0x7F) == 1; }, 60000));
+    lineClock->hold();
     click ("btnCancel");
     ASSERT_TRUE (pumpUntil ([&] { return ! d.isBusy() && ! driver.getAlerts().empty(); }));
     const auto before = setup->core.getReceived().size();
@@ -550,21 +553,28 @@ TEST_F (FirmwareEnds, BeginAfterCancelWaitsForTheClosingAnswer)
     EXPECT_TRUE (progressLine().contains ("still programming")) << progressLine();
     EXPECT_FALSE (widget ("btnBegin")->isEnabled());
     snapshot ("halvex3-begin-after-cancel.png");
-    bool written = false;
-    EXPECT_TRUE (pumpUntil ([&] {
-        written = written || setup->core.getReceived().size() != before;
-        return widget ("btnBegin")->isEnabled();
-    }, 20000));
-    EXPECT_FALSE (written);
+    // Long enough for the connection's questions, which go by the wall clock, to be due.
+    pumpFor (3500);
+    EXPECT_EQ (setup->core.getReceived().size(), before);
+    EXPECT_FALSE (widget ("btnBegin")->isEnabled());
+    EXPECT_EQ (driver.getAlerts().size(), 1u) << textsOf (driver.getAlerts());
+
+    // The unit has programmed the image: its answer frees it, and is told.
+    setup->sendUnasked (setup->core.resultReply (0x7F, 0));
+    ASSERT_TRUE (pumpUntil ([&] { return driver.getAlerts().size() >= 2; }, 20000)) << textsOf (driver.getAlerts());
+    EXPECT_TRUE (driver.getAlerts()[1].text.contains ("has answered that it has finished programming")) << driver.getAlerts()[1].text;
+    EXPECT_TRUE (pumpUntil ([&] { return widget ("btnBegin")->isEnabled(); }, 20000));
+    EXPECT_EQ (setup->core.getReceived().size(), before);
     EXPECT_EQ (receivedOf (0x7D), 1u);
     EXPECT_FALSE (d.isBusy());
-    ASSERT_TRUE (pumpUntil ([&] { return driver.getAlerts().size() >= 2; }));
-    EXPECT_TRUE (driver.getAlerts()[1].text.contains ("has answered that it has finished programming")) << driver.getAlerts()[1].text;
 
+    ASSERT_TRUE (setup->setFinalAnswerDelayMs (0));
+    lineClock->release();
     click ("btnBegin");
     EXPECT_TRUE (pumpUntil ([&] { return receivedOf (0x7F) == 2; }, 30000));
     // It goes through to its end, which is told as ever.
     EXPECT_TRUE (pumpUntil ([&] { return ! d.isBusy() && driver.allStepsDone(); }, 30000));
+    EXPECT_EQ (driver.getAlerts().size(), 3u) << textsOf (driver.getAlerts());
     EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
 }
 
