@@ -304,7 +304,15 @@ TEST_F (FirmwareEnds, AFirmwareCutByACloseSaysToRebootBeforeAnotherAttempt)
     ASSERT_NO_FATAL_FAILURE (loadFirmware (newerImage (halvex3)));
     setup->core.setReplyDelayMs (100);
     ModalDriver driver;
-    driver.alert ("Dexlin", closeQuestion, AlertIcon::warning)
+    driver
+        .then ([&] (juce::Component& modal) {
+            // The send goes on while the question is open; the unit stops answering so that
+            // the answer comes at 70 % however slowly the box is pressed.
+            setup->core.setSilent (true);
+            lineClock->hold();
+            EXPECT_EQ (modal.getProperties()[alertProperty::text].toString(), closeQuestion);
+            press (&modal);
+        })
         .then ([&] (juce::Component& modal) {
             writeSnapshot (modal, pictureFile ("halvex3-firmware-cut-by-close.png"));
             press (&modal);
