@@ -669,8 +669,31 @@ TEST_P (ClosingBoxOpen, ASignalSaysItsText)
 
     SignalQuit signal (d);
     ModalDriver driver;
+    bool heldAtTheQuestion = false;
     if (row.when != AtTheClose::kt4Wait)
-        driver.alert ("Dexlin", closeQuestion, AlertIcon::warning);
+        driver.then ([&] (juce::Component& modal) {
+            const auto& shown = modal.getProperties();
+            EXPECT_EQ (shown[alertProperty::text].toString(), closeQuestion);
+            EXPECT_EQ ((int) shown[alertProperty::icon], (int) AlertIcon::warning);
+            if (row.when == AtTheClose::kt4Cut)
+            {
+                // The KT4 send goes on while the question is open: the unit keeps its answer to
+                // the block in flight, and the line's clock stands, until the question has been
+                // answered, so that OK cuts the firmware however slowly the box is pressed.
+                setup->core.setSilent (true);
+                lineClock->hold();
+                heldAtTheQuestion = true;
+            }
+            press (&modal);
+        });
+    WhenReady answerTheHeldBlock ([&] { return heldAtTheQuestion && juce::Component::getCurrentlyModalComponent() == nullptr; },
+                                  [&] {
+                                      const auto heard = setup->core.getReceived();
+                                      setup->core.setSilent (false);
+                                      for (const auto& f : setup->core.receive (heard.back().bytes).frames)
+                                          setup->sendUnasked (f);
+                                      lineClock->release();
+                                  });
     // The box stays open until the signal has been taken, then closes as the quit closes it.
     juce::Component::SafePointer<juce::Component> box;
     driver.then ([&] (juce::Component& modal) {
