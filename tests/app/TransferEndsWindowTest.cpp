@@ -9,6 +9,7 @@
 #include <comm/protocol/SysExParsers.h>
 #include <widgets/TVXProgressBar.h>
 
+#include <atomic>
 #include <csignal>
 #include <map>
 #include <set>
@@ -61,6 +62,37 @@ protected:
     }
 
     double progress() { return widget<TVXProgressBar> ("progressBar")->progress; }
+
+    /** The unit keeps its answer to the next frame it hears of that function (of any, for
+        -1) and answers the others: the test sends that answer, if ever, when it says. */
+    void keepNextAnswer (int function = -1)
+    {
+        auto kept = std::make_shared<std::atomic<bool>> (false);
+        setup->core.setRule ([kept, function] (size_t, const Frame& f) {
+            sim::DeviceCore::Action a;
+            a.silent = (function < 0 || (f.size() > 5 && f[5] == function)) && ! kept->exchange (true);
+            return a;
+        });
+    }
+
+    /** The box says what the close question says, and its OK is pressed. */
+    static void answerCloseQuestion (juce::Component& box)
+    {
+        EXPECT_EQ (box.getProperties()[alertProperty::text].toString(), closeQuestion);
+        for (auto* child : box.getChildren())
+            if (auto* b = dynamic_cast<juce::Button*> (child); b != nullptr && b->getButtonText() == "OK")
+                return b->triggerClick();
+        ADD_FAILURE() << "no OK on the close question";
+    }
+
+    void TearDown() override
+    {
+        // A test that stopped while it held the line's clock does not leave the window's
+        // end waiting on it.
+        if (lineClock->held)
+            lineClock->release();
+        BackupWindow::TearDown();
+    }
 };
 
 //==============================================================================
@@ -332,15 +364,6 @@ TEST_P (EndOfABackupOfSeveralSteps, SaysWhatWasWrittenAndWhatWasNeverAsked)
         });
     else
         setup->core.setReplyDelayMs (5);
-    struct LetGo
-    {
-        HeldClock& clock;
-        ~LetGo()
-        {
-            if (clock.held)
-                clock.release();
-        }
-    } letGo { *lineClock };
 
     std::unique_ptr<SignalQuit> signal;
     if (row.how == BackupEnd::signal)
@@ -371,10 +394,22 @@ TEST_P (EndOfABackupOfSeveralSteps, SaysWhatWasWrittenAndWhatWasNeverAsked)
             break;
         case BackupEnd::close:
         {
-            driver.alert ("Dexlin", closeQuestion, AlertIcon::warning, "OK");
+            // Bank B stands still from here, however slowly the question opens and is
+            // answered: the unit keeps its answer to the next preset request, and the line's
+            // clock holds so that the request cannot time out. The clock goes on as OK is
+            // pressed, since the cancel's grace for that request runs on it.
+            keepNextAnswer (0x03);
+            lineClock->hold();
+            driver.then ([this] (juce::Component& box) {
+                lineClock->release();
+                answerCloseQuestion (box);
+            });
             ClosingScreen screen (*window, d, "halvex3-closing-during-bank-b.png");
             EXPECT_TRUE (d.confirmClose());
             said = screen.notice;
+            ASSERT_EQ (driver.getAlerts().size(), 1u) << textsOf (driver.getAlerts());
+            EXPECT_EQ (driver.getAlerts()[0].title, "Dexlin");
+            EXPECT_EQ (driver.getAlerts()[0].icon, AlertIcon::warning);
             break;
         }
         case BackupEnd::signal:
