@@ -131,6 +131,11 @@ TEST_P (QuitMidSend, NeverSaysCompleteAndSaysItWasCancelled)
     dropAndBegin (write ("bank-a.syx", bank), driver);
     ASSERT_TRUE (pumpUntil ([&] { return progress() >= 0.2; }, 60000));
     ASSERT_TRUE (dialog().isBusy());
+    // The send stands still from here, however slowly the close question or the signal is
+    // handled: the unit keeps its answer to the next message, and the line's clock holds
+    // so that the message cannot time out meanwhile.
+    keepNextAnswer();
+    lineClock->hold();
 
     juce::StringArray said;
     if (row.how == Quit::close)
