@@ -9,7 +9,9 @@
 #include <comm/protocol/SysExParsers.h>
 #include <widgets/TVXProgressBar.h>
 
+#include <atomic>
 #include <csignal>
+#include <deque>
 #include <map>
 #include <set>
 #include <unistd.h>
@@ -61,6 +63,37 @@ protected:
     }
 
     double progress() { return widget<TVXProgressBar> ("progressBar")->progress; }
+
+    /** The unit keeps its answer to the next frame it hears of that function (of any, for
+        -1) and answers the others: the test sends that answer, if ever, when it says. */
+    void keepNextAnswer (int function = -1)
+    {
+        auto kept = std::make_shared<std::atomic<bool>> (false);
+        setup->core.setRule ([kept, function] (size_t, const Frame& f) {
+            sim::DeviceCore::Action a;
+            a.silent = (function < 0 || (f.size() > 5 && f[5] == function)) && ! kept->exchange (true);
+            return a;
+        });
+    }
+
+    /** The box says what the close question says, and its OK is pressed. */
+    static void answerCloseQuestion (juce::Component& box)
+    {
+        EXPECT_EQ (box.getProperties()[alertProperty::text].toString(), closeQuestion);
+        for (auto* child : box.getChildren())
+            if (auto* b = dynamic_cast<juce::Button*> (child); b != nullptr && b->getButtonText() == "OK")
+                return b->triggerClick();
+        ADD_FAILURE() << "no OK on the close question";
+    }
+
+    void TearDown() override
+    {
+        // A test that stopped while it held the line's clock does not leave the window's
+        // end waiting on it.
+        if (lineClock->held)
+            lineClock->release();
+        BackupWindow::TearDown();
+    }
 };
 
 //==============================================================================
@@ -99,6 +132,11 @@ TEST_P (QuitMidSend, NeverSaysCompleteAndSaysItWasCancelled)
     dropAndBegin (write ("bank-a.syx", bank), driver);
     ASSERT_TRUE (pumpUntil ([&] { return progress() >= 0.2; }, 60000));
     ASSERT_TRUE (dialog().isBusy());
+    // The send stands still from here, however slowly the close question or the signal is
+    // handled: the unit keeps its answer to the next message, and the line's clock holds
+    // so that the message cannot time out meanwhile.
+    keepNextAnswer();
+    lineClock->hold();
 
     juce::StringArray said;
     if (row.how == Quit::close)
@@ -140,51 +178,100 @@ struct LateCancelRow
     const char* name;
     int afterMs; // from the first request's arrival at the device
     Quit how;    // close: the window's close, confirmed after a while; signal stands for Cancel here
+    bool answeredWhileAsked = false; // close: the late answer comes while the question is open
+};
+
+/** Steps on the message thread, one after another, each as soon as its condition holds: a
+    box's step waits on them without holding up the timers the program runs on. */
+class WhenReady : private juce::Timer
+{
+public:
+    WhenReady& then (std::function<bool()> ready, std::function<void()> act)
+    {
+        steps.push_back ({ std::move (ready), std::move (act) });
+        startTimer (20);
+        return *this;
+    }
+
+private:
+    void timerCallback() override
+    {
+        while (! steps.empty() && steps.front().first())
+        {
+            auto act = std::move (steps.front().second);
+            steps.pop_front();
+            act();
+        }
+        if (steps.empty())
+            stopTimer();
+    }
+
+    std::deque<std::pair<std::function<bool()>, std::function<void()>>> steps;
 };
 
 class CancelDuringLateAnswer : public TransferEnds, public ::testing::WithParamInterface<LateCancelRow>
 {
 };
 
-// A KT4 bank whose answer comes 7 s late: from the click on Cancel or on the window's close
-// button on, the device receives nothing, neither the retry queued behind the wait for the
-// late answer nor anything after it, also while the close question is open.
+// A KT4 bank whose answer comes late, after its request timed out and while a retry waits
+// behind the wait for that answer: from the click on Cancel or on the window's close button
+// on, the device receives nothing, neither the retry nor anything after it, also while the
+// close question is open.
 TEST_P (CancelDuringLateAnswer, WritesNothingAfterTheClick)
 {
     const auto& row = GetParam();
     const auto& step = kt4Bank3();
     connect (step);
     useReceiveFolder();
-    auto first = std::make_shared<bool> (true);
-    setup->core.setRule ([first] (size_t, const Frame& f) {
-        sim::DeviceCore::Action a;
-        if (f.size() > 5 && f[5] == 0x1C && std::exchange (*first, false))
-            a.delayMs = 7000;
-        return a;
-    });
+    // The unit keeps its answer to the first request, and the line's clock holds once it is
+    // written: the answer comes late when the test sends it, the line's waits end when the
+    // test moves its clock, however slowly the machine gets to the click.
+    const auto lateAnswer = setup->core.receive (step.request).frames;
+    setup->core.clearReceived();
+    keepNextAnswer (0x1C);
+    const auto sendLateAnswer = [&] {
+        for (auto& f : lateAnswer)
+            setup->sendUnasked (f);
+    };
+    const auto lateAnswerTakenIn = [&] {
+        return comm->getWithdrawnAnswerMessageCount() >= (int) lateAnswer.size() && ! comm->isFinishingWithdrawnAnswer();
+    };
 
     ModalDriver driver;
     beginBackup (step.choose);
     ASSERT_TRUE (pumpUntil ([&] { return receivedOf (0x1C) >= 1; }, 10000));
+    lineClock->hold();
     juce::uint32 askedAt = 0;
     for (auto& r : setup->core.getReceived())
         if (r.bytes.size() > 5 && r.bytes[5] == 0x1C)
             askedAt = r.atMs;
-    ASSERT_TRUE (pumpUntil ([&] { return (juce::int32) (juce::Time::getMillisecondCounter() - askedAt - (juce::uint32) row.afterMs) >= 0; },
+    // The moment on the line's clock: the request timed out, and the line has waited for its
+    // late answer since. The retry waits 1.5 s on the wall clock: the moment on that clock
+    // too, well past it.
+    const auto timeout = KT4Device::requestTimeoutMs;
+    advanceLineClock (timeout + 1);
+    advanceLineClock ((juce::uint32) row.afterMs - timeout - 1);
+    ASSERT_TRUE (pumpUntil ([&] { return elapsedMs (askedAt, juce::Time::getMillisecondCounter()) >= (juce::uint32) row.afterMs; },
                             row.afterMs + 5000));
+    ASSERT_TRUE (comm->isFinishingWithdrawnAnswer());
     ASSERT_TRUE (dialog().isBusy());
     const auto clickedAt = juce::Time::getMillisecondCounter();
+    WhenReady answer;
     if (row.how == Quit::close)
     {
-        // The question stays open a while, as a user reads it: past the end of the wait for
-        // the late answer, when a retry queued behind it would go out.
-        driver.then ([] (juce::Component& modal) {
-            juce::Component::SafePointer<juce::Component> box (&modal);
-            juce::Timer::callAfterDelay (1500, [box] {
-                if (box != nullptr)
-                    for (auto* child : box->getChildren())
-                        if (auto* b = dynamic_cast<juce::Button*> (child); b != nullptr && b->getButtonText() == "OK")
-                            b->triggerClick();
+        // The question stays open, as a user reads it, past the end of the wait for the late
+        // answer, when a retry queued behind it would go out; the late answer may come
+        // meanwhile too.
+        driver.then ([&] (juce::Component& box) {
+            lineClock->advance (timeout);
+            juce::Component::SafePointer<juce::Component> question (&box);
+            answer.then ([&] { return ! comm->isFinishingWithdrawnAnswer(); }, [&] {
+                if (row.answeredWhileAsked)
+                    sendLateAnswer();
+            });
+            answer.then ([&] { return ! row.answeredWhileAsked || lateAnswerTakenIn(); }, [question] {
+                if (question != nullptr)
+                    answerCloseQuestion (*question);
             });
         });
         EXPECT_TRUE (dialog().confirmClose());
@@ -197,8 +284,13 @@ TEST_P (CancelDuringLateAnswer, WritesNothingAfterTheClick)
         EXPECT_TRUE (driver.runUntilDone (10000));
     }
     EXPECT_TRUE (pumpUntil ([&] { return ! dialog().isBusy(); }, 10000));
-    // The late answer comes and goes by; the device is asked nothing more.
-    pumpUntil ([&] { return elapsedMs (askedAt, juce::Time::getMillisecondCounter()) > 9000; }, 15000);
+    // The late answer comes and goes by; the device is asked nothing more, also once the
+    // line's clock goes on.
+    if (! row.answeredWhileAsked)
+        sendLateAnswer();
+    EXPECT_TRUE (pumpUntil (lateAnswerTakenIn, 10000));
+    lineClock->release();
+    EXPECT_TRUE (lineClock->seenByTheLine());
     EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
     EXPECT_EQ (framesFrom (setup->core.getReceived(), clickedAt), juce::String()) << "written after the click";
     if (row.how != Quit::close)
@@ -211,7 +303,7 @@ INSTANTIATE_TEST_SUITE_P (Moments, CancelDuringLateAnswer,
                           ::testing::Values (LateCancelRow { "CancelAt5300", 5300, Quit::signal },
                                              LateCancelRow { "CancelAt5800", 5800, Quit::signal },
                                              LateCancelRow { "CloseAt5300", 5300, Quit::close },
-                                             LateCancelRow { "CloseAt5800", 5800, Quit::close }),
+                                             LateCancelRow { "CloseAt5800", 5800, Quit::close, true }),
                           [] (const ::testing::TestParamInfo<LateCancelRow>& info) { return std::string (info.param.name); });
 
 //==============================================================================
@@ -332,15 +424,6 @@ TEST_P (EndOfABackupOfSeveralSteps, SaysWhatWasWrittenAndWhatWasNeverAsked)
         });
     else
         setup->core.setReplyDelayMs (5);
-    struct LetGo
-    {
-        HeldClock& clock;
-        ~LetGo()
-        {
-            if (clock.held)
-                clock.release();
-        }
-    } letGo { *lineClock };
 
     std::unique_ptr<SignalQuit> signal;
     if (row.how == BackupEnd::signal)
@@ -371,10 +454,22 @@ TEST_P (EndOfABackupOfSeveralSteps, SaysWhatWasWrittenAndWhatWasNeverAsked)
             break;
         case BackupEnd::close:
         {
-            driver.alert ("Dexlin", closeQuestion, AlertIcon::warning, "OK");
+            // Bank B stands still from here, however slowly the question opens and is
+            // answered: the unit keeps its answer to the next preset request, and the line's
+            // clock holds so that the request cannot time out. The clock goes on as OK is
+            // pressed, since the cancel's grace for that request runs on it.
+            keepNextAnswer (0x03);
+            lineClock->hold();
+            driver.then ([this] (juce::Component& box) {
+                lineClock->release();
+                answerCloseQuestion (box);
+            });
             ClosingScreen screen (*window, d, "halvex3-closing-during-bank-b.png");
             EXPECT_TRUE (d.confirmClose());
             said = screen.notice;
+            ASSERT_EQ (driver.getAlerts().size(), 1u) << textsOf (driver.getAlerts());
+            EXPECT_EQ (driver.getAlerts()[0].title, "Dexlin");
+            EXPECT_EQ (driver.getAlerts()[0].icon, AlertIcon::warning);
             break;
         }
         case BackupEnd::signal:
