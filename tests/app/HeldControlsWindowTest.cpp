@@ -185,9 +185,16 @@ TEST_F (HeldControls, ThePortButtonNamesThePortOpenAfterAReplugWhateverOrderTheC
     const auto losses = comm->getPortLossCount();
     setup->unplug();
     ASSERT_TRUE (pumpUntil ([&] { return comm->getPortLossCount() != losses; }, 10000));
-    setup->plugIn();
-    ASSERT_TRUE (pumpUntil ([&] { return comm->getPortManager().isOutputWorking(); }, 15000));
+    // From here the port check runs only when the test moves the line's clock on: once a
+    // check due now has run (on the device still away), it is plugged in and listed again
+    // (the listing's refresh comes every 2 s), and a second on the clock brings the one
+    // check that opens the line.
     lineClock->hold();
+    ASSERT_TRUE (lineClock->seenByTheLine());
+    setup->plugIn();
+    comm->refreshPortLists (true);
+    lineClock->advance (1001);
+    ASSERT_TRUE (pumpUntil ([&] { return comm->getPortManager().isOutputWorking(); }, 15000));
     ASSERT_FALSE (comm->isOutputPresent()) << "the port check's next pass came first";
     juce::String open;
     ASSERT_TRUE (comm->getOutputName (false, open));
