@@ -8,6 +8,8 @@
 #include "devices/support/SyxFixtures.h"
 #include "support/ui/WindowManager.h"
 
+#include <app/WindowEvents.h>
+
 #include <X11/keysym.h>
 
 namespace dexlin::test
@@ -91,6 +93,9 @@ TEST_F (HeldControls, NothingStartsWhileTheDeviceProgramsItsFirmwareAndAllWorksA
         auto* label = widget<juce::Label> ("labelProgress");
         return label->isVisible() && label->getText() == "Please wait...";
     }, 5000));
+    // The wait ends on a tick once its time has passed by the wall clock: the tick is held back
+    // until the keys and clicks have all been tried, however slowly a loaded machine takes them.
+    d.stopTimer();
 
     // Space and Return on the box that had the focus; Tab and Return over and over, wherever
     // the focus goes; a click on each control that starts something.
@@ -104,6 +109,8 @@ TEST_F (HeldControls, NothingStartsWhileTheDeviceProgramsItsFirmwareAndAllWorksA
             press (XK_Return);
         }
         pumpFor (600);
+        // Keys already read off the display connection wait for the tick to be handed on.
+        ASSERT_TRUE (pumpUntil ([] { return ! dispatchQueuedWindowEvents(); }));
         for (const auto* name : starters)
             EXPECT_FALSE (focus.names.contains (name)) << "Tab reached " << name;
     }
@@ -119,6 +126,7 @@ TEST_F (HeldControls, NothingStartsWhileTheDeviceProgramsItsFirmwareAndAllWorksA
     EXPECT_EQ (d.isHideLegacy(), hidden) << "a click toggled the box";
     EXPECT_EQ (d.getSoftwareUpdater(), nullptr) << "an update check ran";
     EXPECT_EQ (d.getReleaseNotesEditor(), nullptr) << "the release notes opened";
+    d.startTimer (100); // the dialog's own tick
 
     ASSERT_TRUE (pumpUntil ([&] { return ! d.isPostTransferWait(); }, 30000));
     ASSERT_TRUE (pumpUntil ([&] { return widget ("labelCheckUpdate")->isEnabled(); }, 5000));
@@ -177,9 +185,16 @@ TEST_F (HeldControls, ThePortButtonNamesThePortOpenAfterAReplugWhateverOrderTheC
     const auto losses = comm->getPortLossCount();
     setup->unplug();
     ASSERT_TRUE (pumpUntil ([&] { return comm->getPortLossCount() != losses; }, 10000));
-    setup->plugIn();
-    ASSERT_TRUE (pumpUntil ([&] { return comm->getPortManager().isOutputWorking(); }, 15000));
+    // From here the port check runs only when the test moves the line's clock on: once a
+    // check due now has run (on the device still away), it is plugged in and listed again
+    // (the listing's refresh comes every 2 s), and a second on the clock brings the one
+    // check that opens the line.
     lineClock->hold();
+    ASSERT_TRUE (lineClock->seenByTheLine());
+    setup->plugIn();
+    comm->refreshPortLists (true);
+    lineClock->advance (1001);
+    ASSERT_TRUE (pumpUntil ([&] { return comm->getPortManager().isOutputWorking(); }, 15000));
     ASSERT_FALSE (comm->isOutputPresent()) << "the port check's next pass came first";
     juce::String open;
     ASSERT_TRUE (comm->getOutputName (false, open));

@@ -343,6 +343,9 @@ TEST_F (SendEnds, NothingCanBeBegunOrChosenWhileTheDeviceProgramsItsFirmware)
                             [&] (const char* name) { return widget (name)->isEnabled() == enabled; });
     };
     pumpUntil ([&] { return controlsEnabled (false); });
+    // The wait ends on a tick once its time has passed by the wall clock: the tick is held back
+    // until Begin has been tried, however slowly a loaded machine takes the picture and the click.
+    d.stopTimer();
     ASSERT_TRUE (d.isPostTransferWait());
     for (const auto* name : { "btnBegin", "btnBrowse", "btnDevice", "btnInput", "btnOutput", "btnTabRecv" })
         EXPECT_FALSE (widget (name)->isEnabled()) << name << " is enabled during \"Please wait...\"";
@@ -351,6 +354,7 @@ TEST_F (SendEnds, NothingCanBeBegunOrChosenWhileTheDeviceProgramsItsFirmware)
     click ("btnBegin");
     pumpFor (300);
     EXPECT_EQ (setup->core.getReceivedCount(), heard) << "Begin sent again during the wait";
+    d.startTimer (100); // the dialog's own tick
 
     ASSERT_TRUE (pumpUntil ([&] { return ! d.isPostTransferWait(); }, 20000));
     pumpUntil ([&] { return controlsEnabled (true); });
