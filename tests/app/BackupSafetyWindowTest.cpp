@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <optional>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -270,7 +271,11 @@ TEST_P (BackupWriteFaults, KeepTheDataElsewhereAndSayWhy)
     const auto bank = answerTo (bank3Request);
     if (! mountReceiveFolder (row.size))
         GTEST_SKIP() << "no file system of its own can be mounted here";
-    setup->core.setReplyGapUs (2000);
+    // The folder is made read-only between the answer's first third and the rest: the
+    // device keeps the rest until then, however long a loaded machine takes.
+    std::optional<HeldAnswer> held;
+    if (row.readOnlyMidBackup)
+        held.emplace (*setup, *lineClock, bank3Request[5]);
 
     const auto fileName = "KT4-" + stamp + "-preset-bank-3.syx";
     const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
@@ -283,8 +288,12 @@ TEST_P (BackupWriteFaults, KeepTheDataElsewhereAndSayWhy)
     begin (presetBank (3));
     if (row.readOnlyMidBackup)
     {
-        ASSERT_TRUE (pumpUntil ([&] { return progress() >= 0.3; }, 30000));
+        const auto third = fixture::framesIn (bank).size() / 3;
+        ASSERT_TRUE (pumpUntil ([&] { return held->heard(); }, 5000));
+        held->answer (third);
+        ASSERT_TRUE (pumpUntil ([&] { return dialog().getBackupReplyCount() == third; }));
         ASSERT_EQ (::mount ("tmpfs", received.getFullPathName().toRawUTF8(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr), 0);
+        held->answer();
     }
     EXPECT_TRUE (driver.runUntilDone (60000));
     EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");

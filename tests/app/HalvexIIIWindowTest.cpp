@@ -11,7 +11,6 @@
 #include <widgets/TVXPaintedDropDown.h>
 #include <widgets/TVXSpinControl.h>
 
-#include <mutex>
 #include <optional>
 #include <regex>
 
@@ -94,70 +93,6 @@ private:
     }
 };
 
-/** The simulated device keeps its answer to the next request of one function that it
-    hears, and the line's clock stands still, until the test has it answer: that request is
-    written and in flight meanwhile, neither answered nor timed out, however loaded the
-    machine. Everything else the device does stays as it was, and it all comes back however
-    the test ends. */
-class HeldAnswer
-{
-public:
-    HeldAnswer (sim::SimulatedSetup& s, HeldClock& c, std::uint8_t function)
-        : setup (s), clock (c), rule (s.core.getRule())
-    {
-        clock.hold();
-        setup.core.setRule ([base = rule, kept = kept, function] (size_t index, const Frame& f) {
-            auto action = base ? base (index, f) : sim::DeviceCore::Action {};
-            if (f.size() > 5 && f[5] == function)
-            {
-                const std::lock_guard<std::mutex> g (kept->lock);
-                if (kept->request.empty())
-                {
-                    kept->request = f;
-                    action.silent = true;
-                }
-            }
-            return action;
-        });
-    }
-
-    ~HeldAnswer()
-    {
-        setup.core.setRule (rule);
-        if (clock.held)
-            clock.release();
-    }
-
-    /** Whether the device has heard the request whose answer it keeps. */
-    bool heard() const { return ! request().empty(); }
-
-    /** The device gives the answer it kept, as it would have (its record of what it heard
-        then lists the request twice); the line's clock is left as it stands. */
-    void answer()
-    {
-        setup.core.setRule (rule);
-        for (auto& f : setup.core.receive (request()).frames)
-            setup.isSerial() ? setup.serialDevice->sendUnasked (f) : setup.midiDevice->sendUnasked (f);
-    }
-
-private:
-    Frame request() const
-    {
-        const std::lock_guard<std::mutex> g (kept->lock);
-        return kept->request;
-    }
-
-    struct Kept
-    {
-        std::mutex lock;
-        Frame request;
-    };
-    sim::SimulatedSetup& setup;
-    HeldClock& clock;
-    const sim::DeviceCore::Rule rule;
-    const std::shared_ptr<Kept> kept = std::make_shared<Kept>();
-};
-
 template <typename W = juce::Component>
 W* childOf (juce::Component& root, const char* name)
 {
@@ -172,6 +107,14 @@ juce::String labelText (juce::Component& root, const char* name)
     if (auto* button = dynamic_cast<TVXDrawableButton*> (c))
         return button->getLabelText();
     return "<" + juce::String (name) + " missing>";
+}
+
+/** A box's OK pressed, as a driver step that does more than press it takes it. */
+void pressOk (juce::Component& modal)
+{
+    for (auto* child : modal.getChildren())
+        if (auto* b = dynamic_cast<juce::Button*> (child); b != nullptr && b->getButtonText() == "OK")
+            b->triggerClick();
 }
 
 class HalvexIIIWindow : public SimulatedWindow
@@ -545,19 +488,32 @@ TEST_F (HalvexIIIWindow, CloseAndOkDuringABankBackupWritesWhatArrivedAsThePartia
     ASSERT_TRUE (clickComponent (*ModalDriver::findChild (*panel, "btnOkay")));
     ASSERT_TRUE (pumpUntil ([&] { return setup->core.getReceivedCount() > 30; }, 20000));
     ASSERT_TRUE (d.isBusy());
+    // The backup goes on while the question is open: the device keeps its answer to the
+    // next preset request until OK is pressed, so the bank cannot end first however long a
+    // loaded machine takes to show the question. That preset and those after it are cut.
+    HeldAnswer held (*setup, *lineClock, presetRequest);
+    ASSERT_TRUE (pumpUntil ([&] { return held.heard(); }, 10000));
+    const auto presetsIn = (int) receivedOf (presetRequest) - 1;
+    ASSERT_GT (presetsIn, 0);
 
     {
-        // The question is the one box; the closing window says how the backup ended.
+        // The question is the one box; the closing window says how the backup ended: the
+        // preset held in flight outlasts the cancel's grace.
         ModalDriver driver;
-        driver.alert ("Dexlin", "Closing the application will cancel the current transfer.\nDo you want to close?",
-                      AlertIcon::warning, "OK");
+        driver.then ([&] (juce::Component& modal) {
+            EXPECT_EQ (modal.getProperties()[alertProperty::text].toString(),
+                       "Closing the application will cancel the current transfer.\nDo you want to close?");
+            EXPECT_EQ ((int) modal.getProperties()[alertProperty::icon], (int) AlertIcon::warning);
+            lineClock->release();
+            pressOk (modal);
+        });
         ClosingScreen screen (*window, d, "halvex3-closing-during-backup.png");
         EXPECT_TRUE (d.confirmClose());
         EXPECT_TRUE (driver.allStepsDone());
         EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
         EXPECT_EQ (driver.getAlerts().size(), 1u);
         EXPECT_TRUE (screen.notice.matchesWildcard ("Backup has been cancelled.\nPartial backup file written to disk:\nIII*-bank-A-partial.syx"
-                                                    "\nNot backed up:\nBank A, patch * to patch 127",
+                                                    "\nNot backed up:\nBank A, patch " + juce::String (presetsIn) + " to patch 127",
                                                     false))
             << screen.notice;
     }
@@ -567,10 +523,9 @@ TEST_F (HalvexIIIWindow, CloseAndOkDuringABankBackupWritesWhatArrivedAsThePartia
     ASSERT_EQ (files.size(), 1u);
     const auto& [name, bytes] = *files.begin();
     EXPECT_TRUE (std::regex_match (name.toStdString(), std::regex ("^III(Mk2)?-[0-9]{6}-[0-9]{6}-bank-A-partial\\.syx$"))) << name;
-    ASSERT_FALSE (bytes.empty());
+    EXPECT_EQ (fixture::framesIn (bytes).size(), 3u * (size_t) presetsIn) << "the presets before the one held";
     ASSERT_LT (bytes.size(), bankA.size());
     EXPECT_TRUE (std::equal (bytes.begin(), bytes.end(), bankA.begin()));
-    EXPECT_EQ (fixture::framesIn (bytes).size() % 3, 0u) << "whole presets only";
     EXPECT_FALSE (d.isBusy());
 }
 
@@ -584,12 +539,6 @@ TEST_F (HalvexIIIWindow, AQuitWhoseBackupFileCannotBeWrittenSaysSoOnceTheQuestio
     ASSERT_TRUE (blocker.replaceWithText ("a file"));
     const auto blocked = blocker.getChildFile ("received");
     d.setDirectory (DexlinDialog::Tab::receive, blocked.getFullPathName());
-
-    const auto pressOk = [] (juce::Component& modal) {
-        for (auto* child : modal.getChildren())
-            if (auto* b = dynamic_cast<juce::Button*> (child); b != nullptr && b->getButtonText() == "OK")
-                b->triggerClick();
-    };
 
     const struct
     {

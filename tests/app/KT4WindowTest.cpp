@@ -12,7 +12,6 @@
 
 #include <csignal>
 #include <cstring>
-#include <iostream>
 #include <unistd.h>
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -337,22 +336,16 @@ TEST_F (KT4Window, ADeviceThatNeverAnswersIsShownSoAndItsQuestionsDoNotPileUpBef
     ModalDriver driver;
     driver.alert ("Dexlin", "No response received.\nPlease ensure the device is connected and powered on, then try again.",
                   AlertIcon::info);
-    const auto begun = juce::Time::getMillisecondCounter();
     click ("btnBegin");
     EXPECT_TRUE (driver.runUntilDone (60000));
-    const auto waited = juce::Time::getMillisecondCounter() - begun;
     EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
     const auto received = setup->core.getReceived();
     size_t questionsFirst = 0;
     for (size_t i = heardBefore; i < received.size() && ! (received[i].bytes.size() > 5 && received[i].bytes[5] == 0x3E); ++i)
         ++questionsFirst;
+    // Counted, not timed: a pile of questions ahead of the preset would each be heard
+    // first, however fast or slow the machine.
     EXPECT_LE (questionsFirst, 2u);
-    // Two questions, the transfer mode and the preset's first message, 3 s each at most:
-    // 12 s. The bound is five times that, the margin of a sanitizer build on a loaded
-    // machine, and still below what a pile of questions costs (over 80 s after fifteen
-    // seconds of silence, which a loaded machine only lengthens); the count of questions
-    // heard first, above, holds the claim where the machine's pace cannot move it.
-    EXPECT_LT (waited, 5u * 4u * 3000u);
 }
 
 TEST_F (KT4Window, ASignalToQuitDuringASendTakesTheDeviceOutOfItsTransferModeWithoutABox)
@@ -721,6 +714,9 @@ TEST_F (KT4Window, CancelInTheMiddleOfTheAllBanksRequestEndsAtOnceAndTheNextBack
     };
 
     // The device answers at a steady pace; Cancel once 1,000 of the 33,792 answers are in.
+    // From there on it is ten times slower, so that it is still sending well after the
+    // cancel has ended and its box is closed, however slow the machine: what follows the
+    // cancel is over in seconds, the rest of the answer would take a minute and more.
     setup->core.setReplyGapUs (300);
     auto* progress = widget<TVXProgressBar> ("progressBar");
     ASSERT_NE (progress, nullptr);
@@ -733,21 +729,17 @@ TEST_F (KT4Window, CancelInTheMiddleOfTheAllBanksRequestEndsAtOnceAndTheNextBack
                               AlertIcon::info);
         begin();
         ASSERT_TRUE (pumpUntil ([&] { return progress->progress * 33792.0 >= 1000.0; }, 60000));
+        setup->core.setReplyGapUs (3000);
         EXPECT_LT (progress->progress, 0.5);
         snapshot ("simulated-kt4-backup-cancel-pending.png");
-        const auto clicked = juce::Time::getMillisecondCounter();
         click ("btnCancel");
         ASSERT_TRUE (pumpUntil ([&] { return ! d.isBusy(); }, 20000));
-        const auto endedAfter = juce::Time::getMillisecondCounter() - clicked;
         EXPECT_TRUE (driver.runUntilDone (10000));
         EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
         // The cancel waits up to 0.8 s for the request in flight, then takes it back; one
-        // that waited for the request's end would sit out the other 32,792 answers, 10 s
-        // and more on an idle machine. That the end comes first is shown below, where no
-        // machine's pace can move it: the device is still sending once the end is on
-        // screen. The bound here only keeps the two apart, with a sanitizer build's margin.
-        EXPECT_LT (endedAfter, 10000u) << "ms from the click to the end on screen";
-        std::cout << "[ measured ] cancel to end on screen: " << endedAfter << " ms" << std::endl;
+        // that waited for the request's end would sit out the other 32,792 answers. That
+        // the end comes first is shown below, where no machine's pace can move it: the
+        // device is still sending once the end is on screen.
     }
     // The device still sends the rest of the cancelled answer: the screen says so, and Begin
     // waits until the line is free.

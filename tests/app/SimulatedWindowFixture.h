@@ -10,7 +10,12 @@
 #include <devices/dxDevice.h>
 #include <simapp/SimulatedSetup.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 namespace dexlin::test
 {
@@ -129,6 +134,80 @@ struct HeldClock
     /** While held: the clock jumps on by `ms`, as if that time had passed (a long time-out
         runs out without being waited for). */
     void advance (uint32_t ms) { heldAt += ms; }
+};
+
+/** The simulated device keeps its answer to the next request of one function that it
+    hears, and the line's clock stands still, until the test has it answer: that request is
+    written and in flight meanwhile, neither answered nor timed out, however loaded the
+    machine. Everything else the device does stays as it was, and it all comes back however
+    the test ends. */
+class HeldAnswer
+{
+public:
+    HeldAnswer (sim::SimulatedSetup& s, HeldClock& c, std::uint8_t function)
+        : setup (s), clock (c), rule (s.core.getRule())
+    {
+        clock.hold();
+        setup.core.setRule ([base = rule, kept = kept, function] (size_t index, const Frame& f) {
+            auto action = base ? base (index, f) : sim::DeviceCore::Action {};
+            if (f.size() > 5 && f[5] == function)
+            {
+                const std::lock_guard<std::mutex> g (kept->lock);
+                if (kept->request.empty())
+                {
+                    kept->request = f;
+                    action.silent = true;
+                }
+            }
+            return action;
+        });
+    }
+
+    ~HeldAnswer()
+    {
+        setup.core.setRule (rule);
+        if (clock.held)
+            clock.release();
+    }
+
+    /** Whether the device has heard the request whose answer it keeps. */
+    bool heard() const { return ! request().empty(); }
+
+    /** The device gives the answer it kept, as it would have (its record of what it heard
+        then lists the request twice); the line's clock is left as it stands. Given `upTo`,
+        it gives the answer's messages only up to that one, the rest on a later call: the
+        test acts in the middle of a long answer, whatever the machine's pace. */
+    void answer (size_t upTo = SIZE_MAX)
+    {
+        if (! answering)
+        {
+            answering = true;
+            setup.core.setRule (rule);
+            frames = setup.core.receive (request()).frames;
+        }
+        for (; given < std::min (upTo, frames.size()); ++given)
+            setup.isSerial() ? setup.serialDevice->sendUnasked (frames[given]) : setup.midiDevice->sendUnasked (frames[given]);
+    }
+
+private:
+    Frame request() const
+    {
+        const std::lock_guard<std::mutex> g (kept->lock);
+        return kept->request;
+    }
+
+    struct Kept
+    {
+        std::mutex lock;
+        Frame request;
+    };
+    sim::SimulatedSetup& setup;
+    HeldClock& clock;
+    const sim::DeviceCore::Rule rule;
+    const std::shared_ptr<Kept> kept = std::make_shared<Kept>();
+    bool answering = false;
+    std::vector<Frame> frames;
+    size_t given = 0;
 };
 
 /** The main window on a simulated device's ports: the simulated setup and the real
