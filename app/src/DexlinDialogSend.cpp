@@ -309,7 +309,13 @@ void DexlinDialog::pollTransfer()
     if (state == MultiMsgState::running || state == MultiMsgState::paused)
         running = true;
     else if (running)
+    {
         textShown = concludeSend (state, now);
+        // The line says at once what the end left (the unit still programming, say), not what
+        // the send was doing, however long the next tick is held up.
+        updateStepLabels();
+        updateProgress();
+    }
     else
         midi->sender.resetState(); // a stop no send of this dialog's was waiting for
 
