@@ -692,6 +692,19 @@ struct LineTraffic
 
 std::ostream& operator<< (std::ostream& o, const LineTraffic& t) { return o << t.name; }
 
+/** Writes the request, which the device leaves unanswered, and moves the line's held clock
+    past its time-out once the line has seen it written: the request ends timed out. */
+void timeOutUnanswered (CommRig& rig, HeldClock& time, SysExRequest& request)
+{
+    const auto written = rig.core.getReceivedCount() + 1;
+    rig.comm->enqueueRequest (&request);
+    ASSERT_TRUE (pumpUntil ([&] { return rig.core.getReceivedCount() == written; }));
+    rig.waitOutTheWire();
+    ASSERT_TRUE (time.seenByTheLine());
+    time.advance (request.getTimeout() + 1);
+    ASSERT_TRUE (pumpUntil ([&] { return CommRig::ended (request); }));
+}
+
 /** Moves the line's held clock, then waits until more has come in on the line and the
     line's thread has looked since: the traffic is seen at the new time. A serial line's
     realtime bytes reach the program as no message to wait for: they are given a few of
@@ -745,12 +758,7 @@ TEST_P (TrafficAfterATimeOut, DoesNotHoldTheLine)
     auto first = rig.request (0x03, { 0, 1, 0 });
     auto second = rig.request (0x08, {});
     first->setTimeout (1000);
-    rig.comm->enqueueRequest (first.get());
-    ASSERT_TRUE (pumpUntil ([&] { return rig.core.getReceivedCount() == 1; }));
-    rig.waitOutTheWire();
-    ASSERT_TRUE (time.seenByTheLine());
-    time.advance (1001);
-    ASSERT_TRUE (pumpUntil ([&] { return CommRig::ended (*first); }));
+    ASSERT_NO_FATAL_FAILURE (timeOutUnanswered (rig, time, *first));
     EXPECT_EQ (first->getState(), SysExRequestState::timedOut);
     rig.comm->enqueueRequest (second.get());
     ASSERT_TRUE (time.seenByTheLine());
@@ -791,11 +799,7 @@ TEST (CommunicationTimeOut, TheWaitForALateAnswerHasABound)
     auto second = rig.request (0x08, {});
     first->setTimeout (1000);
     first->setExpectedReplies (10);
-    rig.comm->enqueueRequest (first.get());
-    ASSERT_TRUE (pumpUntil ([&] { return rig.core.getReceivedCount() == 1; }));
-    ASSERT_TRUE (time.seenByTheLine());
-    time.advance (1001);
-    ASSERT_TRUE (pumpUntil ([&] { return CommRig::ended (*first); }));
+    ASSERT_NO_FATAL_FAILURE (timeOutUnanswered (rig, time, *first));
     EXPECT_TRUE (rig.comm->isFinishingWithdrawnAnswer());
     rig.comm->enqueueRequest (second.get());
 
@@ -988,11 +992,7 @@ TEST (CommunicationTimeOut, AnAnswerStartingAfterItsRetryWasAnsweredGoesToNoOne)
         next->setExpectedReplies (4);
 
         // The first asking times out, and the line stops waiting for its answer once quiet.
-        rig.comm->enqueueRequest (first.get());
-        ASSERT_TRUE (pumpUntil ([&] { return rig.core.getReceivedCount() == 1; }));
-        ASSERT_TRUE (time.seenByTheLine());
-        time.advance (1001);
-        ASSERT_TRUE (pumpUntil ([&] { return CommRig::ended (*first); }));
+        ASSERT_NO_FATAL_FAILURE (timeOutUnanswered (rig, time, *first));
         ASSERT_EQ (first->getState(), SysExRequestState::timedOut);
         ASSERT_TRUE (time.seenByTheLine());
         time.advance (1001);
