@@ -99,11 +99,22 @@ displays_file="$(mktemp)"
 
 log="$(mktemp)"      # one line per stage: "passed failed"
 failed_stages=()
+# The failed tests again, with the first lines of what each said, for the run's last lines:
+# a report that keeps only the end of a long output still names them.
+failures="$(mktemp)"
 summary() { # adds up what every stage said, for one closing line
   awk '{passed += $1; failed += $2} END {printf "%d passed, %d failed\n", passed, failed}' "$log"
 }
 counts() { # ctest's last line "100% tests passed, 0 tests failed out of 25" -> "failed total"
   grep -Eo '[0-9]+ tests? failed out of [0-9]+' "$1" | tail -1 | awk '{print $1, $NF}'
+}
+first_words() { # ctest output, test name -> up to 14 lines of that test's failure messages
+  awk -v t="$2" '
+    index($0, " " t " ") && /(Failed|Exception|Timeout|Not Run) *[0-9.]* *sec|\*\*\*/ { on = 1; next }
+    on && /^ *(Start +[0-9]+: |[0-9]+\/[0-9]+ Test +#)/ { on = 0 }
+    on && /Failure|ERROR|runtime error|Assertion|FATAL|[Tt]imeout/ { after = 5 }
+    on && after > 0 && n < 14 { print "      " $0; n++; after-- }
+  ' "$1"
 }
 failed_names() { # ctest output -> the names of the tests it lists as failed, one a line
   { grep -E '^\s+[0-9]+ - .* \(' "$1" | grep -vE '\((Skipped|Disabled|Not Run)\)' || true; } \
@@ -136,10 +147,11 @@ runtests() { # stage name, build dir, ctest args...
     while read -r t; do
       [ -n "$t" ] || continue
       if grep -qxF "$t" <<< "$again_failed"; then
-        echo "  failed twice: $t"
+        echo "  failed twice: $t" | tee -a "$failures"
       else
-        echo "  FLAKY, failed and then passed on its own (a failure all the same): $t"
+        echo "  FLAKY, failed and then passed on its own (a failure all the same): $t" | tee -a "$failures"
       fi
+      first_words "$out" "$t" >> "$failures"
     done < <(failed_names "$out")
     [ "$again" -eq 0 ] && echo "== ${name}: every failed test passed on its second run: flaky, and the stage fails"
   fi
@@ -235,6 +247,10 @@ stage "fuzzing (brief)" bash scripts/fuzz.sh --brief
 echo "== done ($(date +%T))"
 if [ ${#failed_stages[@]} -gt 0 ]; then
   printf '== failed stage: %s\n' "${failed_stages[@]}"
+  if [ -s "$failures" ]; then
+    echo "== the failed tests, again"
+    cat "$failures"
+  fi
   summary
   exit 1
 fi
