@@ -293,18 +293,20 @@ void DexlinDialog::waitWhileTransferEnds()
     // A device that no longer answers holds the quit for a few seconds at most.
     constexpr juce::uint32 longestWaitMs = 5000;
     const auto start = juce::Time::getMillisecondCounter();
-    const auto ending = [this] {
-        return running || transferEndOwed || backupRequest != nullptr
-               || (transferEndRequest != nullptr && isQueued (transferEndRequest));
-    };
     // Nothing is started meanwhile: the window takes no click or key while the quit waits,
     // but it is drawn as it is and says what it waits for.
     QuitShield shield (*this);
-    quitWaiting = true;
+    quitWaiting = quitAwaitsEnd = true;
     updateStepLabels();
     updateProgress();
-    while (ending() && elapsedMs (start, juce::Time::getMillisecondCounter()) < longestWaitMs)
+    while (transferStillEnding() && elapsedMs (start, juce::Time::getMillisecondCounter()) < longestWaitMs)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-    quitWaiting = false;
+    quitWaiting = quitAwaitsEnd = false;
+}
+
+bool DexlinDialog::transferStillEnding() const
+{
+    return running || transferEndOwed || backupRequest != nullptr
+           || (transferEndRequest != nullptr && isQueued (transferEndRequest));
 }
 } // namespace dexlin

@@ -342,8 +342,11 @@ void DexlinDialog::updateProgress()
     if (quitWaiting)
     {
         // The cancel the close asked for is under way: it is no longer pending on the user.
+        // The transfer has ended for the quit once its message in flight has ended and the
+        // device has heard of the end, not when the sender stopped (at the tick after the
+        // cancel): the line says so for as long as the quit waits for it.
         percentage = false;
-        if (! running)
+        if (! quitAwaitsEnd || ! transferStillEnding())
             label = "Closing...";
         else
             label = tab == Tab::send ? "Ending the transfer before closing..." : "Ending the backup before closing...";

@@ -599,7 +599,9 @@ TEST_P (EndBoxOpen, ASignalSaysItsText)
     const bool cancelled = GetParam();
     auto& d = connect (halvex3);
     if (cancelled)
+    {
         ASSERT_TRUE (setup->setFinalAnswerDelayMs (10 * 60 * 1000));
+    }
     ASSERT_NO_FATAL_FAILURE (loadFirmware (newerImage (halvex3)));
     SignalQuit signal (d);
     ModalDriver driver;

@@ -375,7 +375,12 @@ TEST_F (KT4Window, ADeviceThatStopsAnsweringHoldsTheQuitOnlyAFewSecondsWithTheWi
 {
     ASSERT_NO_FATAL_FAILURE (startAllCabBanksSend());
     auto& d = dialog();
-    setup->core.setSilent (true); // from here on the device hears but never answers
+    // From here on the device hears but never answers. The line's clock stands still until
+    // the window has ended the cancelled send and been looked at: the message in flight,
+    // which the quit waits for, cannot time out meanwhile, however long a loaded machine
+    // takes to show the question and press OK.
+    lineClock->hold();
+    setup->core.setSilent (true);
 
     // While the quit waits the window is looked at as the user sees it.
     struct Look : juce::Timer
@@ -385,12 +390,21 @@ TEST_F (KT4Window, ADeviceThatStopsAnsweringHoldsTheQuitOnlyAFewSecondsWithTheWi
     } look;
     int looks = 0, greyed = 0, beginReady = 0;
     juce::StringArray progressTexts;
+    juce::String lineOnceTheSendHadEnded;
     look.take = [&] {
         ++looks;
         greyed += d.isEnabled() ? 0 : 1;
         beginReady += widget ("btnBegin")->isEnabled() ? 1 : 0;
         auto* label = widget<juce::Label> ("labelProgress");
-        progressTexts.addIfNotAlreadyThere (label->isVisible() ? label->getText() : juce::String ("<hidden>"));
+        const auto line = label->isVisible() ? label->getText() : juce::String ("<hidden>");
+        progressTexts.addIfNotAlreadyThere (line);
+        // The send has ended for the window (the sender is idle again) while its message in
+        // flight still waits: the quit waits for it, and the line says so.
+        if (lineClock->held && comm->sender.getState() == MultiMsgState::idle)
+        {
+            lineOnceTheSendHadEnded = line;
+            lineClock->release();
+        }
     };
 
     ModalDriver driver;
@@ -412,6 +426,8 @@ TEST_F (KT4Window, ADeviceThatStopsAnsweringHoldsTheQuitOnlyAFewSecondsWithTheWi
         EXPECT_TRUE (d.confirmClose());
     }
     look.stopTimer();
+    if (lineClock->held)
+        lineClock->release();
     // The message in flight times out (3 s), then the end of the mode goes out; its own
     // answer is not awaited past the quit's bound (5 s in all). The upper bound is six
     // times that, the margin of a sanitizer build on a loaded machine; a quit held until a
@@ -428,6 +444,7 @@ TEST_F (KT4Window, ADeviceThatStopsAnsweringHoldsTheQuitOnlyAFewSecondsWithTheWi
     EXPECT_EQ (greyed, 0);
     EXPECT_EQ (beginReady, 0);
     EXPECT_TRUE (progressTexts.contains ("Ending the transfer before closing...")) << progressTexts.joinIntoString (" | ");
+    EXPECT_EQ (lineOnceTheSendHadEnded, juce::String ("Ending the transfer before closing..."));
     EXPECT_TRUE (pumpUntil ([&] { return modeSwitches().size() >= 2; }, 3000));
     EXPECT_EQ (modeSwitches(), (std::vector<int> { 0, 1 }));
 }

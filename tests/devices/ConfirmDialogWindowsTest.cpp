@@ -17,10 +17,11 @@ using test::AlertRecorder;
 using test::childNamed;
 
 /** Runs one step per tick while a dialog's modal loop runs; when the steps are used up
-    and the dialog is still open 10 s later, it is closed with -1 so that no test hangs.
-    A wait step is repeated (up to 10 s) until it answers true. The last step's click is
-    delivered as a message of its own, which a loaded machine may not handle before the
-    next tick: closing on that tick raced it. */
+    and the dialog is still open a minute later, it is closed with -1 so that no test hangs.
+    A wait step is repeated until it answers true, for up to a minute: a bound against a
+    hang, which a loaded machine's slow X server and window manager must not reach. The
+    last step's click is delivered as a message of its own, which a loaded machine may not
+    handle before the next tick: closing on that tick raced it. */
 class Script : private juce::Timer
 {
 public:
@@ -51,18 +52,20 @@ private:
             return; // not shown yet
         if (next < steps.size())
         {
-            if (steps[next].run() || ++repeats > 40)
+            if (steps[next].run() || ++repeats > hangTicks)
             {
                 ++next;
                 repeats = 0;
             }
         }
-        else if (++repeats > 40)
+        else if (++repeats > hangTicks)
         {
             if (auto* w = window())
                 w->exitModalState (-1);
         }
     }
+
+    static constexpr int hangTicks = 240; // a minute of 250 ms ticks
 
     juce::Component& content;
     std::vector<Step> steps;

@@ -383,6 +383,9 @@ private:
     /** The quit's wait, the window shielded and saying what it waits for, while the
         transfer's end is still being handled; a few seconds at most. */
     void waitWhileTransferEnds();
+    /** The transfer has not yet ended as a quit waits for it to: the send or backup itself,
+        the message in flight, the device's end-of-transfer message. */
+    bool transferStillEnding() const;
     /** The family's text for a send cancelled by the user; when nothing of the file had been
         written to the device, its first line and that nothing was sent. */
     bool getSendCancelledText (juce::String& text) const;
@@ -566,7 +569,8 @@ private:
 
     // Quit.
     bool holdNotices = false;
-    bool quitWaiting = false; // a quit waits for the transfer it cancelled to end
+    bool quitWaiting = false;   // a quit waits for the transfer it cancelled to end, or shows its last notice
+    bool quitAwaitsEnd = false; // the former
     // The transfer under way: the cancel asked of it (by whom), and, once it has ended, why.
     TransferEnd cancelAsked = TransferEnd::none;
     TransferEnd transferEnd = TransferEnd::none;
