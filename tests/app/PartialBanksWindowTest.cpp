@@ -125,33 +125,25 @@ TEST_P (PartialBankSentBack, IntoAnotherBankEachPresetToItsOwnPlace)
     setup->core.clearReceived();
     ASSERT_EQ (targetBefore.size(), 8u);
 
-    // The bank's answer pauses in the middle of its fifth preset, as a user's Cancel finds
-    // it halfway; the pause outlasts the cancel's grace for the message in flight, and the
-    // line's clock stands still until the click, so that the request cannot time out first.
+    // The bank's answer stops in the middle of its fifth preset, as a user's Cancel finds it
+    // halfway: the unit gives the rest only if the test has it (it never does), and the
+    // line's clock stands still until the click, so that neither the answer's end nor the
+    // request's time-out can come before the Cancel, however slowly a loaded machine clicks.
     const int pauseAfter = 4 * row.messagesPerPreset + row.messagesPerPreset / 2;
-    auto first = std::make_shared<bool> (true);
-    setup->core.setRule ([first, pauseAfter] (size_t, const Frame& f) {
-        sim::DeviceCore::Action a;
-        if (f.size() > 5 && f[5] == 0x1C && std::exchange (*first, false))
-        {
-            a.pauseAfterFrame = pauseAfter - 1;
-            a.pauseMs = 6000;
-        }
-        return a;
-    });
-    lineClock->hold();
     const auto cancelled = useReceiveFolder ("cancelled");
     {
+        HeldAnswer held (*setup, *lineClock, 0x1C);
         ModalDriver driver;
         driver.alertMatching ("Dexlin", "Backup has been cancelled.\nPartial backup file written to disk*", AlertIcon::info);
         beginBackup (step.choose);
+        ASSERT_TRUE (pumpUntil ([&] { return held.heard(); }, 30000));
+        held.answer ((size_t) pauseAfter);
         ASSERT_TRUE (pumpUntil ([&] { return progress() * 8 * row.messagesPerPreset >= pauseAfter - 0.5; }, 30000));
         click ("btnCancel");
         lineClock->release();
         EXPECT_TRUE (driver.runUntilDone (20000)) << textsOf (driver.getAlerts());
         EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
     }
-    setup->core.setRule ({});
     const auto partials = cancelled.findChildFiles (juce::File::findFiles, false, "*-partial.syx");
     ASSERT_EQ (partials.size(), 1);
     const auto partial = presetsIn (bytesOfFile (partials[0]));

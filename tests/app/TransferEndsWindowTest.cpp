@@ -223,9 +223,11 @@ TEST_P (CancelDuringLateAnswer, WritesNothingAfterTheClick)
     const auto& step = kt4Bank3();
     connect (step);
     useReceiveFolder();
-    // The unit keeps its answer to the first request, and the line's clock holds once it is
-    // written: the answer comes late when the test sends it, the line's waits end when the
-    // test moves its clock, however slowly the machine gets to the click.
+    // The unit keeps its answer to the first request, and the line's clock stands from before
+    // that request is written (it cannot time out before the test moves the clock, however
+    // late the test sees it written): the answer comes late when the test sends it, the
+    // line's waits end when the test moves its clock, however slowly the machine gets to the
+    // click.
     const auto lateAnswer = setup->core.receive (step.request).frames;
     setup->core.clearReceived();
     keepNextAnswer (0x1C);
@@ -238,9 +240,9 @@ TEST_P (CancelDuringLateAnswer, WritesNothingAfterTheClick)
     };
 
     ModalDriver driver;
+    lineClock->hold();
     beginBackup (step.choose);
     ASSERT_TRUE (pumpUntil ([&] { return receivedOf (0x1C) >= 1; }, 10000));
-    lineClock->hold();
     juce::uint32 askedAt = 0;
     for (auto& r : setup->core.getReceived())
         if (r.bytes.size() > 5 && r.bytes[5] == 0x1C)
