@@ -412,16 +412,20 @@ TEST_P (EndOfABackupOfSeveralSteps, SaysWhatWasWrittenAndWhatWasNeverAsked)
     setup->backend->setFailureReported (true);
     const auto presetAsks = [this] { return receivedOf (0x03); };
 
-    // Bank A's last preset: answered only once the cancel is in, the line's clock held
-    // meanwhile, so that the cancel surely comes while it is in flight.
+    // Bank A's last preset: answered only once the cancel is in, the line's clock held from
+    // the moment the unit hears it (not once the test sees it heard, which a loaded machine
+    // may leave until the request has timed out), so that the cancel surely comes while it
+    // is in flight.
     const auto lastOfA = sim::makeFrame (0x10, 0x03, { 0, 127, 0 });
     const auto lastOfAAnswer = setup->core.receive (lastOfA).frames;
     setup->core.clearReceived();
     const bool holdLastOfA = row.how == BackupEnd::cancelAfterBankA;
     if (holdLastOfA)
-        setup->core.setRule ([lastOfA] (size_t, const Frame& f) {
+        setup->core.setRule ([lastOfA, clock = lineClock] (size_t, const Frame& f) {
             sim::DeviceCore::Action a;
             a.silent = f == lastOfA;
+            if (a.silent)
+                clock->hold();
             return a;
         });
     else
@@ -437,11 +441,12 @@ TEST_P (EndOfABackupOfSeveralSteps, SaysWhatWasWrittenAndWhatWasNeverAsked)
     beginBackup (step.choose);
     if (holdLastOfA)
     {
-        ASSERT_TRUE (pumpUntil ([&] { return presetAsks() >= 128; }, 60000));
-        lineClock->hold();
+        ASSERT_TRUE (pumpUntil ([&] { return presetAsks() >= 128 && lineClock->held; }, 60000));
     }
     else
+    {
         ASSERT_TRUE (pumpUntil ([&] { return presetAsks() >= 128 + 6; }, 60000));
+    }
     ASSERT_TRUE (d.isBusy());
 
     switch (row.how)
