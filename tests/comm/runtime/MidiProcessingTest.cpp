@@ -847,6 +847,9 @@ TEST (CommunicationTimeOut, AHeaderAnnouncingMillionsOfWordsHoldsTheLineNoLonger
         auto first = rig.request (row.request, { 5, 1, 0 });
         auto second = rig.request (0x08, {});
         first->setTimeout (10000);
+        // Once written, the second is answered whenever a loaded machine lets the unit's
+        // answer through: the test's later steps of the line's clock must not time it out.
+        second->setTimeout (10 * 60 * 1000);
         rig.comm->enqueueRequest (first.get());
         ASSERT_TRUE (pumpUntil ([&] { return rig.core.getReceivedCount() == 1; }));
         ASSERT_TRUE (time.seenByTheLine());
