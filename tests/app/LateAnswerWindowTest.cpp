@@ -41,29 +41,23 @@ struct TimingRow
 {
     const char* name;
     const Step* step;
-    int lateMs;          // the first attempt's answer starts this late (0: at once)
-    int gapUs;           // a pause after every answer message, so that the answer lasts about 2.5 s
-    int pauseAfterFrame; // the first attempt's answer pauses after this message (-1: never)
-    int pauseMs;
-    bool inTheWait;      // the rest comes well inside the wait after the time-out: no retry is needed
+    size_t inTime;  // messages of the first answer that come before its time-out (0: it starts late)
+    bool inTheWait; // the rest comes while the line still waits for it; else only once its retry was answered
 };
 
 std::ostream& operator<< (std::ostream& o, const TimingRow& row) { return o << row.name; }
 
-// 3.6 s: past the 3 s time-out and before the retry would go out 1.5 s later; each late
-// answer lasts long enough to run past that moment. 5 s: a pause inside the answer longer
-// than the time-out; 6 s for the XL system dump, whose rest would otherwise come just
-// before or just after the moment a retry would go out (the window ticks once a second
-// while it waits for it).
+// A late start, or a pause after a message or an item; the XL's system dump pauses until its
+// retry has been answered.
 const TimingRow rows[] = {
-    { "PL6BankLate", &pl6BankC(), 3600, 9000, -1, 0, true },
-    { "KT4BankLate", &kt4Bank3(), 3600, 4700, -1, 0, true },
-    { "XLBankLate", &xlBankB(), 3600, 300, -1, 0, true },
-    { "HalvexIIISystemLate", &halvex3System(), 3600, 60000, -1, 0, true },
-    { "PL6SystemPause", &pl6System, 0, 0, 0, 5000, true },
-    { "XLSystemPause", &xlSystem, 0, 0, 1, 6000, false },
-    { "XLBankPause", &xlBankB(), 0, 0, 1000, 5000, true },
-    { "HalvexIIISystemPause", &halvex3System(), 0, 0, 10, 5000, true },
+    { "PL6BankLate", &pl6BankC(), 0, true },
+    { "KT4BankLate", &kt4Bank3(), 0, true },
+    { "XLBankLate", &xlBankB(), 0, true },
+    { "HalvexIIISystemLate", &halvex3System(), 0, true },
+    { "PL6SystemPause", &pl6System, 1, true },
+    { "XLSystemPause", &xlSystem, 2, false },
+    { "XLBankPause", &xlBankB(), 1001, true },
+    { "HalvexIIISystemPause", &halvex3System(), 11, true },
 };
 
 fixture::Bytes bytesOf (const std::vector<Frame>& frames)
@@ -90,6 +84,17 @@ sim::DeviceCore::Rule firstAnswerOff (uint8_t function, int lateMs, int pauseAft
     };
 }
 
+/** The first request of that function goes unanswered: the test gives its answer. */
+sim::DeviceCore::Rule firstUnanswered (uint8_t function)
+{
+    auto first = std::make_shared<bool> (true);
+    return [=] (size_t, const Frame& f) {
+        sim::DeviceCore::Action a;
+        a.silent = f.size() > 5 && f[5] == function && std::exchange (*first, false);
+        return a;
+    };
+}
+
 class LateAnswer : public BackupWindow
 {
 protected:
@@ -106,6 +111,30 @@ protected:
         EXPECT_TRUE (driver.runUntilDone (timeoutMs));
         EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
         EXPECT_TRUE (pumpUntil ([&] { return ! dialog().isBusy(); }, 3000));
+    }
+
+    /** The backup's first request has been written and timed out with the line's clock
+        held; the device gives its answer from message `from` to `upTo`, as if late: in three
+        parts, the clock moving on 0.6 s before the first and 1.5 s before each other part,
+        each part taken in before the clock moves again. The line is never quiet for its
+        wait's 3 s, yet the answer runs past the moment the wait would end. The last part
+        is left to the caller's wait; returns false if the line did not take a part. */
+    bool giveLate (const std::vector<Frame>& answer, size_t from, size_t upTo)
+    {
+        const size_t rest = upTo - from;
+        size_t given = from;
+        for (size_t part = 1; part <= 3; ++part)
+        {
+            const size_t end = from + (rest * part + 2) / 3;
+            if (end == given)
+                continue;
+            advanceLineClock (part == 1 ? 600 : 1500);
+            for (; given < end; ++given)
+                setup->midiDevice->sendUnasked (answer[given]);
+            if (given < upTo && ! pumpUntil ([&] { return comm->getWithdrawnAnswerMessageCount() >= (int) (given - from); }))
+                return false;
+        }
+        return true;
     }
 
     /** Every file of the folder, by name relative to it. */
@@ -161,33 +190,62 @@ class LateOrPausedFirstAnswer : public LateAnswer, public ::testing::WithParamIn
 };
 } // namespace
 
+// The device answers the first asking late, or pauses inside its answer past the request's
+// time-out; the line's clock is held and moved by the test, so the time-out, the line's wait
+// for the rest and the retry fall where it says, at any speed of the machine.
 TEST_P (LateOrPausedFirstAnswer, GoesIntoNoRetryAndTheFileIsTheDevicesAnswer)
 {
     const auto& row = GetParam();
     const auto& step = *row.step;
+    const auto function = step.request[5];
     connect (step);
     const auto answer = deviceAnswer (step);
     const auto whole = bytesOf (answer);
-    ASSERT_GE (answer.size(), 2u);
+    ASSERT_LT (row.inTime, answer.size());
 
-    setup->core.setReplyGapUs (row.gapUs);
-    setup->core.setRule (firstAnswerOff (step.request[5], row.lateMs, row.pauseAfterFrame, row.pauseMs));
+    setup->core.setRule (firstUnanswered (function));
     const auto first = useReceiveFolder ("first");
-    backUp (step.choose, "Backup complete.");
+    lineClock->hold();
+    {
+        ModalDriver driver;
+        driver.alert ("Dexlin", "Backup complete.", AlertIcon::info);
+        beginBackup (step.choose);
+        ASSERT_FALSE (HasFatalFailure());
+        ASSERT_TRUE (pumpUntil ([&] { return receivedOf (function) == 1; }));
+        for (size_t i = 0; i < row.inTime; ++i)
+            setup->midiDevice->sendUnasked (answer[i]);
+        ASSERT_TRUE (pumpUntil ([&] { return dialog().getBackupReplyCount() == row.inTime; })) << "the beginning came in time";
+        advanceLineClock (3001);
+        ASSERT_TRUE (pumpUntil ([&] { return comm->isFinishingWithdrawnAnswer(); })) << "the attempt timed out; the line waits for the rest";
+        if (row.inTheWait)
+        {
+            ASSERT_TRUE (giveLate (answer, row.inTime, answer.size()));
+        }
+        else
+        {
+            // The line's wait ends with nothing more come: the retry goes out, and the device
+            // answers it whole.
+            advanceLineClock (3001);
+            ASSERT_TRUE (pumpUntil ([&] { return receivedOf (function) == 2; }, 10000)) << "asked again";
+        }
+        EXPECT_TRUE (driver.runUntilDone (90000));
+        EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+        EXPECT_TRUE (pumpUntil ([&] { return ! dialog().isBusy(); }, 3000));
+    }
+    lineClock->release();
     const auto files = filesIn (first);
     ASSERT_EQ (files.size(), 1u);
     EXPECT_TRUE (files.begin()->first.matchesWildcard (step.fileName, false)) << files.begin()->first;
     const auto& got = files.begin()->second;
     EXPECT_EQ (got.size(), whole.size());
     EXPECT_TRUE (got == whole) << "the file is the device's answer, byte for byte";
-    if (row.inTheWait)
-    {
-        EXPECT_EQ (receivedOf (step.request[5]), 1u) << "the answer that came while the program waited for it completed the step";
-    }
+    EXPECT_EQ (receivedOf (function), row.inTheWait ? 1u : 2u) << "the answer that came while the program waited for it completed the step";
 
-    // The next backup, with nothing in the way, is whole too: nothing of the failed attempt
-    // is left to join it.
-    setup->core.setReplyGapUs (0);
+    // The first answer's rest, when it comes only now, goes to no one; the next backup, with
+    // nothing in the way, is whole too: nothing of the failed attempt is left to join it.
+    if (! row.inTheWait)
+        for (size_t i = row.inTime; i < answer.size(); ++i)
+            setup->midiDevice->sendUnasked (answer[i]);
     setup->core.setRule ({});
     const auto next = useReceiveFolder ("next");
     backUp (step.choose, "Backup complete.");
@@ -531,26 +589,35 @@ class LongPauseInsideTheAnswer : public LateAnswer, public ::testing::WithParamI
 };
 } // namespace
 
-// The XL's bank B answered 3.6 s late and slowly: while it streams in, the line says it is
-// waiting for the late answer and no retry has gone out; a cancel or an unplug then keeps
-// the whole presets that came in the step's partial file.
+// The XL's bank B answered 3.6 s late: while it comes in, the line says it is waiting for
+// the late answer and no retry has gone out; a cancel or an unplug then keeps the whole
+// presets that came in the step's partial file. The line's clock is held and moved by the
+// test, and the device gives its answer when the test says.
 TEST_P (LateAnswerCutOff, KeepsTheWholeItemsThatCameInThePartialFile)
 {
     const auto& row = GetParam();
     const auto& step = xlBankB();
+    const auto function = step.request[5];
     connect (step);
     const auto answer = deviceAnswer (step);
-    setup->core.setReplyGapUs (9000);
-    setup->core.setRule (firstAnswerOff (step.request[5], 3600, -1, 0));
+    const size_t cut = 401; // inside the sixth preset
+    ASSERT_GT (answer.size(), cut + 100);
+    const auto expected = wholeItemsAmong (answer, cut, 0x79);
+    ASSERT_GE (expected.size(), 300u * 8);
+    setup->core.setRule (firstUnanswered (function));
     const auto received = useReceiveFolder();
 
     ModalDriver driver;
     driver.alertMatching ("Dexlin", (row.unplug ? lostText : juce::String ("Backup has been cancelled.")) + "*Partial backup file written to disk*",
                           AlertIcon::info);
+    lineClock->hold();
     beginBackup (step.choose);
     ASSERT_FALSE (HasFatalFailure());
-    ASSERT_TRUE (pumpUntil ([&] { return comm->getWithdrawnAnswerMessageCount() > 300; }, 20000))
-        << "the late answer streams in after the time-out";
+    ASSERT_TRUE (pumpUntil ([&] { return receivedOf (function) == 1; }));
+    advanceLineClock (3001);
+    ASSERT_TRUE (pumpUntil ([&] { return comm->isFinishingWithdrawnAnswer(); })) << "the attempt timed out";
+    ASSERT_TRUE (giveLate (answer, 0, cut));
+    ASSERT_TRUE (pumpUntil ([&] { return comm->getWithdrawnAnswerMessageCount() >= (int) cut; })) << "the late answer comes in";
     auto* label = widget<juce::Label> ("labelProgress");
     ASSERT_NE (label, nullptr);
     // A tick writes the line.
@@ -558,32 +625,21 @@ TEST_P (LateAnswerCutOff, KeepsTheWholeItemsThatCameInThePartialFile)
     EXPECT_TRUE (label->getText().startsWith ("Now receiving: Bank B")) << label->getText();
     EXPECT_TRUE (label->getText().contains ("waiting for a late answer")) << label->getText();
     EXPECT_FALSE (label->getText().contains ("retry")) << label->getText();
-    EXPECT_EQ (receivedOf (step.request[5]), 1u) << "no retry went out";
+    EXPECT_EQ (receivedOf (function), 1u) << "no retry went out";
 
     if (row.unplug)
         setup->unplug();
     else
         click ("btnCancel");
+    lineClock->release();
     EXPECT_TRUE (driver.runUntilDone (20000));
     EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
 
     const auto files = filesIn (received);
     ASSERT_EQ (files.size(), 1u);
     EXPECT_TRUE (files.begin()->first.matchesWildcard ("IIXL-*partial*.syx", false)) << files.begin()->first;
-    const auto& got = files.begin()->second;
-    const auto whole = bytesOf (answer);
-    ASSERT_GE (got.size(), 300u * 8);
-    ASSERT_LT (got.size(), whole.size());
-    EXPECT_TRUE (std::equal (got.begin(), got.end(), whole.begin())) << "the answer's beginning, as the device sent it";
-    // Whole presets only: the file ends where an item of the answer ends.
-    size_t at = 0, end = 0;
-    for (auto& f : answer)
-    {
-        at += f.size();
-        if (f[5] == 0x79 && at <= got.size())
-            end = at;
-    }
-    EXPECT_EQ (got.size(), end) << "no preset without its end";
+    EXPECT_EQ (files.begin()->second.size(), expected.size());
+    EXPECT_TRUE (files.begin()->second == expected) << "the whole presets that came, as the device sent them, no preset without its end";
 }
 
 INSTANTIATE_TEST_SUITE_P (Endings, LateAnswerCutOff, ::testing::Values (CutRow { "Cancel", false }, CutRow { "Unplug", true }),
