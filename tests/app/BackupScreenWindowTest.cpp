@@ -206,6 +206,8 @@ INSTANTIATE_TEST_SUITE_P (Families, DoubleClickOnBegin,
 // A whole-unit KT4 backup whose second step (all cab banks) is never answered: each retry
 // shows on the progress line, and the time-out box names what was written (the system
 // file), that nothing was written for this step, and the step never asked (the preset banks).
+// The line's clock is held and moved by the test, so every state of the line lasts until
+// the test has seen it, however slowly a loaded machine ticks.
 TEST_F (BackupScreen, ARetryShowsAndTheTimeOutBoxSaysWhatWasAndWasNotWritten)
 {
     auto& device = connect ("kt4", "KT4");
@@ -220,6 +222,9 @@ TEST_F (BackupScreen, ARetryShowsAndTheTimeOutBoxSaysWhatWasAndWasNotWritten)
     auto* panel = dialog().getShownBackupPanel();
     ASSERT_EQ (panel, device.getBackupPanel());
     juce::StringArray seen;
+    const auto shows = [&] (const juce::String& text) {
+        return watchProgressLine (seen, [&] { return seen.contains (text); }, 10000);
+    };
     {
         ModalDriver driver;
         driver.alertMatching ("Dexlin",
@@ -231,16 +236,29 @@ TEST_F (BackupScreen, ARetryShowsAndTheTimeOutBoxSaysWhatWasAndWasNotWritten)
                               "Cab Banks\n"
                               "Preset Banks",
                               AlertIcon::info);
+        lineClock->hold();
         ASSERT_TRUE (clickComponent (*panel->getOkayButton()));
-        ASSERT_TRUE (watchProgressLine (seen, [&] { return seen.joinIntoString ("|").contains ("retry"); }, 30000));
-        snapshot ("simulated-kt4-backup-retry.png");
-        EXPECT_TRUE (watchProgressLine (seen, [&] { return driver.allStepsDone(); }, 60000));
-        EXPECT_TRUE (driver.runUntilDone (5000));
+        for (int attempt = 0; attempt <= 3; ++attempt)
+        {
+            const juce::String asked = "Now receiving: Cab Banks" + (attempt == 0 ? juce::String() : " (retry " + juce::String (attempt) + " of 3)");
+            ASSERT_TRUE (pumpUntil ([&] { return receivedOf (0x44) == (size_t) attempt + 1; }, 10000)) << attempt;
+            ASSERT_TRUE (shows (asked)) << asked << " never shown; shown: " << seen.joinIntoString (" | ");
+            if (attempt == 1)
+                snapshot ("simulated-kt4-backup-retry.png");
+            // Its time-out, then (but for the last) the line's wait for a late answer to it.
+            advanceLineClock (3001);
+            if (attempt < 3)
+            {
+                ASSERT_TRUE (shows (asked + " (waiting for a late answer)")) << seen.joinIntoString (" | ");
+                advanceLineClock (3001);
+            }
+        }
+        // The last attempt's time-out ends the backup.
+        EXPECT_TRUE (watchProgressLine (seen, [&] { return driver.allStepsDone(); }, 10000));
+        EXPECT_TRUE (driver.runUntilDone (10000));
         EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+        lineClock->release();
     }
-    for (auto* text : { "Now receiving: Cab Banks", "Now receiving: Cab Banks (retry 1 of 3)",
-                        "Now receiving: Cab Banks (retry 2 of 3)", "Now receiving: Cab Banks (retry 3 of 3)" })
-        EXPECT_TRUE (seen.contains (text)) << text << " never shown; shown: " << seen.joinIntoString (" | ");
     EXPECT_EQ (receivedOf (0x44), 4u);
     EXPECT_EQ (receivedOf (0x1C), 0u) << "the preset banks were asked for";
     const auto files = received.findChildFiles (juce::File::findFiles, true, "*");
