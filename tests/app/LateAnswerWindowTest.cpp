@@ -655,12 +655,7 @@ TEST_P (RealtimeOnTheLine, HoldsUpNeitherARetryNorACancel)
     connect (step);
     const auto whole = bytesOf (deviceAnswer (step));
     setup->core.setRealtime (row.byte, 250);
-    auto firstDue = std::make_shared<bool> (true);
-    setup->core.setRule ([firstDue, function = step.request[5]] (size_t, const Frame& f) {
-        sim::DeviceCore::Action a;
-        a.silent = f.size() > 5 && f[5] == function && std::exchange (*firstDue, false);
-        return a;
-    });
+    setup->core.setRule (firstUnanswered (step.request[5]));
 
     if (row.cancel)
     {
@@ -755,12 +750,7 @@ TEST_F (LateAnswer, AnAnswerStartingAfterItsRetryWasAnsweredIsWaitedForAndTheNex
     const auto clean5 = bytesOf (setup->core.receive (bank5).frames);
     setup->core.clearReceived();
 
-    auto firstDue = std::make_shared<bool> (true);
-    setup->core.setRule ([firstDue] (size_t, const Frame& f) {
-        sim::DeviceCore::Action a;
-        a.silent = f.size() > 5 && f[5] == 0x1C && std::exchange (*firstDue, false);
-        return a;
-    });
+    setup->core.setRule (firstUnanswered (0x1C));
     const auto first = useReceiveFolder ("first");
     backUp (step.choose, "Backup complete.");
     ASSERT_EQ (receivedOf (0x1C), 2u) << "asked, then asked again";
@@ -898,12 +888,7 @@ TEST_F (LateAnswer, AShortCabAnswerTakenWholeAfterItsTimeOutIsNotNamedIncomplete
             clickComponent (*panel.getToggle ("CabBank1Toggle"));
         } };
     connect (userCabBank1);
-    auto first = std::make_shared<bool> (true);
-    setup->core.setRule ([first] (size_t, const Frame& f) {
-        sim::DeviceCore::Action a;
-        a.silent = f.size() > 5 && f[5] == 0x19 && std::exchange (*first, false);
-        return a;
-    });
+    setup->core.setRule (firstUnanswered (0x19));
     const auto received = useReceiveFolder();
     lineClock->hold();
     ModalDriver driver;
