@@ -236,6 +236,18 @@ bool SysExRequest::isListenOnly() const
     return listenOnly;
 }
 
+void SysExRequest::setOnlyIfUnanswered (bool only)
+{
+    const juce::ScopedLock tl (timeLock);
+    onlyIfUnanswered = only;
+}
+
+bool SysExRequest::isOnlyIfUnanswered() const
+{
+    const juce::ScopedLock tl (timeLock);
+    return onlyIfUnanswered;
+}
+
 void SysExRequest::markListening()
 {
     const uint32_t now = nowMs();

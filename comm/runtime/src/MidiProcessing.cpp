@@ -2,6 +2,8 @@
 
 #include <comm/protocol/AnswerStructure.h>
 #include <comm/protocol/ReplyMatching.h>
+#include <comm/protocol/SysExFrame.h>
+#include <comm/protocol/SysExParsers.h>
 
 #include <algorithm>
 #include <mutex>
@@ -301,6 +303,7 @@ void MidiProcessing::takeWithdrawal()
         {
             leaving->setState (SysExRequestState::cancelled);
             leaving->setInFlight (false);
+            noteEnded (*leaving, false);
             currentRequest = nullptr;
             // The device may go on answering it: the stand-in takes what is still to come.
             // One whose port has gone sends nothing more, and a request that only listened
@@ -542,6 +545,8 @@ std::vector<juce::MidiMessage> MidiProcessing::wholeItemsOf (const std::vector<j
 
 void MidiProcessing::release (SysExRequest* request)
 {
+    if (request != standIn.get())
+        noteEnded (*request, request->getStoredState() == SysExRequestState::complete);
     bool answered = false;
     {
         const juce::ScopedLock sl (queueLock);
@@ -702,6 +707,15 @@ bool MidiProcessing::processIncoming()
     if (next == nullptr)
         return moreQueued;
 
+    // A listener queued behind a message whose answer may come late: the message was
+    // answered in time, and there is nothing left for it to take.
+    if (next->isListenOnly() && next->isOnlyIfUnanswered() && lastOfFunctionAnswered[getFunctionId (next->message) & 0x7F])
+    {
+        next->setState (SysExRequestState::cancelled);
+        release (next);
+        return true;
+    }
+
     {
         // A retry whose late answer came whole before its turn is answered without being
         // written; a request that is not the one kept for leaves nothing of it to keep.
@@ -755,8 +769,66 @@ bool MidiProcessing::processIncoming()
     return moreQueued;
 }
 
+void MidiProcessing::oweResultOf (juce::uint8 function)
+{
+    const juce::ScopedLock sl (owedResultsLock);
+    if (std::find (owedResults.begin(), owedResults.end(), function) == owedResults.end())
+        owedResults.push_back (function);
+}
+
+bool MidiProcessing::takeOwedResult (juce::uint8& function, juce::uint32& resultCode)
+{
+    const juce::ScopedLock sl (owedResultsLock);
+    if (arrivedResults.empty())
+        return false;
+    function = arrivedResults.front().first;
+    resultCode = arrivedResults.front().second;
+    arrivedResults.pop_front();
+    return true;
+}
+
+bool MidiProcessing::isResultOwed (juce::uint8 function) const
+{
+    const juce::ScopedLock sl (owedResultsLock);
+    return std::find (owedResults.begin(), owedResults.end(), function) != owedResults.end();
+}
+
+void MidiProcessing::forgetOwedResults()
+{
+    const juce::ScopedLock sl (owedResultsLock);
+    owedResults.clear();
+}
+
+bool MidiProcessing::takeOwedResultMessage (const juce::MidiMessage& m)
+{
+    FunctionResult result;
+    {
+        const juce::ScopedLock sl (owedResultsLock);
+        if (owedResults.empty() || ! parseFunctionResult (m, result))
+            return false;
+        const auto owedOne = std::find (owedResults.begin(), owedResults.end(), result.functionId);
+        if (owedOne == owedResults.end())
+            return false;
+        owedResults.erase (owedOne);
+        arrivedResults.emplace_back (result.functionId, (juce::uint32) result.result);
+    }
+    endRelay.triggerAsyncUpdate();
+    return true;
+}
+
+void MidiProcessing::noteEnded (const SysExRequest& request, bool answered)
+{
+    if (! request.isListenOnly())
+        lastOfFunctionAnswered[getFunctionId (request.message) & 0x7F] = answered;
+}
+
 void MidiProcessing::takeIncoming (const juce::MidiMessage& m)
 {
+    // The device answers in order: an answer it owed to a message nothing waits for any more
+    // comes before the answer to anything written since, whichever request is in flight.
+    if (takeOwedResultMessage (m))
+        return;
+
     // Only SysEx reaches a matcher; the matcher of the message's generation decides, and may
     // raise the expected count of the request in flight.
     bool taken = currentRequest != nullptr && matchIncomingReply (currentRequest, m);
@@ -849,6 +921,7 @@ void MidiProcessing::checkPorts()
         }
         // Nor is anything it owed before it went still to come whole.
         owed.clear();
+        forgetOwedResults();
     }
 
     // A port that has gone brings no more of an answer the program withdrew: nothing is

@@ -1,6 +1,7 @@
 #include "comm/runtime/CommRig.h"
 
 #include <comm/protocol/SysExFrame.h>
+#include <comm/protocol/SysExParsers.h>
 
 #include <atomic>
 #include <thread>
@@ -463,6 +464,100 @@ TEST (CommunicationListening, ALateAnswerGoesToTheListenerAndNothingIsWrittenMea
     ASSERT_TRUE (pumpUntil ([&] { return CommRig::ended (*next); }));
     EXPECT_EQ (next->getState(), SysExRequestState::complete);
     EXPECT_EQ (rig.core.getReceivedCount(), 3u);
+}
+
+// A listener queued right behind the closing message, marked to listen only if that message
+// goes unanswered: answered in time, the listener ends at its turn and nothing waits behind it;
+// unanswered, it is in place the moment the request stops waiting, and takes an answer that
+// comes at once after.
+TEST (CommunicationListening, AListenerQueuedBehindTheMessageListensOnlyWhenItWentUnanswered)
+{
+    for (const bool answeredInTime : { true, false })
+    {
+        SCOPED_TRACE (answeredInTime ? "answered in time" : "answered just after its time-out");
+        HeldClock clock;
+        CommRig rig (Transport::midi, 0x10, clock.clock());
+        ASSERT_TRUE (rig.connect());
+        rig.core.setRule ([] (size_t, const sim::Frame& f) {
+            sim::DeviceCore::Action a;
+            a.silent = f.size() > 5 && f[5] == 0x7F;
+            return a;
+        });
+        auto closing = rig.request (0x7F, { 0x21 });
+        closing->setTimeout (1000);
+        auto listener = rig.request (0x7F);
+        listener->setListenOnly (true);
+        listener->setOnlyIfUnanswered (true);
+        listener->setTimeout (60000);
+        auto question = rig.request (0x08);
+        for (auto* r : { closing.get(), listener.get(), question.get() })
+            rig.comm->enqueueRequest (r);
+        ASSERT_TRUE (rig.core.waitForReceived (1, 5000));
+        if (answeredInTime)
+        {
+            rig.midiDevice->sendUnasked (rig.core.resultReply (0x7F, 0));
+            ASSERT_TRUE (pumpUntil ([&] { return CommRig::ended (*question); }));
+            EXPECT_EQ (closing->getState(), SysExRequestState::complete);
+            EXPECT_EQ (listener->getState(), SysExRequestState::cancelled);
+            EXPECT_EQ (question->getState(), SysExRequestState::complete);
+            continue;
+        }
+        clock.advance (1500);
+        ASSERT_TRUE (pumpUntil ([&] { return CommRig::ended (*closing); }));
+        EXPECT_EQ (closing->getState(), SysExRequestState::timedOut);
+        // The answer comes at once: nobody but the line is there to take it.
+        rig.midiDevice->sendUnasked (rig.core.resultReply (0x7F, 3));
+        ASSERT_TRUE (pumpUntil ([&] { return CommRig::ended (*listener); }));
+        EXPECT_EQ (listener->getState(), SysExRequestState::complete);
+        FunctionResult result;
+        juce::MidiMessage reply;
+        ASSERT_TRUE (listener->getReply (reply, 0));
+        ASSERT_TRUE (parseFunctionResult (reply, result));
+        EXPECT_EQ (result.result, 3);
+        ASSERT_TRUE (pumpUntil ([&] { return CommRig::ended (*question); }));
+        EXPECT_EQ (question->getState(), SysExRequestState::complete);
+    }
+}
+
+// An answer the device still owes to a closing message nobody waits for any more is the first
+// result of that function to come: it goes to no request, not even one of the same function
+// written since (which the device answers afterwards), and is kept for the owner. A port that
+// goes ends what is owed.
+TEST (CommunicationListening, AnOwedAnswerGoesToNoLaterRequest)
+{
+    HeldClock clock;
+    CommRig rig (Transport::midi, 0x10, clock.clock());
+    ASSERT_TRUE (rig.connect());
+    rig.core.setRule ([] (size_t, const sim::Frame& f) {
+        sim::DeviceCore::Action a;
+        a.silent = f.size() > 5 && f[5] == 0x7F;
+        return a;
+    });
+    rig.comm->oweResultOf (0x7F);
+    EXPECT_TRUE (rig.comm->isResultOwed (0x7F));
+    auto later = rig.request (0x7F, { 0x21 });
+    later->setTimeout (60000);
+    rig.comm->enqueueRequest (later.get());
+    ASSERT_TRUE (rig.core.waitForReceived (1, 5000));
+
+    rig.midiDevice->sendUnasked (rig.core.resultReply (0x7F, 2));
+    juce::uint8 function = 0;
+    juce::uint32 code = 0;
+    ASSERT_TRUE (pumpUntil ([&] { return rig.comm->takeOwedResult (function, code); }));
+    EXPECT_EQ (function, 0x7F);
+    EXPECT_EQ (code, 2u);
+    EXPECT_FALSE (rig.comm->isResultOwed (0x7F));
+    EXPECT_FALSE (CommRig::ended (*later)) << "the owed answer completed a later request";
+
+    // Its own answer comes next.
+    rig.midiDevice->sendUnasked (rig.core.resultReply (0x7F, 0));
+    ASSERT_TRUE (pumpUntil ([&] { return CommRig::ended (*later); }));
+    EXPECT_EQ (later->getState(), SysExRequestState::complete);
+    EXPECT_FALSE (rig.comm->takeOwedResult (function, code));
+
+    rig.comm->oweResultOf (0x6F);
+    rig.comm->forgetOwedResults();
+    EXPECT_FALSE (rig.comm->isResultOwed (0x6F));
 }
 
 TEST (CommunicationWithoutOutput, ARequestWhoseTurnComesWithoutOutputEndsUnwritten)

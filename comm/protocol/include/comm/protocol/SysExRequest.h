@@ -146,6 +146,14 @@ public:
         else is written to the device. Owner only, before it is queued. */
     void setListenOnly (bool listenOnly);
     bool isListenOnly() const;
+    /** A listen-only request queued right behind the message whose answer it may have to
+        take: at its turn it ends, unanswered and never current, when the last request of its
+        function to end before it was answered; otherwise it listens. So it can be in place
+        from the moment that message is written, and takes its answer the moment the request
+        that wrote it stops waiting, leaving nothing to an answer in time. Owner only, before
+        it is queued. */
+    void setOnlyIfUnanswered (bool onlyIfUnanswered);
+    bool isOnlyIfUnanswered() const;
     /** Listening from now on, never written: the time-out counts from here. */
     void markListening();
     /** Reply activity now: the time-out counts from here. */
@@ -193,6 +201,7 @@ private:
     bool written = false; // its own flag: a write when the counter reads 0 still counts
     bool listening = false; // a listen-only request that has become current
     bool listenOnly = false;
+    bool onlyIfUnanswered = false;
     uint32_t timeoutMs = defaultTimeoutMs;
 
     LockedValue<bool> userFlag { false };

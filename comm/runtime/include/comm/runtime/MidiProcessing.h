@@ -31,6 +31,7 @@
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
+#include <array>
 #include <atomic>
 #include <deque>
 #include <functional>
@@ -141,6 +142,21 @@ public:
     /** The SysEx messages that have come in since the last withdrawal of a request in flight
         while the rest of its answer was taken in (any thread). */
     int getWithdrawnAnswerMessageCount() const noexcept { return withdrawnAnswerMessages.load(); }
+    /** The device owes the answer to a message of `function` (0 to 127) that nothing waits
+        for any more: the one that closed an image, whose answer it sends only once it has
+        programmed that image, however long that takes. The first result for that function to
+        come is that answer: it goes to no request (not even one written later for the same
+        function, which the device answers only afterwards) and is kept for takeOwedResult.
+        A port that goes, or forgetOwedResults, ends what is owed. Message thread. */
+    void oweResultOf (juce::uint8 function);
+    /** An answer owed (see oweResultOf) that has come: its function and the device's result
+        code (0: success). False when none has come since the last call. Message thread. */
+    bool takeOwedResult (juce::uint8& function, juce::uint32& resultCode);
+    /** Whether an answer is still owed for `function`. */
+    bool isResultOwed (juce::uint8 function) const;
+    /** Nothing is owed any more: another device, or another port, is talked to. */
+    void forgetOwedResults();
+
     /** Called on the message thread soon after a request in flight ended (complete, timed out
         or dropped unsent), so that its owner need not poll for it. Message thread only. */
     std::function<void()> onRequestEnded;
@@ -194,6 +210,12 @@ private:
     // Communication thread: when `m` begins an answer the device still owes, a stand-in takes
     // it (with `m` as its first message) and the request in flight, if any, waits behind it.
     bool takeOwedAnswer (const juce::MidiMessage& m);
+    // Communication thread: `m` is the answer owed to a message nothing waits for any more
+    // (oweResultOf): it is kept for the owner, and offered to no request.
+    bool takeOwedResultMessage (const juce::MidiMessage& m);
+    // Communication thread: the request of that function to end last was answered or not; a
+    // listener that only listens when it was not ends at its turn when it was.
+    void noteEnded (const SysExRequest& request, bool answered);
     // Communication thread: the request in flight has ended (complete, timed out or overdue).
     void endCurrentRequest (bool complete);
     // Communication thread: an attempt answered in items was written and its answer has not
@@ -254,6 +276,13 @@ private:
         int expected = 1;
     };
     std::deque<OwedAnswer> owed;
+    // Communication thread only: per function, whether the request of it that ended last
+    // was answered.
+    std::array<bool, 128> lastOfFunctionAnswered {};
+    // The functions whose results the device still owes (oweResultOf), and those that came.
+    mutable juce::CriticalSection owedResultsLock;
+    std::vector<juce::uint8> owedResults;
+    std::deque<std::pair<juce::uint8, juce::uint32>> arrivedResults;
     static constexpr size_t mostOwed = 8;
 
     // What has come of the answer of a request that timed out. Guards `standIn` being there
