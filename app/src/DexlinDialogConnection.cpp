@@ -408,6 +408,18 @@ void DexlinDialog::resetConnectionState()
     versionMark.flag = statusMark.flag = onlineCheckMark.flag = false;
     firmwareCheckDone = firmwareAvailable = false;
     feedVersionText.clear();
+    // The unit programs an image it holds, and the file it was sent from was to be sent again
+    // once it has finished: the connection takes the file with it, and the user is told so.
+    if (programmingHold.active && ! running && ! loadedData.isEmpty())
+        showInfo ("The connection to the " + currentEntry.name + " was lost while it programs what it was sent: the file \""
+                  + loadedName + "\" is no longer loaded.\nLoad the file again and send it once the " + currentEntry.name
+                  + " shows that it has finished.");
+    if (programmingHold.active)
+        programmingHold.unitSeenGone = true;
+    // Another device, or the same one gone and back, owes nothing of what was asked before.
+    owedClosings.clear();
+    if (midi != nullptr)
+        midi->forgetOwedResults();
     loadedData.reset();
     loadedPath.clear();
     loadedName.clear();

@@ -56,10 +56,22 @@ int DexlinDialog::imageBeingProgrammed() const
     const auto current = midi->sender.getCurrentMessage();
     if (! current.queued || ! current.written || current.answered)
         return -1;
+    // Only a message the device answers once it has programmed the image says that it
+    // programs: an image answered as it is taken is programmed after the send.
     for (size_t i = 0; i < sentImages.size(); ++i)
-        if (sentImages[i].closing != 0 ? current.functionId == sentImages[i].closing : current.lastOfList)
+        if (sentImages[i].closing != 0 && current.functionId == sentImages[i].closing)
             return (int) i;
     return -1;
+}
+
+bool DexlinDialog::lastImageAnsweredAsTaken() const
+{
+    return sentFirmwareKind() && ! sentImages.empty() && sentImages.back().closing == 0;
+}
+
+bool DexlinDialog::unitProgramsAfterEnd() const
+{
+    return programmingHold.active || (lastImageAnsweredAsTaken() && (transferEnd == TransferEnd::finished || postTransferWait));
 }
 
 juce::String DexlinDialog::programmedWhat (int image) const
@@ -72,44 +84,101 @@ juce::String DexlinDialog::programmedWhat (int image) const
 
 void DexlinDialog::startProgrammingHold (juce::uint8 functionId, juce::uint32 sentAt, juce::uint32 timeoutMs)
 {
-    endProgrammingHold (false);
     auto& hold = programmingHold;
+    // The listener queued behind this closing message, if a tick saw it written, stays: it may
+    // have taken the answer already.
+    if (hold.watch != nullptr && (hold.watchedFunction != functionId || hold.watchedSentAt != sentAt))
+        dropClosingWatch();
     hold.active = true;
     hold.functionId = functionId;
     hold.sentAt = sentAt;
     hold.boundMs = timeoutMs + programmingGraceMs;
-    pollProgrammingHold(); // the listener is queued at once, behind the closing request
+    hold.said.clear();
+    hold.unitSeenGone = transferEnd == TransferEnd::holdsFileConnectionLost;
+}
+
+void DexlinDialog::dropClosingWatch()
+{
+    auto& hold = programmingHold;
+    if (hold.watch == nullptr)
+        return;
+    // A request the thread would not give back within its wait is left to it rather than
+    // freed under it.
+    if (midi != nullptr && ! midi->withdrawRequest (hold.watch.get()))
+        (void) hold.watch.release();
+    hold.watch.reset();
+}
+
+void DexlinDialog::watchClosingAnswer()
+{
+    auto& hold = programmingHold;
+    if (hold.active || midi == nullptr)
+        return;
+    const auto image = running && tab == Tab::send ? imageBeingProgrammed() : -1;
+    const auto current = midi->sender.getCurrentMessage();
+    const bool same = hold.watch != nullptr && image >= 0 && hold.watchedFunction == current.functionId
+                      && hold.watchedSentAt == current.sentAt;
+    if (same)
+        return;
+    // Answered in time (the listener has ended by itself), or the send is over.
+    dropClosingWatch();
+    if (image < 0)
+        return;
+    auto message = emptyMessage();
+    buildSysEx (message, current.functionId, nullptr, 0, currentEntry.modelId);
+    hold.watch = std::make_unique<SysExRequest> (message);
+    hold.watch->setListenOnly (true);
+    hold.watch->setOnlyIfUnanswered (true);
+    // Its own time-out is only a backstop: the hold's bound ends it first.
+    hold.watch->setTimeout (current.timeoutMs + programmingGraceMs + 1000);
+    hold.watchedFunction = current.functionId;
+    hold.watchedSentAt = current.sentAt;
+    midi->enqueueRequest (hold.watch.get());
 }
 
 void DexlinDialog::endProgrammingHold (bool answered, juce::uint32 resultCode)
 {
     auto& hold = programmingHold;
-    if (hold.watch != nullptr)
-    {
-        // A request the thread would not give back within its wait is left to it rather than
-        // freed under it.
-        if (midi != nullptr && ! midi->withdrawRequest (hold.watch.get()))
-            (void) hold.watch.release();
-        hold.watch.reset();
-    }
+    dropClosingWatch();
     if (! std::exchange (hold.active, false))
         return;
     wakeTick();
+    const auto said = std::exchange (hold.said, {});
     if (! answered)
         return;
+    // The unit has said how its programming ended: no wait or notice for it is left, and the
+    // box that said it goes on programming by itself is wrong now. The answer replaces it.
+    postTransferWait = firmwareNoticeDue = false;
+    if (said.isNotEmpty())
+    {
+        heldNotices.erase (std::remove_if (heldNotices.begin(), heldNotices.end(), [&] (const HeldNotice& n) { return n.text == said; }),
+                           heldNotices.end());
+        for (const auto& open : openEndBoxes)
+            if (open.second == said)
+            {
+                closeAlert (said);
+                break;
+            }
+    }
     // The answer the user was told to wait for: said once, as the device gave it.
-    const auto what = programmedWhat (programmedImage >= 0 ? programmedImage : (int) sentImages.size() - 1);
+    const auto image = programmedImage >= 0 ? programmedImage : (int) sentImages.size() - 1;
+    const auto what = programmedWhat (image);
     const auto& model = currentEntry.name;
-    if (resultCode == 0)
-        showEndBox ("The " + model + " has answered that it has finished programming " + what + ".");
-    else
-        showEndBox ("The " + model + " has answered that programming " + what + " failed (result code "
-                        + juce::String (resultCode) + ").\nReboot the " + model + " and send the file again.",
-                    true);
+    juce::String text = resultCode == 0 ? "The " + model + " has answered that it has finished programming " + what + "."
+                                        : "The " + model + " has answered that programming " + what + " failed (result code "
+                                              + juce::String (resultCode) + ").\nReboot the " + model + " and send the file again.";
+    // An image of the file that never went is still to be sent.
+    if (resultCode == 0 && image >= 0 && image + 1 < (int) sentImages.size())
+        text << "\n\nThe " << (sentImages[(size_t) image + 1].kind == FileKind::AuxFirmware ? "auxiliary firmware" : "firmware")
+             << " image that follows in the file was not sent: "
+             << (loadedData.isEmpty() ? "load the file again and send it." : "send the file again.");
+    showEndBox (text, resultCode != 0);
 }
 
 void DexlinDialog::pollProgrammingHold()
 {
+    tellOwedClosingAnswers();
+    watchClosingAnswer();
     auto& hold = programmingHold;
     if (! hold.active || midi == nullptr)
         return;
@@ -130,7 +199,32 @@ void DexlinDialog::pollProgrammingHold()
     }
     const auto elapsed = elapsedMs (hold.sentAt, lineNowMs());
     if (elapsed >= hold.boundMs)
-        return endProgrammingHold (false);
+    {
+        // The unit may answer yet: its answer is then told, and taken for nothing sent later.
+        const auto image = programmedImage >= 0 ? programmedImage : (int) sentImages.size() - 1;
+        const auto what = programmedWhat (image);
+        const auto& model = currentEntry.name;
+        // A unit seen gone meanwhile (rebooted, say) answers nothing it was asked before.
+        const bool mayAnswer = ! hold.unitSeenGone;
+        if (mayAnswer)
+        {
+            owedClosings.push_back ({ hold.functionId, model, what });
+            midi->oweResultOf (hold.functionId);
+        }
+        const auto minutes = (hold.boundMs + 59999) / 60000;
+        endProgrammingHold (false);
+        juce::String text = "The " + model + " has not answered that it has finished programming " + what + ", "
+                            + juce::String (minutes) + " minutes after it was sent the whole of it, and "
+                            + AppInfo::productName + " no longer holds back what you send to it.\n\nPlease check the screen of your "
+                            + model;
+        text << (sentKind == FileKind::Firmware ? ": once it shows the \"UPDATE COMPLETE\" message, follow its instructions."
+                                                : ": once the \"Programming...\" message has disappeared, reboot it.")
+             << " Should it show no progress, reboot the " << model << " and send the file again.";
+        if (mayAnswer)
+            text << " Should it still answer, " << AppInfo::productName << " tells you what it answered.";
+        showEndBox (text, true);
+        return;
+    }
 
     // The listener waits behind the closing request and takes the answer the moment the
     // program's own wait for it has run out; ended without it (a port lost meanwhile), it
@@ -143,6 +237,11 @@ void DexlinDialog::pollProgrammingHold()
         buildSysEx (message, hold.functionId, nullptr, 0, currentEntry.modelId);
         hold.watch = std::make_unique<SysExRequest> (message);
         hold.watch->setListenOnly (true);
+        // Queued while the closing request may still wait for its answer: ended by itself
+        // when that request is answered (which the sender's current message then says).
+        hold.watch->setOnlyIfUnanswered (true);
+        hold.watchedFunction = hold.functionId;
+        hold.watchedSentAt = hold.sentAt;
     }
     else
         hold.watch->rearm (1);
@@ -151,11 +250,35 @@ void DexlinDialog::pollProgrammingHold()
     midi->enqueueRequest (hold.watch.get());
 }
 
+void DexlinDialog::tellOwedClosingAnswers()
+{
+    if (midi == nullptr)
+        return;
+    juce::uint8 function = 0;
+    juce::uint32 code = 0;
+    while (midi->takeOwedResult (function, code))
+    {
+        const auto owed = std::find_if (owedClosings.begin(), owedClosings.end(),
+                                        [function] (const OwedClosing& o) { return o.functionId == function; });
+        if (owed == owedClosings.end())
+            continue;
+        const auto o = *owed;
+        owedClosings.erase (owed);
+        showEndBox (code == 0 ? "The " + o.model + " has answered that it has finished programming " + o.what + "."
+                              : "The " + o.model + " has answered that programming " + o.what + " failed (result code "
+                                    + juce::String (code) + ").\nReboot the " + o.model + " and send the file again.",
+                    code != 0);
+    }
+}
+
 juce::String DexlinDialog::programmingHoldText() const
 {
     const auto& hold = programmingHold;
     const auto left = hold.boundMs - juce::jmin (hold.boundMs, elapsedMs (hold.sentAt, lineNowMs()));
-    const auto until = juce::Time::getCurrentTime() + juce::RelativeTime::milliseconds ((juce::int64) left);
+    auto until = juce::Time::getCurrentTime() + juce::RelativeTime::milliseconds ((juce::int64) left);
+    // The time shown is the latest the hold lasts: a part of a minute counts as the whole.
+    if (until.getSeconds() != 0 || until.getMilliseconds() != 0)
+        until += juce::RelativeTime::seconds (60 - until.getSeconds()) - juce::RelativeTime::milliseconds (until.getMilliseconds());
     // Which image it programs was said in the box; the line has room for what to wait for.
     return "The " + currentEntry.name + " is still programming: nothing is sent to it until it answers (by "
            + until.formatted ("%H:%M") + ")...";
@@ -223,7 +346,7 @@ void DexlinDialog::showFirmwareNotice()
     for (const auto& alert : said)
     {
         if (holdNotices)
-            heldNotices.push_back ({ alert.message, alert.icon == AlertIcon::warning, true });
+            heldNotices.push_back ({ alert.message, alert.icon == AlertIcon::warning, unitProgramsAfterEnd() });
         // Shown as the send's other ending boxes are, so that a signal while it is open still
         // says what it says.
         else if (! alert.blocking)
@@ -295,19 +418,35 @@ bool DexlinDialog::concludeSend (MultiMsgState state, juce::uint32 now, bool dev
     // signal) decides whatever the sender did after it, so a cut send never reads as whole.
     if (transferEnd == TransferEnd::none)
     {
+        auto cancel = cancelAsked;
+        // The whole of a file answered as it is taken is on the device once its last message
+        // is written: a cancel has nothing left to take back. The device's answer to that
+        // message decides, as at the end of any send of the file: until it comes, or its
+        // time-out runs, the send waits for it.
+        if (cancel != TransferEnd::none && lastImageAnsweredAsTaken() && midi->sender.isLastMessageWritten())
+        {
+            const auto last = midi->sender.getCurrentMessage();
+            if (last.queued && ! last.ended)
+                return false;
+            cancel = TransferEnd::none;
+            state = ! last.queued || (last.answered && last.resultCode == 0) ? MultiMsgState::finished
+                    : last.answered                                         ? MultiMsgState::deviceError
+                    : deviceThere                                           ? MultiMsgState::timedOut
+                                                                            : MultiMsgState::outputLost;
+        }
         // What the device was doing decides: once the message that closes an image is written
         // and not answered, the device holds that image whole and programs it whatever the
         // program does. A cancel, the program's own time-out or a lost port then end only the
         // program's wait for that answer. (Once the file's last message is answered, the
         // device holds all of it: a cancel that comes before the send has finished too.)
         auto holding = imageBeingProgrammed();
-        if (holding < 0 && deviceHoldsWholeFile() && cancelAsked != TransferEnd::none)
+        if (holding < 0 && deviceHoldsWholeFile() && cancel != TransferEnd::none)
             holding = (int) sentImages.size() - 1;
         const auto current = midi->sender.getCurrentMessage();
         programmedImage = holding;
         programmedWaitMs = current.timeoutMs;
-        if (cancelAsked != TransferEnd::none)
-            transferEnd = holding >= 0 ? TransferEnd::deviceHoldsFile : cancelAsked;
+        if (cancel != TransferEnd::none)
+            transferEnd = holding >= 0 ? TransferEnd::deviceHoldsFile : cancel;
         else if (state == MultiMsgState::finished)
             transferEnd = TransferEnd::finished;
         // An image ended by a message the device answers only once it has programmed the
@@ -340,6 +479,8 @@ bool DexlinDialog::concludeSend (MultiMsgState state, juce::uint32 now, bool dev
         if (current.written && ! current.answered)
             startProgrammingHold (current.functionId, current.sentAt, current.timeoutMs);
     }
+    else
+        dropClosingWatch();
 
     // The sender is idle before any box opens, so no later tick handles the same end again.
     midi->sender.resetState();
@@ -351,14 +492,25 @@ bool DexlinDialog::concludeSend (MultiMsgState state, juce::uint32 now, bool dev
         transferEndOwed = true;
 
     juce::String text;
-    if (! sendEndText (transferEnd, state, text, now))
+    const bool hasText = sendEndText (transferEnd, state, text, now);
+    // The answer may have come already (the listener took it the moment the program's own wait
+    // ran out): it is told in place of the box that says the unit has not answered.
+    if (programmingHold.active)
+    {
+        programmingHold.said = text;
+        pollProgrammingHold();
+        if (! programmingHold.active)
+            return true;
+    }
+    if (! hasText)
         return false;
     // The user has chosen to close, and the program ends: no box waits for a second OK, but
     // for a device left with part of a file it must be rebooted for.
     if (transferEnd == TransferEnd::cancelledByClose && ! (cutNeedsReboot (sentKind) && midi->sender.wasAnyWritten()))
         return false;
     // Held, and handed to the signal's route, while a quit ends the send.
-    const bool firmwareEnd = sentFirmwareKind() && (transferEnd == TransferEnd::finished || holdsFile (transferEnd));
+    const bool firmwareEnd = sentFirmwareKind() && (transferEnd == TransferEnd::finished || holdsFile (transferEnd))
+                             && unitProgramsAfterEnd();
     if (holdNotices)
         heldNotices.push_back ({ text, false, firmwareEnd });
     else
@@ -400,11 +552,16 @@ bool DexlinDialog::sendEndText (TransferEnd end, MultiMsgState state, juce::Stri
         case TransferEnd::refused:
             // The device said no to a message of the file: what came before it is on the
             // device, what came after never went.
-            text = "The " + currentEntry.name + " refused the transfer (result code " + juce::String (midi->sender.getErrorCode())
-                   + "): it did not complete.";
+        {
+            // Refused at the file's last message after a cancel, the sender never read the code.
+            auto code = midi->sender.getErrorCode();
+            if (code == 0)
+                code = midi->sender.getCurrentMessage().resultCode;
+            text = "The " + currentEntry.name + " refused the transfer (result code " + juce::String (code) + "): it did not complete.";
             if (const auto advice = breakOffAdvice (selectedDevice); advice.isNotEmpty())
                 text << "\n" << advice;
             return true;
+        }
         case TransferEnd::connectionLost:
             text = lostTransferText();
             return state != MultiMsgState::idle;
@@ -424,7 +581,7 @@ juce::String DexlinDialog::firmwareGoesOnText (GoesOn why) const
     {
         case GoesOn::cancelled:
             text << "has taken in the whole of " << what << " and goes on programming it by itself (" << AppInfo::productName
-                 << " no longer waits for its answer)";
+                 << " sends it nothing until it has answered that it has finished)";
             break;
         case GoesOn::programEnds:
             text << "is still programming " << what << ", and goes on by itself after " << AppInfo::productName << " has closed";

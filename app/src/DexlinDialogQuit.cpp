@@ -195,12 +195,18 @@ void DexlinDialog::sayFirmwareGoesOn (size_t from, bool endWait)
     const auto first = heldNotices.begin() + (std::ptrdiff_t) juce::jmin (from, heldNotices.size());
     const bool said = std::any_of (first, heldNotices.end(), isFirmwareEnd);
     heldNotices.erase (std::remove_if (first, heldNotices.end(), isFirmwareEnd), heldNotices.end());
+    // A wait after a unit answered that it has finished programming (its closing answer came)
+    // is no programming: its notice is what is left to say, not that the unit goes on.
+    const bool programs = unitProgramsAfterEnd();
+    const bool noticeDue = firmwareNoticeDue;
     const bool waiting = endWait ? std::exchange (postTransferWait, false) : postTransferWait;
     if (endWait)
         firmwareNoticeDue = false;
+    if (endWait && waiting && ! programs && noticeDue && selectedDevice != nullptr)
+        showFirmwareNotice();
     // A unit that programs an image whose closing answer nothing waits for any more (after
     // Cancel's box) is left programming as well.
-    if ((said || waiting || programmingHold.active) && selectedDevice != nullptr)
+    if ((said || (waiting && programs) || programmingHold.active) && selectedDevice != nullptr)
         heldNotices.push_back ({ firmwareGoesOnText(), false });
 }
 
@@ -236,8 +242,10 @@ juce::StringArray DexlinDialog::endTransferWithoutAsking()
     // A box that already says how the transfer ended, open on a screen nobody may be reading.
     for (const auto& open : openEndBoxes)
         said.addIfNotAlreadyThere (open.second);
-    for (auto i = earlier; i < heldNotices.size(); ++i)
-        said.addIfNotAlreadyThere (heldNotices[i].text);
+    // Held too are the texts of a transfer that ended while the close question was open:
+    // the program ends before the question is answered and they are shown.
+    for (const auto& notice : heldNotices)
+        said.addIfNotAlreadyThere (notice.text);
     heldNotices.resize (earlier);
     holdNotices = wasHolding;
     return said;

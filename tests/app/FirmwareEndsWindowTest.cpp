@@ -219,8 +219,10 @@ class QuestionOpenAtTheEnd : public FirmwareEnds, public ::testing::WithParamInt
 };
 
 // The close question is open while the firmware send finishes (the KT4 then begins its
-// "Please wait...", the Halvex III's notice is due at once); OK then ends the program with the
-// one box that says the unit programs by itself, and no notice opens over the question.
+// "Please wait...", the Halvex III's notice is due at once); OK then ends the program with one
+// box, and no notice opens over the question. The KT4, which programs only after the send,
+// is said to program by itself; the Halvex III has answered that it has finished programming,
+// so its own notice is what is left to say, never that it still programs.
 TEST_P (QuestionOpenAtTheEnd, OkShowsThatTheDeviceProgramsByItself)
 {
     const auto& family = GetParam();
@@ -255,7 +257,14 @@ TEST_P (QuestionOpenAtTheEnd, OkShowsThatTheDeviceProgramsByItself)
     const auto& boxes = driver.getAlerts();
     ASSERT_EQ (boxes.size(), 2u) << textsOf (boxes);
     EXPECT_EQ (boxes[0].text, closeQuestion);
-    EXPECT_TRUE (boxes[1].text.contains ("goes on by itself")) << boxes[1].text;
+    if (family.model == kt4.model)
+        EXPECT_TRUE (boxes[1].text.contains ("goes on by itself")) << boxes[1].text;
+    else
+    {
+        EXPECT_TRUE (boxes[1].text.contains ("The transfer is complete")) << boxes[1].text;
+        EXPECT_FALSE (boxes[1].text.contains ("by itself")) << boxes[1].text;
+        EXPECT_FALSE (boxes[1].text.contains ("still programming")) << boxes[1].text;
+    }
     EXPECT_TRUE (boxes[1].text.contains ("\"UPDATE COMPLETE\"")) << boxes[1].text;
     EXPECT_TRUE (boxes[1].modal);
     EXPECT_FALSE (d.isPostTransferWait());
@@ -556,6 +565,9 @@ TEST_F (FirmwareEnds, BeginAfterCancelWaitsForTheClosingAnswer)
     lineClock->hold();
     click ("btnCancel");
     ASSERT_TRUE (pumpUntil ([&] { return ! d.isBusy() && ! driver.getAlerts().empty(); }));
+    // Cancel's box says what the line says: the program waits for the unit's answer.
+    EXPECT_TRUE (driver.getAlerts()[0].text.contains ("sends it nothing until it has answered")) << driver.getAlerts()[0].text;
+    EXPECT_FALSE (driver.getAlerts()[0].text.contains ("no longer waits")) << driver.getAlerts()[0].text;
     const auto before = setup->core.getReceived().size();
     click ("btnBegin");
     EXPECT_TRUE (progressLine().contains ("still programming")) << progressLine();
@@ -858,6 +870,19 @@ TEST_P (AfterTheProgramsWait, NothingReachesTheUnitUntilItAnswers)
     EXPECT_TRUE (progressLine().contains ("still programming")) << progressLine();
     EXPECT_TRUE (progressLine().contains ("until it answers (by ")) << progressLine();
     {
+        // The time on the line is the latest the hold lasts (the held clock stands 1 s past the
+        // program's wait, so 299 s are left from the tick that wrote the line): never before.
+        const auto line = progressLine();
+        const auto at = line.fromFirstOccurrenceOf ("(by ", false, false).upToFirstOccurrenceOf (")", false, false);
+        const auto now = juce::Time::getCurrentTime();
+        juce::Time shown (now.getYear(), now.getMonth() , now.getDayOfMonth(), at.upToFirstOccurrenceOf (":", false, false).getIntValue(),
+                          at.fromFirstOccurrenceOf (":", false, false).getIntValue());
+        if (shown < now)
+            shown += juce::RelativeTime::days (1);
+        EXPECT_GE (shown.toMilliseconds(), (now + juce::RelativeTime::seconds (299 - 5)).toMilliseconds())
+            << line << " read at " << now.formatted ("%H:%M:%S");
+    }
+    {
         auto* line = widget<juce::Label> ("labelProgress");
         // The line squeezes its text no narrower than its least scale, then cuts it.
         const auto room = (float) line->getBorderSize().subtractedFrom (line->getLocalBounds()).getWidth();
@@ -875,10 +900,13 @@ TEST_P (AfterTheProgramsWait, NothingReachesTheUnitUntilItAnswers)
 
     if (row.answer < 0)
     {
-        // The bound for the slowest unit runs out: the unit can be used again, with no more words.
+        // The bound for the slowest unit runs out: the unit can be used again, and one box says
+        // so and what to look for on it.
         lineClock->advance (5 * 60 * 1000);
         EXPECT_TRUE (pumpUntil ([&] { return d.isConnected() && widget ("btnBegin")->isEnabled(); }, 20000));
-        EXPECT_EQ (driver.getAlerts().size(), 1u) << textsOf (driver.getAlerts());
+        EXPECT_TRUE (pumpUntil ([&] { return driver.getAlerts().size() == 2; })) << textsOf (driver.getAlerts());
+        EXPECT_TRUE (driver.getAlerts().back().text.contains ("has not answered that it has finished programming"))
+            << textsOf (driver.getAlerts());
         EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
         return;
     }
@@ -891,6 +919,8 @@ TEST_P (AfterTheProgramsWait, NothingReachesTheUnitUntilItAnswers)
         EXPECT_TRUE (told.contains ("has answered that it has finished programming its new firmware")) << told;
     else
         EXPECT_TRUE (told.contains ("failed (result code " + juce::String (row.answer) + ")")) << told;
+    // The second image of the file is still to be sent.
+    EXPECT_EQ (told.contains ("The auxiliary firmware image that follows in the file was not sent"), row.twoImages) << told;
     EXPECT_TRUE (pumpUntil ([&] { return d.isConnected() && widget ("btnBegin")->isEnabled(); }, 20000));
     EXPECT_EQ (enabledStarters().size(), (int) std::size (starters));
 
@@ -914,5 +944,297 @@ INSTANTIATE_TEST_SUITE_P (Ends, AfterTheProgramsWait,
                                              HoldRow { "RV2FirmwareThenAuxiliary", rv2, 120000, true, 0 },
                                              HoldRow { "RV2NeverAnswers", rv2, 120000, false, -1 }),
                           [] (const ::testing::TestParamInfo<HoldRow>& info) { return std::string (info.param.name); });
+} // namespace
+} // namespace dexlin::test
+
+namespace dexlin::test
+{
+namespace
+{
+//==============================================================================
+/** The program's boxes open on the screen now. */
+std::vector<juce::Component*> openBoxes()
+{
+    std::vector<juce::Component*> open;
+    auto& modals = *juce::ModalComponentManager::getInstance();
+    for (int i = 0; i < modals.getNumModalComponents(); ++i)
+        if (auto* c = modals.getModalComponent (i); c != nullptr && c->getProperties().contains (alertProperty::text))
+            open.push_back (c);
+    return open;
+}
+
+const Family pl6 { "pl6", "PL6", 0x05 };
+const Family halvex2 { "halvex2", "Halvex II Original/MK II", 0x03 };
+
+struct AsTakenRow
+{
+    const char* name;
+    Family family;
+    bool answered; // the unit answers the file's last message at last; otherwise never
+};
+
+class AnsweredAsTaken : public FirmwareEnds, public ::testing::WithParamInterface<AsTakenRow>
+{
+};
+
+// A KT4, PL6 or Halvex II answers each message of its firmware as it takes it, and programs the
+// firmware only once it holds all of it. Cancel after the file's last message is written and
+// before its answer has nothing left to take back: the send ends as a whole send of the family
+// does (its wait and its notice, or the text for a unit that did not answer), the KT4 leaves its
+// transfer mode, and nothing says that the unit has finished programming, nor holds the unit for
+// minutes waiting for an answer it has no reason to give.
+TEST_P (AnsweredAsTaken, CancelAtTheLastMessageEndsAsTheWholeSend)
+{
+    const auto& row = GetParam();
+    auto& d = connect (row.family);
+    const auto file = fixture::firmwareMessages (row.family.model, 8);
+    ASSERT_NO_FATAL_FAILURE (loadFirmware (file));
+    // The unit keeps its answer to the file's last message, and the line's clock stands, until
+    // the test says.
+    const Bytes last (file.end() - (std::ptrdiff_t) fixture::frame (row.family.model, 0x7F, { 3 }).size(), file.end());
+    HeldAnswer held (*setup, *lineClock, [last] (const Frame& f) { return f == last; });
+    ModalDriver driver;
+    for (int i = 0; i < 4; ++i)
+        driver.then ([] (juce::Component& modal) { press (&modal); });
+
+    click ("btnBegin");
+    ASSERT_TRUE (pumpUntil ([&] { return held.heard(); }, 60000));
+    EXPECT_FALSE (progressLine().contains ("programming")) << progressLine();
+    click ("btnCancel");
+    pumpFor (300);
+    // The unit takes the last message in: the send waits for its answer, whatever Cancel asked.
+    EXPECT_TRUE (d.isBusy());
+
+    if (row.answered)
+    {
+        held.answer();
+        ASSERT_TRUE (pumpUntil ([&] { return ! d.isBusy(); }, 20000));
+        // The family's wait while the unit programs, then its notice.
+        EXPECT_TRUE (d.isPostTransferWait());
+        EXPECT_FALSE (widget ("btnBegin")->isEnabled());
+        ASSERT_TRUE (pumpUntil ([&] { return ! driver.getAlerts().empty() && widget ("btnBegin")->isEnabled(); }, 60000))
+            << textsOf (driver.getAlerts());
+        EXPECT_TRUE (driver.getAlerts().back().text.startsWith ("IMPORTANT!")) << textsOf (driver.getAlerts());
+    }
+    else
+    {
+        // Its own time-out ends the wait, as for a whole send whose last answer never came.
+        advanceLineClock (30000);
+        ASSERT_TRUE (pumpUntil ([&] { return ! d.isBusy() && ! driver.getAlerts().empty(); }, 20000));
+        EXPECT_TRUE (driver.getAlerts()[0].text.startsWith ("No response received.")) << textsOf (driver.getAlerts());
+        lineClock->release();
+        EXPECT_TRUE (pumpUntil ([&] { return widget ("btnBegin")->isEnabled(); }, 30000));
+    }
+    pumpFor (300);
+    const auto texts = textsOf (driver.getAlerts());
+    EXPECT_EQ (driver.getAlerts().size(), 1u) << texts;
+    EXPECT_FALSE (juce::String (texts).contains ("finished programming")) << texts;
+    EXPECT_FALSE (juce::String (texts).contains ("by itself")) << texts;
+    EXPECT_FALSE (juce::String (texts).contains ("Transfer cancelled")) << texts;
+    EXPECT_FALSE (progressLine().contains ("still programming")) << progressLine();
+    if (setup->kt4 != nullptr)
+    {
+        EXPECT_TRUE (pumpUntil ([&] { return ! setup->kt4->inTransferMode(); }, 20000));
+    }
+    EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+}
+
+INSTANTIATE_TEST_SUITE_P (Ends, AnsweredAsTaken,
+                          ::testing::Values (AsTakenRow { "KT4Answered", kt4, true }, AsTakenRow { "KT4NeverAnswers", kt4, false },
+                                             AsTakenRow { "PL6Answered", pl6, true }, AsTakenRow { "PL6NeverAnswers", pl6, false },
+                                             AsTakenRow { "HalvexIIAnswered", halvex2, true },
+                                             AsTakenRow { "HalvexIINeverAnswers", halvex2, false }),
+                          [] (const ::testing::TestParamInfo<AsTakenRow>& info) { return std::string (info.param.name); });
+
+//==============================================================================
+class AnswerRightAfterTheWait : public FirmwareEnds, public ::testing::WithParamInterface<int>
+{
+};
+
+// The program's own wait for the closing answer runs out and the answer comes at once after,
+// before the window's next tick: it is taken all the same, and told as the unit gave it.
+TEST_P (AnswerRightAfterTheWait, IsTakenAndTold)
+{
+    const auto code = GetParam();
+    auto& d = connect (halvex3);
+    ASSERT_TRUE (setup->setFinalAnswerDelayMs (60 * 60 * 1000));
+    ASSERT_NO_FATAL_FAILURE (loadFirmware (newerImage (halvex3)));
+    ModalDriver driver;
+    click ("btnBegin");
+    ASSERT_TRUE (pumpUntil ([&] { return receivedOf (0x7F) == 1; }, 60000));
+    lineClock->hold();
+    ASSERT_TRUE (pumpUntil ([&] { return progressLine().contains ("programming"); })) << progressLine();
+
+    // The window's tick stands while the line's wait runs out and the answer comes.
+    d.stopTimer();
+    advanceLineClock (60000 + 100);
+    ASSERT_TRUE (pumpUntil ([&] { return comm->sender.getCurrentMessage().ended; }));
+    setup->sendUnasked (setup->core.resultReply (0x7F, (std::uint8_t) code));
+    EXPECT_TRUE (lineClock->seenByTheLine());
+    pumpFor (300);
+    d.startTimer (100);
+
+    ASSERT_TRUE (pumpUntil ([&] { return ! d.isBusy() && ! driver.getAlerts().empty(); }, 20000));
+    pumpFor (500);
+    // The unit's answer, and nothing that it makes wrong.
+    const auto& boxes = driver.getAlerts();
+    ASSERT_FALSE (boxes.empty());
+    const auto told = boxes.back().text;
+    if (code == 0)
+        EXPECT_TRUE (told.contains ("has answered that it has finished programming its new firmware")) << textsOf (boxes);
+    else
+        EXPECT_TRUE (told.contains ("failed (result code " + juce::String (code) + ")")) << textsOf (boxes);
+    for (auto* open : openBoxes())
+        EXPECT_FALSE (open->getProperties()[alertProperty::text].toString().contains ("has not yet answered")) << textsOf (boxes);
+    EXPECT_TRUE (pumpUntil ([&] { return widget ("btnBegin")->isEnabled(); }, 20000));
+}
+
+INSTANTIATE_TEST_SUITE_P (Ends, AnswerRightAfterTheWait, ::testing::Values (0, 3),
+                          [] (const ::testing::TestParamInfo<int>& info) { return info.param == 0 ? "Finished" : "Failed"; });
+
+//==============================================================================
+// The unit answers the first closing message only after the hold has run its bound, when the
+// file has been sent again: that answer is told as the first one's, and the second send is
+// completed only by its own answer.
+TEST_F (FirmwareEnds, AnAnswerAfterTheHoldsBoundCompletesNoLaterSend)
+{
+    auto& d = connect (halvex3);
+    ASSERT_TRUE (setup->setFinalAnswerDelayMs (60 * 60 * 1000));
+    ASSERT_NO_FATAL_FAILURE (loadFirmware (newerImage (halvex3)));
+    ModalDriver driver;
+    for (int i = 0; i < 6; ++i)
+        driver.then ([] (juce::Component& modal) { press (&modal); });
+    click ("btnBegin");
+    ASSERT_TRUE (pumpUntil ([&] { return receivedOf (0x7F) == 1; }, 60000));
+    lineClock->hold();
+    ASSERT_TRUE (pumpUntil ([&] { return progressLine().contains ("programming"); })) << progressLine();
+    advanceLineClock (60000 + 1000);
+    ASSERT_TRUE (pumpUntil ([&] { return ! d.isBusy() && driver.getAlerts().size() == 1; }, 20000));
+
+    // The hold's bound runs out: one box says so and what to look for on the unit.
+    lineClock->advance (5 * 60 * 1000);
+    ASSERT_TRUE (pumpUntil ([&] { return widget ("btnBegin")->isEnabled(); }, 20000));
+    ASSERT_TRUE (pumpUntil ([&] { return driver.getAlerts().size() == 2; })) << textsOf (driver.getAlerts());
+    const auto bound = driver.getAlerts()[1].text;
+    EXPECT_TRUE (bound.contains ("has not answered")) << bound;
+    EXPECT_TRUE (bound.contains ("\"UPDATE COMPLETE\"")) << bound;
+
+    // The file again: the unit keeps this closing answer too.
+    lineClock->release();
+    click ("btnBegin");
+    ASSERT_TRUE (pumpUntil ([&] { return receivedOf (0x7F) == 2; }, 60000));
+    lineClock->hold();
+    ASSERT_TRUE (pumpUntil ([&] { return progressLine().contains ("programming"); })) << progressLine();
+
+    // The answer to the first closing message, at last.
+    setup->sendUnasked (setup->core.resultReply (0x7F, 0));
+    ASSERT_TRUE (pumpUntil ([&] { return driver.getAlerts().size() == 3; }, 20000)) << textsOf (driver.getAlerts());
+    EXPECT_TRUE (driver.getAlerts()[2].text.contains ("has answered that it has finished programming")) << driver.getAlerts()[2].text;
+    pumpFor (500);
+    EXPECT_TRUE (d.isBusy()) << "the second send was completed by the first one's answer";
+    EXPECT_TRUE (progressLine().contains ("programming")) << progressLine();
+
+    // Its own answer completes it.
+    setup->sendUnasked (setup->core.resultReply (0x7F, 0));
+    ASSERT_TRUE (pumpUntil ([&] { return ! d.isBusy(); }, 20000));
+    ASSERT_TRUE (pumpUntil ([&] { return driver.getAlerts().size() == 4; }, 20000)) << textsOf (driver.getAlerts());
+    EXPECT_TRUE (driver.getAlerts()[3].text.startsWith ("IMPORTANT!")) << driver.getAlerts()[3].text;
+    EXPECT_EQ (receivedOf (0x7D), 2u);
+    EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+}
+//==============================================================================
+enum class AfterTheTimeOutBox
+{
+    answerWhileOpen, // the unit answers while the box that says it has not yet answered is open
+    unplug           // the port goes once that box has been read
+};
+
+class TimeOutBox : public FirmwareEnds, public ::testing::WithParamInterface<AfterTheTimeOutBox>
+{
+};
+
+// The box after the program's own wait for the closing answer says what is true until the unit
+// does something else: its answer closes the box, which it makes wrong, and an unplug that
+// takes away the file the box said to send again says so.
+TEST_P (TimeOutBox, SaysWhatIsTrueWhenItIsRead)
+{
+    const bool unplug = GetParam() == AfterTheTimeOutBox::unplug;
+    auto& d = connect (halvex3);
+    ASSERT_TRUE (setup->setFinalAnswerDelayMs (60 * 60 * 1000));
+    ASSERT_NO_FATAL_FAILURE (loadFirmware (TwoImageFile (halvex3, true).bytes));
+    ModalDriver driver;
+    if (unplug)
+        driver.then ([] (juce::Component& modal) { press (&modal); });
+    // Otherwise the box is left open, and the answer's box is read: what is open under it then?
+    juce::String timeOutText;
+    bool openUnderTheAnswer = false;
+    if (! unplug)
+        driver.then ([] (juce::Component&) {}).then ([&] (juce::Component& modal) {
+            for (auto* open : openBoxes())
+                openUnderTheAnswer = openUnderTheAnswer || open->getProperties()[alertProperty::text].toString() == timeOutText;
+            press (&modal);
+        });
+    click ("btnBegin");
+    ASSERT_TRUE (pumpUntil ([&] { return receivedOf (0x7F) == 1; }, 60000));
+    lineClock->hold();
+    ASSERT_TRUE (pumpUntil ([&] { return progressLine().contains ("programming"); })) << progressLine();
+    advanceLineClock (60000 + 1000);
+    ASSERT_TRUE (pumpUntil ([&] { return ! d.isBusy() && driver.getAlerts().size() == 1; }, 20000));
+    timeOutText = driver.getAlerts()[0].text;
+    EXPECT_TRUE (timeOutText.contains ("has not yet answered")) << timeOutText;
+    EXPECT_TRUE (timeOutText.contains ("send the file again")) << timeOutText;
+
+    if (! unplug)
+    {
+        setup->sendUnasked (setup->core.resultReply (0x7F, 0));
+        ASSERT_TRUE (pumpUntil ([&] { return driver.getAlerts().size() == 2; }, 20000)) << textsOf (driver.getAlerts());
+        EXPECT_TRUE (driver.getAlerts()[1].text.contains ("has answered that it has finished programming")) << textsOf (driver.getAlerts());
+        EXPECT_TRUE (pumpUntil ([&] { return driver.allStepsDone(); }));
+        EXPECT_FALSE (openUnderTheAnswer) << "the box that says the unit has not yet answered is still open under its answer";
+        EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+        return;
+    }
+
+    ASSERT_TRUE (pumpUntil ([&] { return driver.allStepsDone() && openBoxes().empty(); }));
+    lineClock->release();
+    setup->unplug();
+    ASSERT_TRUE (pumpUntil ([&] { return driver.getAlerts().size() == 2; }, 20000)) << textsOf (driver.getAlerts());
+    EXPECT_TRUE (driver.getAlerts()[1].text.contains ("is no longer loaded")) << driver.getAlerts()[1].text;
+    EXPECT_TRUE (driver.getAlerts()[1].text.contains ("Load the file again")) << driver.getAlerts()[1].text;
+    EXPECT_TRUE (d.getLoadedData().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P (Ends, TimeOutBox, ::testing::Values (AfterTheTimeOutBox::answerWhileOpen, AfterTheTimeOutBox::unplug),
+                          [] (const ::testing::TestParamInfo<AfterTheTimeOutBox>& info) {
+                              return std::string (info.param == AfterTheTimeOutBox::unplug ? "Unplug" : "AnswerWhileOpen");
+                          });
+
+//==============================================================================
+// A signal while the close question is open, after the send behind it has finished: the
+// finished send's text, held while the question was open, goes to standard error before the
+// program ends.
+TEST_F (FirmwareEnds, ASignalAtTheCloseQuestionSaysTheSendThatEndedBehindIt)
+{
+    auto& d = connect (halvex3);
+    ASSERT_NO_FATAL_FAILURE (loadFirmware (newerImage (halvex3)));
+    setup->core.setReplyDelayMs (100);
+    SignalQuit signal (d);
+    juce::Component::SafePointer<juce::Component> question;
+    ModalDriver driver;
+    driver.then ([&] (juce::Component& modal) {
+        EXPECT_EQ (modal.getProperties()[alertProperty::text].toString(), closeQuestion);
+        question = &modal;
+        setup->core.setReplyDelayMs (0);
+    });
+    // The send ends behind the question, its notice due at once; then the signal.
+    WhenReady signalAfterTheEnd ([&] { return question != nullptr && ! d.isBusy() && ! d.isPostTransferWait(); },
+                                 [] { ::kill (::getpid(), SIGTERM); });
+    WhenReady closeQuestionAfterTheSignal ([&] { return signal.ended; }, [&] { press (question.getComponent(), "Cancel"); });
+    click ("btnBegin");
+    ASSERT_TRUE (d.isBusy());
+    (void) d.confirmClose();
+    ASSERT_TRUE (signal.ended);
+    EXPECT_TRUE (signal.said.joinIntoString (" | ").contains ("The transfer is complete")) << signal.said.joinIntoString (" | ");
+}
 } // namespace
 } // namespace dexlin::test

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -145,12 +146,18 @@ class HeldAnswer
 {
 public:
     HeldAnswer (sim::SimulatedSetup& s, HeldClock& c, std::uint8_t function)
+        : HeldAnswer (s, c, [function] (const Frame& f) { return f.size() > 5 && f[5] == function; })
+    {
+    }
+
+    /** The same for the next request the device hears that `matches`. */
+    HeldAnswer (sim::SimulatedSetup& s, HeldClock& c, std::function<bool (const Frame&)> matches)
         : setup (s), clock (c), rule (s.core.getRule())
     {
         clock.hold();
-        setup.core.setRule ([base = rule, kept = kept, function] (size_t index, const Frame& f) {
+        setup.core.setRule ([base = rule, kept = kept, matches = std::move (matches)] (size_t index, const Frame& f) {
             auto action = base ? base (index, f) : sim::DeviceCore::Action {};
-            if (f.size() > 5 && f[5] == function)
+            if (matches (f))
             {
                 const std::lock_guard<std::mutex> g (kept->lock);
                 if (kept->request.empty())

@@ -371,6 +371,22 @@ void keepPlaced (juce::Component& window)
     new PlacementKeeper (window);
 }
 
+bool closeAlert (const juce::String& text)
+{
+    auto& modals = *juce::ModalComponentManager::getInstance();
+    for (int i = modals.getNumModalComponents(); --i >= 0;)
+        if (auto* c = modals.getModalComponent (i); c != nullptr)
+        {
+            const auto& shown = c->getProperties();
+            if (shown.contains (alertProperty::text) && ! (bool) shown[alertProperty::modal] && shown[alertProperty::text].toString() == text)
+            {
+                c->exitModalState (0);
+                return true;
+            }
+        }
+    return false;
+}
+
 AlertBox AlertBox::warning (const juce::String& title, const juce::String& text, bool modal)
 {
     return { AlertIcon::warning, title, text, {}, modal, {} };

@@ -496,13 +496,41 @@ private:
     // line's clock from the closing message's writing), nothing is written to the device. Once
     // the closing request itself has ended, a request that only listens takes the answer, so
     // that it is told and never read as the answer to anything sent later.
+    // The listener is queued as soon as a tick sees the closing message written, behind the
+    // request that wrote it: it ends by itself when that request is answered, and otherwise
+    // takes the answer the moment the request stops waiting, before any tick.
     struct ProgrammingHold
     {
         bool active = false;
         juce::uint8 functionId = 0;
         juce::uint32 sentAt = 0, boundMs = 0;
         std::unique_ptr<SysExRequest> watch;
+        juce::uint8 watchedFunction = 0; // the closing message the listener waits behind
+        juce::uint32 watchedSentAt = 0;
+        juce::String said; // the box that said the unit goes on by itself: its answer makes it wrong
+        bool unitSeenGone = false; // its ports went meanwhile: a unit rebooted answers nothing it was asked before
     } programmingHold;
+    /** Queues the listener behind the closing message the device is programming an image for,
+        once a tick sees it written; frees a listener whose closing message was answered. */
+    void watchClosingAnswer();
+    /** Takes the listener back and frees it (or leaves it to the queue while it is held). */
+    void dropClosingWatch();
+    // Closing answers the unit still owes once the hold's bound has run, by function: what it
+    // programs, named as the boxes name it, so that its answer is told whenever it comes.
+    struct OwedClosing
+    {
+        juce::uint8 functionId = 0;
+        juce::String model, what;
+    };
+    std::vector<OwedClosing> owedClosings;
+    /** Tells the owed closing answers that have come. */
+    void tellOwedClosingAnswers();
+    /** The file's last image ends with a message the device answers as it takes it (the
+        KT4's, the PL6's, the Halvex II's firmware): it programs the image only afterwards. */
+    bool lastImageAnsweredAsTaken() const;
+    /** After the end of the send, the device goes on programming what it was sent: an image it
+        holds whose closing answer is still owed, or a whole file it answered as it took it. */
+    bool unitProgramsAfterEnd() const;
     // How long a unit may go on programming after the program's own wait for its answer has
     // run out, before it is taken to have finished (or to have been rebooted by its user).
     static constexpr juce::uint32 programmingGraceMs = 5 * 60 * 1000;

@@ -54,6 +54,9 @@ inline constexpr const char* lineCount = "dexlinAlertLineCount";
     block answers 0 at once. */
 int showAlert (const AlertBox& box);
 
+/** Closes the open box that does not block and shows exactly this text, as if its button had
+    been pressed (its `closed` is called); false when no such box is open. */
+bool closeAlert (const juce::String& text);
 /** The text as a box shows it in that width: a word wider than the width is broken onto
     further lines. A path is taken whole, the blanks in its names made blanks the layout does
     not wrap at (U+00A0), and broken after a path separator, never inside a folder's or file's
