@@ -144,13 +144,49 @@ struct Rig
         const auto* b = static_cast<const uint8_t*> (file.getData());
         const bool kept = kind != (int) FileKind::Unsupported && kind != (int) FileKind::WrongModel && file.getSize() >= 6
                           && b[0] == 0xF0 && b[1] == 0x00 && b[2] == 0x5E && b[3] == 0x2A;
+        if (sendsOnlyWholeItems && kept && model >= 0x10)
+            DEXLIN_FUZZ_CHECK (holdsOnlyKind (framesOf (file, b[4]), model, kindSentAs ((FileKind) kind)));
         if (sendsOnlyWholeItems && kept && prepared)
             checkSent (plan.data, model, (FileKind) kind);
     }
 
+    /** What a file kept as `kind` may hold of the newer generation's kinds (sendKindOf). */
+    static SendKind kindSentAs (FileKind kind)
+    {
+        switch (kind)
+        {
+            case FileKind::SystemBackup: return SendKind::systemDump;
+            case FileKind::VelmixFile: return SendKind::velmix;
+            case FileKind::Firmware:
+            case FileKind::AuxFirmware: return SendKind::firmware;
+            case FileKind::Preset:
+            case FileKind::PresetBank:
+            case FileKind::AllPresetBanks: return SendKind::presets;
+            case FileKind::Cab:
+            case FileKind::CabBank: return SendKind::cabs;
+            case FileKind::FootControllerData: return SendKind::footController;
+            default: return SendKind::none;
+        }
+    }
+
+    /** The data's messages as the paced sender cuts them at `model`'s header. */
+    static std::vector<Frame> framesOf (const juce::MemoryBlock& data, uint8_t model)
+    {
+        SysExMessageList list;
+        std::vector<Frame> frames;
+        const uint8_t none = 0;
+        if (! list.load (data.getSize() > 0 ? data.getData() : &none, data.getSize(), model))
+            return frames;
+        size_t start = 0, length = 0;
+        const auto* bytes = static_cast<const uint8_t*> (data.getData());
+        while (list.next (start, length))
+            frames.push_back ({ bytes + start, length });
+        return frames;
+    }
+
     /** The plan's data as the paced sender cuts it (at the connected model's header): every
         message one frame, every item whole and true, a newer model's firmware file a run of
-        whole images, and its system backup or Velmix file no firmware message. */
+        whole images, and any send of a newer model no message of another kind than its own. */
     static void checkSent (const juce::MemoryBlock& data, uint8_t model, FileKind kind)
     {
         SysExMessageList list;
@@ -172,10 +208,12 @@ struct Rig
         DEXLIN_FUZZ_CHECK (sendsOnlyWholeTrueItems (frames));
         if (model >= 0x10 && (kind == FileKind::Firmware || kind == FileKind::AuxFirmware))
             DEXLIN_FUZZ_CHECK (isRunOfWholeImages (frames));
-        // Firmware goes only as a firmware file: a system backup or a Velmix file would send
-        // it under its own warning, without the long wait for the image's closing answer.
-        if (model >= 0x10 && (kind == FileKind::SystemBackup || kind == FileKind::VelmixFile))
-            DEXLIN_FUZZ_CHECK (! holdsFirmwareMessage (frames));
+        // A send of one kind carries no message of another: firmware in a system backup
+        // would go under the backup's warning, without the long wait for the image's
+        // closing answer; a preset beside foot-controller data would keep the place its
+        // header names.
+        if (model >= 0x10)
+            DEXLIN_FUZZ_CHECK (holdsOnlyKind (frames, model, kindSentAs (kind)));
     }
 
     /** The family's display-offset query answered by the file's messages (each ending

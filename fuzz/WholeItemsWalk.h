@@ -209,14 +209,50 @@ inline bool isRunOfWholeImages (const std::vector<Frame>& frames)
     return open < 0 && (seen[0] || seen[1]);
 }
 
-/** Whether any frame is a message of a firmware or auxiliary firmware image of the newer
-    generation (0x7D-0x7F, 0x6D-0x6F). */
-inline bool holdsFirmwareMessage (const std::vector<Frame>& frames)
+/** What the newer generation's devices take each in a way of their own: a file sent as one
+    of them holds no message of another. */
+enum class SendKind
+{
+    none, // a message of none of them
+    systemDump,
+    velmix,
+    firmware, // a firmware image or its auxiliary image, which go together
+    presets,
+    cabs,
+    footController,
+};
+
+/** The kind a message of `function` belongs to on the newer generation's `model`: the
+    Halvex III's (0x10) Velmix files (0x5D-0x5F) and high-resolution IRs (0x5A-0x5C) are
+    messages of no kind on the others. */
+inline SendKind sendKindOf (uint8_t model, uint8_t function)
+{
+    if (function >= 0x51 && function <= 0x53)
+        return SendKind::systemDump;
+    if ((function >= 0x7D && function <= 0x7F) || (function >= 0x6D && function <= 0x6F))
+        return SendKind::firmware;
+    if (function >= 0x77 && function <= 0x79)
+        return SendKind::presets;
+    if (function >= 0x7A && function <= 0x7C)
+        return SendKind::cabs;
+    if (function == 0x04)
+        return SendKind::footController;
+    if (model == 0x10 && function >= 0x5A && function <= 0x5C)
+        return SendKind::cabs;
+    if (model == 0x10 && function >= 0x5D && function <= 0x5F)
+        return SendKind::velmix;
+    return SendKind::none;
+}
+
+/** Whether every frame that belongs to a kind on `model` belongs to `kind` (none: no frame
+    belongs to any). */
+inline bool holdsOnlyKind (const std::vector<Frame>& frames, uint8_t model, SendKind kind)
 {
     for (const auto& f : frames)
-        if (f.size > 5 && ((f.bytes[5] >= 0x7D && f.bytes[5] <= 0x7F) || (f.bytes[5] >= 0x6D && f.bytes[5] <= 0x6F)))
-            return true;
-    return false;
+        if (f.size > 5)
+            if (const auto k = sendKindOf (model, f.bytes[5]); k != SendKind::none && k != kind)
+                return false;
+    return true;
 }
 
 /** An answer as the devices build one: every item a header, exactly the data messages it

@@ -26,11 +26,12 @@ HalvexIIIDevice::HalvexIIIDevice()
                                    "Halvex III",
                                    false, // no serial ports
                                    { 0x77, 0x7A, 0x5A, 0x7D, 0x51, 0x6D, 0x04, 0x46, 0x5D }, // counted
-                                   { { 0x5D, FileKind::VelmixFile },                        // kind by function
-                                     { 0x51, FileKind::SystemBackup },
-                                     { 0x7D, FileKind::Firmware },
-                                     { 0x6D, FileKind::AuxFirmware },
-                                     { 0x04, FileKind::FootControllerData } },
+                                   { { FileKind::VelmixFile, { 0x5D, 0x5E, 0x5F } }, // the kinds, by their messages
+                                     { FileKind::SystemBackup, { 0x51, 0x52, 0x53 } },
+                                     { FileKind::Firmware, { 0x7D, 0x7E, 0x7F, 0x6D, 0x6E, 0x6F } },
+                                     { FileKind::Preset, { 0x77, 0x78, 0x79 } },
+                                     { FileKind::Cab, { 0x7A, 0x7B, 0x7C, 0x5A, 0x5B, 0x5C } },
+                                     { FileKind::FootControllerData, { 0x04 } } },
                                    "IRs",
                                    false, // foot-controller data of another model is refused
                                    finalMessageTimeoutMs,

@@ -8,6 +8,9 @@
 #include <comm/protocol/SysExBuilders.h>
 #include <comm/syx/BlobUtils.h>
 #include <comm/syx/CommonUtils.h>
+#include <comm/syx/SysExMessageList.h>
+
+#include <algorithm>
 
 namespace dexlin
 {
@@ -50,42 +53,50 @@ int HalvexIIIGenerationDevice::classifyFile (const juce::MemoryBlock& data, juce
         return (int) fileKind;
     const auto shown = shownModelName();
 
-    // Cab files are taken whatever model made them: they are rebuilt for this one.
-    if (classifyHiResCabs (shown, errorText))
-        return (int) fileKind;
-    if (const auto n7A = countOfFunction (0x7A); n7A > 0)
-    {
-        if (n7A > maxCabBankIrs)
-            return refuseFile (errorText,
-                               "The " + shown + " does not support Cab bank files with more than "
-                                   + juce::String (maxCabBankIrs) + " " + traits.cabNoun + ".");
-        fileKind = n7A == 1 ? FileKind::Cab : FileKind::CabBank;
-        return (int) fileKind;
-    }
+    // Each kind goes its own way (a warning of its own, a dialog or none, headers rewritten
+    // or not, the long wait for an image's end): a file sent as one kind would carry the
+    // other's messages under the wrong warning, drop them, or write them where their own
+    // headers name. A file holds one kind, or it is refused.
+    const auto found = kindsIn (data);
+    if (found.size() > 1)
+        return refuseFile (errorText, refusalOfMixedKinds (data, found));
+    const auto kind = found.empty() ? FileKind::None : found.front().kind;
 
-    if (const auto mixed = refusalOfFirmwareBesideOtherKinds (data); mixed.isNotEmpty())
-        return refuseFile (errorText, mixed);
-
-    for (const auto& [function, kind] : traits.kindByFunction)
+    if (kind == FileKind::Cab)
     {
-        if (countOfFunction (function) > 0)
+        // Cab files are taken whatever model made them: they are rebuilt for this one.
+        if (classifyHiResCabs (shown, errorText))
+            return (int) fileKind;
+        if (const auto n7A = countOfFunction (0x7A); n7A > 0)
         {
-            fileKind = kind;
-            break;
+            if (n7A > maxCabBankIrs)
+                return refuseFile (errorText,
+                                   "The " + shown + " does not support Cab bank files with more than "
+                                       + juce::String (maxCabBankIrs) + " " + traits.cabNoun + ".");
+            fileKind = n7A == 1 ? FileKind::Cab : FileKind::CabBank;
+            return (int) fileKind;
         }
+        // Parts of IRs without a header: the file check names them.
     }
-    if (fileKind == FileKind::None)
+    else if (kind == FileKind::Preset)
     {
         const auto n77 = countOfFunction (0x77);
         fileKind = n77 == 1 ? FileKind::Preset
                  : n77 > presetsPerBank ? FileKind::AllPresetBanks
                  : n77 > 1 ? FileKind::PresetBank
-                           : FileKind::None;
+                           : FileKind::None; // parts of presets without a header: the file check names them
     }
-    else if (const auto refusal = refusalFor (fileKind, shown); refusal.isNotEmpty())
-        return refuseFile (errorText, refusal);
-    else if (fileKind == FileKind::FootControllerData && traits.footControllerDataOfAnyModel)
-        return (int) fileKind;
+    else if (kind != FileKind::None)
+    {
+        // Either image makes a firmware file, which the file check then reads image by image.
+        fileKind = kind != FileKind::Firmware ? kind
+                 : holdsImageMessage (data, firmwareImage) ? FileKind::Firmware
+                                                           : FileKind::AuxFirmware;
+        if (const auto refusal = refusalFor (fileKind, shown); refusal.isNotEmpty())
+            return refuseFile (errorText, refusal);
+        if (fileKind == FileKind::FootControllerData && traits.footControllerDataOfAnyModel)
+            return (int) fileKind;
+    }
 
     const auto fileModel = bytesOf (data)[4];
     if (! acceptsModel (fileModel))
@@ -93,30 +104,83 @@ int HalvexIIIGenerationDevice::classifyFile (const juce::MemoryBlock& data, juce
     return (int) fileKind;
 }
 
-juce::String HalvexIIIGenerationDevice::refusalOfFirmwareBesideOtherKinds (const juce::MemoryBlock& data) const
+std::vector<HalvexIIIGenerationDevice::KindFound> HalvexIIIGenerationDevice::kindsIn (const juce::MemoryBlock& data) const
 {
-    // The kinds a file is taken for ahead of firmware (a system dump, a Velmix file): a file
-    // holding one of them and firmware would go as that kind, its firmware messages sent
-    // under that kind's warning and without the long wait for an image's closing answer.
-    juce::StringArray others;
-    for (const auto& [function, kind] : traits.kindByFunction)
+    // The messages as the sender cuts them, at the header of the file's own model, so the
+    // numbers are those the file check's boxes give.
+    std::vector<KindFound> found;
+    SysExMessageList list;
+    const auto* b = bytesOf (data);
+    if (data.getSize() < 6 || ! list.load (data.getData(), data.getSize(), b[4]))
+        return found;
+    size_t start = 0, size = 0;
+    for (int number = 1; list.next (start, size); ++number)
     {
-        if (kind == FileKind::Firmware || kind == FileKind::AuxFirmware)
+        if (size < 6)
+            continue;
+        for (const auto& [kind, functions] : traits.kinds)
+        {
+            if (std::find (functions.begin(), functions.end(), b[start + 5]) == functions.end())
+                continue;
+            if (std::none_of (found.begin(), found.end(), [k = kind] (const KindFound& f) { return f.kind == k; }))
+                found.push_back ({ kind, number });
             break;
-        if (countOfFunction (function) > 0)
-            others.add (kind == FileKind::SystemBackup ? "a System Backup"
-                        : kind == FileKind::VelmixFile ? "a Velmix(tm) file"
-                                                       : "messages of another kind");
+        }
     }
-    if (others.isEmpty())
-        return {};
-    const bool firmware = holdsImageMessage (data, firmwareImage), aux = holdsImageMessage (data, auxFirmwareImage);
-    if (! firmware && ! aux)
-        return {};
-    const juce::String images = firmware && aux ? "firmware and auxiliary firmware" : firmware ? "firmware" : "auxiliary firmware";
-    return "The selected file contains " + images + " together with " + others.joinIntoString (" and ")
-           + ". Firmware is sent from a file of its own: this file can not be imported, and nothing will be sent to the "
-           + getModelName() + ".";
+    return found;
+}
+
+juce::String HalvexIIIGenerationDevice::kindShown (FileKind kind, const juce::MemoryBlock& data) const
+{
+    const auto count = [this] (uint8_t function) { return juce::jmax (0, countOfFunction (function)); };
+    switch (kind)
+    {
+        case FileKind::SystemBackup: return "a System Backup";
+        case FileKind::VelmixFile: return "a Velmix(tm) file";
+        case FileKind::Preset: return count (0x77) == 1 ? "a preset" : "presets";
+        case FileKind::Cab:
+        {
+            const auto standard = count (0x7A), plenar = count (0x5A);
+            if (standard + plenar == 1)
+                return standard == 1 ? "a cab IR" : "a Plenar(tm) IR";
+            return standard == 0 && plenar > 0 ? "Plenar(tm) IRs" : "cab IRs";
+        }
+        case FileKind::FootControllerData: return "foot-controller data";
+        case FileKind::Firmware:
+        {
+            const bool firmware = holdsImageMessage (data, firmwareImage), aux = holdsImageMessage (data, auxFirmwareImage);
+            return firmware && aux ? "firmware and auxiliary firmware" : aux ? "auxiliary firmware" : "firmware";
+        }
+        default: return "messages of another kind";
+    }
+}
+
+juce::String HalvexIIIGenerationDevice::refusalOfMixedKinds (const juce::MemoryBlock& data, const std::vector<KindFound>& found) const
+{
+    const auto nothingSent = ": this file can not be imported, and nothing will be sent to the " + getModelName() + ".";
+    const auto holds = [&] (FileKind kind) {
+        return std::any_of (found.begin(), found.end(), [kind] (const KindFound& f) { return f.kind == kind; });
+    };
+
+    // Firmware beside nothing but system dumps or Velmix files: the box names all that is
+    // there, and says that firmware goes from a file of its own.
+    const bool firmwareBesideSettings = holds (FileKind::Firmware) && std::all_of (found.begin(), found.end(), [] (const KindFound& f) {
+        return f.kind == FileKind::Firmware || f.kind == FileKind::SystemBackup || f.kind == FileKind::VelmixFile;
+    });
+    if (firmwareBesideSettings)
+    {
+        juce::StringArray others;
+        for (const auto& [kind, functions] : traits.kinds)
+            if (kind != FileKind::Firmware && holds (kind))
+                others.add (kindShown (kind, data));
+        return "The selected file contains " + kindShown (FileKind::Firmware, data) + " together with "
+               + others.joinIntoString (" and ") + ". Firmware is sent from a file of its own" + nothingSent;
+    }
+
+    // Any other mix: the first two kinds in file order, and where the second begins.
+    return "The selected file contains " + kindShown (found[0].kind, data) + " together with " + kindShown (found[1].kind, data)
+           + " (from message " + juce::String (found[1].firstMessage) + "). Each kind is sent from a file of its own"
+           + nothingSent;
 }
 
 // ---- Sending ----

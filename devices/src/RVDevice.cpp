@@ -31,10 +31,11 @@ RVDevice::RVDevice (uint8_t model, const juce::String& name, bool listsSerial, i
                                    name,
                                    listsSerial,
                                    { 0x77, 0x7A, 0x7D, 0x51, 0x6D, 0x04, 0x46 }, // counted
-                                   { { 0x51, FileKind::SystemBackup },            // kind by function
-                                     { 0x7D, FileKind::Firmware },
-                                     { 0x6D, FileKind::AuxFirmware },
-                                     { 0x04, FileKind::FootControllerData } },
+                                   { { FileKind::SystemBackup, { 0x51, 0x52, 0x53 } }, // the kinds, by their messages
+                                     { FileKind::Firmware, { 0x7D, 0x7E, 0x7F, 0x6D, 0x6E, 0x6F } },
+                                     { FileKind::Preset, { 0x77, 0x78, 0x79 } },
+                                     { FileKind::Cab, { 0x7A, 0x7B, 0x7C } },
+                                     { FileKind::FootControllerData, { 0x04 } } },
                                    "cabs",
                                    true, // foot-controller data of any model is retargeted to this one
                                    finalMessageTimeoutMs,

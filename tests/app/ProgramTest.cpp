@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <functional>
 #include <unistd.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -62,7 +63,15 @@ public:
         HangUpAtStart hangUp (false);
         return picturesFolder.createDirectory() && process.start (DEXLIN_SIMULATED_APP, log, arguments);
     }
+    /** Started as from a terminal, its output and errors on the descriptor `output`. */
+    bool startWithOutputTo (int output)
+    {
+        HangUpAtStart hangUp (false);
+        return process.start (DEXLIN_PROGRAM, output);
+    }
     bool isRunning() { return ! process.hasEnded(); }
+    /** The signal that ended the program (0: none did). */
+    int endingSignal() const { return process.getEndingSignal(); }
 
     /** Waits for the program to end; when it does not, says what it was doing. */
     ::testing::AssertionResult waitToEnd (int timeoutMs)
@@ -200,6 +209,39 @@ TEST (Program, AHangUpItWasStartedToIgnoreLeavesItRunning)
     ASSERT_EQ (::kill (program.pid(), SIGTERM), 0);
     ASSERT_TRUE (program.waitToEnd (10000));
     EXPECT_EQ (program.exitCode(), 0) << program.output();
+}
+
+// Started with its output and errors on a pipe whose reader has gone (`dexlin 2>&1 | tee
+// log` from a terminal that was then closed), the program shows its window and keeps
+// running: what it writes there, the framework's lines and the MIDI layer's among them, is
+// lost rather than ending it with SIGPIPE. The MIDI layer is made to fail (ALSA's settings
+// can not be read), so its line about the failure is written on every machine.
+TEST (Program, OutputToAPipeNobodyReadsLeavesItRunning)
+{
+    TestHome home;
+    int ends[2];
+    ASSERT_EQ (::pipe2 (ends, O_CLOEXEC), 0);
+    ::close (ends[0]);
+    const juce::String keptConfig = juce::SystemStats::getEnvironmentVariable ("ALSA_CONFIG_PATH", {});
+    ::setenv ("ALSA_CONFIG_PATH", "/nonexistent/alsa.conf", 1);
+    Program program;
+    const bool started = program.startWithOutputTo (ends[1]);
+    if (keptConfig.isNotEmpty())
+        ::setenv ("ALSA_CONFIG_PATH", keptConfig.toRawUTF8(), 1);
+    else
+        ::unsetenv ("ALSA_CONFIG_PATH");
+    ::close (ends[1]);
+    ASSERT_TRUE (started);
+
+    unsigned long window = 0;
+    EXPECT_TRUE (waitUntil ([&] { return (window = findWindow ("DEXLIN")) != 0 || ! program.isRunning(); }, 20000));
+    EXPECT_NE (window, 0u) << "no window; the program ended by signal " << program.endingSignal();
+    // The port lists are asked for afresh every 2 s: more than one round.
+    juce::Thread::sleep (4500);
+    ASSERT_TRUE (program.isRunning()) << "ended by signal " << program.endingSignal();
+    requestClose (window);
+    ASSERT_TRUE (program.waitToEnd (10000));
+    EXPECT_EQ (program.exitCode(), 0);
 }
 
 /** The whole items of a KT4 backup file, presets and cabs alike: each is its header message

@@ -121,7 +121,7 @@ TEST (HalvexIIIDevice, FileKindsByContentAndFirmware)
     const std::vector<Row> rows = {
         { "0x46 wins over all", 22, 1024, cat ({ f (0x46), cabs (false, 1) }), FileKind::Unsupported,
           "The selected file is not supported by Dexlin. Please use Halvex-Edit to transfer this file." },
-        { "both IR kinds", 22, 1024, cat ({ cabs (false, 1), cabs (true, 1), f (0x51) }), FileKind::Unsupported,
+        { "both IR kinds", 22, 1024, cat ({ cabs (false, 1), cabs (true, 1) }), FileKind::Unsupported,
           "The seleted Cab Bank file contains both standard and Plenar IRs. This file can not be imported." },
         { "one IR", 16, 512, cabs (false, 1), FileKind::Cab, {} },
         { "cab of another model is accepted", 16, 512, cabs (false, 1, 0x06), FileKind::Cab, {} },
@@ -144,7 +144,9 @@ TEST (HalvexIIIDevice, FileKindsByContentAndFirmware)
         { "a firmware start beside a system dump", 22, 512, cat ({ f (0x7D), systemDump (H3, 0, 0) }), FileKind::Unsupported,
           "The selected file contains firmware together with a System Backup. Firmware is sent from a file of its own: this "
           "file can not be imported, and nothing will be sent to the Halvex III." },
-        { "system before foot-controller data", 22, 512, cat ({ systemDump (H3, 0, 0), f (0x04) }), FileKind::SystemBackup, {} },
+        { "system before foot-controller data", 22, 512, cat ({ systemDump (H3, 0, 0), f (0x04) }), FileKind::Unsupported,
+          "The selected file contains a System Backup together with foot-controller data (from message 3). Each kind is sent "
+          "from a file of its own: this file can not be imported, and nothing will be sent to the Halvex III." },
         { "firmware", 16, 512, cat ({ f (0x7D), f (0x7E), f (0x7F) }), FileKind::Firmware, {} },
         { "auxiliary firmware", 16, 512, cat ({ f (0x6D), f (0x6F) }), FileKind::AuxFirmware, {} },
         { "foot controller", 16, 512, f (0x04), FileKind::FootControllerData, {} },
@@ -217,6 +219,13 @@ TEST (HalvexIIIDevice, FirmwareBesideASystemDumpOrAVelmixFileIsRefusedNamingBoth
     Subject s;
     s.connect (22, 1024);
     expectFirmwareBesideOtherKindsRefused (s, H3, "Halvex III", true);
+}
+
+TEST (HalvexIIIDevice, AFileOfTwoKindsIsRefusedNamingBothAndWhereTheSecondBegins)
+{
+    Subject s;
+    s.connect (22, 1024);
+    expectOneKindPerFile (s, H3, "Halvex III", cabFile (false, 1), true);
 }
 
 TEST (HalvexIIIDevice, PresetGoesToTheEditBufferWithoutADialog)

@@ -114,12 +114,16 @@ TEST (RVDevice, FileKindsAndTheirTexts)
         { "no maker header", { 0xF0, 0x00, 0x5E, 0x2B, RV2, 0x77, 0, 0xF7 }, FileKind::None, {} },
         { "0x46 with presets", cat ({ preset (RV2, 0), f (RV2, 0x46) }), FileKind::Unsupported,
           "The selected file is not supported by Dexlin. Please use Halvex-Edit to transfer this file." },
-        { "cab and preset", cat ({ preset (RV2, 0), cabFile (1, RV2) }), FileKind::Cab, {} },
+        { "preset and cab", cat ({ preset (RV2, 0), cabFile (1, RV2) }), FileKind::Unsupported,
+          "The selected file contains a preset together with a cab IR (from message 4). Each kind is sent from a file of its "
+          "own: this file can not be imported, and nothing will be sent to the RV2." },
         { "an RV7 cab", cabFile (1, RV7), FileKind::Cab, {} },
         { "1024 cabs", cabs (1024, RV2), FileKind::CabBank, {} },
         { "1025 cabs", cabs (1025, RV2), FileKind::Unsupported, "The RV2 does not support Cab bank files with more than 1024 cabs." },
         { "system", systemDump (RV2, 0, 0), FileKind::SystemBackup, {} },
-        { "system before foot-controller data", cat ({ systemDump (RV2, 0, 0), f (RV2, 0x04) }), FileKind::SystemBackup, {} },
+        { "system before foot-controller data", cat ({ systemDump (RV2, 0, 0), f (RV2, 0x04) }), FileKind::Unsupported,
+          "The selected file contains a System Backup together with foot-controller data (from message 3). Each kind is sent "
+          "from a file of its own: this file can not be imported, and nothing will be sent to the RV2." },
         { "firmware, after an auxiliary image", cat ({ f (RV2, 0x6D), f (RV2, 0x6F), f (RV2, 0x7D), f (RV2, 0x7F) }),
           FileKind::Firmware, {} },
         { "aux firmware", cat ({ f (RV2, 0x6D), f (RV2, 0x6F) }), FileKind::AuxFirmware, {} },
@@ -194,6 +198,14 @@ TEST (RVDevice, FirmwareBesideASystemDumpIsRefusedNamingBoth)
     expectFirmwareBesideOtherKindsRefused (rv2, RV2, "RV2", false);
     Subject<RV7Device> rv7;
     expectFirmwareBesideOtherKindsRefused (rv7, RV7, "RV7", false);
+}
+
+TEST (RVDevice, AFileOfTwoKindsIsRefusedNamingBothAndWhereTheSecondBegins)
+{
+    Subject<RV2Device> rv2;
+    expectOneKindPerFile (rv2, RV2, "RV2", cabFile (1, RV2), false);
+    Subject<RV7Device> rv7;
+    expectOneKindPerFile (rv7, RV7, "RV7", cabFile (1, RV7), false);
 }
 
 TEST (RVDevice, PresetToTheEditBufferAndBanksRenumberedFromTheChosenBank)

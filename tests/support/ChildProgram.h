@@ -35,18 +35,17 @@ public:
                                               O_WRONLY | O_CREAT | O_TRUNC, 0644);
             posix_spawn_file_actions_adddup2 (&actions, 1, 2);
         }
-        std::vector<std::string> words { path.toStdString() };
-        for (auto& a : arguments)
-            words.push_back (a.toStdString());
-        std::vector<char*> argv;
-        for (auto& w : words)
-            argv.push_back (w.data());
-        argv.push_back (nullptr);
-        const bool started = posix_spawn (&pid, words[0].c_str(), &actions, nullptr, argv.data(), environ) == 0;
-        posix_spawn_file_actions_destroy (&actions);
-        if (! started)
-            pid = -1;
-        return started;
+        return spawn (path, actions, arguments);
+    }
+
+    /** Starts the program with its output and errors both on the descriptor `output`. */
+    bool start (const juce::String& path, int output, const juce::StringArray& arguments = {})
+    {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init (&actions);
+        posix_spawn_file_actions_adddup2 (&actions, output, 1);
+        posix_spawn_file_actions_adddup2 (&actions, output, 2);
+        return spawn (path, actions, arguments);
     }
 
     bool hasEnded()
@@ -79,8 +78,26 @@ public:
     pid_t getPid() const noexcept { return pid; }
     /** The exit code of a program that ended on its own; -1 otherwise. */
     int getExitCode() const noexcept { return ended && WIFEXITED (status) ? WEXITSTATUS (status) : -1; }
+    /** The signal that ended the program; 0 when none did (or it runs). */
+    int getEndingSignal() const noexcept { return ended && WIFSIGNALED (status) ? WTERMSIG (status) : 0; }
 
 private:
+    bool spawn (const juce::String& path, posix_spawn_file_actions_t& actions, const juce::StringArray& arguments)
+    {
+        std::vector<std::string> words { path.toStdString() };
+        for (auto& a : arguments)
+            words.push_back (a.toStdString());
+        std::vector<char*> argv;
+        for (auto& w : words)
+            argv.push_back (w.data());
+        argv.push_back (nullptr);
+        const bool started = posix_spawn (&pid, words[0].c_str(), &actions, nullptr, argv.data(), environ) == 0;
+        posix_spawn_file_actions_destroy (&actions);
+        if (! started)
+            pid = -1;
+        return started;
+    }
+
     pid_t pid = -1;
     int status = 0;
     bool ended = false;

@@ -23,6 +23,7 @@
 // away (its MIDI ports leave the lists, its serial line hangs up), "plug" brings it back, and
 // "knob" makes it send a control change (B0 07 64) as a unit does when a knob turns.
 #include <app/DexlinApplication.h>
+#include <app/OutputPipes.h>
 #include <comm/runtime/DeviceLock.h>
 #include <simapp/SimulatedSetup.h>
 
@@ -30,6 +31,12 @@
 #include <iostream>
 #include <memory>
 #include <thread>
+
+// As the program: a write to an output nobody reads is lost, from before the first one.
+[[gnu::constructor (101)]] static void beforeAnyOutput()
+{
+    dexlin::surviveOutputWithoutReader();
+}
 
 namespace
 {

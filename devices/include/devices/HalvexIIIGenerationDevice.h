@@ -48,9 +48,11 @@ protected:
         juce::String name;              // its model entry and the ports it looks for
         bool listsSerialPorts = false;
         std::vector<uint8_t> functions; // the function ids counted in a file
-        /** In order of precedence, the kind of a file that holds a message of the function
-            (cabs and presets aside). */
-        std::vector<std::pair<uint8_t, FileKind>> kindByFunction;
+        /** The kinds of file the family sends each in a way of its own, with the functions
+            of every message that belongs to one (its header, data and closing messages):
+            Firmware stands for both images, Preset for presets and their banks, Cab for
+            cab IRs and their banks. A file holds messages of one of them at most. */
+        std::vector<std::pair<FileKind, std::vector<uint8_t>>> kinds;
         const char* cabNoun = "cabs";   // in the refusal of a cab bank that is too large
         bool footControllerDataOfAnyModel = false; // retargeted to this model rather than refused
         int finalMessageTimeoutMs = 0;  // the last message of a firmware or Velmix file
@@ -115,11 +117,22 @@ protected:
     CabDestination cabDestination;
 
 private:
+    /** A kind of `traits.kinds` the file holds a message of, and the first such message,
+        from 1 as the sender cuts the file. */
+    struct KindFound
+    {
+        FileKind kind;
+        int firstMessage;
+    };
+
     void buildStepRequest (BackupRequestDraft& draft, const StepRequest& step);
-    /** The refusal of a file that holds firmware or auxiliary firmware beside a kind the
-        classification takes ahead of firmware (a system dump, a Velmix file); empty for any
-        other file. The counts of the last split must be the file's. */
-    juce::String refusalOfFirmwareBesideOtherKinds (const juce::MemoryBlock& data) const;
+    /** The kinds the file holds messages of, in the order their first messages come. */
+    std::vector<KindFound> kindsIn (const juce::MemoryBlock& data) const;
+    /** The kind as the refusal of a file of two kinds names it ("a System Backup",
+        "presets"). The counts of the last split must be the file's. */
+    juce::String kindShown (FileKind kind, const juce::MemoryBlock& data) const;
+    /** The refusal of a file that holds messages of more than one kind, naming them. */
+    juce::String refusalOfMixedKinds (const juce::MemoryBlock& data, const std::vector<KindFound>& found) const;
 };
 /** A family of the generation with its backup dialog, a panel the device reaches through
     `Chooser` and has made by a factory the application hands in (setBackupDialogFactory)

@@ -332,6 +332,112 @@ void expectFirmwareBesideOtherKindsRefused (Subject& s, uint8_t model, const juc
     }
 }
 
+/** A file goes only as the one kind it holds. Messages of two kinds the family sends in
+    ways of their own (a system dump, a Velmix file, firmware or its auxiliary image,
+    presets, cab IRs, foot-controller data), whole items or single messages of them, in
+    either order, are refused at load with one text naming both kinds in file order and
+    the message where the second begins; no dialog is shown and nothing is planned.
+    Otherwise the file would go as one of them, the other's messages sent under its
+    warning, or dropped, or written where their own header names. Each kind alone, and a
+    kind beside messages of no kind, still goes. `cab` is a whole cab IR file of the
+    family; `velmix`: the family sends Velmix files. */
+template <typename Subject>
+void expectOneKindPerFile (Subject& s, uint8_t model, const juce::String& modelName, const fixture::Bytes& cab, bool velmix)
+{
+    using fixture::cat;
+    const auto one = [&] (uint8_t function) { return fixture::frame (model, function, fixture::pattern (24, function, 128)); };
+    const auto preset = [&] (int slot) {
+        return fixture::presetMessages (model, fixture::pattern (64, (uint32_t) slot + 1), 0, slot, 1024);
+    };
+    const auto presetA3 = preset (3), twoPresets = cat ({ preset (3), preset (4) });
+    const auto dump = fixture::systemDump (model, 1024, 1);
+    const auto firmware = cat ({ one (0x7D), one (0x7E), one (0x7F) }), aux = cat ({ one (0x6D), one (0x6E), one (0x6F) });
+    const auto velmixFile = cat ({ one (0x5D), one (0x5E), one (0x5F) });
+    const auto footController = cat ({ one (0x04), one (0x04) });
+    const auto cabBank = cat ({ cab, cab });
+    const auto messagesIn = [] (const fixture::Bytes& b) { return (int) fixture::framesIn (b).size(); };
+    const auto says = [&] (const juce::String& first, const juce::String& second, int at) {
+        return "The selected file contains " + first + " together with " + second + " (from message " + juce::String (at)
+               + "). Each kind is sent from a file of its own: this file can not be imported, and nothing will be sent to the "
+               + modelName + ".";
+    };
+    struct Row
+    {
+        const char* what;
+        fixture::Bytes file;
+        FileKind kind;     // Unsupported: refused with the text
+        juce::String text;
+    };
+    std::vector<Row> rows {
+        { "a system dump, then a preset", cat ({ dump, presetA3 }), FileKind::Unsupported,
+          says ("a System Backup", "a preset", messagesIn (dump) + 1) },
+        { "a preset, then a system dump", cat ({ presetA3, dump }), FileKind::Unsupported,
+          says ("a preset", "a System Backup", messagesIn (presetA3) + 1) },
+        { "a system dump, then foot-controller data", cat ({ dump, one (0x04) }), FileKind::Unsupported,
+          says ("a System Backup", "foot-controller data", messagesIn (dump) + 1) },
+        { "a preset, then a foot-controller message", cat ({ presetA3, one (0x04) }), FileKind::Unsupported,
+          says ("a preset", "foot-controller data", messagesIn (presetA3) + 1) },
+        { "a lone firmware closing message between two presets", cat ({ preset (3), one (0x7F), preset (4) }),
+          FileKind::Unsupported, says ("presets", "firmware", messagesIn (presetA3) + 1) },
+        { "a lone auxiliary data message before two presets", cat ({ one (0x6E), twoPresets }), FileKind::Unsupported,
+          says ("auxiliary firmware", "presets", 2) },
+        { "a lone firmware data message after a bank", cat ({ twoPresets, one (0x7E) }), FileKind::Unsupported,
+          says ("presets", "firmware", messagesIn (twoPresets) + 1) },
+        { "a cab, then a firmware", cat ({ cab, firmware }), FileKind::Unsupported,
+          says ("a cab IR", "firmware", messagesIn (cab) + 1) },
+        { "a firmware, then a cab bank", cat ({ firmware, cabBank }), FileKind::Unsupported,
+          says ("firmware", "cab IRs", messagesIn (firmware) + 1) },
+        { "an auxiliary firmware, then a preset", cat ({ aux, presetA3 }), FileKind::Unsupported,
+          says ("auxiliary firmware", "a preset", messagesIn (aux) + 1) },
+        { "a cab, then a system dump", cat ({ cab, dump }), FileKind::Unsupported,
+          says ("a cab IR", "a System Backup", messagesIn (cab) + 1) },
+        { "a system dump, then a cab bank", cat ({ dump, cabBank }), FileKind::Unsupported,
+          says ("a System Backup", "cab IRs", messagesIn (dump) + 1) },
+        { "a bank before its cab", cat ({ twoPresets, cab }), FileKind::Unsupported,
+          says ("presets", "a cab IR", messagesIn (twoPresets) + 1) },
+
+        { "a system dump alone", dump, FileKind::SystemBackup, {} },
+        { "a preset alone", presetA3, FileKind::Preset, {} },
+        { "two presets", twoPresets, FileKind::PresetBank, {} },
+        { "a cab alone", cab, FileKind::Cab, {} },
+        { "a cab bank", cabBank, FileKind::CabBank, {} },
+        { "a firmware alone", firmware, FileKind::Firmware, {} },
+        { "an auxiliary firmware, then a firmware", cat ({ aux, firmware }), FileKind::Firmware, {} },
+        { "foot-controller data alone", footController, FileKind::FootControllerData, {} },
+        // A message that belongs to none of the kinds keeps the rule it had.
+        { "a preset and a message of no kind", cat ({ presetA3, one (0x33) }), FileKind::Preset, {} },
+    };
+    if (velmix)
+    {
+        rows.push_back ({ "a Velmix file, then a system dump", cat ({ velmixFile, dump }), FileKind::Unsupported,
+                          says ("a Velmix(tm) file", "a System Backup", messagesIn (velmixFile) + 1) });
+        rows.push_back ({ "a system dump, then a Velmix file", cat ({ dump, velmixFile }), FileKind::Unsupported,
+                          says ("a System Backup", "a Velmix(tm) file", messagesIn (dump) + 1) });
+        rows.push_back ({ "a Velmix file, then a preset", cat ({ velmixFile, presetA3 }), FileKind::Unsupported,
+                          says ("a Velmix(tm) file", "a preset", messagesIn (velmixFile) + 1) });
+        rows.push_back ({ "a preset, then a Velmix file", cat ({ presetA3, velmixFile }), FileKind::Unsupported,
+                          says ("a preset", "a Velmix(tm) file", messagesIn (presetA3) + 1) });
+        rows.push_back ({ "a Velmix file, then a cab", cat ({ velmixFile, cab }), FileKind::Unsupported,
+                          says ("a Velmix(tm) file", "a cab IR", messagesIn (velmixFile) + 1) });
+        rows.push_back ({ "foot-controller data, then a Velmix file", cat ({ one (0x04), velmixFile }), FileKind::Unsupported,
+                          says ("foot-controller data", "a Velmix(tm) file", 2) });
+        rows.push_back ({ "a Velmix file alone", velmixFile, FileKind::VelmixFile, {} });
+    }
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE (r.what);
+        expectKind (s, r.file, r.kind, r.text);
+        if (r.kind != FileKind::Unsupported)
+            continue;
+        const auto runs = s.host->runs;
+        TransmitPlan plan;
+        EXPECT_FALSE (s.device.prepareTransmit ("mixed.syx", fixture::block (r.file), plan));
+        EXPECT_EQ (s.host->runs, runs) << "a dialog shown";
+        EXPECT_EQ (plan.data.getSize(), 0u);
+        EXPECT_FALSE (isRealMessage (plan.firstMessage));
+    }
+}
+
 /** A firmware or auxiliary firmware file goes only when it ends with its image's closing
     message, held once: the whole image is planned unchanged, while an image cut at a
     message boundary (no closing message) or one with messages after its end is refused
