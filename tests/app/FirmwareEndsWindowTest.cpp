@@ -870,8 +870,11 @@ TEST_P (AfterTheProgramsWait, NothingReachesTheUnitUntilItAnswers)
     EXPECT_TRUE (progressLine().contains ("still programming")) << progressLine();
     EXPECT_TRUE (progressLine().contains ("until it answers (by ")) << progressLine();
     {
-        // The time on the line is the latest the hold lasts (the held clock stands 1 s past the
-        // program's wait, so 299 s are left from the tick that wrote the line): never before.
+        // The time on the line is the latest the hold lasts (five minutes past the program's
+        // wait for the answer, from the closing message's writing on the held line clock):
+        // never before it.
+        const auto closing = comm->sender.getCurrentMessage();
+        const auto left = (juce::int64) closing.timeoutMs + 5 * 60 * 1000 - (juce::int64) (lineClock->now() - closing.sentAt);
         const auto line = progressLine();
         const auto at = line.fromFirstOccurrenceOf ("(by ", false, false).upToFirstOccurrenceOf (")", false, false);
         const auto now = juce::Time::getCurrentTime();
@@ -879,8 +882,9 @@ TEST_P (AfterTheProgramsWait, NothingReachesTheUnitUntilItAnswers)
                           at.fromFirstOccurrenceOf (":", false, false).getIntValue());
         if (shown < now)
             shown += juce::RelativeTime::days (1);
-        EXPECT_GE (shown.toMilliseconds(), (now + juce::RelativeTime::seconds (299 - 5)).toMilliseconds())
-            << line << " read at " << now.formatted ("%H:%M:%S");
+        // (Less a few seconds: the line was written by a tick before this reading.)
+        EXPECT_GE (shown.toMilliseconds(), (now + juce::RelativeTime::milliseconds (left - 5000)).toMilliseconds())
+            << line << " read at " << now.formatted ("%H:%M:%S") << ", " << left << " ms left";
     }
     {
         auto* line = widget<juce::Label> ("labelProgress");
