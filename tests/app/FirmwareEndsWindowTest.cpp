@@ -83,6 +83,16 @@ protected:
         return fixture::joinMessages (messages, 0, messages.size());
     }
 
+    /** Begin, until the unit has the message that closes the file's first image and the screen
+        says that it programs it; the line's clock stands from then on. */
+    void beginUntilProgramming (std::uint8_t closing = 0x7F)
+    {
+        click ("btnBegin");
+        ASSERT_TRUE (pumpUntil ([&] { return receivedOf (closing) == 1; }, 60000));
+        lineClock->hold();
+        ASSERT_TRUE (pumpUntil ([&] { return progressLine().contains ("programming"); })) << progressLine();
+    }
+
     juce::String progressLine() { return widget<juce::Label> ("labelProgress")->getText(); }
     double progress() { return widget<TVXProgressBar> ("progressBar")->progress; }
 };
@@ -852,10 +862,7 @@ TEST_P (AfterTheProgramsWait, NothingReachesTheUnitUntilItAnswers)
     ModalDriver driver;
     for (int i = 0; i < 3; ++i)
         driver.then ([] (juce::Component& modal) { press (&modal); });
-    click ("btnBegin");
-    ASSERT_TRUE (pumpUntil ([&] { return receivedOf (0x7F) == 1; }, 60000));
-    lineClock->hold();
-    ASSERT_TRUE (pumpUntil ([&] { return progressLine().contains ("programming"); })) << progressLine();
+    ASSERT_NO_FATAL_FAILURE (beginUntilProgramming());
     EXPECT_EQ (enabledStarters().joinIntoString (", "), "") << "while the unit programs";
 
     advanceLineClock (row.waitMs + 1000);
@@ -937,7 +944,9 @@ TEST_P (AfterTheProgramsWait, NothingReachesTheUnitUntilItAnswers)
     EXPECT_EQ (receivedOf (0x6F), row.twoImages ? 1u : 0u);
     EXPECT_TRUE (driver.getAlerts()[2].text.startsWith ("IMPORTANT!") || driver.getAlerts()[2].text.contains ("Please reboot"))
         << driver.getAlerts()[2].text;
-    EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+    // The last box is read before the test ends: left open, it would outlive the window.
+    EXPECT_TRUE (pumpUntil ([&] { return driver.allStepsDone(); }));
+    EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n") << "\n" << textsOf (driver.getAlerts());
 }
 
 INSTANTIATE_TEST_SUITE_P (Ends, AfterTheProgramsWait,
@@ -1064,10 +1073,7 @@ TEST_P (AnswerRightAfterTheWait, IsTakenAndTold)
     ASSERT_TRUE (setup->setFinalAnswerDelayMs (60 * 60 * 1000));
     ASSERT_NO_FATAL_FAILURE (loadFirmware (newerImage (halvex3)));
     ModalDriver driver;
-    click ("btnBegin");
-    ASSERT_TRUE (pumpUntil ([&] { return receivedOf (0x7F) == 1; }, 60000));
-    lineClock->hold();
-    ASSERT_TRUE (pumpUntil ([&] { return progressLine().contains ("programming"); })) << progressLine();
+    ASSERT_NO_FATAL_FAILURE (beginUntilProgramming());
 
     // The window's tick stands while the line's wait runs out and the answer comes.
     d.stopTimer();
@@ -1108,10 +1114,7 @@ TEST_F (FirmwareEnds, AnAnswerAfterTheHoldsBoundCompletesNoLaterSend)
     ModalDriver driver;
     for (int i = 0; i < 6; ++i)
         driver.then ([] (juce::Component& modal) { press (&modal); });
-    click ("btnBegin");
-    ASSERT_TRUE (pumpUntil ([&] { return receivedOf (0x7F) == 1; }, 60000));
-    lineClock->hold();
-    ASSERT_TRUE (pumpUntil ([&] { return progressLine().contains ("programming"); })) << progressLine();
+    ASSERT_NO_FATAL_FAILURE (beginUntilProgramming());
     advanceLineClock (60000 + 1000);
     ASSERT_TRUE (pumpUntil ([&] { return ! d.isBusy() && driver.getAlerts().size() == 1; }, 20000));
 
@@ -1178,10 +1181,7 @@ TEST_P (TimeOutBox, SaysWhatIsTrueWhenItIsRead)
                 openUnderTheAnswer = openUnderTheAnswer || open->getProperties()[alertProperty::text].toString() == timeOutText;
             press (&modal);
         });
-    click ("btnBegin");
-    ASSERT_TRUE (pumpUntil ([&] { return receivedOf (0x7F) == 1; }, 60000));
-    lineClock->hold();
-    ASSERT_TRUE (pumpUntil ([&] { return progressLine().contains ("programming"); })) << progressLine();
+    ASSERT_NO_FATAL_FAILURE (beginUntilProgramming());
     advanceLineClock (60000 + 1000);
     ASSERT_TRUE (pumpUntil ([&] { return ! d.isBusy() && driver.getAlerts().size() == 1; }, 20000));
     timeOutText = driver.getAlerts()[0].text;

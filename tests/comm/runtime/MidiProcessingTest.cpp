@@ -466,6 +466,16 @@ TEST (CommunicationListening, ALateAnswerGoesToTheListenerAndNothingIsWrittenMea
     EXPECT_EQ (rig.core.getReceivedCount(), 3u);
 }
 
+/** The device answers no closing message (0x7F) itself: the test gives those answers. */
+static void keepClosingAnswers (CommRig& rig)
+{
+    rig.core.setRule ([] (size_t, const sim::Frame& f) {
+        sim::DeviceCore::Action a;
+        a.silent = f.size() > 5 && f[5] == 0x7F;
+        return a;
+    });
+}
+
 // A listener queued right behind the closing message, marked to listen only if that message
 // goes unanswered: answered in time, the listener ends at its turn and nothing waits behind it;
 // unanswered, it is in place the moment the request stops waiting, and takes an answer that
@@ -478,11 +488,7 @@ TEST (CommunicationListening, AListenerQueuedBehindTheMessageListensOnlyWhenItWe
         HeldClock clock;
         CommRig rig (Transport::midi, 0x10, clock.clock());
         ASSERT_TRUE (rig.connect());
-        rig.core.setRule ([] (size_t, const sim::Frame& f) {
-            sim::DeviceCore::Action a;
-            a.silent = f.size() > 5 && f[5] == 0x7F;
-            return a;
-        });
+        keepClosingAnswers (rig);
         auto closing = rig.request (0x7F, { 0x21 });
         closing->setTimeout (1000);
         auto listener = rig.request (0x7F);
@@ -528,11 +534,7 @@ TEST (CommunicationListening, AnOwedAnswerGoesToNoLaterRequest)
     HeldClock clock;
     CommRig rig (Transport::midi, 0x10, clock.clock());
     ASSERT_TRUE (rig.connect());
-    rig.core.setRule ([] (size_t, const sim::Frame& f) {
-        sim::DeviceCore::Action a;
-        a.silent = f.size() > 5 && f[5] == 0x7F;
-        return a;
-    });
+    keepClosingAnswers (rig);
     rig.comm->oweResultOf (0x7F);
     EXPECT_TRUE (rig.comm->isResultOwed (0x7F));
     auto later = rig.request (0x7F, { 0x21 });
