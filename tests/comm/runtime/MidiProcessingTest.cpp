@@ -224,7 +224,9 @@ TEST (CommunicationOverFrameworkPorts, ARequestInFlightEndsWhenItsPortIsFoundGon
     rig.unplug();
     rig.plugIn();
     ASSERT_TRUE (pumpUntil ([&] { return rig.comm->getPortLossCount() != losses; }, 3000));
-    EXPECT_TRUE (CommRig::ended (*r));
+    // The loss is counted first and the request ended right after, on the line's thread
+    // (whoever sees the request ended then sees the loss too): wait for the end itself.
+    EXPECT_TRUE (pumpUntil ([&] { return CommRig::ended (*r); }));
     EXPECT_EQ (r->getState(), SysExRequestState::timedOut);
 
     // The rest of the answer, on the ports open now.
