@@ -31,6 +31,14 @@ juce::String breakOffAdvice (dxDevice* device)
     return cancelled.fromFirstOccurrenceOf ("\n", false, false).trim();
 }
 
+/** What the unit answered to an image's closing message, as its box says it. */
+juce::String closingAnswerText (const juce::String& model, const juce::String& what, juce::uint32 resultCode)
+{
+    return resultCode == 0 ? "The " + model + " has answered that it has finished programming " + what + "."
+                           : "The " + model + " has answered that programming " + what + " failed (result code "
+                                 + juce::String (resultCode) + ").\nReboot the " + model + " and send the file again.";
+}
+
 /** Cut midway, a file of this kind leaves the device to be rebooted before another attempt. */
 bool cutNeedsReboot (FileKind kind)
 {
@@ -124,15 +132,28 @@ void DexlinDialog::watchClosingAnswer()
     dropClosingWatch();
     if (image < 0)
         return;
-    auto message = emptyMessage();
-    buildSysEx (message, current.functionId, nullptr, 0, currentEntry.modelId);
-    hold.watch = std::make_unique<SysExRequest> (message);
-    hold.watch->setListenOnly (true);
-    hold.watch->setOnlyIfUnanswered (true);
+    queueClosingWatch (current.functionId, current.sentAt, current.timeoutMs + programmingGraceMs + 1000);
+}
+
+void DexlinDialog::queueClosingWatch (juce::uint8 functionId, juce::uint32 sentAt, juce::uint32 timeoutMs)
+{
+    auto& hold = programmingHold;
+    if (hold.watch == nullptr)
+    {
+        auto message = emptyMessage();
+        buildSysEx (message, functionId, nullptr, 0, currentEntry.modelId);
+        hold.watch = std::make_unique<SysExRequest> (message);
+        hold.watch->setListenOnly (true);
+        // Queued while the closing request may still wait for its answer: it ends by itself
+        // when that request is answered.
+        hold.watch->setOnlyIfUnanswered (true);
+        hold.watchedFunction = functionId;
+        hold.watchedSentAt = sentAt;
+    }
+    else
+        hold.watch->rearm (1);
     // Its own time-out is only a backstop: the hold's bound ends it first.
-    hold.watch->setTimeout (current.timeoutMs + programmingGraceMs + 1000);
-    hold.watchedFunction = current.functionId;
-    hold.watchedSentAt = current.sentAt;
+    hold.watch->setTimeout (timeoutMs);
     midi->enqueueRequest (hold.watch.get());
 }
 
@@ -164,9 +185,7 @@ void DexlinDialog::endProgrammingHold (bool answered, juce::uint32 resultCode)
     const auto image = programmedImage >= 0 ? programmedImage : (int) sentImages.size() - 1;
     const auto what = programmedWhat (image);
     const auto& model = currentEntry.name;
-    juce::String text = resultCode == 0 ? "The " + model + " has answered that it has finished programming " + what + "."
-                                        : "The " + model + " has answered that programming " + what + " failed (result code "
-                                              + juce::String (resultCode) + ").\nReboot the " + model + " and send the file again.";
+    auto text = closingAnswerText (model, what, resultCode);
     // An image of the file that never went is still to be sent.
     if (resultCode == 0 && image >= 0 && image + 1 < (int) sentImages.size())
         text << "\n\nThe " << (sentImages[(size_t) image + 1].kind == FileKind::AuxFirmware ? "auxiliary firmware" : "firmware")
@@ -231,23 +250,7 @@ void DexlinDialog::pollProgrammingHold()
     // listens again.
     if (hold.watch != nullptr && hold.watch->getState() == SysExRequestState::pending)
         return;
-    if (hold.watch == nullptr)
-    {
-        auto message = emptyMessage();
-        buildSysEx (message, hold.functionId, nullptr, 0, currentEntry.modelId);
-        hold.watch = std::make_unique<SysExRequest> (message);
-        hold.watch->setListenOnly (true);
-        // Queued while the closing request may still wait for its answer: ended by itself
-        // when that request is answered (which the sender's current message then says).
-        hold.watch->setOnlyIfUnanswered (true);
-        hold.watchedFunction = hold.functionId;
-        hold.watchedSentAt = hold.sentAt;
-    }
-    else
-        hold.watch->rearm (1);
-    // Its own time-out is only a backstop: the bound above ends the hold first.
-    hold.watch->setTimeout (hold.boundMs - elapsed + 1000);
-    midi->enqueueRequest (hold.watch.get());
+    queueClosingWatch (hold.functionId, hold.sentAt, hold.boundMs - elapsed + 1000);
 }
 
 void DexlinDialog::tellOwedClosingAnswers()
@@ -264,10 +267,7 @@ void DexlinDialog::tellOwedClosingAnswers()
             continue;
         const auto o = *owed;
         owedClosings.erase (owed);
-        showEndBox (code == 0 ? "The " + o.model + " has answered that it has finished programming " + o.what + "."
-                              : "The " + o.model + " has answered that programming " + o.what + " failed (result code "
-                                    + juce::String (code) + ").\nReboot the " + o.model + " and send the file again.",
-                    code != 0);
+        showEndBox (closingAnswerText (o.model, o.what, code), code != 0);
     }
 }
 

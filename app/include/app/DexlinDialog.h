@@ -513,6 +513,9 @@ private:
     /** Queues the listener behind the closing message the device is programming an image for,
         once a tick sees it written; frees a listener whose closing message was answered. */
     void watchClosingAnswer();
+    /** Queues the listener behind the closing message of `functionId` written at `sentAt`,
+        made anew or armed again, with `timeoutMs` as its backstop. */
+    void queueClosingWatch (juce::uint8 functionId, juce::uint32 sentAt, juce::uint32 timeoutMs);
     /** Takes the listener back and frees it (or leaves it to the queue while it is held). */
     void dropClosingWatch();
     // Closing answers the unit still owes once the hold's bound has run, by function: what it
