@@ -4,6 +4,7 @@
 #include <app/DexlinDialog.h>
 
 #include <app/AppInfo.h>
+#include <app/WallClock.h>
 #include <comm/protocol/SysExFrame.h>
 #include <comm/protocol/SysExParsers.h>
 #include <comm/runtime/MidiProcessing.h>
@@ -275,10 +276,8 @@ juce::String DexlinDialog::programmingHoldText() const
 {
     const auto& hold = programmingHold;
     const auto left = hold.boundMs - juce::jmin (hold.boundMs, elapsedMs (hold.sentAt, lineNowMs()));
-    auto until = juce::Time::getCurrentTime() + juce::RelativeTime::milliseconds ((juce::int64) left);
     // The time shown is the latest the hold lasts: a part of a minute counts as the whole.
-    if (until.getSeconds() != 0 || until.getMilliseconds() != 0)
-        until += juce::RelativeTime::seconds (60 - until.getSeconds()) - juce::RelativeTime::milliseconds (until.getMilliseconds());
+    const auto until = latestWholeMinute (juce::Time::currentTimeMillis() + (juce::int64) left);
     // Which image it programs was said in the box; the line has room for what to wait for.
     return "The " + currentEntry.name + " is still programming: nothing is sent to it until it answers (by "
            + until.formatted ("%H:%M") + ")...";

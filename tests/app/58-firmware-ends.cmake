@@ -4,3 +4,8 @@
 dexlin_add_app_window_test(app_firmware_ends_window_test
   SOURCES FirmwareEndsWindowTest.cpp ProgramWindowFixture.h SimulatedWindowFixture.h
   LIBS dexlin_simulated_setup)
+
+# The time of day the screen gives for the end of a wait.
+dexlin_add_test(app_wall_clock_test
+  SOURCES WallClockTest.cpp
+  LIBS dexlin_app_platform)
