@@ -66,8 +66,12 @@ void DexlinDialog::timerCallback()
         const auto model = selectedModelId;
 
         pollProgrammingHold();
-        updateStepLabels();
+        // The line first, then the controls: whether the device programs is read from the
+        // line's thread each time, and the controls then follow a state at least as late as
+        // the one the line shows, so that no control is left to start something under a line
+        // that says the device programs.
         updateProgress();
+        updateStepLabels();
 
         if (ready)
         {

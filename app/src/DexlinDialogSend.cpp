@@ -313,8 +313,8 @@ void DexlinDialog::pollTransfer()
         textShown = concludeSend (state, now);
         // The line says at once what the end left (the unit still programming, say), not what
         // the send was doing, however long the next tick is held up.
-        updateStepLabels();
         updateProgress();
+        updateStepLabels();
     }
     else
         midi->sender.resetState(); // a stop no send of this dialog's was waiting for
