@@ -14,6 +14,7 @@ add_library(dexlin_app STATIC
   ${CMAKE_CURRENT_LIST_DIR}/src/DexlinDialogConnection.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/DexlinDialogSend.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/DexlinDialogEnding.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/DexlinDialogProgramming.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/DexlinDialogQuit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/DexlinDialogBackup.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/DexlinDialogBackupEnding.cpp

@@ -540,6 +540,7 @@ void DexlinDialog::showEndAlert (AlertBox box, int id)
     };
     if (! box.modal)
         box.closed = forget;
+    box.tag = id;
     showAlert (box);
     if (box.modal)
         forget();

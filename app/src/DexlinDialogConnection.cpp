@@ -412,9 +412,11 @@ void DexlinDialog::resetConnectionState()
     versionMark.flag = statusMark.flag = onlineCheckMark.flag = false;
     firmwareCheckDone = firmwareAvailable = false;
     feedVersionText.clear();
-    // The unit programs an image it holds, and the file it was sent from was to be sent again
-    // once it has finished: the connection takes the file with it, and the user is told so.
-    if (programmingHold.active && ! running && ! loadedData.isEmpty())
+    // The unit programs an image it holds, and an image of the file it was sent from never
+    // went: the connection takes the file with it, and the user is told so. A unit that holds
+    // the whole file needs it no more.
+    const auto programmed = programmedImage >= 0 ? programmedImage : (int) sentImages.size() - 1;
+    if (programmingHold.active && ! running && ! loadedData.isEmpty() && programmed + 1 < (int) sentImages.size())
         showInfo ("The connection to the " + currentEntry.name + " was lost while it programs what it was sent: the file \""
                   + loadedName + "\" is no longer loaded.\nLoad the file again and send it once the " + currentEntry.name
                   + " shows that it has finished.");

@@ -1,10 +1,10 @@
 // How a send ends: the one place where a send's end is decided and said, Cancel (and the
-// cancel a close or a signal asks for), and the wait while the device programs a firmware.
-// How a quit ends a transfer is in DexlinDialogQuit.cpp.
+// cancel a close or a signal asks for), and the wait after a firmware-type file. What happens
+// while the device programs an image it holds is in DexlinDialogProgramming.cpp; how a quit
+// ends a transfer is in DexlinDialogQuit.cpp.
 #include <app/DexlinDialog.h>
 
 #include <app/AppInfo.h>
-#include <app/WallClock.h>
 #include <comm/protocol/SysExFrame.h>
 #include <comm/protocol/SysExParsers.h>
 #include <comm/runtime/MidiProcessing.h>
@@ -32,14 +32,6 @@ juce::String breakOffAdvice (dxDevice* device)
     return cancelled.fromFirstOccurrenceOf ("\n", false, false).trim();
 }
 
-/** What the unit answered to an image's closing message, as its box says it. */
-juce::String closingAnswerText (const juce::String& model, const juce::String& what, juce::uint32 resultCode)
-{
-    return resultCode == 0 ? "The " + model + " has answered that it has finished programming " + what + "."
-                           : "The " + model + " has answered that programming " + what + " failed (result code "
-                                 + juce::String (resultCode) + ").\nReboot the " + model + " and send the file again.";
-}
-
 /** Cut midway, a file of this kind leaves the device to be rebooted before another attempt. */
 bool cutNeedsReboot (FileKind kind)
 {
@@ -48,250 +40,17 @@ bool cutNeedsReboot (FileKind kind)
 }
 } // namespace
 
-bool DexlinDialog::sentFirmwareKind() const noexcept
-{
-    return sentKind == FileKind::Firmware || sentKind == FileKind::AuxFirmware || sentKind == FileKind::VelmixFile;
-}
-
-bool DexlinDialog::deviceHoldsWholeFile() const
-{
-    return midi != nullptr && sentFirmwareKind() && midi->sender.isLastMessageWritten();
-}
-
-int DexlinDialog::imageBeingProgrammed() const
-{
-    if (midi == nullptr || ! sentFirmwareKind())
-        return -1;
-    const auto current = midi->sender.getCurrentMessage();
-    if (! current.queued || ! current.written || current.answered)
-        return -1;
-    // Only a message the device answers once it has programmed the image says that it
-    // programs: an image answered as it is taken is programmed after the send.
-    for (size_t i = 0; i < sentImages.size(); ++i)
-        if (sentImages[i].closing != 0 && current.functionId == sentImages[i].closing)
-            return (int) i;
-    return -1;
-}
-
-bool DexlinDialog::lastImageAnsweredAsTaken() const
-{
-    return sentFirmwareKind() && ! sentImages.empty() && sentImages.back().closing == 0;
-}
-
-bool DexlinDialog::unitProgramsAfterEnd() const
-{
-    return programmingHold.active || (lastImageAnsweredAsTaken() && (transferEnd == TransferEnd::finished || postTransferWait));
-}
-
-juce::String DexlinDialog::programmedWhat (int image) const
-{
-    // A file of one image keeps the words it always had; of two, each image is named.
-    if (sentImages.size() > 1 && image >= 0 && image < (int) sentImages.size())
-        return sentImages[(size_t) image].kind == FileKind::AuxFirmware ? "its new auxiliary firmware" : "its new firmware";
-    return sentKind == FileKind::Firmware ? juce::String ("its new firmware") : juce::String ("the file it was sent");
-}
-
-void DexlinDialog::startProgrammingHold (juce::uint8 functionId, juce::uint32 sentAt, juce::uint32 timeoutMs)
-{
-    auto& hold = programmingHold;
-    // The listener queued behind this closing message, if a tick saw it written, stays: it may
-    // have taken the answer already.
-    if (hold.watch != nullptr && (hold.watchedFunction != functionId || hold.watchedSentAt != sentAt))
-        dropClosingWatch();
-    hold.active = true;
-    hold.functionId = functionId;
-    hold.sentAt = sentAt;
-    hold.boundMs = timeoutMs + programmingGraceMs;
-    hold.said.clear();
-    hold.unitSeenGone = transferEnd == TransferEnd::holdsFileConnectionLost;
-}
-
-void DexlinDialog::dropClosingWatch()
-{
-    auto& hold = programmingHold;
-    if (hold.watch == nullptr)
-        return;
-    // A request the thread would not give back within its wait is left to it rather than
-    // freed under it.
-    if (midi != nullptr && ! midi->withdrawRequest (hold.watch.get()))
-        (void) hold.watch.release();
-    hold.watch.reset();
-}
-
-void DexlinDialog::watchClosingAnswer()
-{
-    auto& hold = programmingHold;
-    if (hold.active || midi == nullptr)
-        return;
-    const auto image = running && tab == Tab::send ? imageBeingProgrammed() : -1;
-    const auto current = midi->sender.getCurrentMessage();
-    const bool same = hold.watch != nullptr && image >= 0 && hold.watchedFunction == current.functionId
-                      && hold.watchedSentAt == current.sentAt;
-    if (same)
-        return;
-    // Answered in time (the listener has ended by itself), or the send is over.
-    dropClosingWatch();
-    if (image < 0)
-        return;
-    queueClosingWatch (current.functionId, current.sentAt, current.timeoutMs + programmingGraceMs + 1000);
-}
-
-void DexlinDialog::queueClosingWatch (juce::uint8 functionId, juce::uint32 sentAt, juce::uint32 timeoutMs)
-{
-    auto& hold = programmingHold;
-    if (hold.watch == nullptr)
-    {
-        auto message = emptyMessage();
-        buildSysEx (message, functionId, nullptr, 0, currentEntry.modelId);
-        hold.watch = std::make_unique<SysExRequest> (message);
-        hold.watch->setListenOnly (true);
-        // Queued while the closing request may still wait for its answer: it ends by itself
-        // when that request is answered.
-        hold.watch->setOnlyIfUnanswered (true);
-        hold.watchedFunction = functionId;
-        hold.watchedSentAt = sentAt;
-    }
-    else
-        hold.watch->rearm (1);
-    // Its own time-out is only a backstop: the hold's bound ends it first.
-    hold.watch->setTimeout (timeoutMs);
-    midi->enqueueRequest (hold.watch.get());
-}
-
-void DexlinDialog::endProgrammingHold (bool answered, juce::uint32 resultCode)
-{
-    auto& hold = programmingHold;
-    dropClosingWatch();
-    if (! std::exchange (hold.active, false))
-        return;
-    wakeTick();
-    const auto said = std::exchange (hold.said, {});
-    if (! answered)
-        return;
-    // The unit has said how its programming ended: no wait or notice for it is left, and the
-    // box that said it goes on programming by itself is wrong now. The answer replaces it.
-    postTransferWait = firmwareNoticeDue = false;
-    if (said.isNotEmpty())
-    {
-        heldNotices.erase (std::remove_if (heldNotices.begin(), heldNotices.end(), [&] (const HeldNotice& n) { return n.text == said; }),
-                           heldNotices.end());
-        for (const auto& open : openEndBoxes)
-            if (open.second == said)
-            {
-                closeAlert (said);
-                break;
-            }
-    }
-    // The answer the user was told to wait for: said once, as the device gave it.
-    const auto image = programmedImage >= 0 ? programmedImage : (int) sentImages.size() - 1;
-    const auto what = programmedWhat (image);
-    const auto& model = currentEntry.name;
-    auto text = closingAnswerText (model, what, resultCode);
-    // An image of the file that never went is still to be sent.
-    if (resultCode == 0 && image >= 0 && image + 1 < (int) sentImages.size())
-        text << "\n\nThe " << (sentImages[(size_t) image + 1].kind == FileKind::AuxFirmware ? "auxiliary firmware" : "firmware")
-             << " image that follows in the file was not sent: "
-             << (loadedData.isEmpty() ? "load the file again and send it." : "send the file again.");
-    showEndBox (text, resultCode != 0);
-}
-
-void DexlinDialog::pollProgrammingHold()
-{
-    tellOwedClosingAnswers();
-    watchClosingAnswer();
-    auto& hold = programmingHold;
-    if (! hold.active || midi == nullptr)
-        return;
-    // After a cancel the closing request stays the sender's current one, in the queue, until
-    // the next send starts (which the hold keeps from starting): an answer in time is read there.
-    const auto current = midi->sender.getCurrentMessage();
-    if (current.queued && current.answered && current.functionId == hold.functionId && current.sentAt == hold.sentAt)
-        return endProgrammingHold (true, current.resultCode);
-    if (hold.watch != nullptr && hold.watch->getState() == SysExRequestState::complete)
-    {
-        juce::uint32 code = 0;
-        juce::MidiMessage reply;
-        FunctionResult result;
-        for (size_t i = 0; hold.watch->getReply (reply, i); ++i)
-            if (parseFunctionResult (reply, result) && result.functionId == hold.functionId && result.result != 0)
-                code = result.result;
-        return endProgrammingHold (true, code);
-    }
-    const auto elapsed = elapsedMs (hold.sentAt, lineNowMs());
-    if (elapsed >= hold.boundMs)
-    {
-        // The unit may answer yet: its answer is then told, and taken for nothing sent later.
-        const auto image = programmedImage >= 0 ? programmedImage : (int) sentImages.size() - 1;
-        const auto what = programmedWhat (image);
-        const auto& model = currentEntry.name;
-        // A unit seen gone meanwhile (rebooted, say) answers nothing it was asked before.
-        const bool mayAnswer = ! hold.unitSeenGone;
-        if (mayAnswer)
-        {
-            owedClosings.push_back ({ hold.functionId, model, what });
-            midi->oweResultOf (hold.functionId);
-        }
-        const auto minutes = (hold.boundMs + 59999) / 60000;
-        endProgrammingHold (false);
-        juce::String text = "The " + model + " has not answered that it has finished programming " + what + ", "
-                            + juce::String (minutes) + " minutes after it was sent the whole of it, and "
-                            + AppInfo::productName + " no longer holds back what you send to it.\n\nPlease check the screen of your "
-                            + model;
-        text << (sentKind == FileKind::Firmware ? ": once it shows the \"UPDATE COMPLETE\" message, follow its instructions."
-                                                : ": once the \"Programming...\" message has disappeared, reboot it.")
-             << " Should it show no progress, reboot the " << model << " and send the file again.";
-        if (mayAnswer)
-            text << " Should it still answer, " << AppInfo::productName << " tells you what it answered.";
-        showEndBox (text, true);
-        return;
-    }
-
-    // The listener waits behind the closing request and takes the answer the moment the
-    // program's own wait for it has run out; ended without it (a port lost meanwhile), it
-    // listens again.
-    if (hold.watch != nullptr && hold.watch->getState() == SysExRequestState::pending)
-        return;
-    queueClosingWatch (hold.functionId, hold.sentAt, hold.boundMs - elapsed + 1000);
-}
-
-void DexlinDialog::tellOwedClosingAnswers()
-{
-    if (midi == nullptr)
-        return;
-    juce::uint8 function = 0;
-    juce::uint32 code = 0;
-    while (midi->takeOwedResult (function, code))
-    {
-        const auto owed = std::find_if (owedClosings.begin(), owedClosings.end(),
-                                        [function] (const OwedClosing& o) { return o.functionId == function; });
-        if (owed == owedClosings.end())
-            continue;
-        const auto o = *owed;
-        owedClosings.erase (owed);
-        showEndBox (closingAnswerText (o.model, o.what, code), code != 0);
-    }
-}
-
-juce::String DexlinDialog::programmingHoldText() const
-{
-    const auto& hold = programmingHold;
-    const auto left = hold.boundMs - juce::jmin (hold.boundMs, elapsedMs (hold.sentAt, lineNowMs()));
-    // The time shown is the latest the hold lasts: a part of a minute counts as the whole.
-    const auto until = latestWholeMinute (juce::Time::currentTimeMillis() + (juce::int64) left);
-    // Which image it programs was said in the box; the line has room for what to wait for.
-    return "The " + currentEntry.name + " is still programming: nothing is sent to it until it answers (by "
-           + until.formatted ("%H:%M") + ")...";
-}
-
-void DexlinDialog::showEndBox (const juce::String& text, bool warning)
+int DexlinDialog::showEndBox (const juce::String& text, bool warning)
 {
     if (holdNotices)
     {
         heldNotices.push_back ({ text, warning });
-        return;
+        return 0;
     }
+    const auto id = rememberEndBox (text);
     showEndAlert (warning ? AlertBox::warning (AppInfo::productName, text, false) : AlertBox::information (AppInfo::productName, text, false),
-                  rememberEndBox (text));
+                  id);
+    return id;
 }
 
 bool DexlinDialog::takeFinishedSend (juce::String& text, juce::uint32 now)
@@ -439,6 +198,10 @@ bool DexlinDialog::concludeSend (MultiMsgState state, juce::uint32 now, bool dev
         // program's wait for that answer. (Once the file's last message is answered, the
         // device holds all of it: a cancel that comes before the send has finished too.)
         auto holding = imageBeingProgrammed();
+        // The unit may have answered the closing message between the cancel and this tick: it
+        // has then said how its programming ended, and that answer is what the user is told.
+        if (const auto answered = answeredClosingImage(); holding < 0 && answered >= 0 && cancel != TransferEnd::none)
+            holding = answered;
         if (holding < 0 && deviceHoldsWholeFile() && cancel != TransferEnd::none)
             holding = (int) sentImages.size() - 1;
         const auto current = midi->sender.getCurrentMessage();
@@ -474,8 +237,9 @@ bool DexlinDialog::concludeSend (MultiMsgState state, juce::uint32 now, bool dev
     // finished.
     if (holdsFile (transferEnd))
     {
+        // An answer already there ends the hold at once, with its own box.
         const auto current = midi->sender.getCurrentMessage();
-        if (current.written && ! current.answered)
+        if (current.written && (! current.answered || answeredClosingImage() >= 0))
             startProgrammingHold (current.functionId, current.sentAt, current.timeoutMs);
     }
     else
@@ -512,8 +276,8 @@ bool DexlinDialog::concludeSend (MultiMsgState state, juce::uint32 now, bool dev
                              && unitProgramsAfterEnd();
     if (holdNotices)
         heldNotices.push_back ({ text, false, firmwareEnd });
-    else
-        showEndBox (text);
+    else if (const auto id = showEndBox (text); programmingHold.active && programmingHold.said == text)
+        programmingHold.saidId = id;
     return true;
 }
 
@@ -603,9 +367,16 @@ juce::String DexlinDialog::firmwareGoesOnText (GoesOn why) const
     {
         const auto unsent = sentImages[(size_t) image + 1].kind == FileKind::AuxFirmware ? "auxiliary firmware" : "firmware";
         // A lost connection took the loaded file with it: it is loaded again to be sent.
-        text << " until it shows that it has finished.\n\nThe " << unsent << " image that follows in the file was not sent: "
-             << (loadedData.isEmpty() ? "load the file again and send it" : "send the file again") << " once the " << model
-             << " shows that it has finished.";
+        text << " until it shows that it has finished.\n\nThe " << unsent << " image that follows in the file was not sent";
+        // Only the program's own wait ended the send: the rest of the file follows by itself
+        // once the unit answers within the hold.
+        if (why == GoesOn::unanswered && ! loadedData.isEmpty())
+            text << " yet: " << AppInfo::productName << " sends it as soon as the " << model
+                 << " answers that it has finished. Should it not answer, send the file again once the " << model
+                 << " shows that it has finished.";
+        else
+            text << ": " << (loadedData.isEmpty() ? "load the file again and send it" : "send the file again") << " once the "
+                 << model << " shows that it has finished.";
     }
     else
         text << (sentKind == FileKind::Firmware ? " for the \"UPDATE COMPLETE\" message with further instructions."

@@ -74,9 +74,9 @@ std::vector<DexlinDialog::SentImage> DexlinDialog::imagesOf (const juce::MemoryB
         if (length > 5)
             for (auto k : kinds)
                 if (const auto closing = device.imageClosingFunction (k); closing != 0 && bytes[start + 5] == closing)
-                    images.push_back ({ closing, k });
+                    images.push_back ({ closing, k, start + length });
     if (images.empty())
-        images.push_back ({ 0, kind });
+        images.push_back ({ 0, kind, data.getSize() });
     return images;
 }
 
@@ -296,6 +296,11 @@ void DexlinDialog::beginClicked()
     sentDownloadedFirmware = downloadedFirmwareLoaded;
     sentImages = imagesOf (plan.data, sentKind, *selectedDevice);
     programmedImage = -1;
+    sentPlanData = plan.data;
+    sentSelector = selector;
+    sentInterval = interval;
+    sentResets = connectionResets;
+    resumedFromBytes = 0;
 }
 
 void DexlinDialog::pollTransfer()
@@ -366,6 +371,12 @@ void DexlinDialog::updateProgress()
     else if (tab == Tab::send && running && midi != nullptr)
     {
         value = midi->sender.progress;
+        // Sent on after an image answered late, the sender holds only the rest of the file.
+        if (resumedFromBytes > 0 && resumedFromBytes < sentPlanData.getSize())
+        {
+            const auto whole = (double) sentPlanData.getSize();
+            value = ((double) resumedFromBytes + value * (whole - (double) resumedFromBytes)) / whole;
+        }
         label = "Transferring sysex...";
     }
     else if (programmingHold.active)

@@ -922,6 +922,35 @@ TEST_P (AfterTheProgramsWait, NothingReachesTheUnitUntilItAnswers)
         return;
     }
 
+    if (row.twoImages && row.answer == 0)
+    {
+        // The first image answered within the hold, at the unit's own pace: the send goes on with
+        // the auxiliary image as if the answer had come in time, and ends whole.
+        ASSERT_TRUE (setup->setFinalAnswerDelayMs (0));
+        lineClock->release();
+        {
+            // The line and the bar say so: the transfer goes on, the first image counted as sent.
+            HeldAnswer auxiliaryStart (*setup, *lineClock, 0x6D);
+            setup->sendUnasked (setup->core.resultReply (0x7F, 0));
+            ASSERT_TRUE (pumpUntil ([&] { return auxiliaryStart.heard(); }, 20000));
+            EXPECT_TRUE (pumpUntil ([&] { return progressLine() == "Transferring sysex..."; })) << progressLine();
+            EXPECT_GT (progress(), 0.4);
+            EXPECT_LT (progress(), 1.0);
+            EXPECT_TRUE (d.isBusy());
+            auxiliaryStart.answer();
+        }
+        ASSERT_TRUE (pumpUntil ([&] { return receivedOf (0x6F) == 1 && ! d.isBusy() && driver.getAlerts().size() == 2; }, 60000))
+            << textsOf (driver.getAlerts());
+        EXPECT_EQ (receivedOf (0x6D), 2u) << "(once: the record of an answer held lists its request twice)";
+        EXPECT_EQ (receivedOf (0x7F), 1u);
+        const auto end = driver.getAlerts()[1].text;
+        EXPECT_TRUE (end.startsWith ("IMPORTANT!") || end.contains ("Please reboot")) << textsOf (driver.getAlerts());
+        EXPECT_FALSE (juce::String (textsOf (driver.getAlerts())).contains ("was not sent:")) << textsOf (driver.getAlerts());
+        // The last box is read before the test ends.
+        EXPECT_TRUE (pumpUntil ([&] { return juce::Component::getCurrentlyModalComponent() == nullptr; }));
+        return;
+    }
+
     // The unit answers the first closing message at last: the answer ends the hold, told once.
     setup->sendUnasked (setup->core.resultReply (0x7F, (std::uint8_t) row.answer));
     ASSERT_TRUE (pumpUntil ([&] { return driver.getAlerts().size() == 2; }, 20000)) << textsOf (driver.getAlerts());
@@ -1103,57 +1132,173 @@ INSTANTIATE_TEST_SUITE_P (Ends, AnswerRightAfterTheWait, ::testing::Values (0, 3
                           [] (const ::testing::TestParamInfo<int>& info) { return info.param == 0 ? "Finished" : "Failed"; });
 
 //==============================================================================
-// The unit answers the first closing message only after the hold has run its bound, when the
-// file has been sent again: that answer is told as the first one's, and the second send is
-// completed only by its own answer.
-TEST_F (FirmwareEnds, AnAnswerAfterTheHoldsBoundCompletesNoLaterSend)
+struct OwedRow
 {
+    const char* name;
+    Family family;
+    uint32_t waitMs; // the program's own wait for the closing answer
+    bool twoImages;  // a firmware image, then an auxiliary one
+    bool rebooted;   // rebooted with its ports kept once the hold's bound has run; else still programming
+};
+
+class OwedAnswer : public FirmwareEnds, public ::testing::WithParamInterface<OwedRow>
+{
+};
+
+// The unit never answers the first closing message it hears: the program's wait and then the
+// hold's bound run out, and one box advises a reboot. A unit rebooted as advised, its ports
+// kept, answers afresh: the file sent again is completed by its own answers, whole, and no box
+// speaks of the first send's answer. A unit still programming answers nothing sent meanwhile:
+// the next send ends at its first message, and the old answer, when it comes, is told in its
+// own box naming that send, closes the bound's box it makes wrong, and completes nothing.
+TEST_P (OwedAnswer, IsTakenOnlyWhileTheUnitCanStillOweIt)
+{
+    const auto& row = GetParam();
+    auto& d = connect (row.family);
+    const auto file = row.twoImages ? TwoImageFile (row.family, true).bytes : newerImage (row.family);
+    ASSERT_NO_FATAL_FAILURE (loadFirmware (file));
+    // 0: answers as usual; 1: hung on the first closing message, answering nothing; 2: rebooted.
+    auto unit = std::make_shared<std::atomic<int>> (0);
+    setup->core.setRule ([unit] (size_t, const Frame& f) {
+        sim::DeviceCore::Action a;
+        int fine = 0;
+        if (f.size() > 5 && f[5] == 0x7F)
+            unit->compare_exchange_strong (fine, 1);
+        a.silent = unit->load() == 1;
+        return a;
+    });
+    ModalDriver driver;
+    driver.oneStepPerComponent();
+    driver.then ([] (juce::Component& modal) { press (&modal); });
+    // The bound's box: read at once after a reboot, left open on a unit still programming.
+    juce::Component::SafePointer<juce::Component> boundBox;
+    driver.then ([&] (juce::Component& modal) {
+        boundBox = &modal;
+        if (row.rebooted)
+            press (&modal);
+    });
+    for (int i = 0; i < (row.rebooted ? 1 : 3); ++i)
+        driver.then ([] (juce::Component& modal) { press (&modal); });
+
+    ASSERT_NO_FATAL_FAILURE (beginUntilProgramming());
+    advanceLineClock (row.waitMs + 1000);
+    ASSERT_TRUE (pumpUntil ([&] { return ! d.isBusy() && driver.getAlerts().size() == 1; }, 20000)) << textsOf (driver.getAlerts());
+    lineClock->advance (5 * 60 * 1000);
+    ASSERT_TRUE (pumpUntil ([&] { return widget ("btnBegin")->isEnabled() && driver.getAlerts().size() == 2; }, 20000))
+        << textsOf (driver.getAlerts());
+    const auto bound = driver.getAlerts()[1].text;
+    EXPECT_TRUE (bound.contains ("has not answered that it has finished programming")) << bound;
+    // The image the file still holds is named, as the answer's box names it.
+    EXPECT_EQ (bound.contains ("The auxiliary firmware image that follows in the file was not sent"), row.twoImages) << bound;
+    lineClock->release();
+    const auto firstSend = setup->core.getReceivedCount();
+
+    if (row.rebooted)
+    {
+        setup->reboot();
+        unit->store (2);
+        click ("btnBegin");
+        ASSERT_TRUE (pumpUntil ([&] { return ! d.isBusy() && driver.getAlerts().size() == 3; }, 60000)) << textsOf (driver.getAlerts());
+        EXPECT_EQ (receivedOf (0x7F), 2u);
+        EXPECT_EQ (receivedOf (0x6D), row.twoImages ? 1u : 0u);
+        EXPECT_EQ (receivedOf (0x6F), row.twoImages ? 1u : 0u);
+        const auto end = driver.getAlerts()[2].text;
+        EXPECT_TRUE (end.startsWith ("IMPORTANT!") || end.contains ("Please reboot")) << textsOf (driver.getAlerts());
+        pumpFor (500);
+        EXPECT_FALSE (juce::String (textsOf (driver.getAlerts())).contains ("has answered")) << textsOf (driver.getAlerts());
+        EXPECT_FALSE (progressLine().contains ("programming")) << progressLine();
+        EXPECT_TRUE (pumpUntil ([&] { return driver.allStepsDone(); }));
+        EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+        return;
+    }
+
+    // Still programming: the next send ends at its first message, as a send to a unit that does
+    // not answer.
+    click ("btnBegin");
+    ASSERT_TRUE (pumpUntil ([&] { return ! d.isBusy() && driver.getAlerts().size() == 3; }, 60000)) << textsOf (driver.getAlerts());
+    EXPECT_TRUE (driver.getAlerts()[2].text.startsWith ("No response received.")) << driver.getAlerts()[2].text;
+    EXPECT_EQ (setup->core.getReceivedCount(), firstSend + 1);
+
+    // It finishes at last and answers in order: the old closing message, then what came since.
+    unit->store (2);
+    setup->sendUnasked (setup->core.resultReply (0x7F, 0));
+    setup->sendUnasked (setup->core.resultReply (0x7D, 0));
+    ASSERT_TRUE (pumpUntil ([&] { return driver.getAlerts().size() == 4; }, 20000)) << textsOf (driver.getAlerts());
+    const auto told = driver.getAlerts()[3].text;
+    EXPECT_TRUE (told.contains ("has answered that it has finished programming its new firmware, the whole of which it was sent at "))
+        << told;
+    EXPECT_EQ (told.contains ("The auxiliary firmware image that follows in the file was not sent: send the file again"), row.twoImages)
+        << told;
+    EXPECT_TRUE (pumpUntil ([&] { return boundBox == nullptr; })) << "the bound's box is still open under the answer";
+    EXPECT_FALSE (d.isBusy());
+
+    // Nothing was completed by it; the file again is completed by the unit's own answers.
+    click ("btnBegin");
+    ASSERT_TRUE (pumpUntil ([&] { return ! d.isBusy() && driver.getAlerts().size() == 5; }, 60000)) << textsOf (driver.getAlerts());
+    EXPECT_EQ (receivedOf (0x7F), 2u);
+    EXPECT_EQ (receivedOf (0x6F), row.twoImages ? 1u : 0u);
+    const auto end = driver.getAlerts()[4].text;
+    EXPECT_TRUE (end.startsWith ("IMPORTANT!") || end.contains ("Please reboot")) << textsOf (driver.getAlerts());
+    EXPECT_TRUE (pumpUntil ([&] { return driver.allStepsDone(); }));
+    EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n") << "\n" << textsOf (driver.getAlerts());
+}
+
+INSTANTIATE_TEST_SUITE_P (Ends, OwedAnswer,
+                          ::testing::Values (OwedRow { "Halvex3OneImageRebooted", halvex3, 60000, false, true },
+                                             OwedRow { "Halvex3TwoImagesRebooted", halvex3, 60000, true, true },
+                                             OwedRow { "Halvex3OneImageStillProgramming", halvex3, 60000, false, false },
+                                             OwedRow { "Halvex3TwoImagesStillProgramming", halvex3, 60000, true, false },
+                                             OwedRow { "RV2OneImageRebooted", rv2, 120000, false, true },
+                                             OwedRow { "RV2TwoImagesRebooted", rv2, 120000, true, true },
+                                             OwedRow { "RV2OneImageStillProgramming", rv2, 120000, false, false },
+                                             OwedRow { "RV2TwoImagesStillProgramming", rv2, 120000, true, false }),
+                          [] (const ::testing::TestParamInfo<OwedRow>& info) { return std::string (info.param.name); });
+
+//==============================================================================
+class AnswerBeforeTheCancelsTick : public FirmwareEnds, public ::testing::WithParamInterface<int>
+{
+};
+
+// Cancel while the unit programs, and its answer comes before the window's next tick: that
+// answer is what the user is told (its code too), never that the unit goes on by itself.
+TEST_P (AnswerBeforeTheCancelsTick, IsToldAsTheAnswer)
+{
+    const auto code = GetParam();
     auto& d = connect (halvex3);
     ASSERT_TRUE (setup->setFinalAnswerDelayMs (60 * 60 * 1000));
     ASSERT_NO_FATAL_FAILURE (loadFirmware (newerImage (halvex3)));
     ModalDriver driver;
-    for (int i = 0; i < 6; ++i)
-        driver.then ([] (juce::Component& modal) { press (&modal); });
+    driver.then ([] (juce::Component& modal) { press (&modal); });
     ASSERT_NO_FATAL_FAILURE (beginUntilProgramming());
-    advanceLineClock (60000 + 1000);
-    ASSERT_TRUE (pumpUntil ([&] { return ! d.isBusy() && driver.getAlerts().size() == 1; }, 20000));
 
-    // The hold's bound runs out: one box says so and what to look for on the unit.
-    lineClock->advance (5 * 60 * 1000);
-    ASSERT_TRUE (pumpUntil ([&] { return widget ("btnBegin")->isEnabled(); }, 20000));
-    ASSERT_TRUE (pumpUntil ([&] { return driver.getAlerts().size() == 2; })) << textsOf (driver.getAlerts());
-    const auto bound = driver.getAlerts()[1].text;
-    EXPECT_TRUE (bound.contains ("has not answered")) << bound;
-    EXPECT_TRUE (bound.contains ("\"UPDATE COMPLETE\"")) << bound;
+    d.stopTimer();
+    click ("btnCancel");
+    setup->sendUnasked (setup->core.resultReply (0x7F, (std::uint8_t) code));
+    ASSERT_TRUE (pumpUntil ([&] { return comm->sender.getCurrentMessage().answered; }));
+    d.startTimer (100);
 
-    // The file again: the unit keeps this closing answer too.
-    lineClock->release();
-    click ("btnBegin");
-    ASSERT_TRUE (pumpUntil ([&] { return receivedOf (0x7F) == 2; }, 60000));
-    lineClock->hold();
-    ASSERT_TRUE (pumpUntil ([&] { return progressLine().contains ("programming"); })) << progressLine();
-
-    // The answer to the first closing message, at last.
-    setup->sendUnasked (setup->core.resultReply (0x7F, 0));
-    ASSERT_TRUE (pumpUntil ([&] { return driver.getAlerts().size() == 3; }, 20000)) << textsOf (driver.getAlerts());
-    EXPECT_TRUE (driver.getAlerts()[2].text.contains ("has answered that it has finished programming")) << driver.getAlerts()[2].text;
+    ASSERT_TRUE (pumpUntil ([&] { return ! d.isBusy() && ! driver.getAlerts().empty(); }, 20000));
     pumpFor (500);
-    EXPECT_TRUE (d.isBusy()) << "the second send was completed by the first one's answer";
-    EXPECT_TRUE (progressLine().contains ("programming")) << progressLine();
-
-    // Its own answer completes it.
-    setup->sendUnasked (setup->core.resultReply (0x7F, 0));
-    ASSERT_TRUE (pumpUntil ([&] { return ! d.isBusy(); }, 20000));
-    ASSERT_TRUE (pumpUntil ([&] { return driver.getAlerts().size() == 4; }, 20000)) << textsOf (driver.getAlerts());
-    EXPECT_TRUE (driver.getAlerts()[3].text.startsWith ("IMPORTANT!")) << driver.getAlerts()[3].text;
-    EXPECT_EQ (receivedOf (0x7D), 2u);
-    EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+    const auto texts = juce::String (textsOf (driver.getAlerts()));
+    EXPECT_EQ (driver.getAlerts().size(), 1u) << texts;
+    if (code == 0)
+        EXPECT_TRUE (texts.contains ("has answered that it has finished programming its new firmware")) << texts;
+    else
+        EXPECT_TRUE (texts.contains ("failed (result code " + juce::String (code) + ")")) << texts;
+    EXPECT_FALSE (texts.contains ("goes on")) << texts;
+    EXPECT_FALSE (progressLine().contains ("programming")) << progressLine();
+    EXPECT_TRUE (pumpUntil ([&] { return widget ("btnBegin")->isEnabled(); }, 20000));
 }
+
+INSTANTIATE_TEST_SUITE_P (Ends, AnswerBeforeTheCancelsTick, ::testing::Values (0, 3),
+                          [] (const ::testing::TestParamInfo<int>& info) { return info.param == 0 ? "Finished" : "Failed"; });
+
 //==============================================================================
 enum class AfterTheTimeOutBox
 {
     answerWhileOpen, // the unit answers while the box that says it has not yet answered is open
-    unplug           // the port goes once that box has been read
+    unplug,          // the port goes once that box has been read
+    unplugOneImage   // the same, the file's only image on the unit
 };
 
 class TimeOutBox : public FirmwareEnds, public ::testing::WithParamInterface<AfterTheTimeOutBox>
@@ -1165,10 +1310,13 @@ class TimeOutBox : public FirmwareEnds, public ::testing::WithParamInterface<Aft
 // takes away the file the box said to send again says so.
 TEST_P (TimeOutBox, SaysWhatIsTrueWhenItIsRead)
 {
-    const bool unplug = GetParam() == AfterTheTimeOutBox::unplug;
+    const bool unplug = GetParam() != AfterTheTimeOutBox::answerWhileOpen;
+    const bool twoImages = GetParam() == AfterTheTimeOutBox::unplug;
     auto& d = connect (halvex3);
     ASSERT_TRUE (setup->setFinalAnswerDelayMs (60 * 60 * 1000));
-    ASSERT_NO_FATAL_FAILURE (loadFirmware (TwoImageFile (halvex3, true).bytes));
+    // (Of a file of two images, an answer within the hold sends the second: the answer's own
+    // box is that of a file of one.)
+    ASSERT_NO_FATAL_FAILURE (loadFirmware (twoImages ? TwoImageFile (halvex3, true).bytes : newerImage (halvex3)));
     ModalDriver driver;
     if (unplug)
         driver.then ([] (juce::Component& modal) { press (&modal); });
@@ -1186,7 +1334,9 @@ TEST_P (TimeOutBox, SaysWhatIsTrueWhenItIsRead)
     ASSERT_TRUE (pumpUntil ([&] { return ! d.isBusy() && driver.getAlerts().size() == 1; }, 20000));
     timeOutText = driver.getAlerts()[0].text;
     EXPECT_TRUE (timeOutText.contains ("has not yet answered")) << timeOutText;
-    EXPECT_TRUE (timeOutText.contains ("send the file again")) << timeOutText;
+    EXPECT_EQ (timeOutText.contains ("was not sent"), twoImages) << timeOutText;
+    if (twoImages)
+        EXPECT_TRUE (timeOutText.contains ("sends it as soon as the Halvex III answers")) << timeOutText;
 
     if (! unplug)
     {
@@ -1202,15 +1352,28 @@ TEST_P (TimeOutBox, SaysWhatIsTrueWhenItIsRead)
     ASSERT_TRUE (pumpUntil ([&] { return driver.allStepsDone() && openBoxes().empty(); }));
     lineClock->release();
     setup->unplug();
+    if (! twoImages)
+    {
+        // The unit holds the whole file: the file dropped with the connection is needed no more,
+        // and nothing tells the user to program the unit a second time.
+        ASSERT_TRUE (pumpUntil ([&] { return d.getLoadedData().isEmpty(); }, 20000));
+        pumpFor (500);
+        EXPECT_EQ (driver.getAlerts().size(), 1u) << textsOf (driver.getAlerts());
+        return;
+    }
     ASSERT_TRUE (pumpUntil ([&] { return driver.getAlerts().size() == 2; }, 20000)) << textsOf (driver.getAlerts());
     EXPECT_TRUE (driver.getAlerts()[1].text.contains ("is no longer loaded")) << driver.getAlerts()[1].text;
     EXPECT_TRUE (driver.getAlerts()[1].text.contains ("Load the file again")) << driver.getAlerts()[1].text;
     EXPECT_TRUE (d.getLoadedData().isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P (Ends, TimeOutBox, ::testing::Values (AfterTheTimeOutBox::answerWhileOpen, AfterTheTimeOutBox::unplug),
+INSTANTIATE_TEST_SUITE_P (Ends, TimeOutBox,
+                          ::testing::Values (AfterTheTimeOutBox::answerWhileOpen, AfterTheTimeOutBox::unplug,
+                                             AfterTheTimeOutBox::unplugOneImage),
                           [] (const ::testing::TestParamInfo<AfterTheTimeOutBox>& info) {
-                              return std::string (info.param == AfterTheTimeOutBox::unplug ? "Unplug" : "AnswerWhileOpen");
+                              return std::string (info.param == AfterTheTimeOutBox::unplug           ? "Unplug"
+                                                  : info.param == AfterTheTimeOutBox::unplugOneImage ? "UnplugOneImage"
+                                                                                                     : "AnswerWhileOpen");
                           });
 
 //==============================================================================

@@ -371,14 +371,17 @@ void keepPlaced (juce::Component& window)
     new PlacementKeeper (window);
 }
 
-bool closeAlert (const juce::String& text)
+bool closeAlert (juce::int64 tag)
 {
+    if (tag == 0)
+        return false;
     auto& modals = *juce::ModalComponentManager::getInstance();
     for (int i = modals.getNumModalComponents(); --i >= 0;)
         if (auto* c = modals.getModalComponent (i); c != nullptr)
         {
             const auto& shown = c->getProperties();
-            if (shown.contains (alertProperty::text) && ! (bool) shown[alertProperty::modal] && shown[alertProperty::text].toString() == text)
+            if (shown.contains (alertProperty::tag) && ! (bool) shown[alertProperty::modal]
+                && (juce::int64) shown[alertProperty::tag] == tag)
             {
                 c->exitModalState (0);
                 return true;
@@ -430,6 +433,8 @@ int showAlert (const AlertBox& box)
     properties.set (alertProperty::text, box.text);
     properties.set (alertProperty::icon, (int) box.icon);
     properties.set (alertProperty::modal, box.modal);
+    if (box.tag != 0)
+        properties.set (alertProperty::tag, box.tag);
 
     if (observer != nullptr)
         observer->alertShown (box, *window);

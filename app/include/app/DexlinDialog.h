@@ -351,6 +351,10 @@ private:
         message that closes it is written and not answered yet (index into `sentImages`); -1
         when none is. */
     int imageBeingProgrammed() const;
+    /** The image whose closing message the device has answered while the send was being
+        stopped (the sender's current message): its answer says how its programming ended;
+        -1 when there is none. */
+    int answeredClosingImage() const;
     /** What the device is doing with an image it holds whole: "its new firmware", say. */
     juce::String programmedWhat (int image) const;
     /** Nothing is written to the device while it programs an image whose closing answer the
@@ -358,7 +362,10 @@ private:
     void pollProgrammingHold();
     /** A box that says how a transfer ended, remembered while it is open: a signal that ends
         the program meanwhile says its text on standard error. */
-    void showEndBox (const juce::String& text, bool warning = false);
+    int showEndBox (const juce::String& text, bool warning = false);
+    /** Closes the ending box shown under `id` (or drops it, held, by its text) once what it
+        says is no longer true. */
+    void closeEndBox (int id, const juce::String& text);
     /** Remembers the text of an ending box about to open (answers its id), until forgotten. */
     int rememberEndBox (const juce::String& text);
     void forgetEndBox (int id);
@@ -480,6 +487,7 @@ private:
     {
         juce::uint8 closing = 0;
         FileKind kind = FileKind::None;
+        size_t end = 0; // the offset in the plan's data just after the message that closes it
     };
     std::vector<SentImage> sentImages;
     /** The images of a firmware-type file in the order it holds them, each told by the
@@ -508,6 +516,9 @@ private:
         juce::uint8 watchedFunction = 0; // the closing message the listener waits behind
         juce::uint32 watchedSentAt = 0;
         juce::String said; // the box that said the unit goes on by itself: its answer makes it wrong
+        int saidId = 0;    // that box's, once shown
+        juce::Time sentTime; // when the closing message went, by the wall clock
+        bool resumable = false; // the program's own wait ended it: an answer in the hold goes on with the file
         bool unitSeenGone = false; // its ports went meanwhile: a unit rebooted answers nothing it was asked before
     } programmingHold;
     /** Queues the listener behind the closing message the device is programming an image for,
@@ -518,12 +529,16 @@ private:
     void queueClosingWatch (juce::uint8 functionId, juce::uint32 sentAt, juce::uint32 timeoutMs);
     /** Takes the listener back and frees it (or leaves it to the queue while it is held). */
     void dropClosingWatch();
-    // Closing answers the unit still owes once the hold's bound has run, by function: what it
-    // programs, named as the boxes name it, so that its answer is told whenever it comes.
+    // Closing answers the unit still owes once the hold's bound has run: what it programs,
+    // named as the boxes name it, and when it was sent it, so that its answer is told whenever
+    // it comes; and the box that said it had not answered, which that answer makes wrong.
     struct OwedClosing
     {
-        juce::uint8 functionId = 0;
-        juce::String model, what;
+        juce::uint64 ticket = 0;
+        juce::String model, what, unsent;
+        juce::Time sentTime;
+        int boxId = 0;
+        juce::String boxText;
     };
     std::vector<OwedClosing> owedClosings;
     /** Tells the owed closing answers that have come. */
@@ -542,6 +557,18 @@ private:
     void startProgrammingHold (juce::uint8 functionId, juce::uint32 sentAt, juce::uint32 timeoutMs);
     /** Ends the hold: `answered`, with the device's result code, tells what it answered. */
     void endProgrammingHold (bool answered, juce::uint32 resultCode = 0);
+    /** The sentence that names the image of the file after `image` that never went, with what
+        to do about it; empty when none is left. */
+    juce::String unsentImageText (int image) const;
+    /** After the closing answer of an image came in the hold that the program's own wait
+        began: sends the rest of the file as if it had come in time. False when it cannot. */
+    bool resumeAfterImage (int image);
+    // The plan the send was started with, kept to send the images after an answered one.
+    juce::MemoryBlock sentPlanData;
+    int sentSelector = 254, sentInterval = 1;
+    juce::uint32 sentResets = 0;
+    // The bytes of the plan before the part the sender was last loaded with, for the bar.
+    size_t resumedFromBytes = 0;
     /** The hold's line: the device still programs, and until when, at most, nothing is sent
         to it. */
     juce::String programmingHoldText() const;

@@ -359,52 +359,6 @@ void MidiProcessing::becomeStandIn (std::unique_ptr<SysExRequest> next, const Sy
     finishingWithdrawn = true;
 }
 
-void MidiProcessing::oweAnswerTo (const juce::MidiMessage& message, juce::uint32 timeoutMs, int expected)
-{
-    OwedAnswer o;
-    o.message = juce::MemoryBlock (message.getRawData(), (size_t) message.getRawDataSize());
-    o.timeoutMs = timeoutMs;
-    o.expected = juce::jmax (1, expected);
-    owed.push_back (std::move (o));
-    while (owed.size() > mostOwed)
-        owed.pop_front();
-}
-
-bool MidiProcessing::takeOwedAnswer (const juce::MidiMessage& m)
-{
-    // An answer begins with its first item's header. Only a free line, or a request in flight
-    // that has taken nothing of its own answer, can have such an answer come before its own:
-    // one whose answer has begun has the device answering it.
-    if (owed.empty() || itemRoleOf (m).part != ItemPart::header)
-        return false;
-    if (currentRequest != nullptr && (currentRequest == standIn.get() || currentRequest->getReplyCount() > 0))
-        return false;
-
-    for (auto o = owed.begin(); o != owed.end(); ++o)
-    {
-        // The same matching that the attempt itself would have made of its answer's first item:
-        // its kind, and the place it names.
-        auto next = std::make_unique<SysExRequest> (juce::MidiMessage (o->message.getData(), (int) o->message.getSize()));
-        next->setClock (environment.clock);
-        next->setTimeout (o->timeoutMs);
-        next->setExpectedReplies (o->expected);
-        if (! matchIncomingReply (next.get(), m))
-            continue;
-        owed.erase (o);
-        if (currentRequest != nullptr)
-        {
-            // Written before this answer began: the device answers it afterwards. It waits,
-            // and what it refused of this answer was no answer of its own.
-            waitingBehind = std::exchange (currentRequest, nullptr);
-            waitingBehind->clearReplies();
-        }
-        answerMessages = 0;
-        becomeStandIn (std::move (next), nullptr, {}, false);
-        return true;
-    }
-    return false;
-}
-
 bool MidiProcessing::standInOverdue (juce::uint32 now) const
 {
     // The answer's expected length at the pace the line has shown, plus the time-out, plus
@@ -757,6 +711,7 @@ bool MidiProcessing::processIncoming()
         next->markSent();
         currentRequest = next;
         answerMessages = 0;
+        ++writeCount;
         ports.sendMessage (&next->message);
         lastTraffic = nowMs();
         trafficSeen = true;
@@ -767,53 +722,6 @@ bool MidiProcessing::processIncoming()
     next->setState (SysExRequestState::timedOut);
     release (next);
     return moreQueued;
-}
-
-void MidiProcessing::oweResultOf (juce::uint8 function)
-{
-    const juce::ScopedLock sl (owedResultsLock);
-    if (std::find (owedResults.begin(), owedResults.end(), function) == owedResults.end())
-        owedResults.push_back (function);
-}
-
-bool MidiProcessing::takeOwedResult (juce::uint8& function, juce::uint32& resultCode)
-{
-    const juce::ScopedLock sl (owedResultsLock);
-    if (arrivedResults.empty())
-        return false;
-    function = arrivedResults.front().first;
-    resultCode = arrivedResults.front().second;
-    arrivedResults.pop_front();
-    return true;
-}
-
-bool MidiProcessing::isResultOwed (juce::uint8 function) const
-{
-    const juce::ScopedLock sl (owedResultsLock);
-    return std::find (owedResults.begin(), owedResults.end(), function) != owedResults.end();
-}
-
-void MidiProcessing::forgetOwedResults()
-{
-    const juce::ScopedLock sl (owedResultsLock);
-    owedResults.clear();
-}
-
-bool MidiProcessing::takeOwedResultMessage (const juce::MidiMessage& m)
-{
-    FunctionResult result;
-    {
-        const juce::ScopedLock sl (owedResultsLock);
-        if (owedResults.empty() || ! parseFunctionResult (m, result))
-            return false;
-        const auto owedOne = std::find (owedResults.begin(), owedResults.end(), result.functionId);
-        if (owedOne == owedResults.end())
-            return false;
-        owedResults.erase (owedOne);
-        arrivedResults.emplace_back (result.functionId, (juce::uint32) result.result);
-    }
-    endRelay.triggerAsyncUpdate();
-    return true;
 }
 
 void MidiProcessing::noteEnded (const SysExRequest& request, bool answered)
@@ -847,6 +755,10 @@ void MidiProcessing::takeIncoming (const juce::MidiMessage& m)
     const bool standingIn = standIn != nullptr && currentRequest == standIn.get();
     if (taken)
     {
+        // Nothing but the request written last is answered by the device itself: a stand-in
+        // or a listener only takes what an earlier message still brings.
+        if (! standingIn && ! currentRequest->isListenOnly())
+            answeredWrite (writeCount.load());
         currentRequest->addReply (m);
         if (standingIn)
             standInBytes += (juce::uint64) m.getRawDataSize();

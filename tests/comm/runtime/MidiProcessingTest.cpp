@@ -537,7 +537,7 @@ TEST (CommunicationListening, AnOwedAnswerGoesToNoLaterRequest)
     CommRig rig (Transport::midi, 0x10, clock.clock());
     ASSERT_TRUE (rig.connect());
     keepClosingAnswers (rig);
-    rig.comm->oweResultOf (0x7F);
+    const auto ticket = rig.comm->oweResultOf (0x7F);
     EXPECT_TRUE (rig.comm->isResultOwed (0x7F));
     auto later = rig.request (0x7F, { 0x21 });
     later->setTimeout (60000);
@@ -545,11 +545,12 @@ TEST (CommunicationListening, AnOwedAnswerGoesToNoLaterRequest)
     ASSERT_TRUE (rig.core.waitForReceived (1, 5000));
 
     rig.midiDevice->sendUnasked (rig.core.resultReply (0x7F, 2));
-    juce::uint8 function = 0;
-    juce::uint32 code = 0;
-    ASSERT_TRUE (pumpUntil ([&] { return rig.comm->takeOwedResult (function, code); }));
-    EXPECT_EQ (function, 0x7F);
-    EXPECT_EQ (code, 2u);
+    MidiProcessing::OwedResult owed;
+    ASSERT_TRUE (pumpUntil ([&] { return rig.comm->takeOwedResult (owed); }));
+    EXPECT_EQ (owed.ticket, ticket);
+    EXPECT_EQ (owed.function, 0x7F);
+    EXPECT_TRUE (owed.answered);
+    EXPECT_EQ (owed.resultCode, 2u);
     EXPECT_FALSE (rig.comm->isResultOwed (0x7F));
     EXPECT_FALSE (CommRig::ended (*later)) << "the owed answer completed a later request";
 
@@ -557,11 +558,65 @@ TEST (CommunicationListening, AnOwedAnswerGoesToNoLaterRequest)
     rig.midiDevice->sendUnasked (rig.core.resultReply (0x7F, 0));
     ASSERT_TRUE (pumpUntil ([&] { return CommRig::ended (*later); }));
     EXPECT_EQ (later->getState(), SysExRequestState::complete);
-    EXPECT_FALSE (rig.comm->takeOwedResult (function, code));
+    EXPECT_FALSE (rig.comm->takeOwedResult (owed));
 
     rig.comm->oweResultOf (0x6F);
     rig.comm->forgetOwedResults();
     EXPECT_FALSE (rig.comm->isResultOwed (0x6F));
+}
+
+// The device answers in order: once it has answered a message written after the one whose
+// answer it owed (a unit rebooted with its ports kept), it owes nothing, and the result of a
+// later message of that function is that message's own, never the old one's. Two debts of one
+// function each end. An answer taken by a listener, which wrote nothing, proves nothing.
+TEST (CommunicationListening, AnAnswerToALaterMessageEndsWhatWasOwed)
+{
+    HeldClock clock;
+    CommRig rig (Transport::midi, 0x10, clock.clock());
+    ASSERT_TRUE (rig.connect());
+    keepClosingAnswers (rig);
+    const auto first = rig.comm->oweResultOf (0x7F);
+    const auto second = rig.comm->oweResultOf (0x7F);
+    EXPECT_NE (first, second);
+
+    // A listener takes nothing of what is owed, and its end drops no debt.
+    auto listener = rig.request (0x6F, {});
+    listener->setListenOnly (true);
+    listener->setTimeout (60000);
+    rig.comm->enqueueRequest (listener.get());
+    rig.midiDevice->sendUnasked (rig.core.resultReply (0x6F, 0));
+    ASSERT_TRUE (pumpUntil ([&] { return CommRig::ended (*listener); }));
+    EXPECT_TRUE (rig.comm->isResultOwed (0x7F));
+
+    // The next send's first message, answered at once by a unit that has restarted.
+    auto start = rig.request (0x7D, { 0x01 });
+    rig.comm->enqueueRequest (start.get());
+    ASSERT_TRUE (pumpUntil ([&] { return CommRig::ended (*start); }));
+    EXPECT_EQ (start->getState(), SysExRequestState::complete);
+
+    std::vector<MidiProcessing::OwedResult> ended;
+    MidiProcessing::OwedResult owed;
+    ASSERT_TRUE (pumpUntil ([&] {
+        while (rig.comm->takeOwedResult (owed))
+            ended.push_back (owed);
+        return ended.size() >= 2;
+    }));
+    ASSERT_EQ (ended.size(), 2u);
+    EXPECT_EQ (ended[0].ticket, first);
+    EXPECT_EQ (ended[1].ticket, second);
+    EXPECT_FALSE (ended[0].answered);
+    EXPECT_FALSE (ended[1].answered);
+    EXPECT_FALSE (rig.comm->isResultOwed (0x7F));
+
+    // The new closing message's answer is its own.
+    auto closing = rig.request (0x7F, { 0x21 });
+    closing->setTimeout (60000);
+    rig.comm->enqueueRequest (closing.get());
+    ASSERT_TRUE (rig.core.waitForReceived (2, 5000));
+    rig.midiDevice->sendUnasked (rig.core.resultReply (0x7F, 0));
+    ASSERT_TRUE (pumpUntil ([&] { return CommRig::ended (*closing); }));
+    EXPECT_EQ (closing->getState(), SysExRequestState::complete);
+    EXPECT_FALSE (rig.comm->takeOwedResult (owed));
 }
 
 TEST (CommunicationWithoutOutput, ARequestWhoseTurnComesWithoutOutputEndsUnwritten)

@@ -28,6 +28,8 @@ struct AlertBox
     bool modal = true;
     /** For a box that does not block: called on the message thread once it has closed. */
     std::function<void()> closed;
+    /** Names this box for closeAlert; 0: none. */
+    juce::int64 tag = 0;
 
     static AlertBox warning (const juce::String& title, const juce::String& text, bool modal = true);
     static AlertBox information (const juce::String& title, const juce::String& text, bool modal = false);
@@ -42,6 +44,7 @@ inline constexpr const char* title = "dexlinAlertTitle";
 inline constexpr const char* text = "dexlinAlertText";
 inline constexpr const char* icon = "dexlinAlertIcon";
 inline constexpr const char* modal = "dexlinAlertModal";
+inline constexpr const char* tag = "dexlinAlertTag";
 /** Where the box drew its icon and its message (x y width height, in the box), and how
     many lines the message took. */
 inline constexpr const char* iconArea = "dexlinAlertIconArea";
@@ -54,9 +57,10 @@ inline constexpr const char* lineCount = "dexlinAlertLineCount";
     block answers 0 at once. */
 int showAlert (const AlertBox& box);
 
-/** Closes the open box that does not block and shows exactly this text, as if its button had
-    been pressed (its `closed` is called); false when no such box is open. */
-bool closeAlert (const juce::String& text);
+/** Closes the open box that does not block and was shown with this tag (not 0), as if its
+    button had been pressed (its `closed` is called); false when no such box is open. A box
+    is closed by what it names, never by a text another box may share. */
+bool closeAlert (juce::int64 tag);
 /** The text as a box shows it in that width: a word wider than the width is broken onto
     further lines. A path is taken whole, the blanks in its names made blanks the layout does
     not wrap at (U+00A0), and broken after a path separator, never inside a folder's or file's

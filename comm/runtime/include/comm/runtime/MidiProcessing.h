@@ -147,11 +147,22 @@ public:
         programmed that image, however long that takes. The first result for that function to
         come is that answer: it goes to no request (not even one written later for the same
         function, which the device answers only afterwards) and is kept for takeOwedResult.
-        A port that goes, or forgetOwedResults, ends what is owed. Message thread. */
-    void oweResultOf (juce::uint8 function);
-    /** An answer owed (see oweResultOf) that has come: its function and the device's result
-        code (0: success). False when none has come since the last call. Message thread. */
-    bool takeOwedResult (juce::uint8& function, juce::uint32& resultCode);
+        The device answers in order: once it has answered a message written after this call,
+        it owes nothing written before (a unit rebooted while its ports stayed listed), and
+        the debt ends unanswered. A port that goes, or forgetOwedResults, ends what is owed.
+        Answers the ticket that names this debt. Message thread. */
+    juce::uint64 oweResultOf (juce::uint8 function);
+    /** How a debt of oweResultOf ended: answered, with the device's result code (0:
+        success), or given up because the device answered something written after it. */
+    struct OwedResult
+    {
+        juce::uint64 ticket = 0;
+        juce::uint8 function = 0;
+        bool answered = false;
+        juce::uint32 resultCode = 0;
+    };
+    /** The next debt that has ended since the last call; false when none has. Message thread. */
+    bool takeOwedResult (OwedResult& result);
     /** Whether an answer is still owed for `function`. */
     bool isResultOwed (juce::uint8 function) const;
     /** Nothing is owed any more: another device, or another port, is talked to. */
@@ -213,6 +224,9 @@ private:
     // Communication thread: `m` is the answer owed to a message nothing waits for any more
     // (oweResultOf): it is kept for the owner, and offered to no request.
     bool takeOwedResultMessage (const juce::MidiMessage& m);
+    // Communication thread: the device has answered the message written `write`th: what it
+    // owed to messages written before that is given up.
+    void answeredWrite (juce::uint64 write);
     // Communication thread: the request of that function to end last was answered or not; a
     // listener that only listens when it was not ends at its turn when it was.
     void noteEnded (const SysExRequest& request, bool answered);
@@ -279,10 +293,20 @@ private:
     // Communication thread only: per function, whether the request of it that ended last
     // was answered.
     std::array<bool, 128> lastOfFunctionAnswered {};
-    // The functions whose results the device still owes (oweResultOf), and those that came.
+    // The results the device still owes (oweResultOf), each with the count of messages
+    // written when it began to be owed, and the debts that have ended since the owner looked.
+    struct OwedResultEntry
+    {
+        juce::uint64 ticket = 0;
+        juce::uint8 function = 0;
+        juce::uint64 writtenBefore = 0;
+    };
     mutable juce::CriticalSection owedResultsLock;
-    std::vector<juce::uint8> owedResults;
-    std::deque<std::pair<juce::uint8, juce::uint32>> arrivedResults;
+    std::vector<OwedResultEntry> owedResults;
+    std::deque<OwedResult> arrivedResults;
+    juce::uint64 lastOwedTicket = 0;
+    // How many messages have been written to the device (written by the communication thread).
+    std::atomic<juce::uint64> writeCount { 0 };
     static constexpr size_t mostOwed = 8;
 
     // What has come of the answer of a request that timed out. Guards `standIn` being there
