@@ -590,7 +590,7 @@ TEST_F (FirmwareEnds, BeginAfterCancelWaitsForTheClosingAnswer)
     EXPECT_EQ (driver.getAlerts().size(), 1u) << textsOf (driver.getAlerts());
 
     // The unit has programmed the image: its answer frees it, and is told.
-    setup->sendUnasked (setup->core.resultReply (0x7F, 0));
+    ASSERT_TRUE (setup->giveHeldAnswerNow (setup->core.resultReply (0x7F, 0)));
     ASSERT_TRUE (pumpUntil ([&] { return driver.getAlerts().size() >= 2; }, 20000)) << textsOf (driver.getAlerts());
     EXPECT_TRUE (driver.getAlerts()[1].text.contains ("has answered that it has finished programming")) << driver.getAlerts()[1].text;
     EXPECT_TRUE (pumpUntil ([&] { return widget ("btnBegin")->isEnabled(); }, 20000));
@@ -952,7 +952,7 @@ TEST_P (AfterTheProgramsWait, NothingReachesTheUnitUntilItAnswers)
     }
 
     // The unit answers the first closing message at last: the answer ends the hold, told once.
-    setup->sendUnasked (setup->core.resultReply (0x7F, (std::uint8_t) row.answer));
+    ASSERT_TRUE (setup->giveHeldAnswerNow (setup->core.resultReply (0x7F, (std::uint8_t) row.answer)));
     ASSERT_TRUE (pumpUntil ([&] { return driver.getAlerts().size() == 2; }, 20000)) << textsOf (driver.getAlerts());
     const auto told = driver.getAlerts()[1].text;
     if (row.answer == 0)
@@ -1108,7 +1108,7 @@ TEST_P (AnswerRightAfterTheWait, IsTakenAndTold)
     d.stopTimer();
     advanceLineClock (60000 + 100);
     ASSERT_TRUE (pumpUntil ([&] { return comm->sender.getCurrentMessage().ended; }));
-    setup->sendUnasked (setup->core.resultReply (0x7F, (std::uint8_t) code));
+    ASSERT_TRUE (setup->giveHeldAnswerNow (setup->core.resultReply (0x7F, (std::uint8_t) code)));
     EXPECT_TRUE (lineClock->seenByTheLine());
     pumpFor (300);
     d.startTimer (100);
@@ -1340,7 +1340,7 @@ TEST_P (TimeOutBox, SaysWhatIsTrueWhenItIsRead)
 
     if (! unplug)
     {
-        setup->sendUnasked (setup->core.resultReply (0x7F, 0));
+        ASSERT_TRUE (setup->giveHeldAnswerNow (setup->core.resultReply (0x7F, 0)));
         ASSERT_TRUE (pumpUntil ([&] { return driver.getAlerts().size() == 2; }, 20000)) << textsOf (driver.getAlerts());
         EXPECT_TRUE (driver.getAlerts()[1].text.contains ("has answered that it has finished programming")) << textsOf (driver.getAlerts());
         EXPECT_TRUE (pumpUntil ([&] { return driver.allStepsDone(); }));

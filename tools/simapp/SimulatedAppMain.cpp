@@ -20,8 +20,10 @@
 // or clock (F8) on its own every MS milliseconds, as many units and interfaces do, between
 // its answers. With --paced-line a serial family's line carries 960 bytes a second both
 // ways, as a 9600-baud line does. Typed in the terminal, "unplug" takes the simulated device
-// away (its MIDI ports leave the lists, its serial line hangs up), "plug" brings it back, and
-// "knob" makes it send a control change (B0 07 64) as a unit does when a knob turns.
+// away (its MIDI ports leave the lists, its serial line hangs up), "plug" brings it back,
+// "reboot" restarts it (it drops every answer it owes, a late closing one too, while its
+// ports stay listed and its line open), and "knob" makes it send a control change
+// (B0 07 64) as a unit does when a knob turns.
 #include <app/DexlinApplication.h>
 #include <app/OutputPipes.h>
 #include <comm/runtime/DeviceLock.h>
@@ -135,24 +137,31 @@ int main (int argc, char** argv)
 
     std::cout << "simulated " << argv[1] << ": choose the ports \"" << setup->inputPortText << "\" and \""
               << setup->outputPortText << "\"" << std::endl;
-    std::cout << "type \"unplug\" or \"plug\" here to take the device away or bring it back" << std::endl;
+    std::cout << "type \"unplug\" or \"plug\" here to take the device away or bring it back, \"reboot\" to restart it"
+              << std::endl;
     if (setup->wfk202 != nullptr)
         std::cout << "press Enter here to send the controller's dump (" << dumpMessages << " messages)" << std::endl;
     std::thread ([dumpMessages] {
         for (std::string line; std::getline (std::cin, line);)
         {
             const auto command = juce::String (line).trim();
-            if ((command == "unplug" || command == "plug") && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+            if ((command == "unplug" || command == "plug" || command == "reboot")
+                && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
             {
-                // The program's message thread owns the simulated ports as it owns its own.
+                // The program's message thread owns the simulated ports as it owns its own (and
+                // ends the setup): a reboot, which keeps them, is made there too.
                 juce::MessageManager::callAsync ([command] {
                     if (setup == nullptr)
                         return;
                     if (command == "unplug")
                         setup->unplug();
-                    else
+                    else if (command == "plug")
                         setup->plugIn();
-                    std::cout << "simulated device " << (command == "unplug" ? "unplugged" : "plugged in") << std::endl;
+                    else
+                        setup->reboot();
+                    std::cout << "simulated device "
+                              << (command == "unplug" ? "unplugged" : command == "plug" ? "plugged in" : "rebooted: every answer it owed dropped")
+                              << std::endl;
                 });
             }
             else if (command == "knob" && setup != nullptr)

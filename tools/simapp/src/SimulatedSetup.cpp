@@ -112,6 +112,19 @@ void SimulatedSetup::plugIn()
         midiDevice->plugIn();
 }
 
+void SimulatedSetup::reboot()
+{
+    if (serialDevice != nullptr)
+        serialDevice->reboot();
+    else
+        midiDevice->reboot();
+}
+
+bool SimulatedSetup::giveHeldAnswerNow (const Frame& answer)
+{
+    return serialDevice != nullptr ? serialDevice->giveHeldAnswerNow (answer) : midiDevice->giveHeldAnswerNow (answer);
+}
+
 void SimulatedSetup::sendUnasked (const Frame& message)
 {
     if (serialDevice != nullptr)

@@ -261,12 +261,14 @@ DeviceCore::Replies DeviceCore::receive (const Frame& frame)
             code = a.resultCode;
         action.pauseAfterFrame = a.pauseAfterFrame;
         action.pauseMs = a.pauseMs;
+        action.holdsLaterAnswers = a.holdsLaterAnswers;
     }
 
     Replies replies;
     replies.delayMs = juce::jmax (0, action.delayMs);
     replies.pauseAfterFrame = action.pauseAfterFrame;
     replies.pauseMs = juce::jmax (0, action.pauseMs);
+    replies.holdsLaterAnswers = action.holdsLaterAnswers;
 
     // Only whole SysEx frames are answered.
     if (action.silent || frame.size() < 7 || frame.front() != 0xF0 || frame.back() != 0xF7)
@@ -323,17 +325,81 @@ ReplyScheduler::~ReplyScheduler()
 
 void ReplyScheduler::schedule (DeviceCore::Replies replies)
 {
+    schedule (std::move (replies), generation());
+}
+
+void ReplyScheduler::schedule (DeviceCore::Replies replies, std::uint64_t since)
+{
     if (replies.frames.empty())
         return;
 
-    const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds (replies.delayMs);
     {
         std::lock_guard<std::mutex> g (lock);
-        for (size_t i = 0; i < replies.frames.size(); ++i) // after any frame due at the same time
-            pending.emplace (due, std::make_pair (std::move (replies.frames[i]),
-                                                  (int) i == replies.pauseAfterFrame ? replies.pauseMs : 0));
+        if (since != cancelled)
+            return;
+        if (holding)
+        {
+            heldBehind.push_back (std::move (replies));
+            return;
+        }
+        const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds (replies.delayMs);
+        place (std::move (replies), due);
     }
     wake.notify_all();
+}
+
+void ReplyScheduler::place (DeviceCore::Replies replies, std::chrono::steady_clock::time_point due)
+{
+    const auto last = replies.frames.size() - 1;
+    for (size_t i = 0; i <= last; ++i) // after any frame due at the same time
+        pending.emplace (due, Entry { std::move (replies.frames[i]), (int) i == replies.pauseAfterFrame ? replies.pauseMs : 0,
+                                      replies.holdsLaterAnswers, replies.holdsLaterAnswers && i == last });
+    holding = holding || replies.holdsLaterAnswers;
+}
+
+void ReplyScheduler::releaseHeld()
+{
+    // The unit turns to what came while it was busy, in the order it came: each answer no
+    // sooner than its own delay from now, and none before the one ahead of it.
+    holding = false;
+    auto earliest = std::chrono::steady_clock::now();
+    while (! heldBehind.empty() && ! holding)
+    {
+        auto replies = std::move (heldBehind.front());
+        heldBehind.pop_front();
+        earliest = std::max (earliest, std::chrono::steady_clock::now() + std::chrono::milliseconds (replies.delayMs));
+        place (std::move (replies), earliest);
+    }
+}
+
+void ReplyScheduler::sendNow (Frame frame)
+{
+    {
+        std::lock_guard<std::mutex> g (lock);
+        pending.emplace (std::chrono::steady_clock::now(), Entry { std::move (frame), 0, false, false });
+    }
+    wake.notify_all();
+}
+
+bool ReplyScheduler::giveHeldNow (Frame frame)
+{
+    {
+        std::lock_guard<std::mutex> g (lock);
+        const auto owed = std::find_if (pending.begin(), pending.end(), [] (auto& e) { return e.second.holder; });
+        if (owed == pending.end())
+            return false;
+        for (auto it = owed; it != pending.end();)
+            it = it->second.holder ? pending.erase (it) : std::next (it);
+        pending.emplace (std::chrono::steady_clock::now(), Entry { std::move (frame), 0, true, true });
+    }
+    wake.notify_all();
+    return true;
+}
+
+std::uint64_t ReplyScheduler::generation()
+{
+    std::lock_guard<std::mutex> g (lock);
+    return cancelled;
 }
 
 void ReplyScheduler::cancelAll()
@@ -341,6 +407,8 @@ void ReplyScheduler::cancelAll()
     {
         std::lock_guard<std::mutex> g (lock);
         pending.clear();
+        heldBehind.clear();
+        holding = false;
         ++cancelled;
     }
     // A pause inside an answer ends with it: a device unplugged mid-answer sends nothing more.
@@ -365,12 +433,15 @@ void ReplyScheduler::run()
             continue;
         }
 
-        auto [frame, pauseMs] = std::move (pending.begin()->second);
+        auto entry = std::move (pending.begin()->second);
         pending.erase (pending.begin());
         const auto answer = cancelled;
         l.unlock();
-        sink (frame);
+        sink (entry.frame);
         l.lock();
+        if (entry.releasesHeld && cancelled == answer)
+            releaseHeld();
+        const auto pauseMs = entry.pauseMs;
         if (pauseMs > 0)
             wake.wait_for (l, std::chrono::milliseconds (pauseMs), [&] { return quit || cancelled != answer; });
     }
@@ -393,9 +464,17 @@ MidiDeviceSim::MidiDeviceSim (VirtualMidiBackend& b, DeviceCore& c, juce::String
 
 void MidiDeviceSim::sendUnasked (const Frame& message)
 {
-    DeviceCore::Replies replies;
-    replies.frames.push_back (message);
-    scheduler.schedule (std::move (replies));
+    scheduler.sendNow (message);
+}
+
+void MidiDeviceSim::reboot()
+{
+    scheduler.cancelAll();
+}
+
+bool MidiDeviceSim::giveHeldAnswerNow (const Frame& answer)
+{
+    return scheduler.giveHeldNow (answer);
 }
 
 MidiDeviceSim::~MidiDeviceSim()
@@ -411,7 +490,10 @@ void MidiDeviceSim::plugIn()
 
     backend.addInputPort (inputPortName);
     backend.addOutputPort (outputPortName, [this] (const juce::MidiMessage& m) {
-        scheduler.schedule (core.receive (Frame (m.getRawData(), m.getRawData() + m.getRawDataSize())));
+        // Read before the message is recorded: a test that saw it arrive and then reboots the
+        // unit finds its answer dropped with the rest.
+        const auto generation = scheduler.generation();
+        scheduler.schedule (core.receive (Frame (m.getRawData(), m.getRawData() + m.getRawDataSize())), generation);
     });
 }
 
@@ -443,9 +525,17 @@ SerialDeviceSim::SerialDeviceSim (DeviceCore& c, std::string link, bool pacedLin
 
 void SerialDeviceSim::sendUnasked (const Frame& message)
 {
-    DeviceCore::Replies replies;
-    replies.frames.push_back (message);
-    scheduler.schedule (std::move (replies));
+    scheduler.sendNow (message);
+}
+
+void SerialDeviceSim::reboot()
+{
+    scheduler.cancelAll();
+}
+
+bool SerialDeviceSim::giveHeldAnswerNow (const Frame& answer)
+{
+    return scheduler.giveHeldNow (answer);
 }
 
 void SerialDeviceSim::setLineNoise (LineNoise noise)
@@ -587,7 +677,8 @@ void SerialDeviceSim::readLoop()
             if (assembler->feed (b))
             {
                 const auto* m = assembler->getMessage();
-                scheduler.schedule (core.receive (Frame (m, m + assembler->getMessageSize())));
+                const auto generation = scheduler.generation(); // as over MIDI
+                scheduler.schedule (core.receive (Frame (m, m + assembler->getMessageSize())), generation);
             }
     }
 }

@@ -240,7 +240,12 @@ void HalvexIIIProfile::attach (DeviceCore& core)
     core.setRule ([this] (size_t, const Frame& frame) {
         DeviceCore::Action a;
         if (isFinalMessage (functionOf (frame)))
+        {
+            // The unit writes the image to flash before it answers, and takes nothing else
+            // in meanwhile: what comes after is answered after this answer.
             a.delayMs = lateAnswerMs.load();
+            a.holdsLaterAnswers = true;
+        }
         return a;
     });
 }

@@ -95,7 +95,11 @@ void RVProfile::attach (DeviceCore& core)
         if (f == 0x79 || f == 0x7C)
             a.delayMs = footerDelayMs.load();
         else if (f == 0x7F || f == 0x6F)
+        {
+            // As the Halvex III: nothing is answered before the image is in flash.
             a.delayMs = finalDelayMs.load();
+            a.holdsLaterAnswers = true;
+        }
         return a;
     });
 }

@@ -38,15 +38,27 @@ public:
 
     void unplug();
     void plugIn();
+    /** The unit restarts, as after its power switch or its own restart once it has written
+        its flash: every answer it owes is dropped (a held-back closing answer and all held
+        behind it too) and what comes next is answered afresh, with the delays configured.
+        Unlike unplug() and plugIn(), its MIDI ports stay listed under the same identifiers
+        and its serial line stays open. Safe from any thread. */
+    void reboot();
     /** The answer to the message that closes a firmware or auxiliary image (0x7F, 0x6F;
         the Halvex III's Velmix 0x5F too) comes this many ms late, as from a unit that
-        programs its flash before it answers. Only the Halvex III and the RV families close
-        their images with such a message: false, changing nothing, for the others. */
+        programs its flash before it answers; the answers to messages received meanwhile
+        follow that answer, in order (a unit writing its flash takes nothing else in). Only
+        the Halvex III and the RV families close their images with such a message: false,
+        changing nothing, for the others. */
     bool setFinalAnswerDelayMs (int ms);
     bool isSerial() const noexcept { return serialDevice != nullptr; }
-    /** Sends a message no one asked for at once, ahead of answers due later (a late closing
-        answer the unit gives now, say). */
+    /** Sends a message no one asked for at once, ahead of answers due later and past a
+        held-back closing answer, which stays owed and still holds later answers back. */
     void sendUnasked (const Frame& message);
+    /** The unit is done with its flash now: its held-back closing answer goes out at once as
+        `answer` (the result the test chooses) in place of the one due later, and the answers
+        held behind it follow in order. False, sending nothing, when none is held back. */
+    bool giveHeldAnswerNow (const Frame& answer);
 
     DeviceCore core;
     /** The family's store and faults (the Halvex III keeps them in its own profile). */

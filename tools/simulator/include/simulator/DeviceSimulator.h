@@ -19,6 +19,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -54,6 +55,10 @@ public:
         // from 0), as a device busy with something else would make; -1: none.
         int pauseAfterFrame = -1;
         int pauseMs = 0;
+        // The answer of a message the unit acts on before it answers anything else (a closing
+        // message whose image it writes to flash first): answers to the messages received
+        // while it is owed wait behind it, as in Replies.
+        bool holdsLaterAnswers = false;
     };
     using Rule = std::function<Action (size_t frameIndex, const Frame& frame)>;
 
@@ -66,6 +71,10 @@ public:
         int delayMs = 0;
         int pauseAfterFrame = -1; // as in Action
         int pauseMs = 0;
+        // Until this answer has gone out, the answers to every message received after it are
+        // held: they then follow it in the order received, each no sooner than its own delay
+        // after it (a unit writing its flash reads what comes meanwhile only once it is done).
+        bool holdsLaterAnswers = false;
     };
 
     explicit DeviceCore (std::uint8_t modelId = 0x11);
@@ -138,7 +147,10 @@ private:
     int nextSinkId = 1;
 };
 
-// Sends frames after their delay, in order, on a thread of its own.
+// Sends frames after their delay, on a thread of its own. Answers go by due time (a quick
+// answer may overtake a slow one, as a backup retry answered before a late answer does),
+// except behind an answer that holds later ones (Replies::holdsLaterAnswers): what is
+// scheduled while it is owed waits for it and then keeps the order it came in.
 class ReplyScheduler
 {
 public:
@@ -146,17 +158,40 @@ public:
     explicit ReplyScheduler (Sink sink);
     ~ReplyScheduler();
     void schedule (DeviceCore::Replies replies);
+    // As schedule(), unless everything owed was dropped since `generation` was read (the
+    // answer to a message taken before a reboot or an unplug is dropped with the rest).
+    void schedule (DeviceCore::Replies replies, std::uint64_t generation);
+    // Sends a frame at once, ahead of answers due later and past an answer that holds
+    // later ones (bytes no one asked for, or a late answer a test gives now).
+    void sendNow (Frame frame);
+    // Sends `frame` at once in place of the answer that holds later ones, which is dropped,
+    // and lets those held behind it follow; false, sending nothing, when none is owed.
+    bool giveHeldNow (Frame frame);
+    // Drops every answer owed: those due, a held-back one and everything held behind it.
     void cancelAll();
+    // Changes with every cancelAll().
+    std::uint64_t generation();
 
 private:
+    struct Entry
+    {
+        Frame frame;
+        int pauseMs = 0;             // the pause that follows the frame, 0 for none
+        bool holder = false;         // a frame of the answer that holds later ones
+        bool releasesHeld = false;   // its last frame
+    };
     void run();
+    // Both under `lock`.
+    void place (DeviceCore::Replies replies, std::chrono::steady_clock::time_point due);
+    void releaseHeld();
 
     Sink sink;
     std::mutex lock;
     std::condition_variable wake;
-    // By due time; frames due at the same time keep their order. Each frame with the pause
-    // (ms) that follows it, 0 for none.
-    std::multimap<std::chrono::steady_clock::time_point, std::pair<Frame, int>> pending;
+    // By due time; frames due at the same time keep their order.
+    std::multimap<std::chrono::steady_clock::time_point, Entry> pending;
+    bool holding = false;      // an answer that holds later ones is still owed
+    std::deque<DeviceCore::Replies> heldBehind; // in the order scheduled
     bool quit = false;
     std::uint64_t cancelled = 0; // how often cancelAll() ran: a pause of an answer since dropped ends
     std::thread thread;
@@ -171,14 +206,19 @@ public:
                    juce::String outputPortName = "Sim Device In");
     ~MidiDeviceSim();
 
-    // Sends bytes no one asked for (a control change when a knob turns), after the answers
-    // already on their way.
+    // Sends bytes no one asked for (a control change when a knob turns) at once: after the
+    // answers already due, ahead of those due later, past a held-back answer.
     void sendUnasked (const Frame& message);
 
     // Both ports vanish (open handles go dead) / appear again.
     void unplug();
     void plugIn();
     bool isPlugged() const { return plugged; }
+    // The unit restarts: it drops every answer it owes and answers afresh what comes next,
+    // while its ports stay as they are (listed, open, the same identifiers).
+    void reboot();
+    // As ReplyScheduler::giveHeldNow.
+    bool giveHeldAnswerNow (const Frame& answer);
 
     const juce::String& getInputPortName() const noexcept { return inputPortName; }
     const juce::String& getOutputPortName() const noexcept { return outputPortName; }
@@ -213,14 +253,19 @@ public:
     static constexpr std::uint8_t strayBytes[3] = { 0x01, 0x7F, 0x33 };
     ~SerialDeviceSim();
 
-    // Sends bytes no one asked for (a control change when a knob turns), after the answers
-    // already on their way.
+    // Sends bytes no one asked for (a control change when a knob turns) at once: after the
+    // answers already due, ahead of those due later, past a held-back answer.
     void sendUnasked (const Frame& message);
 
     // The terminal hangs up and the link goes / a fresh terminal behind the same link.
     void unplug();
     void plugIn();
     bool isPlugged() const { return plugged; }
+    // The unit restarts: it drops every answer it owes and answers afresh what comes next,
+    // while the line stays open (no hang-up, the same terminal behind the link).
+    void reboot();
+    // As ReplyScheduler::giveHeldNow.
+    bool giveHeldAnswerNow (const Frame& answer);
 
     const std::string& getPortName() const noexcept { return linkPath; }
     // The listing entry for the port while it is plugged in.

@@ -20,7 +20,8 @@
 //   user banks with standard requests), and a request of either form reads the place in
 //   its own form;
 // - the final messages of firmware (0x7F), auxiliary firmware (0x6F) and Velmix files
-//   (0x5F) answered after a configurable delay (a real device may take nearly a minute);
+//   (0x5F) answered after a configurable delay (a real device may take nearly a minute),
+//   and every later message answered only after that answer, in the order received;
 // - the foot-controller's first message (0x04 with 04 04 00 00) never answered; the gap
 //   before the next message is measured from the recorded arrival times.
 #include <simulator/DeviceProfile.h>

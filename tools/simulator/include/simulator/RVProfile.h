@@ -14,7 +14,8 @@
 //   or not at all; the RV2 is never asked and answers no such query;
 // - slow finals within the family's time-outs: the footers of presets (0x79) and cabs
 //   (0x7C), and the final messages of firmware (0x7F) and auxiliary firmware (0x6F),
-//   each answered after a configurable delay;
+//   each answered after a configurable delay; later messages are answered only after the
+//   answer to a final message, in the order received (the footers hold nothing back);
 // - the foot-controller's first message (0x04 with 04 04 00 00) never answered.
 //
 // The line itself (pacing at 9600 baud, realtime bytes inside answers, stray bytes
