@@ -931,7 +931,7 @@ TEST_P (AfterTheProgramsWait, NothingReachesTheUnitUntilItAnswers)
         {
             // The line and the bar say so: the transfer goes on, the first image counted as sent.
             HeldAnswer auxiliaryStart (*setup, *lineClock, 0x6D);
-            setup->sendUnasked (setup->core.resultReply (0x7F, 0));
+            ASSERT_TRUE (setup->giveHeldAnswerNow (setup->core.resultReply (0x7F, 0)));
             ASSERT_TRUE (pumpUntil ([&] { return auxiliaryStart.heard(); }, 20000));
             EXPECT_TRUE (pumpUntil ([&] { return progressLine() == "Transferring sysex..."; })) << progressLine();
             EXPECT_GT (progress(), 0.4);
@@ -1273,7 +1273,7 @@ TEST_P (AnswerBeforeTheCancelsTick, IsToldAsTheAnswer)
 
     d.stopTimer();
     click ("btnCancel");
-    setup->sendUnasked (setup->core.resultReply (0x7F, (std::uint8_t) code));
+    ASSERT_TRUE (setup->giveHeldAnswerNow (setup->core.resultReply (0x7F, (std::uint8_t) code)));
     ASSERT_TRUE (pumpUntil ([&] { return comm->sender.getCurrentMessage().answered; }));
     d.startTimer (100);
 
@@ -1336,7 +1336,9 @@ TEST_P (TimeOutBox, SaysWhatIsTrueWhenItIsRead)
     EXPECT_TRUE (timeOutText.contains ("has not yet answered")) << timeOutText;
     EXPECT_EQ (timeOutText.contains ("was not sent"), twoImages) << timeOutText;
     if (twoImages)
+    {
         EXPECT_TRUE (timeOutText.contains ("sends it as soon as the Halvex III answers")) << timeOutText;
+    }
 
     if (! unplug)
     {
@@ -1393,6 +1395,7 @@ TEST_F (FirmwareEnds, ASignalAtTheCloseQuestionSaysTheSendThatEndedBehindIt)
         question = &modal;
         setup->core.setReplyDelayMs (0);
     });
+    driver.then ([] (juce::Component& modal) { press (&modal); });
     // The send ends behind the question, its notice due at once; then the signal.
     WhenReady signalAfterTheEnd ([&] { return question != nullptr && ! d.isBusy() && ! d.isPostTransferWait(); },
                                  [] { ::kill (::getpid(), SIGTERM); });
@@ -1402,6 +1405,10 @@ TEST_F (FirmwareEnds, ASignalAtTheCloseQuestionSaysTheSendThatEndedBehindIt)
     (void) d.confirmClose();
     ASSERT_TRUE (signal.ended);
     EXPECT_TRUE (signal.said.joinIntoString (" | ").contains ("The transfer is complete")) << signal.said.joinIntoString (" | ");
+    // The question closed, the window shows what it held back (the test's program goes on
+    // after the signal): that box is read before the test ends, or it would outlive it.
+    EXPECT_TRUE (pumpUntil ([&] { return driver.allStepsDone(); })) << textsOf (driver.getAlerts());
+    EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
 }
 } // namespace
 } // namespace dexlin::test

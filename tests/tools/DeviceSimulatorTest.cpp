@@ -371,7 +371,9 @@ TEST (DeviceSimulator, AHeldBackClosingAnswerHoldsBackEveryLaterAnswer)
             unit->send (makeFrame (unit->model, 0x7E, { 0x02 }));
             ASSERT_TRUE (unit->core.waitForReceived (3, 10000));
             if (givenNow)
+            {
                 EXPECT_TRUE (unit->giveHeldAnswerNow (unit->core.resultReply (0x7F, 3)));
+            }
             const auto closingCode = givenNow ? "3" : "0";
             EXPECT_EQ (unit->waitForAnswers (3), (std::vector<std::string> { std::string ("64 7F/") + closingCode, "08", "64 7E/0" }));
             // Nothing held back any more: nothing is given in place of an answer.
