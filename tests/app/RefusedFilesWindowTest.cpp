@@ -3,7 +3,8 @@
 // Velmix(tm) files: a file holding one beside a preset, a system dump, foot-controller
 // data or a cab is refused at load with one box naming it, and the unit receives nothing;
 // each of those kinds alone is still sent whole. A Halvex III Mark I or Mark II takes an
-// all-banks file of as many presets as it holds, and refuses one more with both counts.
+// all-banks file of as many presets as it holds, and refuses one more with both counts; a
+// file refused for several reasons names the first.
 #include "SimulatedWindowFixture.h"
 #include "devices/support/ItemFixtures.h"
 
@@ -62,7 +63,8 @@ protected:
     }
 
     /** The file is refused at load in one box that holds `says` and ends saying that nothing
-        goes to `unit`; nothing stays loaded, Begin is off, and the unit receives nothing. */
+        goes to `unit` (any end, for an empty `unit`); nothing stays loaded, Begin is off, and
+        the unit receives nothing. */
     void expectRefused (const juce::File& file, const juce::String& says, const juce::String& unit)
     {
         const auto before = setup->core.getReceivedCount();
@@ -70,7 +72,7 @@ protected:
         ASSERT_EQ (boxes.size(), 1u) << "one box says why the file is refused";
         EXPECT_EQ (boxes[0].title, "Dexlin");
         EXPECT_TRUE (boxes[0].text.contains (says)) << boxes[0].text;
-        EXPECT_TRUE (boxes[0].text.endsWith ("nothing will be sent to the " + unit + ".")) << boxes[0].text;
+        EXPECT_TRUE (unit.isEmpty() || boxes[0].text.endsWith ("nothing will be sent to the " + unit + ".")) << boxes[0].text;
         EXPECT_TRUE (dialog().getLoadedData().isEmpty());
         EXPECT_TRUE (pumpUntil ([this] { return ! widget ("btnBegin")->isEnabled(); }, 3000));
         EXPECT_EQ (setup->core.getReceivedCount(), before) << "the unit received part of a refused file";
@@ -179,7 +181,7 @@ class HalvexIIIPresets : public RefusedFiles, public ::testing::WithParamInterfa
 };
 } // namespace
 
-TEST_P (HalvexIIIPresets, AnAllBanksFileGoesOnlyWhenTheUnitHoldsEveryPreset)
+TEST_P (HalvexIIIPresets, AnAllBanksFileGoesOnlyWhenTheUnitHoldsEveryPresetAndARefusalNamesItsFirstReason)
 {
     const bool markII = GetParam();
     const int held = markII ? 1024 : 512;
@@ -199,6 +201,39 @@ TEST_P (HalvexIIIPresets, AnAllBanksFileGoesOnlyWhenTheUnitHoldsEveryPreset)
                    "The selected file holds " + juce::String (held + 1) + " presets, but the " + shown + " has room for "
                        + juce::String (held),
                    "Halvex III");
+
+    // A file refused for more than one reason names the first: another model, damage,
+    // what the unit cannot take, two kinds; both IR kinds keep their own text.
+    const auto dump = fixture::systemDump (0x10, 1024, 1);
+    juce::MemoryBlock standard, plenar;
+    FirmwareVersionReply firmware;
+    firmware.major = 22;
+    firmware.modelId = 0x10;
+    ASSERT_TRUE (buildCabMessages (fixture::cabWords (3), 1, 0, firmware, nullptr, standard));
+    ASSERT_TRUE (buildHiResCabMessages (fixture::cabWords (7), 0x10, 5, 0, plenar));
+    const struct
+    {
+        const char* what;
+        fixture::Bytes file;
+        juce::String says;
+        juce::String unit;
+    } rows[] = {
+        { "a stray byte before a system dump", fixture::cat ({ { 0x12 }, dump }),
+          "The selected file is damaged: 1 byte before its first message belongs to no message.", "Halvex III" },
+        { "an RV2 system dump, then a preset", fixture::cat ({ fixture::systemDump (0x11, 1024, 1), tinyPreset (0x11, 0) }),
+          "The selected file is for the RV2 and is not valid for the " + shown + ".", {} },
+        { "a status byte inside a message", { 0xF0, 0x00, 0x5E, 0x2A, 0x10, 0x51, 0x96, 0xF7 },
+          "holds the byte 0x96 before its end, where only values below 0x80 may stand.", "Halvex III" },
+        { "both IR kinds and a system dump", fixture::cat ({ fixture::bytesOf (standard), fixture::bytesOf (plenar), dump }),
+          "The seleted Cab Bank file contains both standard and Plenar IRs. This file can not be imported.", {} },
+        { "more presets than the unit holds, and a system dump", fixture::cat ({ presets (held + 1), dump }),
+          "The selected file holds " + juce::String (held + 1) + " presets, but the " + shown, "Halvex III" },
+    };
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE (r.what);
+        expectRefused (write ("refused.syx", r.file), r.says, r.unit);
+    }
 
     auto& unit = setup->store();
     unit.resetPresetIntake();
