@@ -235,6 +235,9 @@ TEST (HalvexIIIDevice, NoMorePresetsThanTheUnitHolds)
     expectNoMorePresetsThanTheUnitHolds (s, H3, "Halvex III Mark I", "Halvex III", 512);
     s.connect (22, 1024);
     expectNoMorePresetsThanTheUnitHolds (s, H3, "Halvex III Mark II", "Halvex III", 1024);
+    // Until the unit's status is known its size is not: no Halvex III holds more.
+    s.connect (22, 512, false);
+    expectNoMorePresetsThanTheUnitHolds (s, H3, "Halvex III", "Halvex III", 1024);
 }
 
 // A file refused for more than one reason gets the first in this order: another model,
