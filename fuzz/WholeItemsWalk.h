@@ -220,11 +220,12 @@ enum class SendKind
     presets,
     cabs,
     footController,
+    notTaken, // a kind of the generation the model does not take: no file it keeps holds one
 };
 
 /** The kind a message of `function` belongs to on the newer generation's `model`: the
     Halvex III's (0x10) Velmix files (0x5D-0x5F) and high-resolution IRs (0x5A-0x5C) are
-    messages of no kind on the others. */
+    kinds the others do not take. */
 inline SendKind sendKindOf (uint8_t model, uint8_t function)
 {
     if (function >= 0x51 && function <= 0x53)
@@ -237,10 +238,10 @@ inline SendKind sendKindOf (uint8_t model, uint8_t function)
         return SendKind::cabs;
     if (function == 0x04)
         return SendKind::footController;
-    if (model == 0x10 && function >= 0x5A && function <= 0x5C)
-        return SendKind::cabs;
-    if (model == 0x10 && function >= 0x5D && function <= 0x5F)
-        return SendKind::velmix;
+    if (function >= 0x5A && function <= 0x5C)
+        return model == 0x10 ? SendKind::cabs : SendKind::notTaken;
+    if (function >= 0x5D && function <= 0x5F)
+        return model == 0x10 ? SendKind::velmix : SendKind::notTaken;
     return SendKind::none;
 }
 

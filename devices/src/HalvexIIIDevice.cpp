@@ -32,6 +32,7 @@ HalvexIIIDevice::HalvexIIIDevice()
                                      { FileKind::Preset, { 0x77, 0x78, 0x79 } },
                                      { FileKind::Cab, { 0x7A, 0x7B, 0x7C, 0x5A, 0x5B, 0x5C } },
                                      { FileKind::FootControllerData, { 0x04 } } },
+                                   {}, // it takes every kind of its generation
                                    "IRs",
                                    false, // foot-controller data of another model is refused
                                    finalMessageTimeoutMs,
@@ -87,36 +88,37 @@ FirmwareVersionReply HalvexIIIDevice::firmwareWithoutBeta() const
 
 // ---- Classification ----
 
-bool HalvexIIIDevice::classifyHiResCabs (const juce::String& shown, juce::String& errorText)
+juce::String HalvexIIIDevice::refusalOfBothIrKinds() const
 {
-    const auto n5A = countOfFunction (0x5A);
-    if (n5A <= 0)
-        return false;
-    if (countOfFunction (0x7A) > 0)
-        refuseFile (errorText, "The seleted Cab Bank file contains both standard and Plenar IRs. This file can not be imported.");
-    else if (n5A == 1)
-    {
-        if (! plenarBank && ! plenarSupported)
-            refuseFile (errorText,
-                        "The " + shown + " does not support Plenar(tm) IR files. Please install firmware 17.00 or greater.");
-        else
-            fileKind = FileKind::Cab;
-    }
-    else if (n5A > maxPlenarBankIrs)
-        refuseFile (errorText,
-                    "The " + shown + " does not support Plenar(tm) IR bank files with more than " + juce::String (maxPlenarBankIrs) + " IRs.");
-    else if (! plenarBank)
-        refuseFile (errorText, "The " + shown + " does not support Plenar(tm) Bank files.");
-    else
-        fileKind = FileKind::CabBank;
-    return true;
+    if (countOfFunction (0x7A) > 0 && countOfFunction (0x5A) > 0)
+        return "The seleted Cab Bank file contains both standard and Plenar IRs. This file can not be imported.";
+    return {};
 }
 
 juce::String HalvexIIIDevice::refusalFor (FileKind kind, const juce::String& shown) const
 {
     if (kind == FileKind::VelmixFile && ! velmixSupported)
         return "The connected " + shown + " version does not support Velmix(tm) files. Please install firmware 22.00 or greater.";
+    const auto n5A = countOfFunction (0x5A);
+    if (kind != FileKind::Cab || n5A <= 0)
+        return {};
+    if (n5A == 1 && ! plenarBank && ! plenarSupported)
+        return "The " + shown + " does not support Plenar(tm) IR files. Please install firmware 17.00 or greater.";
+    if (n5A > maxPlenarBankIrs)
+        return "The " + shown + " does not support Plenar(tm) IR bank files with more than " + juce::String (maxPlenarBankIrs)
+               + " IRs.";
+    if (n5A > 1 && ! plenarBank)
+        return "The " + shown + " does not support Plenar(tm) Bank files.";
     return {};
+}
+
+std::pair<int, juce::String> HalvexIIIDevice::presetRoom() const
+{
+    // Until the unit's status is known its size is not: a file no Halvex III can hold is
+    // refused all the same.
+    if (knownStatusReply() == nullptr)
+        return { bankNamesMarkII.size() * presetsPerBank, getModelName() };
+    return HalvexIIIGenerationFamily::presetRoom();
 }
 
 // ---- Sending ----

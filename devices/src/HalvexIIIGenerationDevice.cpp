@@ -52,56 +52,113 @@ int HalvexIIIGenerationDevice::classifyFile (const juce::MemoryBlock& data, juce
     if (! beginClassifying (data, errorText))
         return (int) fileKind;
     const auto shown = shownModelName();
+    const auto found = kindsIn (data);
+
+    // A file refused for more than one reason gets the first that holds, in this order:
+    // another model, damage, what the unit cannot take, two kinds. Standard and
+    // high-resolution IRs together have a text of their own, whatever else is there.
+    if (const auto both = refusalOfBothIrKinds(); both.isNotEmpty())
+        return refuseBeforeDamage (errorText, both);
+
+    const auto fileModel = bytesOf (data)[4];
+    if (! acceptsModel (fileModel) && modelTested (found, shown))
+        return refuseWrongModel (errorText, fileModel, shown);
+
+    damageJudged = true;
+    if (refuseIfNotWhole (data, errorText))
+        return (int) fileKind;
+
+    if (const auto refusal = refusalOfWhatCannotBeTaken (found, shown); refusal.isNotEmpty())
+        return refuseFile (errorText, refusal);
 
     // Each kind goes its own way (a warning of its own, a dialog or none, headers rewritten
     // or not, the long wait for an image's end): a file sent as one kind would carry the
     // other's messages under the wrong warning, drop them, or write them where their own
     // headers name. A file holds one kind, or it is refused.
-    const auto found = kindsIn (data);
     if (found.size() > 1)
         return refuseFile (errorText, refusalOfMixedKinds (data, found));
     const auto kind = found.empty() ? FileKind::None : found.front().kind;
 
+    const auto count = [this] (uint8_t function) { return juce::jmax (0, countOfFunction (function)); };
     if (kind == FileKind::Cab)
     {
-        // Cab files are taken whatever model made them: they are rebuilt for this one.
-        if (classifyHiResCabs (shown, errorText))
-            return (int) fileKind;
-        if (const auto n7A = countOfFunction (0x7A); n7A > 0)
-        {
-            if (n7A > maxCabBankIrs)
-                return refuseFile (errorText,
-                                   "The " + shown + " does not support Cab bank files with more than "
-                                       + juce::String (maxCabBankIrs) + " " + traits.cabNoun + ".");
-            fileKind = n7A == 1 ? FileKind::Cab : FileKind::CabBank;
-            return (int) fileKind;
-        }
-        // Parts of IRs without a header: the file check names them.
+        // Parts of IRs without a header were refused as damage.
+        const auto irs = count (0x7A) + count (0x5A);
+        fileKind = irs == 1 ? FileKind::Cab : irs > 1 ? FileKind::CabBank : FileKind::None;
     }
     else if (kind == FileKind::Preset)
     {
-        const auto n77 = countOfFunction (0x77);
+        const auto n77 = count (0x77);
         fileKind = n77 == 1 ? FileKind::Preset
                  : n77 > presetsPerBank ? FileKind::AllPresetBanks
                  : n77 > 1 ? FileKind::PresetBank
-                           : FileKind::None; // parts of presets without a header: the file check names them
+                           : FileKind::None;
     }
-    else if (kind != FileKind::None)
-    {
-        // Either image makes a firmware file, which the file check then reads image by image.
-        fileKind = kind != FileKind::Firmware ? kind
-                 : holdsImageMessage (data, firmwareImage) ? FileKind::Firmware
-                                                           : FileKind::AuxFirmware;
-        if (const auto refusal = refusalFor (fileKind, shown); refusal.isNotEmpty())
-            return refuseFile (errorText, refusal);
-        if (fileKind == FileKind::FootControllerData && traits.footControllerDataOfAnyModel)
-            return (int) fileKind;
-    }
-
-    const auto fileModel = bytesOf (data)[4];
-    if (! acceptsModel (fileModel))
-        return refuseWrongModel (errorText, fileModel, shown);
+    else if (kind == FileKind::Firmware)
+        // Either image makes a firmware file, which identifyFile then reads image by image.
+        fileKind = holdsImageMessage (data, firmwareImage) ? FileKind::Firmware : FileKind::AuxFirmware;
+    else
+        fileKind = kind;
     return (int) fileKind;
+}
+
+bool HalvexIIIGenerationDevice::modelTested (const std::vector<KindFound>& found, const juce::String& shown) const
+{
+    if (found.empty())
+        return true;
+    return std::any_of (found.begin(), found.end(), [&] (const KindFound& f) {
+        if (f.notTaken >= 0)
+            return ! traits.kindsNotTaken[(size_t) f.notTaken].cabIr;
+        // Cab files are rebuilt for this model, whatever model made them; a kind the
+        // connected unit refuses by its firmware is refused for that alone.
+        if (f.kind == FileKind::Cab || (f.kind == FileKind::FootControllerData && traits.footControllerDataOfAnyModel))
+            return false;
+        return f.kind != FileKind::VelmixFile || refusalFor (f.kind, shown).isEmpty();
+    });
+}
+
+std::pair<int, juce::String> HalvexIIIGenerationDevice::presetRoom() const
+{
+    return { presetBankChoices().size() * presetsPerBank, shownModelName() };
+}
+
+juce::String HalvexIIIGenerationDevice::refusalOfWhatCannotBeTaken (const std::vector<KindFound>& found,
+                                                                    const juce::String& shown) const
+{
+    const auto cannotBeImported = ": this file can not be imported, and nothing will be sent to the " + getModelName() + ".";
+
+    // Kinds the family does not take at all, each where it begins in the file.
+    juce::StringArray notTaken;
+    for (const auto& f : found)
+        if (f.notTaken >= 0)
+        {
+            const auto& k = traits.kindsNotTaken[(size_t) f.notTaken];
+            notTaken.add (juce::String (f.headers > 1 ? k.many : k.one)
+                          + (f.firstMessage > 1 ? " (from message " + juce::String (f.firstMessage) + ")" : juce::String()));
+        }
+    if (! notTaken.isEmpty())
+        return "The selected file contains " + notTaken.joinIntoString (" and ") + ", which the " + getModelName()
+               + " does not take" + cannotBeImported;
+
+    const auto count = [this] (uint8_t function) { return juce::jmax (0, countOfFunction (function)); };
+    for (const auto& f : found)
+    {
+        if (const auto refusal = refusalFor (f.kind, shown); refusal.isNotEmpty())
+            return refusal;
+        if (f.kind == FileKind::Cab && count (0x7A) > maxCabBankIrs)
+            return "The " + shown + " does not support Cab bank files with more than " + juce::String (maxCabBankIrs) + " "
+                   + traits.cabNoun + ".";
+        if (f.kind == FileKind::Preset)
+        {
+            // Sent as all banks, the presets past the unit's last would be addressed to
+            // banks it does not have.
+            const auto [room, unit] = presetRoom();
+            if (const auto presets = count (0x77); room > 0 && presets > room)
+                return "The selected file holds " + juce::String (presets) + " presets, but the " + unit + " has room for "
+                       + juce::String (room) + cannotBeImported;
+        }
+    }
+    return {};
 }
 
 std::vector<HalvexIIIGenerationDevice::KindFound> HalvexIIIGenerationDevice::kindsIn (const juce::MemoryBlock& data) const
@@ -113,19 +170,34 @@ std::vector<HalvexIIIGenerationDevice::KindFound> HalvexIIIGenerationDevice::kin
     const auto* b = bytesOf (data);
     if (data.getSize() < 6 || ! list.load (data.getData(), data.getSize(), b[4]))
         return found;
+    const auto note = [&found] (FileKind kind, int notTaken, int number, bool header) {
+        auto at = std::find_if (found.begin(), found.end(),
+                                [&] (const KindFound& f) { return f.kind == kind && f.notTaken == notTaken; });
+        if (at == found.end())
+            at = found.insert (found.end(), { kind, number, notTaken, 0 });
+        at->headers += header ? 1 : 0;
+    };
     size_t start = 0, size = 0;
     for (int number = 1; list.next (start, size); ++number)
     {
         if (size < 6)
             continue;
-        for (const auto& [kind, functions] : traits.kinds)
+        const auto function = b[start + 5];
+        const auto in = [function] (const std::vector<uint8_t>& functions) {
+            return std::find (functions.begin(), functions.end(), function) != functions.end();
+        };
+        const auto kind = std::find_if (traits.kinds.begin(), traits.kinds.end(), [&] (const auto& k) { return in (k.second); });
+        if (kind != traits.kinds.end())
         {
-            if (std::find (functions.begin(), functions.end(), b[start + 5]) == functions.end())
-                continue;
-            if (std::none_of (found.begin(), found.end(), [k = kind] (const KindFound& f) { return f.kind == k; }))
-                found.push_back ({ kind, number });
-            break;
+            note (kind->first, -1, number, false);
+            continue;
         }
+        for (size_t k = 0; k < traits.kindsNotTaken.size(); ++k)
+            if (in (traits.kindsNotTaken[k].functions))
+            {
+                note (FileKind::Unsupported, (int) k, number, function == traits.kindsNotTaken[k].functions.front());
+                break;
+            }
     }
     return found;
 }

@@ -4,6 +4,8 @@
 
 #include <comm/protocol/ModelNames.h>
 
+#include <algorithm>
+
 namespace dexlin
 {
 MakerFamilyDevice::MakerFamilyDevice (bool listsSerialPorts, int postTransferDelay)
@@ -19,8 +21,29 @@ MakerFamilyDevice::MakerFamilyDevice (bool listsSerialPorts, int postTransferDel
 
 int MakerFamilyDevice::identifyFile (const juce::MemoryBlock& data, juce::String& errorText)
 {
+    refusedBeforeDamage = false;
+    damageJudged = false;
+
+    const auto* b = static_cast<const uint8_t*> (data.getData());
+    const uint8_t maker[] = { 0xF0, 0x00, 0x5E, 0x2A };
+    const auto first = data.isEmpty() ? 0 : (size_t) (std::search (b, b + data.getSize(), maker, maker + 4) - b);
+    if (first > 0 && first + 5 < data.getSize())
+    {
+        // Bytes before the first message belong to no message, as bytes after the last do:
+        // the file is damaged. What follows them is read only for a reason that comes
+        // first, a file for another model or one that only the maker's editor sends.
+        const juce::MemoryBlock rest (b + first, data.getSize() - first);
+        classifyFile (rest, errorText);
+        if (! refusedBeforeDamage && ! refuseIfNotWhole (data, errorText))
+            refuseUnlessWhole (rest, errorText);
+        return (int) fileKind;
+    }
+
     classifyFile (data, errorText);
-    refuseUnlessWhole (data, errorText);
+    if (! damageJudged)
+        refuseUnlessWhole (data, errorText);
+    else if (fileKind != FileKind::Unsupported && fileKind != FileKind::WrongModel)
+        refuseUnlessFirmwareEnds (data, errorText);
     return (int) fileKind;
 }
 
@@ -33,7 +56,7 @@ bool MakerFamilyDevice::beginClassifying (const juce::MemoryBlock& data, juce::S
     splitAndCount (data);
     if (countOfFunction (0x46) > 0)
     {
-        refuseFile (errorText, "The selected file is not supported by Dexlin. Please use Halvex-Edit to transfer this file.");
+        refuseBeforeDamage (errorText, "The selected file is not supported by Dexlin. Please use Halvex-Edit to transfer this file.");
         return false;
     }
     return true;
@@ -50,6 +73,13 @@ int MakerFamilyDevice::refuseWrongModel (juce::String& errorText, uint8_t fileMo
 {
     errorText = "The selected file is for the " + modelName (fileModel) + " and is not valid for the " + shownName + ".";
     fileKind = FileKind::WrongModel;
+    refusedBeforeDamage = true;
     return (int) fileKind;
+}
+
+int MakerFamilyDevice::refuseBeforeDamage (juce::String& errorText, const juce::String& text)
+{
+    refusedBeforeDamage = true;
+    return refuseFile (errorText, text);
 }
 } // namespace dexlin

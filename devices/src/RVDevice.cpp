@@ -36,6 +36,8 @@ RVDevice::RVDevice (uint8_t model, const juce::String& name, bool listsSerial, i
                                      { FileKind::Preset, { 0x77, 0x78, 0x79 } },
                                      { FileKind::Cab, { 0x7A, 0x7B, 0x7C } },
                                      { FileKind::FootControllerData, { 0x04 } } },
+                                   { { "a Plenar(tm) IR", "Plenar(tm) IRs", { 0x5A, 0x5B, 0x5C }, true }, // the Halvex III's alone
+                                     { "a Velmix(tm) file", "Velmix(tm) files", { 0x5D, 0x5E, 0x5F }, false } },
                                    "cabs",
                                    true, // foot-controller data of any model is retargeted to this one
                                    finalMessageTimeoutMs,

@@ -225,9 +225,14 @@ bool dxDevice::refuseUnlessWhole (const juce::MemoryBlock& data, juce::String& e
     if (fileKind == FileKind::Unsupported || fileKind == FileKind::WrongModel || data.getSize() < 6 || b[0] != 0xF0
         || b[1] != 0x00 || b[2] != 0x5E || b[3] != 0x2A)
         return false;
+    return refuseIfNotWhole (data, errorText) || refuseUnlessFirmwareEnds (data, errorText);
+}
+
+bool dxDevice::refuseIfNotWhole (const juce::MemoryBlock& data, juce::String& errorText)
+{
     const auto check = checkWholeItems (data);
     if (check.isWhole())
-        return refuseUnlessFirmwareEnds (data, errorText);
+        return false;
     errorText = describeNotWhole (check, getModelName());
     fileKind = FileKind::Unsupported;
     return true;

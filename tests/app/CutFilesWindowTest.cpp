@@ -374,7 +374,7 @@ protected:
         if (m == 0x11)
             out.push_back ({ "a status byte inside a message",
                              fixture::Bytes { 0xF0, 0x00, 0x5E, 0x2A, 0x11, 0x77, 0xF2, 0xF7, 0xF0, 0x00, 0x5E, 0x2A, 0x11, 0x79, 0xF7 },
-                             "its message 1 holds the byte F2 before its end" });
+                             "its message 1 holds the byte 0xF2 before its end, where only values below 0x80 may stand" });
         if (m == 0x10)
         {
             out.push_back ({ "a header announcing more than 65,535 words",

@@ -87,6 +87,7 @@ struct ExampleConformance
     static constexpr bool rejectsFunction46 = true;
     static constexpr bool checksPresetModel = true;
     static constexpr bool refusesCutFiles = false;
+    static constexpr bool refusesBytesBeforeItsFirstMessage = false;
     static uint8_t foreignPresetModel (uint8_t) { return 3; }
     static juce::String wrongModelText (uint8_t, uint8_t fileModel) { return "This file was made for the " + modelName (fileModel) + "."; }
     static std::vector<ConformanceSample> samples (uint8_t model)

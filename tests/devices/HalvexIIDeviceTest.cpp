@@ -785,6 +785,7 @@ TEST (HalvexIIDevice, WithoutAFactoryThereIsNoBackupDialog)
 
 struct HalvexIIConformance : MakerFamilyTraits
 {
+    static constexpr bool refusesBytesBeforeItsFirstMessage = true;
     using Device = HalvexIIDevice;
     static std::vector<uint8_t> models() { return { II, XL, XLP }; }
     static uint8_t foreignPresetModel (uint8_t selected) { return selected == II ? XL : 0x10; }

@@ -126,7 +126,7 @@ TEST (HalvexIIIDevice, FileKindsByContentAndFirmware)
         { "one IR", 16, 512, cabs (false, 1), FileKind::Cab, {} },
         { "cab of another model is accepted", 16, 512, cabs (false, 1, 0x06), FileKind::Cab, {} },
         { "two IRs", 16, 512, cabs (false, 2), FileKind::CabBank, {} },
-        { "1025 IR headers", 16, 512, repeat ([&] (int) { return f (0x7A); }, 1025), FileKind::Unsupported,
+        { "1025 IRs", 16, 512, cabs (false, 1025), FileKind::Unsupported,
           "The " + mk1 + " does not support Cab bank files with more than 1024 IRs." },
         { "Plenar IR on 16.x", 16, 1024, cabs (true, 1), FileKind::Unsupported,
           "The " + mk2 + " does not support Plenar(tm) IR files. Please install firmware 17.00 or greater." },
@@ -134,7 +134,7 @@ TEST (HalvexIIIDevice, FileKindsByContentAndFirmware)
         { "Plenar bank on a Mark I", 17, 512, cabs (true, 2), FileKind::Unsupported,
           "The " + mk1 + " does not support Plenar(tm) Bank files." },
         { "Plenar bank on a Mark II", 17, 1024, cabs (true, 64), FileKind::CabBank, {} },
-        { "65 Plenar IRs", 22, 1024, repeat ([&] (int) { return f (0x5A); }, 65), FileKind::Unsupported,
+        { "65 Plenar IRs", 22, 1024, cabs (true, 65), FileKind::Unsupported,
           "The " + mk2 + " does not support Plenar(tm) IR bank files with more than 64 IRs." },
         { "Velmix on 21.x", 21, 1024, f (0x5D), FileKind::Unsupported,
           "The connected " + mk2 + " version does not support Velmix(tm) files. Please install firmware 22.00 or greater." },
@@ -226,6 +226,77 @@ TEST (HalvexIIIDevice, AFileOfTwoKindsIsRefusedNamingBothAndWhereTheSecondBegins
     Subject s;
     s.connect (22, 1024);
     expectOneKindPerFile (s, H3, "Halvex III", cabFile (false, 1), true);
+}
+
+TEST (HalvexIIIDevice, NoMorePresetsThanTheUnitHolds)
+{
+    Subject s;
+    s.connect (22, 512);
+    expectNoMorePresetsThanTheUnitHolds (s, H3, "Halvex III Mark I", "Halvex III", 512);
+    s.connect (22, 1024);
+    expectNoMorePresetsThanTheUnitHolds (s, H3, "Halvex III Mark II", "Halvex III", 1024);
+    // Until the unit's status is known its size is not: no Halvex III holds more.
+    s.connect (22, 512, false);
+    expectNoMorePresetsThanTheUnitHolds (s, H3, "Halvex III", "Halvex III", 1024);
+}
+
+// A file refused for more than one reason gets the first in this order: another model,
+// damage (bytes before the first message as after the last), what the unit cannot take,
+// two kinds; a file of both IR kinds gets its own text whatever else it holds.
+TEST (HalvexIIIDevice, ARefusalNamesItsFirstReason)
+{
+    const auto f = [] (uint8_t fn, uint8_t model = H3) { return frame (model, fn, { 1, 2, 3 }); };
+    const auto withByteBefore = [] (const Bytes& b) { return cat ({ Bytes { 0x12 }, b }); };
+    const auto dump = systemDump (H3, 1024, 1);
+    const juce::String nothing = "\n\nOnly whole files can be sent: nothing will be sent to the Halvex III.";
+    const juce::String bothIrs = "The seleted Cab Bank file contains both standard and Plenar IRs. This file can not be imported.";
+    struct Row
+    {
+        const char* what;
+        int major;
+        uint16_t presets;
+        Bytes file;
+        FileKind kind;
+        juce::String text;
+    };
+    const Row rows[] = {
+        { "a stray byte before a system dump", 22, 1024, withByteBefore (dump), FileKind::Unsupported,
+          "The selected file is damaged: 1 byte before its first message belongs to no message." + nothing },
+        { "a stray byte after a system dump", 22, 1024, cat ({ dump, Bytes { 0x12 } }), FileKind::Unsupported,
+          "The selected file is damaged: 1 byte after its last message belongs to no message." + nothing },
+        { "a stray byte before an RV2 system dump", 22, 1024, withByteBefore (systemDump (0x11, 1024, 1)), FileKind::WrongModel,
+          "The selected file is for the RV2 and is not valid for the Halvex III Mark II." },
+        { "an RV2 system dump, then a preset", 22, 1024, cat ({ systemDump (0x11, 1024, 1), preset (0x11, 0) }),
+          FileKind::WrongModel, "The selected file is for the RV2 and is not valid for the Halvex III Mark II." },
+        { "a status byte inside a message", 22, 1024, Bytes { 0xF0, 0x00, 0x5E, 0x2A, H3, 0x51, 0x96, 0xF7 },
+          FileKind::Unsupported,
+          "The selected file is damaged: its message 1 holds the byte 0x96 before its end, where only values below 0x80 may "
+          "stand." + nothing },
+        { "1025 presets with a stray byte after them", 22, 1024,
+          cat ({ repeat ([] (int i) { return preset (H3, i); }, 1025), Bytes { 0x12 } }), FileKind::Unsupported,
+          "The selected file is damaged: 1 byte after its last message belongs to no message." + nothing },
+        { "a Plenar(tm) IR on 16.x, then a preset", 16, 1024, cat ({ cabFile (true, 1), preset (H3, 0) }), FileKind::Unsupported,
+          "The Halvex III Mark II does not support Plenar(tm) IR files. Please install firmware 17.00 or greater." },
+        { "a system dump, then a Velmix file on 21.x", 21, 512, cat ({ dump, f (0x5D) }), FileKind::Unsupported,
+          "The connected Halvex III Mark I version does not support Velmix(tm) files. Please install firmware 22.00 or greater." },
+        { "513 presets on a Mark I, then a system dump", 22, 512,
+          cat ({ repeat ([] (int i) { return preset (H3, i); }, 513), dump }), FileKind::Unsupported,
+          "The selected file holds 513 presets, but the Halvex III Mark I has room for 512: this file can not be imported, and "
+          "nothing will be sent to the Halvex III." },
+        { "both IR kinds, then a preset", 22, 1024, cat ({ cabFile (false, 1), cabFile (true, 2), preset (H3, 0) }),
+          FileKind::Unsupported, bothIrs },
+        { "a system dump, then both IR kinds", 22, 1024, cat ({ dump, cabFile (false, 1), cabFile (true, 2) }),
+          FileKind::Unsupported, bothIrs },
+        { "an RV2 preset, then both IR kinds", 22, 1024, cat ({ preset (0x11, 0), cabFile (false, 1, 0x11), cabFile (true, 2, 0x11) }),
+          FileKind::Unsupported, bothIrs },
+    };
+    Subject s;
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE (r.what);
+        s.connect (r.major, r.presets);
+        expectKind (s, r.file, r.kind, r.text);
+    }
 }
 
 TEST (HalvexIIIDevice, PresetGoesToTheEditBufferWithoutADialog)
@@ -564,6 +635,7 @@ TEST (HalvexIIIDevice, WithoutAFactoryThereIsNoBackupDialogAndNoBackup)
 
 struct HalvexIIIConformance : MakerFamilyTraits
 {
+    static constexpr bool refusesBytesBeforeItsFirstMessage = true;
     using Device = HalvexIIIDevice;
     static std::vector<uint8_t> models() { return { H3 }; }
     static uint8_t foreignPresetModel (uint8_t) { return 0x06; }

@@ -208,6 +208,84 @@ TEST (RVDevice, AFileOfTwoKindsIsRefusedNamingBothAndWhereTheSecondBegins)
     expectOneKindPerFile (rv7, RV7, "RV7", cabFile (1, RV7), false);
 }
 
+// The RV2 and RV7 take neither Plenar(tm) IRs nor Velmix(tm) files: a file holding either,
+// alone or beside what they do take, is refused at load naming it.
+TEST (RVDevice, AFileHoldingAKindTheUnitDoesNotTakeIsRefusedNamingIt)
+{
+    const auto plenarIr = [] (uint8_t model) {
+        juce::MemoryBlock out;
+        buildHiResCabMessages (cabWords (7), model, 5, 0, out);
+        return bytesOf (out);
+    };
+    Subject<RV2Device> rv2;
+    expectKindsNotTakenRefused (rv2, RV2, "RV2", cabFile (1, RV2), plenarIr (RV2));
+    Subject<RV7Device> rv7;
+    expectKindsNotTakenRefused (rv7, RV7, "RV7", cabFile (1, RV7), plenarIr (RV7));
+}
+
+TEST (RVDevice, NoMorePresetsThanTheUnitHolds)
+{
+    Subject<RV2Device> rv2;
+    expectNoMorePresetsThanTheUnitHolds (rv2, RV2, "RV2", "RV2", 512);
+    Subject<RV7Device> rv7;
+    expectNoMorePresetsThanTheUnitHolds (rv7, RV7, "RV7", "RV7", 512);
+}
+
+// A file refused for more than one reason gets the first in this order: another model,
+// damage (bytes before the first message as after the last), what the unit cannot take,
+// two kinds.
+TEST (RVDevice, ARefusalNamesItsFirstReason)
+{
+    const auto plenarIr = [] (uint8_t model) {
+        juce::MemoryBlock out;
+        buildHiResCabMessages (cabWords (7), model, 5, 0, out);
+        return bytesOf (out);
+    };
+    const auto velmix = [] (uint8_t model) {
+        return cat ({ frame (model, 0x5D, { 1, 2 }), frame (model, 0x5E, { 3 }), frame (model, 0x5F, { 4 }) });
+    };
+    const auto withByteBefore = [] (const Bytes& b) { return cat ({ Bytes { 0x12 }, b }); };
+    const juce::String nothing = "\n\nOnly whole files can be sent: nothing will be sent to the RV2.";
+    struct Row
+    {
+        const char* what;
+        Bytes file;
+        FileKind kind;
+        juce::String text;
+    };
+    const Row rows[] = {
+        { "a Halvex III system dump, then a preset", cat ({ systemDump (0x10, 0, 0), preset (0x10, 0) }), FileKind::WrongModel,
+          "The selected file is for the Halvex III and is not valid for the RV2." },
+        { "a Halvex III Velmix file", velmix (0x10), FileKind::WrongModel,
+          "The selected file is for the Halvex III and is not valid for the RV2." },
+        { "a stray byte before a preset", withByteBefore (preset (RV2, 0)), FileKind::Unsupported,
+          "The selected file is damaged: 1 byte before its first message belongs to no message." + nothing },
+        { "a stray byte before a Halvex III preset", withByteBefore (preset (0x10, 0)), FileKind::WrongModel,
+          "The selected file is for the Halvex III and is not valid for the RV2." },
+        { "a stray byte before a Plenar(tm) IR", withByteBefore (plenarIr (RV2)), FileKind::Unsupported,
+          "The selected file is damaged: 1 byte before its first message belongs to no message." + nothing },
+        { "a stray byte after a Plenar(tm) IR", cat ({ plenarIr (RV2), Bytes { 0x00 } }), FileKind::Unsupported,
+          "The selected file is damaged: 1 byte after its last message belongs to no message." + nothing },
+        { "a Halvex III Plenar(tm) IR, which no model test refuses", plenarIr (0x10), FileKind::Unsupported,
+          "The selected file contains a Plenar(tm) IR, which the RV2 does not take: this file can not be imported, and nothing "
+          "will be sent to the RV2." },
+        { "a preset, then a Velmix file and a system dump", cat ({ preset (RV2, 0), velmix (RV2), systemDump (RV2, 0, 0) }),
+          FileKind::Unsupported,
+          "The selected file contains a Velmix(tm) file (from message 4), which the RV2 does not take: this file can not be "
+          "imported, and nothing will be sent to the RV2." },
+        { "513 presets and a system dump", cat ({ repeat ([] (int i) { return preset (RV2, i); }, 513), systemDump (RV2, 0, 0) }),
+          FileKind::Unsupported,
+          "The selected file holds 513 presets, but the RV2 has room for 512: this file can not be imported, and nothing will "
+          "be sent to the RV2." },
+    };
+    Subject<RV2Device> s;
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE (r.what);
+        expectKind (s, r.file, r.kind, r.text);
+    }
+}
+
 TEST (RVDevice, PresetToTheEditBufferAndBanksRenumberedFromTheChosenBank)
 {
     Subject<RV2Device> one;
@@ -432,6 +510,7 @@ namespace
 template <typename D, uint8_t Model, uint8_t Foreign>
 struct RVConformance : MakerFamilyTraits
 {
+    static constexpr bool refusesBytesBeforeItsFirstMessage = true;
     using Device = D;
     static std::vector<uint8_t> models() { return { Model }; }
     static uint8_t foreignPresetModel (uint8_t) { return Foreign; }

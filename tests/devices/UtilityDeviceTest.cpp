@@ -15,6 +15,7 @@ struct UtilityConformance
     static constexpr bool rejectsFunction46 = false;
     static constexpr bool checksPresetModel = false;
     static constexpr bool refusesCutFiles = false;
+    static constexpr bool refusesBytesBeforeItsFirstMessage = false;
     static uint8_t foreignPresetModel (uint8_t) { return 3; }
     static juce::String wrongModelText (uint8_t, uint8_t) { return {}; }
     static std::vector<ConformanceSample> samples (uint8_t)

@@ -304,9 +304,9 @@ juce::String describeNotWhole (const WholeItemsCheck& check, const juce::String&
                    + " and would be sent as part of message " + juce::String (check.messageNumber) + "." + nothingSent;
         }
         case Fault::statusByte:
-            return damaged + "its " + message + " holds the byte "
+            return damaged + "its " + message + " holds the byte 0x"
                    + juce::String::toHexString ((int) check.value).toUpperCase()
-                   + " before its end, where only values below 80 may stand." + nothingSent;
+                   + " before its end, where only values below 0x80 may stand." + nothingSent;
         case Fault::shortMessage:
             return damaged + "its " + message + " is too short to be a whole message." + nothingSent;
         case Fault::badChecksum:

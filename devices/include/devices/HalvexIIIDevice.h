@@ -89,8 +89,9 @@ public:
 
 private:
     juce::String shownModelName() const override { return sizedModelName(); }
-    bool classifyHiResCabs (const juce::String& shown, juce::String& errorText) override;
+    juce::String refusalOfBothIrKinds() const override;
     juce::String refusalFor (FileKind kind, const juce::String& shown) const override;
+    std::pair<int, juce::String> presetRoom() const override;
     juce::StringArray presetBankChoices() const override { return markII ? bankNamesMarkII : bankNamesMarkI; }
     bool prepareCab (const juce::String& fileName, const juce::MemoryBlock& data, TransmitPlan& plan) override;
     bool prepareCabBank (const juce::String& fileName, const juce::MemoryBlock& data, TransmitPlan& plan) override;

@@ -53,6 +53,16 @@ protected:
             Firmware stands for both images, Preset for presets and their banks, Cab for
             cab IRs and their banks. A file holds messages of one of them at most. */
         std::vector<std::pair<FileKind, std::vector<uint8_t>>> kinds;
+        /** The kinds of the generation the family does not take, each named as its refusal
+            names it: a file holding any message of one is refused whatever is beside it. */
+        struct KindNotTaken
+        {
+            const char* one;                // "a Plenar(tm) IR"
+            const char* many;               // "Plenar(tm) IRs", for more than one header
+            std::vector<uint8_t> functions; // the header first
+            bool cabIr;                     // like any cab IR, taken from files of any model
+        };
+        std::vector<KindNotTaken> kindsNotTaken;
         const char* cabNoun = "cabs";   // in the refusal of a cab bank that is too large
         bool footControllerDataOfAnyModel = false; // retargeted to this model rather than refused
         int finalMessageTimeoutMs = 0;  // the last message of a firmware or Velmix file
@@ -89,10 +99,15 @@ protected:
 
     /** The model's name as the classification's texts give it. */
     virtual juce::String shownModelName() const { return getModelName(); }
-    /** True when the family has classified (or refused) a file of high-resolution IRs. */
-    virtual bool classifyHiResCabs (const juce::String&, juce::String&) { return false; }
-    /** Why the connected device cannot take a file of this kind; empty when it can. */
+    /** The family's refusal of a file holding both standard and high-resolution IRs, given
+        whatever else the file holds; empty when the file does not hold both. */
+    virtual juce::String refusalOfBothIrKinds() const { return {}; }
+    /** Why the connected device cannot take the file's messages of this kind (the counts of
+        the last split are the file's); empty when it can. */
     virtual juce::String refusalFor (FileKind, const juce::String&) const { return {}; }
+    /** How many presets the connected unit holds, and the unit as the refusal of a file of
+        more names it. */
+    virtual std::pair<int, juce::String> presetRoom() const;
     /** The banks a preset bank can go to. */
     virtual juce::StringArray presetBankChoices() const = 0;
     /** The cab sends: the destination confirmed, the plan's data filled; false: nothing to send. */
@@ -121,8 +136,10 @@ private:
         from 1 as the sender cuts the file. */
     struct KindFound
     {
-        FileKind kind;
+        FileKind kind;         // Unsupported for a kind the family does not take
         int firstMessage;
+        int notTaken = -1;     // its entry in traits.kindsNotTaken
+        int headers = 0;       // its header messages, for a kind not taken
     };
 
     void buildStepRequest (BackupRequestDraft& draft, const StepRequest& step);
@@ -133,6 +150,11 @@ private:
     juce::String kindShown (FileKind kind, const juce::MemoryBlock& data) const;
     /** The refusal of a file that holds messages of more than one kind, naming them. */
     juce::String refusalOfMixedKinds (const juce::MemoryBlock& data, const std::vector<KindFound>& found) const;
+    /** Whether a file of these kinds must be of an accepted model: every kind but cab IRs
+        (and, where the family retargets it, foot-controller data) is, and a file of none. */
+    bool modelTested (const std::vector<KindFound>& found, const juce::String& shown) const;
+    /** Why the connected unit cannot take what the file holds; empty when it can. */
+    juce::String refusalOfWhatCannotBeTaken (const std::vector<KindFound>& found, const juce::String& shown) const;
 };
 /** A family of the generation with its backup dialog, a panel the device reaches through
     `Chooser` and has made by a factory the application hands in (setBackupDialogFactory)

@@ -11,7 +11,9 @@ class MakerFamilyDevice : public dxDevice
 {
 public:
     /** The family's classification (classifyFile); a file it would keep is then refused
-        when it holds a cut message or a preset or cab that is not whole. */
+        when it holds a cut message or a preset or cab that is not whole. A file with bytes
+        before its first message is refused as damaged, as one with bytes after its last
+        is, unless what follows those bytes is refused sooner (for another model, say). */
     int identifyFile (const juce::MemoryBlock& data, juce::String& errorText) override;
 
 protected:
@@ -28,5 +30,17 @@ protected:
     /** WrongModel, with the text naming the file's model and the connected one's
         `shownName`; answers the kind as int. */
     int refuseWrongModel (juce::String& errorText, uint8_t fileModel, const juce::String& shownName);
+    /** Unsupported, with the text, for a reason that goes before any damage of the file;
+        answers the kind as int. */
+    int refuseBeforeDamage (juce::String& errorText, const juce::String& text);
+
+    /** Set by a classification that has judged the file's messages and items itself (at
+        its own step, between its refusals): identifyFile then reads only its images. */
+    bool damageJudged = false;
+
+private:
+    /** The last refusal came before any damage of the file was judged (another model, a
+        file only the maker's editor sends). */
+    bool refusedBeforeDamage = false;
 };
 } // namespace dexlin

@@ -203,6 +203,11 @@ protected:
         whole file, one already refused and one without the maker's header. Families call
         it last in identifyFile. */
     bool refuseUnlessWhole (const juce::MemoryBlock& data, juce::String& errorText);
+    /** The first half of refuseUnlessWhole, for a family that judges a file's messages and
+        items at a step of its own: Unsupported, with the text that names the first fault,
+        unless every message and item of the file is whole. The file's images are left to
+        refuseUnlessFirmwareEnds. */
+    bool refuseIfNotWhole (const juce::MemoryBlock& data, juce::String& errorText);
     /** Unsupported, with a text that names what is wrong, for a Firmware or AuxFirmware file
         of a family whose images end with a closing message (below) unless the file is a run
         of whole images: one, or a firmware and an auxiliary image in either order, each its

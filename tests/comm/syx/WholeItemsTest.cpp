@@ -121,7 +121,7 @@ TEST (WholeItems, DamagedFilesAreFoundWhereTheyBreakAndTheTextSaysWhat)
         { "a status byte inside a preset header",
           Bytes { 0xF0, 0x00, 0x5E, 0x2A, 0x10, 0x77, 0xF2, 0xF7, 0xF0, 0x00, 0x5E, 0x2A, 0x10, 0x79, 0xF7 },
           Fault::statusByte, 1, 0,
-          "its message 1 holds the byte F2 before its end" },
+          "its message 1 holds the byte 0xF2 before its end, where only values below 0x80 may stand" },
         { "a message of another model between two presets", withBytesAfterFrame (h3Bank, 4, frame (RV2, 0x08, {})),
           Fault::otherModel, 5, 0, "the message after its message 5 is for the RV2" },
         { "a wrong checksum", withFrame (kt4Bank, 2, [&] { auto f = framesIn (kt4Bank)[2]; f[f.size() - 2] ^= 1; return f; }()),

@@ -13,6 +13,9 @@
 //   bool checksPresetModel;                          another family's preset: WrongModel
 //   bool refusesCutFiles;                            a file with a cut message or a preset or
 //                                                    cab that is not whole: Unsupported
+//   bool refusesBytesBeforeItsFirstMessage;          a file of the maker's messages after
+//                                                    bytes of none: Unsupported (damaged),
+//                                                    not None
 //   uint8_t foreignPresetModel (uint8_t selected);   a model of another family
 //   juce::String wrongModelText (uint8_t selected, uint8_t fileModel);
 //   std::vector<ConformanceSample> samples (uint8_t selected);
@@ -40,6 +43,7 @@ struct MakerFamilyTraits
     static constexpr bool rejectsFunction46 = true;
     static constexpr bool checksPresetModel = true;
     static constexpr bool refusesCutFiles = true;
+    static constexpr bool refusesBytesBeforeItsFirstMessage = false;
 
     static juce::String wrongModelSentence (uint8_t fileModel, const juce::String& deviceName)
     {
@@ -103,14 +107,15 @@ TYPED_TEST_P (DeviceConformance, ShortOrHeaderlessFilesAreNone)
         GTEST_SKIP() << "the family does not classify by the maker's header";
 
     using fixture::Bytes;
-    const Bytes files[] = {
+    std::vector<Bytes> files {
         {},
         { 0xF0 },
         { 0xF0, 0x00, 0x5E, 0x2A, 0x10 },
         { 0xF0, 0x00, 0x5E, 0x2B, 0x10, 0x77, 0x00, 0xF7 },
-        fixture::cat ({ { 0x00 }, fixture::frame (0x10, 0x77, { 1, 2, 3 }) }),
         fixture::pattern (300, 17),
     };
+    if (! TypeParam::refusesBytesBeforeItsFirstMessage)
+        files.push_back (fixture::cat ({ { 0x00 }, fixture::frame (0x10, 0x77, { 1, 2, 3 }) }));
     for (auto model : TypeParam::models())
     {
         this->subject.select (model);
@@ -320,9 +325,43 @@ TYPED_TEST_P (DeviceConformance, AFileCutInsideItsLastItemOrItsLastMessageIsRefu
     }
 }
 
+TYPED_TEST_P (DeviceConformance, BytesBeforeTheFirstMessageAreDamageAsBytesAfterTheLastAre)
+{
+    if (! TypeParam::refusesBytesBeforeItsFirstMessage)
+        GTEST_SKIP() << "the family takes a file without the maker's header at its start for one of no kind";
+
+    // Every sample of the family's own, with a stray byte before it or after it: the device
+    // would never take it as it was saved, and the box says so rather than that the file
+    // holds nothing the device knows.
+    for (auto model : TypeParam::models())
+    {
+        this->subject.select (model);
+        for (const auto& sample : TypeParam::samples (model))
+        {
+            if (sample.data.size() < 6 || sample.data[1] != 0x00 || sample.data[2] != 0x5E || sample.data[3] != 0x2A)
+                continue; // a raw cab IR: no messages
+            SCOPED_TRACE (sample.what);
+            const std::pair<fixture::Bytes, const char*> damaged[] = {
+                { fixture::cat ({ { 0x12 }, sample.data }), "The selected file is damaged: 1 byte before its first message" },
+                { fixture::cat ({ sample.data, { 0x12 } }), "The selected file is damaged: 1 byte after its last message" },
+            };
+            for (const auto& [file, says] : damaged)
+            {
+                juce::String error;
+                EXPECT_EQ (this->device.identifyFile (fixture::block (file), error), (int) FileKind::Unsupported);
+                EXPECT_TRUE (error.startsWith (says)) << error;
+                TransmitPlan plan;
+                EXPECT_FALSE (this->device.prepareTransmit ("stray.syx", fixture::block (file), plan));
+                EXPECT_EQ (plan.data.getSize(), 0u);
+            }
+        }
+    }
+}
+
 REGISTER_TYPED_TEST_SUITE_P (DeviceConformance, ShortOrHeaderlessFilesAreNone, Function46FileIsUnsupported,
                              AnotherFamilysPresetIsWrongModel, EveryPlanMessageIsAWholeFrame,
                              TextsExistForEveryAcceptedKind, SweepOfDamagedFilesStaysInsideTheData,
                              APresetHeaderBehindAStrayByteIsNeverSentAsPartOfOnePreset,
-                             AFileCutInsideItsLastItemOrItsLastMessageIsRefusedAndNothingIsPlanned);
+                             AFileCutInsideItsLastItemOrItsLastMessageIsRefusedAndNothingIsPlanned,
+                             BytesBeforeTheFirstMessageAreDamageAsBytesAfterTheLastAre);
 } // namespace dexlin::test

@@ -438,6 +438,81 @@ void expectOneKindPerFile (Subject& s, uint8_t model, const juce::String& modelN
     }
 }
 
+/** A family that takes neither Plenar(tm) IRs nor Velmix(tm) files refuses at load every
+    file holding a message of either, wherever it stands and whatever is beside it, with one
+    text naming it (and, after other messages, where it begins); no dialog is shown and
+    nothing is planned. Otherwise the messages would go out beside a preset, under a system
+    dump's warning, or break a cab's send after its dialog. `cab` is a whole cab IR file of
+    the family, `plenarIr` a whole high-resolution IR framed for it. */
+template <typename Subject>
+void expectKindsNotTakenRefused (Subject& s, uint8_t model, const juce::String& modelName, const fixture::Bytes& cab,
+                                 const fixture::Bytes& plenarIr)
+{
+    using fixture::cat;
+    const auto one = [&] (uint8_t function) { return fixture::frame (model, function, fixture::pattern (24, function, 128)); };
+    const auto preset = [&] (int slot) {
+        return fixture::presetMessages (model, fixture::pattern (64, (uint32_t) slot + 1), 0, slot, 1024);
+    };
+    const auto velmixFile = cat ({ one (0x5D), one (0x5E), one (0x5F) });
+    const auto messagesIn = [] (const fixture::Bytes& b) { return (int) fixture::framesIn (b).size(); };
+    const auto says = [&] (const juce::String& item, int at) {
+        return "The selected file contains " + item + (at > 1 ? " (from message " + juce::String (at) + ")" : juce::String())
+               + ", which the " + modelName + " does not take: this file can not be imported, and nothing will be sent to the "
+               + modelName + ".";
+    };
+    const std::pair<const char*, fixture::Bytes> taken[] = {
+        { "a preset", preset (3) },
+        { "a system dump", fixture::systemDump (model, 1024, 1) },
+        { "foot-controller data", cat ({ one (0x04), one (0x04) }) },
+        { "a cab", cab },
+    };
+    const std::pair<juce::String, fixture::Bytes> notTaken[] = {
+        { "a Plenar(tm) IR", plenarIr },
+        { "a Velmix(tm) file", velmixFile },
+    };
+    struct Row
+    {
+        juce::String what;
+        fixture::Bytes file;
+        juce::String text;
+    };
+    std::vector<Row> rows;
+    for (const auto& [item, other] : notTaken)
+    {
+        rows.push_back ({ item + " alone", other, says (item, 1) });
+        for (const auto& [what, file] : taken)
+        {
+            rows.push_back ({ juce::String (what) + ", then " + item, cat ({ file, other }), says (item, messagesIn (file) + 1) });
+            rows.push_back ({ item + ", then " + what, cat ({ other, file }), says (item, 1) });
+        }
+    }
+    rows.push_back ({ "two Plenar(tm) IRs", cat ({ plenarIr, plenarIr }), says ("Plenar(tm) IRs", 1) });
+    rows.push_back ({ "a lone Velmix data message between two presets", cat ({ preset (3), one (0x5E), preset (4) }),
+                      says ("a Velmix(tm) file", messagesIn (preset (3)) + 1) });
+    rows.push_back ({ "a Plenar(tm) IR and a Velmix file after a preset", cat ({ preset (3), plenarIr, velmixFile }),
+                      "The selected file contains a Plenar(tm) IR (from message " + juce::String (messagesIn (preset (3)) + 1)
+                          + ") and a Velmix(tm) file (from message " + juce::String (messagesIn (preset (3)) + messagesIn (plenarIr) + 1) + "), which the " + modelName
+                          + " does not take: this file can not be imported, and nothing will be sent to the " + modelName + "." });
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE (r.what);
+        expectKind (s, r.file, FileKind::Unsupported, r.text);
+        const auto runs = s.host->runs;
+        TransmitPlan plan;
+        EXPECT_FALSE (s.device.prepareTransmit ("mixed.syx", fixture::block (r.file), plan));
+        EXPECT_EQ (s.host->runs, runs) << "a dialog shown";
+        EXPECT_EQ (plan.data.getSize(), 0u);
+        EXPECT_FALSE (isRealMessage (plan.firstMessage));
+    }
+    // Each kind the family takes still goes alone.
+    const FileKind kinds[] = { FileKind::Preset, FileKind::SystemBackup, FileKind::FootControllerData, FileKind::Cab };
+    for (size_t i = 0; i < std::size (taken); ++i)
+    {
+        SCOPED_TRACE (taken[i].first);
+        expectKind (s, taken[i].second, kinds[i], {});
+    }
+}
+
 /** A firmware or auxiliary firmware file goes only when it ends with its image's closing
     message, held once: the whole image is planned unchanged, while an image cut at a
     message boundary (no closing message) or one with messages after its end is refused
@@ -513,6 +588,34 @@ inline void expectPresetsNumberedFrom (const juce::MemoryBlock& data, uint8_t mo
             ++k;
         }
     EXPECT_EQ (k, count);
+}
+
+/** A file of more presets than the connected unit holds is refused at load, its text giving
+    both counts, with no dialog and nothing planned: sent as all banks, its last presets
+    would be addressed to banks the unit does not have. A file of as many goes as all banks,
+    renumbered from the first preset. `shownName` is the unit as the text names it. */
+template <typename Subject>
+void expectNoMorePresetsThanTheUnitHolds (Subject& s, uint8_t model, const juce::String& shownName, const juce::String& modelName,
+                                          int held)
+{
+    const auto presets = [&] (int n) {
+        return fixture::repeat ([&] (int i) { return fixture::presetMessages (model, fixture::pattern (16, (uint32_t) i + 1), 0, i % 128, 1024); }, n);
+    };
+    const auto fits = presets (held);
+    ASSERT_EQ (s.identify (fits), (int) FileKind::AllPresetBanks);
+    TransmitPlan plan;
+    ASSERT_TRUE (s.device.prepareTransmit ("all.syx", fixture::block (fits), plan));
+    expectPresetsNumberedFrom (plan.data, model, 0, held);
+
+    const auto tooMany = presets (held + 1);
+    expectKind (s, tooMany, FileKind::Unsupported,
+                "The selected file holds " + juce::String (held + 1) + " presets, but the " + shownName + " has room for "
+                    + juce::String (held) + ": this file can not be imported, and nothing will be sent to the " + modelName + ".");
+    const auto runs = s.host->runs;
+    plan = TransmitPlan();
+    EXPECT_FALSE (s.device.prepareTransmit ("all.syx", fixture::block (tooMany), plan));
+    EXPECT_EQ (s.host->runs, runs) << "a dialog shown";
+    EXPECT_EQ (plan.data.getSize(), 0u);
 }
 
 /** The cab numbers of the plan's standard cab headers, in order. */

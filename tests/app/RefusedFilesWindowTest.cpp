@@ -1,0 +1,247 @@
+// Files the connected unit cannot take, through the real window against the simulated
+// device. The RV2 (over its serial line) and the RV7 take neither Plenar(tm) IRs nor
+// Velmix(tm) files: a file holding one beside a preset, a system dump, foot-controller
+// data or a cab is refused at load with one box naming it, and the unit receives nothing;
+// each of those kinds alone is still sent whole. A Halvex III Mark I or Mark II takes an
+// all-banks file of as many presets as it holds, and refuses one more with both counts; a
+// file refused for several reasons names the first.
+#include "SimulatedWindowFixture.h"
+#include "devices/support/ItemFixtures.h"
+
+#include <comm/syx/CabIrFiles.h>
+#include <simulator/HalvexIIIProfile.h>
+
+#include <functional>
+#include <utility>
+
+namespace dexlin::test
+{
+namespace
+{
+struct Unit
+{
+    const char* family;   // the simulator's name
+    const char* menuItem; // the device menu's item
+    uint8_t model;
+};
+
+std::ostream& operator<< (std::ostream& o, const Unit& u) { return o << u.family; }
+
+fixture::Bytes tinyPreset (uint8_t model, int slot)
+{
+    return fixture::presetMessages (model, fixture::pattern (16, (uint32_t) slot + 1), 0, slot % 128, 1024);
+}
+
+/** Messages of the data whose function `counts` takes, as the unit received them. */
+size_t messagesReceived (sim::DeviceCore& core, const std::function<bool (uint8_t)>& counts)
+{
+    size_t n = 0;
+    for (const auto& r : core.getReceived())
+        n += r.bytes.size() > 5 && counts (r.bytes[5]) ? 1 : 0;
+    return n;
+}
+
+class RefusedFiles : public SimulatedWindow
+{
+protected:
+    void loadSkinInto (SkinManager& s) override { ASSERT_TRUE (loadShippedSkin (s)); }
+
+    juce::File write (const juce::String& name, const fixture::Bytes& bytes)
+    {
+        const auto file = folder.getChildFile (name);
+        EXPECT_TRUE (file.replaceWithData (bytes.data(), bytes.size()));
+        return file;
+    }
+
+    /** The boxes shown while the file loads on the send tab (each recorded and closed). */
+    std::vector<AlertBox> drop (const juce::File& file)
+    {
+        ModalDriver driver;
+        dialog().filesDropped ({ file.getFullPathName() }, 5, 5);
+        pumpUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }, 3000);
+        return driver.getAlerts();
+    }
+
+    /** The file is refused at load in one box that holds `says` and ends saying that nothing
+        goes to `unit` (any end, for an empty `unit`); nothing stays loaded, Begin is off, and
+        the unit receives nothing. */
+    void expectRefused (const juce::File& file, const juce::String& says, const juce::String& unit)
+    {
+        const auto before = setup->core.getReceivedCount();
+        const auto boxes = drop (file);
+        ASSERT_EQ (boxes.size(), 1u) << "one box says why the file is refused";
+        EXPECT_EQ (boxes[0].title, "Dexlin");
+        EXPECT_TRUE (boxes[0].text.contains (says)) << boxes[0].text;
+        EXPECT_TRUE (unit.isEmpty() || boxes[0].text.endsWith ("nothing will be sent to the " + unit + ".")) << boxes[0].text;
+        EXPECT_TRUE (dialog().getLoadedData().isEmpty());
+        EXPECT_TRUE (pumpUntil ([this] { return ! widget ("btnBegin")->isEnabled(); }, 3000));
+        EXPECT_EQ (setup->core.getReceivedCount(), before) << "the unit received part of a refused file";
+    }
+
+    /** Drops the file, with no box, and sends it, its dialog (when `confirmed`) answered
+        Send; true once the send has ended and `taken` holds. */
+    bool dropAndSend (const juce::File& file, bool confirmed, const std::function<bool()>& taken)
+    {
+        const auto boxes = drop (file);
+        EXPECT_TRUE (boxes.empty()) << (boxes.empty() ? juce::String() : boxes[0].text);
+        if (! pumpUntil ([this] { return widget ("btnBegin")->isEnabled(); }, 3000))
+            return false;
+        ModalDriver driver; // the box that ends the send, recorded and closed
+        if (confirmed)
+            driver.then ([] (juce::Component& modal) {
+                if (auto* send = ModalDriver::findChild (modal, "btnSend"))
+                    clickComponent (*send);
+            });
+        click ("btnBegin");
+        const auto ended = pumpUntil ([&] { return ! dialog().isBusy() && taken(); }, 60000);
+        pumpUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }, 3000);
+        return ended;
+    }
+};
+
+class KindsNotTaken : public RefusedFiles, public ::testing::WithParamInterface<Unit>
+{
+};
+
+const Unit rvUnits[] = { { "rv2", "RV2", 0x11 }, { "rv7", "RV7", 0x12 } };
+} // namespace
+
+TEST_P (KindsNotTaken, APlenarIrOrAVelmixFileIsRefusedWhateverIsBesideItAndEachKindAloneIsSentWhole)
+{
+    const auto& u = GetParam();
+    connectForSending (u.family, u.menuItem);
+    const auto one = [&] (uint8_t function, uint32_t seed) {
+        return fixture::frame (u.model, function, fixture::pattern (24, seed, 128));
+    };
+    juce::MemoryBlock built;
+    ASSERT_TRUE (buildHiResCabMessages (fixture::cabWords (7), u.model, 5, 0, built));
+    const auto plenarIr = fixture::bytesOf (built);
+    built.reset();
+    FirmwareVersionReply firmware;
+    firmware.major = 3;
+    firmware.modelId = u.model;
+    ASSERT_TRUE (buildCabMessages (fixture::cabWords (3), 1, 0, firmware, nullptr, built));
+    const auto cab = fixture::bytesOf (built);
+
+    struct Kind
+    {
+        const char* what;
+        fixture::Bytes file;
+        std::function<bool (uint8_t)> counts; // the kind's messages as the unit receives them
+        bool confirmed;                       // in a dialog first
+    };
+    const Kind taken[] = {
+        { "a preset", tinyPreset (u.model, 3), [] (uint8_t f) { return f >= 0x77 && f <= 0x79; }, false },
+        { "a system dump", fixture::systemDump (u.model, 1024, 1), [] (uint8_t f) { return f >= 0x51 && f <= 0x53; }, true },
+        { "foot-controller data", fixture::cat ({ one (0x04, 1), one (0x04, 2) }), [] (uint8_t f) { return f == 0x04; }, false },
+        { "a cab", cab, [] (uint8_t f) { return f >= 0x7A && f <= 0x7C; }, true },
+    };
+    const std::pair<const char*, fixture::Bytes> notTaken[] = {
+        { "a Plenar(tm) IR", plenarIr },
+        { "a Velmix(tm) file", fixture::cat ({ one (0x5D, 1), one (0x5E, 2), one (0x5F, 3) }) },
+    };
+    const juce::String doesNotTake = ", which the " + juce::String (u.menuItem) + " does not take";
+
+    for (const auto& [item, other] : notTaken)
+    {
+        SCOPED_TRACE (item);
+        expectRefused (write ("alone.syx", other), "contains " + juce::String (item) + doesNotTake, u.menuItem);
+        for (const auto& k : taken)
+        {
+            SCOPED_TRACE (k.what);
+            const auto at = fixture::framesIn (k.file).size() + 1;
+            expectRefused (write ("beside.syx", fixture::cat ({ k.file, other })),
+                           "contains " + juce::String (item) + " (from message " + juce::String ((int) at) + ")" + doesNotTake,
+                           u.menuItem);
+            expectRefused (write ("before.syx", fixture::cat ({ other, k.file })), "contains " + juce::String (item) + doesNotTake,
+                           u.menuItem);
+        }
+    }
+
+    // Each kind alone goes, every message of it to the unit (foot-controller data after
+    // the unanswered message that opens it).
+    for (const auto& k : taken)
+    {
+        SCOPED_TRACE (k.what);
+        const auto before = messagesReceived (setup->core, k.counts);
+        const auto expected = before + fixture::framesIn (k.file).size() + (k.file[5] == 0x04 ? 1u : 0u);
+        EXPECT_TRUE (dropAndSend (write ("alone.syx", k.file), k.confirmed,
+                                 [&] { return messagesReceived (setup->core, k.counts) >= expected; }));
+        EXPECT_EQ (messagesReceived (setup->core, k.counts), expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Units, KindsNotTaken, ::testing::ValuesIn (rvUnits),
+                          [] (const ::testing::TestParamInfo<Unit>& info) { return std::string (info.param.family); });
+
+namespace
+{
+class HalvexIIIPresets : public RefusedFiles, public ::testing::WithParamInterface<bool>
+{
+};
+} // namespace
+
+TEST_P (HalvexIIIPresets, AnAllBanksFileGoesOnlyWhenTheUnitHoldsEveryPresetAndARefusalNamesItsFirstReason)
+{
+    const bool markII = GetParam();
+    const int held = markII ? 1024 : 512;
+    const juce::String shown = markII ? "Halvex III Mark II" : "Halvex III Mark I";
+
+    auto& d = open ("halvex3");
+    d.showTab (DexlinDialog::Tab::send);
+    sim::HalvexIIIProfile::Settings settings;
+    settings.markII = markII;
+    auto profile = std::make_unique<sim::HalvexIIIProfile> (settings);
+    profile->attach (setup->core);
+    setup->halvexIII = std::move (profile);
+    connectThroughMenus ("Halvex III", false);
+
+    const auto presets = [] (int n) { return fixture::repeat ([] (int i) { return tinyPreset (0x10, i); }, n); };
+    expectRefused (write ("one-too-many.syx", presets (held + 1)),
+                   "The selected file holds " + juce::String (held + 1) + " presets, but the " + shown + " has room for "
+                       + juce::String (held),
+                   "Halvex III");
+
+    // A file refused for more than one reason names the first: another model, damage,
+    // what the unit cannot take, two kinds; both IR kinds keep their own text.
+    const auto dump = fixture::systemDump (0x10, 1024, 1);
+    juce::MemoryBlock standard, plenar;
+    FirmwareVersionReply firmware;
+    firmware.major = 22;
+    firmware.modelId = 0x10;
+    ASSERT_TRUE (buildCabMessages (fixture::cabWords (3), 1, 0, firmware, nullptr, standard));
+    ASSERT_TRUE (buildHiResCabMessages (fixture::cabWords (7), 0x10, 5, 0, plenar));
+    const struct
+    {
+        const char* what;
+        fixture::Bytes file;
+        juce::String says;
+        juce::String unit;
+    } rows[] = {
+        { "a stray byte before a system dump", fixture::cat ({ { 0x12 }, dump }),
+          "The selected file is damaged: 1 byte before its first message belongs to no message.", "Halvex III" },
+        { "an RV2 system dump, then a preset", fixture::cat ({ fixture::systemDump (0x11, 1024, 1), tinyPreset (0x11, 0) }),
+          "The selected file is for the RV2 and is not valid for the " + shown + ".", {} },
+        { "a status byte inside a message", { 0xF0, 0x00, 0x5E, 0x2A, 0x10, 0x51, 0x96, 0xF7 },
+          "holds the byte 0x96 before its end, where only values below 0x80 may stand.", "Halvex III" },
+        { "both IR kinds and a system dump", fixture::cat ({ fixture::bytesOf (standard), fixture::bytesOf (plenar), dump }),
+          "The seleted Cab Bank file contains both standard and Plenar IRs. This file can not be imported.", {} },
+        { "more presets than the unit holds, and a system dump", fixture::cat ({ presets (held + 1), dump }),
+          "The selected file holds " + juce::String (held + 1) + " presets, but the " + shown, "Halvex III" },
+    };
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE (r.what);
+        expectRefused (write ("refused.syx", r.file), r.says, r.unit);
+    }
+
+    auto& unit = setup->store();
+    unit.resetPresetIntake();
+    EXPECT_TRUE (dropAndSend (write ("all-banks.syx", presets (held)), true, [&] { return unit.presetIntake().whole >= held; }));
+    EXPECT_EQ (unit.presetIntake().whole, held);
+    EXPECT_EQ (unit.presetIntake().broken, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P (Sizes, HalvexIIIPresets, ::testing::Values (false, true),
+                          [] (const ::testing::TestParamInfo<bool>& info) { return info.param ? "MarkII" : "MarkI"; });
+} // namespace dexlin::test
