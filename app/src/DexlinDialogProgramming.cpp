@@ -42,12 +42,12 @@ bool DexlinDialog::deviceHoldsWholeFile() const
     return midi != nullptr && sentFirmwareKind() && midi->sender.isLastMessageWritten();
 }
 
-int DexlinDialog::imageBeingProgrammed() const
+int DexlinDialog::closedImage (bool answered) const
 {
     if (midi == nullptr || ! sentFirmwareKind())
         return -1;
     const auto current = midi->sender.getCurrentMessage();
-    if (! current.queued || ! current.written || current.answered)
+    if (! current.queued || ! current.written || current.answered != answered)
         return -1;
     // Only a message the device answers once it has programmed the image says that it
     // programs: an image answered as it is taken is programmed after the send.
@@ -57,18 +57,9 @@ int DexlinDialog::imageBeingProgrammed() const
     return -1;
 }
 
-int DexlinDialog::answeredClosingImage() const
-{
-    if (midi == nullptr || ! sentFirmwareKind())
-        return -1;
-    const auto current = midi->sender.getCurrentMessage();
-    if (! current.queued || ! current.written || ! current.answered)
-        return -1;
-    for (size_t i = 0; i < sentImages.size(); ++i)
-        if (sentImages[i].closing != 0 && current.functionId == sentImages[i].closing)
-            return (int) i;
-    return -1;
-}
+int DexlinDialog::imageBeingProgrammed() const { return closedImage (false); }
+
+int DexlinDialog::answeredClosingImage() const { return closedImage (true); }
 
 bool DexlinDialog::lastImageAnsweredAsTaken() const
 {

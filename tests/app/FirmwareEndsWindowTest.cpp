@@ -918,6 +918,8 @@ TEST_P (AfterTheProgramsWait, NothingReachesTheUnitUntilItAnswers)
         EXPECT_TRUE (pumpUntil ([&] { return driver.getAlerts().size() == 2; })) << textsOf (driver.getAlerts());
         EXPECT_TRUE (driver.getAlerts().back().text.contains ("has not answered that it has finished programming"))
             << textsOf (driver.getAlerts());
+        // That box is read before the test ends: left open, it would outlive the window.
+        EXPECT_TRUE (pumpUntil ([&] { return juce::Component::getCurrentlyModalComponent() == nullptr; }));
         EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
         return;
     }

@@ -355,6 +355,9 @@ private:
         stopped (the sender's current message): its answer says how its programming ended;
         -1 when there is none. */
     int answeredClosingImage() const;
+    /** The image whose closing message is the sender's current one, written, and answered
+        or not as asked; -1 when there is none. */
+    int closedImage (bool answered) const;
     /** What the device is doing with an image it holds whole: "its new firmware", say. */
     juce::String programmedWhat (int image) const;
     /** Nothing is written to the device while it programs an image whose closing answer the

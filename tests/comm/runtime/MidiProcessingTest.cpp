@@ -584,6 +584,9 @@ TEST (CommunicationListening, AnAnswerToALaterMessageEndsWhatWasOwed)
     listener->setListenOnly (true);
     listener->setTimeout (60000);
     rig.comm->enqueueRequest (listener.get());
+    // (Sent only once it listens, from the held clock's time on: an answer before that would
+    // go to no one.)
+    ASSERT_TRUE (pumpUntil ([&] { return listener->getSentAt() != 0; }));
     rig.midiDevice->sendUnasked (rig.core.resultReply (0x6F, 0));
     ASSERT_TRUE (pumpUntil ([&] { return CommRig::ended (*listener); }));
     EXPECT_TRUE (rig.comm->isResultOwed (0x7F));
