@@ -268,7 +268,7 @@ void DexlinDialog::pollProgrammingHold()
         const auto unsent = unsentImageText (image);
         OwedClosing owed;
         if (mayAnswer)
-            owed = { midi->oweResultOf (hold.functionId), model, what, unsent, hold.sentTime, 0, {} };
+            owed = { midi->oweResultOf (hold.functionId), model, what, unsent, hold.sentTime, 0, {}, hold.saidId, hold.said };
         endProgrammingHold (false);
         juce::String text = "The " + model + " has not answered that it has finished programming " + what + ", "
                             + juce::String (minutes) + " minutes after it was sent the whole of it, and "
@@ -316,6 +316,8 @@ void DexlinDialog::tellOwedClosingAnswers()
         // The box that said it had not answered is wrong now; the answer names the send it
         // answers, long over, so that it is not read as news of the one running now.
         closeEndBox (o.boxId, o.boxText);
+        if (o.waitBoxText.isNotEmpty())
+            closeEndBox (o.waitBoxId, o.waitBoxText);
         auto text = closingAnswerText (o.model, o.what, result.resultCode, o.sentTime);
         if (result.resultCode == 0 && o.unsent.isNotEmpty())
             text << "\n\n" << o.unsent << ".";

@@ -1171,9 +1171,14 @@ TEST_P (OwedAnswer, IsTakenOnlyWhileTheUnitCanStillOweIt)
     });
     ModalDriver driver;
     driver.oneStepPerComponent();
-    driver.then ([] (juce::Component& modal) { press (&modal); });
-    // The bound's box: read at once after a reboot, left open on a unit still programming.
-    juce::Component::SafePointer<juce::Component> boundBox;
+    // The boxes of the program's wait and of the bound: read at once after a reboot, left open
+    // on a unit still programming.
+    juce::Component::SafePointer<juce::Component> waitBox, boundBox;
+    driver.then ([&] (juce::Component& modal) {
+        waitBox = &modal;
+        if (row.rebooted)
+            press (&modal);
+    });
     driver.then ([&] (juce::Component& modal) {
         boundBox = &modal;
         if (row.rebooted)
@@ -1231,7 +1236,8 @@ TEST_P (OwedAnswer, IsTakenOnlyWhileTheUnitCanStillOweIt)
         << told;
     EXPECT_EQ (told.contains ("The auxiliary firmware image that follows in the file was not sent: send the file again"), row.twoImages)
         << told;
-    EXPECT_TRUE (pumpUntil ([&] { return boundBox == nullptr; })) << "the bound's box is still open under the answer";
+    EXPECT_TRUE (pumpUntil ([&] { return boundBox == nullptr && waitBox == nullptr; }))
+        << "a box the answer makes wrong is still open under it";
     EXPECT_FALSE (d.isBusy());
 
     // Nothing was completed by it; the file again is completed by the unit's own answers.

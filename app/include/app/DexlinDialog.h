@@ -542,6 +542,9 @@ private:
         juce::Time sentTime;
         int boxId = 0;
         juce::String boxText;
+        // The box of the program's own wait, still open, which the answer makes wrong too.
+        int waitBoxId = 0;
+        juce::String waitBoxText;
     };
     std::vector<OwedClosing> owedClosings;
     /** Tells the owed closing answers that have come. */
