@@ -342,7 +342,7 @@ void ReplyScheduler::schedule (DeviceCore::Replies replies, std::uint64_t since)
             heldBehind.push_back (std::move (replies));
             return;
         }
-        const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds (replies.delayMs);
+        const auto due = std::max (releasedUntil, std::chrono::steady_clock::now() + std::chrono::milliseconds (replies.delayMs));
         place (std::move (replies), due);
     }
     wake.notify_all();
@@ -370,6 +370,7 @@ void ReplyScheduler::releaseHeld()
         earliest = std::max (earliest, std::chrono::steady_clock::now() + std::chrono::milliseconds (replies.delayMs));
         place (std::move (replies), earliest);
     }
+    releasedUntil = std::max (releasedUntil, earliest);
 }
 
 void ReplyScheduler::sendNow (Frame frame)
@@ -409,6 +410,7 @@ void ReplyScheduler::cancelAll()
         pending.clear();
         heldBehind.clear();
         holding = false;
+        releasedUntil = {};
         ++cancelled;
     }
     // A pause inside an answer ends with it: a device unplugged mid-answer sends nothing more.

@@ -192,6 +192,9 @@ private:
     std::multimap<std::chrono::steady_clock::time_point, Entry> pending;
     bool holding = false;      // an answer that holds later ones is still owed
     std::deque<DeviceCore::Replies> heldBehind; // in the order scheduled
+    // When the last of the answers let go after a held one is due: an answer to a message
+    // that came meanwhile (scheduled a moment after the release) goes no sooner.
+    std::chrono::steady_clock::time_point releasedUntil {};
     bool quit = false;
     std::uint64_t cancelled = 0; // how often cancelAll() ran: a pause of an answer since dropped ends
     std::thread thread;
