@@ -47,6 +47,18 @@ struct PlanRow
 
 /** Identifies the row's file and prepares it: the plan sends the file unchanged, waits for
     replies, and carries the row's time-out and dialog. Run under ASSERT_NO_FATAL_FAILURE. */
+/** A refused file: Begin shows no dialog and plans nothing. */
+template <typename Subject>
+void expectNothingPlanned (Subject& s, const fixture::Bytes& file)
+{
+    const auto runs = s.host->runs;
+    TransmitPlan plan;
+    EXPECT_FALSE (s.device.prepareTransmit ("mixed.syx", fixture::block (file), plan));
+    EXPECT_EQ (s.host->runs, runs) << "a dialog shown";
+    EXPECT_EQ (plan.data.getSize(), 0u);
+    EXPECT_FALSE (isRealMessage (plan.firstMessage));
+}
+
 template <typename Subject>
 void expectPlanOfKind (Subject& s, const PlanRow& r, TransmitPlan& plan)
 {
@@ -429,12 +441,7 @@ void expectOneKindPerFile (Subject& s, uint8_t model, const juce::String& modelN
         expectKind (s, r.file, r.kind, r.text);
         if (r.kind != FileKind::Unsupported)
             continue;
-        const auto runs = s.host->runs;
-        TransmitPlan plan;
-        EXPECT_FALSE (s.device.prepareTransmit ("mixed.syx", fixture::block (r.file), plan));
-        EXPECT_EQ (s.host->runs, runs) << "a dialog shown";
-        EXPECT_EQ (plan.data.getSize(), 0u);
-        EXPECT_FALSE (isRealMessage (plan.firstMessage));
+        expectNothingPlanned (s, r.file);
     }
 }
 
@@ -497,12 +504,7 @@ void expectKindsNotTakenRefused (Subject& s, uint8_t model, const juce::String& 
     {
         SCOPED_TRACE (r.what);
         expectKind (s, r.file, FileKind::Unsupported, r.text);
-        const auto runs = s.host->runs;
-        TransmitPlan plan;
-        EXPECT_FALSE (s.device.prepareTransmit ("mixed.syx", fixture::block (r.file), plan));
-        EXPECT_EQ (s.host->runs, runs) << "a dialog shown";
-        EXPECT_EQ (plan.data.getSize(), 0u);
-        EXPECT_FALSE (isRealMessage (plan.firstMessage));
+        expectNothingPlanned (s, r.file);
     }
     // Each kind the family takes still goes alone.
     const FileKind kinds[] = { FileKind::Preset, FileKind::SystemBackup, FileKind::FootControllerData, FileKind::Cab };
