@@ -480,7 +480,7 @@ void DexlinDialog::paintDropHighlight (juce::Graphics& g, juce::Rectangle<float>
 //==============================================================================
 void DexlinDialog::showInfo (const juce::String& text, bool modal)
 {
-    if (holdNotices)
+    if (holdNotices || closingBoxesShown)
         heldNotices.push_back ({ text, false });
     else
         showAlert (AlertBox::information (AppInfo::productName, text, modal));
@@ -488,7 +488,7 @@ void DexlinDialog::showInfo (const juce::String& text, bool modal)
 
 void DexlinDialog::showWarning (const juce::String& text, bool modal)
 {
-    if (holdNotices)
+    if (holdNotices || closingBoxesShown)
         heldNotices.push_back ({ text, true });
     else
         showAlert (AlertBox::warning (AppInfo::productName, text, modal));
@@ -496,32 +496,29 @@ void DexlinDialog::showWarning (const juce::String& text, bool modal)
 
 void DexlinDialog::showHeldNotices (bool modal)
 {
-    const auto notices = std::exchange (heldNotices, {});
-    // Each says how a transfer ended. Until its box has been closed, a signal that ends the
-    // program says it on standard error; the boxes still to come as well, since the quit
-    // closes them unseen.
-    std::vector<int> ids;
-    for (const auto& notice : notices)
-        ids.push_back (rememberEndBox (notice.text));
-    for (size_t i = 0; i < notices.size(); ++i)
+    // Each says how a transfer ended, under the id it was given when its text was decided, so
+    // that what makes it wrong later closes it, open or still to come. Until its box has been
+    // closed, a signal that ends the program says it on standard error; the boxes still to come
+    // are held meanwhile, and said too. Boxes the close shows one after the other before the
+    // program ends take what the ticks say meanwhile (the unit's answer, say) after them, and
+    // a quit that asks again meanwhile shows the rest once it is answered.
+    const bool closing = std::exchange (closingBoxesShown, modal && closeChosen);
+    while (! heldNotices.empty() && ! holdNotices)
     {
-        const auto& notice = notices[i];
-        // A quit that asks again meanwhile shows the rest once it is answered.
-        if (holdNotices)
-        {
-            forgetEndBox (ids[i]);
-            heldNotices.push_back (notice);
-            continue;
-        }
+        auto notice = heldNotices.front();
+        heldNotices.erase (heldNotices.begin());
+        const auto id = rememberEndBox (notice.text, notice.id);
         showEndAlert (notice.warning ? AlertBox::warning (AppInfo::productName, notice.text, modal)
                                      : AlertBox::information (AppInfo::productName, notice.text, modal),
-                      ids[i]);
+                      id);
     }
+    closingBoxesShown = closing;
 }
 
-int DexlinDialog::rememberEndBox (const juce::String& text)
+int DexlinDialog::rememberEndBox (const juce::String& text, int id)
 {
-    const auto id = ++endBoxCount;
+    if (id == 0)
+        id = ++endBoxCount;
     openEndBoxes.emplace_back (id, text);
     return id;
 }

@@ -363,11 +363,17 @@ void DexlinDialog::endTimedOutBackup()
         text = refusedAnswerText();
     if (! keepsBytes)
         text << (writtenBackupFiles.isEmpty() ? "\nNo file was written." : "\nNo file was written for this step.");
-    endBackup (TransferEnd::timedOut, text, true, false, true, backupEpilogue (unasked));
+    // A unit still programming an image it was sent answers nothing until it has finished.
+    const auto programming = stillProgrammingText();
+    if (programming.isNotEmpty())
+        text << "\n\n" << programming;
+    const auto id = endBackup (TransferEnd::timedOut, text, true, false, true, backupEpilogue (unasked));
+    if (programming.isNotEmpty())
+        closeWithOwedAnswer (id);
 }
 
-void DexlinDialog::endBackup (TransferEnd end, juce::String text, bool partial, bool warning, bool namePartialFile,
-                              const juce::String& epilogue)
+int DexlinDialog::endBackup (TransferEnd end, juce::String text, bool partial, bool warning, bool namePartialFile,
+                             const juce::String& epilogue)
 {
     if (transferEnd == TransferEnd::none)
         transferEnd = end;
@@ -395,7 +401,7 @@ void DexlinDialog::endBackup (TransferEnd end, juce::String text, bool partial, 
     receiveBuffer.reset();
     running = false;
     text << epilogue;
-    showEndBox (text, warning);
+    return showEndBox (text, warning);
 }
 
 namespace

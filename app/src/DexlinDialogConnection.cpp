@@ -430,6 +430,8 @@ void DexlinDialog::resetConnectionState()
     loadedPath.clear();
     loadedName.clear();
     loadedKind = FileKind::None;
+    // The box that promised to send the rest of the file, or to send it again, went with it.
+    closeStaleHoldBox();
     downloadedFirmwareLoaded = false;
     firmwareHeld = false;
     heldFirmware.reset();

@@ -40,12 +40,13 @@ bool cutNeedsReboot (FileKind kind)
 }
 } // namespace
 
-int DexlinDialog::showEndBox (const juce::String& text, bool warning)
+int DexlinDialog::showEndBox (const juce::String& text, bool warning, bool firmwareEnd)
 {
-    if (holdNotices)
+    if (holdNotices || closingBoxesShown)
     {
-        heldNotices.push_back ({ text, warning });
-        return 0;
+        const auto id = ++endBoxCount;
+        heldNotices.push_back ({ text, warning, firmwareEnd, id });
+        return id;
     }
     const auto id = rememberEndBox (text);
     showEndAlert (warning ? AlertBox::warning (AppInfo::productName, text, false) : AlertBox::information (AppInfo::productName, text, false),
@@ -123,7 +124,7 @@ bool DexlinDialog::getSendCancelledText (juce::String& text) const
         return false;
     // The family's advice (presets overwritten, a reboot before the next attempt) is for a
     // transfer that reached the device; of one that never did, nothing can be true but that.
-    if (midi != nullptr && ! midi->sender.wasAnyWritten())
+    if (! anyOfFileWritten())
         cancelled = cancelled.upToFirstOccurrenceOf ("\n", false, false) + "\nNothing of the file was sent to the "
                     + currentEntry.name + ".";
     text = cancelled;
@@ -133,7 +134,7 @@ bool DexlinDialog::getSendCancelledText (juce::String& text) const
 juce::String DexlinDialog::lostTransferText() const
 {
     juce::String text = "The connection to the device was lost; the transfer did not complete.";
-    if (midi != nullptr && ! midi->sender.wasAnyWritten())
+    if (! anyOfFileWritten())
         text << "\nNothing of the file was sent to the " << currentEntry.name << ".";
     // The family's word on a transfer that broke off holds for one cut off by the lost
     // device too.
@@ -143,6 +144,13 @@ juce::String DexlinDialog::lostTransferText() const
     if (loadedData.isEmpty())
         text << "\nLoad the file again once the device is connected.";
     return text;
+}
+
+bool DexlinDialog::anyOfFileWritten() const
+{
+    // The sender knows only the part of the file it was last loaded with: after the rest of a
+    // file was sent on, the images before it went too.
+    return resumedFromBytes > 0 || (midi != nullptr && midi->sender.wasAnyWritten());
 }
 
 void DexlinDialog::sendTransferEnd()
@@ -269,15 +277,18 @@ bool DexlinDialog::concludeSend (MultiMsgState state, juce::uint32 now, bool dev
         return false;
     // The user has chosen to close, and the program ends: no box waits for a second OK, but
     // for a device left with part of a file it must be rebooted for.
-    if (transferEnd == TransferEnd::cancelledByClose && ! (cutNeedsReboot (sentKind) && midi->sender.wasAnyWritten()))
+    if (transferEnd == TransferEnd::cancelledByClose && ! (cutNeedsReboot (sentKind) && anyOfFileWritten()))
         return false;
     // Held, and handed to the signal's route, while a quit ends the send.
     const bool firmwareEnd = sentFirmwareKind() && (transferEnd == TransferEnd::finished || holdsFile (transferEnd))
                              && unitProgramsAfterEnd();
-    if (holdNotices)
-        heldNotices.push_back ({ text, false, firmwareEnd });
-    else if (const auto id = showEndBox (text); programmingHold.active && programmingHold.said == text)
+    const auto id = showEndBox (text, false, firmwareEnd);
+    if (programmingHold.active && programmingHold.said == text)
         programmingHold.saidId = id;
+    // A unit that still owes an earlier closing answer left the send unanswered: that answer,
+    // when it comes, makes the box wrong.
+    if (transferEnd == TransferEnd::timedOut)
+        closeWithOwedAnswer (id);
     return true;
 }
 
@@ -298,17 +309,28 @@ bool DexlinDialog::sendEndText (TransferEnd end, MultiMsgState state, juce::Stri
             // says what the notice would. A downloaded firmware whose every image went is done.
             if (sentDownloadedFirmware && programmedImage + 1 >= (int) sentImages.size())
                 firmwareAvailable = false;
+        {
             startPostTransferWait (now, false);
-            text = firmwareGoesOnText (end == TransferEnd::holdsFileUnanswered       ? GoesOn::unanswered
-                                       : end == TransferEnd::holdsFileConnectionLost ? GoesOn::connectionLost
-                                       : cancelAsked == TransferEnd::cancelledByUser ? GoesOn::cancelled
-                                                                                     : GoesOn::programEnds);
+            const auto why = end == TransferEnd::holdsFileUnanswered       ? GoesOn::unanswered
+                             : end == TransferEnd::holdsFileConnectionLost ? GoesOn::connectionLost
+                             : cancelAsked == TransferEnd::cancelledByUser ? GoesOn::cancelled
+                                                                           : GoesOn::programEnds;
+            programmingHold.saidWhy = why;
+            text = firmwareGoesOnText (why);
             return true;
+        }
         case TransferEnd::timedOut:
+            // A unit still programming an image it was sent before answers nothing until it has
+            // finished: that, not a reboot, is what the user is told.
+            if (const auto programming = stillProgrammingText(); programming.isNotEmpty())
+            {
+                text = "No response received.\n" + programming;
+                return true;
+            }
             text = "No response received.\nPlease ensure the device is connected and powered on, then try again.";
             // Part of the file may be on the device: the family's word on a transfer that
             // broke off holds for it.
-            if (midi->sender.wasAnyWritten())
+            if (anyOfFileWritten())
                 if (const auto advice = breakOffAdvice (selectedDevice); advice.isNotEmpty())
                     text << "\n" << advice;
             return true;
@@ -370,7 +392,8 @@ juce::String DexlinDialog::firmwareGoesOnText (GoesOn why) const
         text << " until it shows that it has finished.\n\nThe " << unsent << " image that follows in the file was not sent";
         // Only the program's own wait ended the send: the rest of the file follows by itself
         // once the unit answers within the hold.
-        if (why == GoesOn::unanswered && ! loadedData.isEmpty())
+        // (Not once the user has chosen to close: nothing new starts then.)
+        if (why == GoesOn::unanswered && ! loadedData.isEmpty() && ! closeChosen)
             text << " yet: " << AppInfo::productName << " sends it as soon as the " << model
                  << " answers that it has finished. Should it not answer, send the file again once the " << model
                  << " shows that it has finished.";

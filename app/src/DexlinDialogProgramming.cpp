@@ -92,6 +92,7 @@ void DexlinDialog::startProgrammingHold (juce::uint8 functionId, juce::uint32 se
     hold.boundMs = timeoutMs + programmingGraceMs;
     hold.said.clear();
     hold.saidId = 0;
+    hold.closingBoxId = 0;
     hold.unitSeenGone = transferEnd == TransferEnd::holdsFileConnectionLost;
     hold.sentTime = juce::Time::getCurrentTime() - juce::RelativeTime::milliseconds ((juce::int64) elapsedMs (sentAt, lineNowMs()));
     // Only the program's own wait ended the send: what the user asked (a cancel, a close) or a
@@ -158,20 +159,36 @@ void DexlinDialog::endProgrammingHold (bool answered, juce::uint32 resultCode)
     if (! std::exchange (hold.active, false))
         return;
     wakeTick();
-    const auto said = std::exchange (hold.said, {});
+    hold.said.clear();
     const auto saidId = std::exchange (hold.saidId, 0);
+    const auto closingId = std::exchange (hold.closingBoxId, 0);
     if (! answered)
         return;
     // The unit has said how its programming ended: no wait or notice for it is left, and the
-    // box that said it goes on programming by itself is wrong now. The answer replaces it.
+    // boxes that said it goes on programming by itself (shown at once, held behind the close
+    // question, or the close's own) are wrong now. The answer replaces them.
     postTransferWait = firmwareNoticeDue = false;
-    if (said.isNotEmpty())
-        closeEndBox (saidId, said);
+    closeEndBox (saidId);
+    closeEndBox (closingId);
     const auto image = programmedImage >= 0 ? programmedImage : (int) sentImages.size() - 1;
     // Only the program's own wait stopped the send: the unit has finished the image in the time
-    // it takes, and the send goes on with the next as if the answer had come in time.
-    if (resultCode == 0 && std::exchange (hold.resumable, false) && resumeAfterImage (image))
-        return;
+    // it takes, and the send goes on with the next as if the answer had come in time; unless
+    // the user has chosen to close. While the user is asked, the answer settles it.
+    if (resultCode == 0 && std::exchange (hold.resumable, false))
+    {
+        if (holdNotices && ! closeChosen)
+        {
+            resumeDue = image;
+            return;
+        }
+        if (resumeAfterImage (image))
+            return;
+    }
+    tellClosingAnswer (image, resultCode);
+}
+
+void DexlinDialog::tellClosingAnswer (int image, juce::uint32 resultCode)
+{
     // The answer the user was told to wait for: said once, as the device gave it.
     auto text = closingAnswerText (currentEntry.name, programmedWhat (image), resultCode);
     // An image of the file that never went is still to be sent.
@@ -192,10 +209,10 @@ juce::String DexlinDialog::unsentImageText (int image) const
 
 bool DexlinDialog::resumeAfterImage (int image)
 {
-    // Only the file that was sent, still loaded, on the connection it was sent on, and with
-    // nobody waiting to close the program.
+    // Only the file that was sent, still loaded, on the connection it was sent on, and never
+    // once the user has chosen to close: the program ends with no send running.
     if (midi == nullptr || selectedDevice == nullptr || image < 0 || image + 1 >= (int) sentImages.size()
-        || loadedData.isEmpty() || connectionResets != sentResets || quitWaiting || holdNotices || ! devicePortsReady())
+        || loadedData.isEmpty() || connectionResets != sentResets || closeChosen || quitWaiting || ! devicePortsReady())
         return false;
     const auto from = sentImages[(size_t) image].end;
     if (from == 0 || from >= sentPlanData.getSize())
@@ -224,13 +241,25 @@ bool DexlinDialog::resumeAfterImage (int image)
     return true;
 }
 
-void DexlinDialog::closeEndBox (int id, const juce::String& text)
+void DexlinDialog::closeEndBox (int id)
 {
+    if (id == 0)
+        return;
     // Held while a quit asks, it is dropped unseen; open, that box (never another of its text).
-    heldNotices.erase (std::remove_if (heldNotices.begin(), heldNotices.end(), [&] (const HeldNotice& n) { return n.text == text; }),
+    heldNotices.erase (std::remove_if (heldNotices.begin(), heldNotices.end(), [id] (const HeldNotice& n) { return n.id == id; }),
                        heldNotices.end());
-    if (id != 0)
-        closeAlert (id);
+    closeAlert (id);
+    // Forgotten now, not once its window has gone: a signal meanwhile says only what is true.
+    forgetEndBox (id);
+}
+
+void DexlinDialog::closeStaleHoldBox()
+{
+    auto& hold = programmingHold;
+    if (! hold.active || hold.said.isEmpty() || firmwareGoesOnText (hold.saidWhy) == hold.said)
+        return;
+    closeEndBox (std::exchange (hold.saidId, 0));
+    hold.said.clear();
 }
 
 void DexlinDialog::pollProgrammingHold()
@@ -268,7 +297,7 @@ void DexlinDialog::pollProgrammingHold()
         const auto unsent = unsentImageText (image);
         OwedClosing owed;
         if (mayAnswer)
-            owed = { midi->oweResultOf (hold.functionId), model, what, unsent, hold.sentTime, 0, {}, hold.saidId, hold.said };
+            owed = { midi->oweResultOf (hold.functionId), model, what, unsent, hold.sentTime, 0, hold.saidId, {} };
         endProgrammingHold (false);
         juce::String text = "The " + model + " has not answered that it has finished programming " + what + ", "
                             + juce::String (minutes) + " minutes after it was sent the whole of it, and "
@@ -276,12 +305,12 @@ void DexlinDialog::pollProgrammingHold()
                             + model;
         text << (sentKind == FileKind::Firmware ? ": once it shows the \"UPDATE COMPLETE\" message, follow its instructions."
                                                 : ": once the \"Programming...\" message has disappeared, reboot it.")
-             << " Should it show no progress, reboot the " << model << " and send the file again.";
+             << " Should it show no progress, reboot the " << model
+             << (loadedData.isEmpty() ? ", load the file again and send it." : " and send the file again.");
         if (mayAnswer)
             text << " Should it still answer, " << AppInfo::productName << " tells you what it answered.";
         if (unsent.isNotEmpty())
             text << "\n\n" << unsent << " once the " << model << " shows that it has finished.";
-        owed.boxText = text;
         owed.boxId = showEndBox (text, true);
         if (mayAnswer)
             owedClosings.push_back (owed);
@@ -313,16 +342,34 @@ void DexlinDialog::tellOwedClosingAnswers()
         // (restarted, it answers afresh), and there is nothing to tell of the old send.
         if (! result.answered)
             continue;
-        // The box that said it had not answered is wrong now; the answer names the send it
+        // The boxes that said it had not answered are wrong now (the bound's, the program's own
+        // wait's, and those of what it left unanswered since); the answer names the send it
         // answers, long over, so that it is not read as news of the one running now.
-        closeEndBox (o.boxId, o.boxText);
-        if (o.waitBoxText.isNotEmpty())
-            closeEndBox (o.waitBoxId, o.waitBoxText);
+        closeEndBox (o.boxId);
+        closeEndBox (o.waitBoxId);
+        for (const auto id : o.unansweredBoxIds)
+            closeEndBox (id);
         auto text = closingAnswerText (o.model, o.what, result.resultCode, o.sentTime);
         if (result.resultCode == 0 && o.unsent.isNotEmpty())
             text << "\n\n" << o.unsent << ".";
         showEndBox (text, result.resultCode != 0);
     }
+}
+
+juce::String DexlinDialog::stillProgrammingText() const
+{
+    if (owedClosings.empty())
+        return {};
+    const auto& o = owedClosings.back();
+    return "The " + o.model + " may still be programming " + o.what + ", the whole of which it was sent at "
+           + o.sentTime.formatted ("%H:%M") + ", and answers nothing until it has finished. Please wait until its screen shows "
+           "that it has finished, then try again; only if it shows no progress, reboot the " + o.model + ".";
+}
+
+void DexlinDialog::closeWithOwedAnswer (int id)
+{
+    if (id != 0 && ! owedClosings.empty())
+        owedClosings.back().unansweredBoxIds.push_back (id);
 }
 
 juce::String DexlinDialog::programmingHoldText() const

@@ -132,6 +132,10 @@ bool DexlinDialog::confirmClose()
         return false;
     if (! isTransferUnderWay())
     {
+        // The user has chosen to close: nothing starts by itself from now on (the rest of a
+        // file, once the unit answers), and a box that promised it no longer stands.
+        closeChosen = true;
+        closeStaleHoldBox();
         // What the ending says is shown before the program ends, in boxes the ending waits for.
         holdNotices = true;
         // A send that has ended (by Cancel, say) but not yet on the ticks, the close having
@@ -156,6 +160,16 @@ bool DexlinDialog::confirmClose()
     // The answer is read against the state as it is now: a transfer that ended while the
     // question was open needs no cancel.
     const bool quit = close && (! isTransferUnderWay() || cancelTransferForQuit (TransferEnd::cancelledByClose));
+    if (quit)
+    {
+        closeChosen = true;
+        closeStaleHoldBox();
+    }
+    // The unit answered, in time for the rest of the file to go, while the question was open:
+    // the user's answer settles it. Closing, nothing more goes and the box says what the unit
+    // answered; staying, the rest goes now.
+    if (const auto image = std::exchange (resumeDue, -1); image >= 0 && (quit || ! resumeAfterImage (image)))
+        tellClosingAnswer (image, 0);
     if (quit && tab == Tab::receive)
     {
         // The user has chosen to close: how the backup ended is said on the closing window,
@@ -207,7 +221,13 @@ void DexlinDialog::sayFirmwareGoesOn (size_t from, bool endWait)
     // A unit that programs an image whose closing answer nothing waits for any more (after
     // Cancel's box) is left programming as well.
     if ((said || (waiting && programs) || programmingHold.active) && selectedDevice != nullptr)
-        heldNotices.push_back ({ firmwareGoesOnText(), false });
+    {
+        // The unit's answer, should it come before the program has ended, makes it wrong.
+        const auto id = ++endBoxCount;
+        heldNotices.push_back ({ firmwareGoesOnText(), false, false, id });
+        if (programmingHold.active)
+            programmingHold.closingBoxId = id;
+    }
 }
 
 void DexlinDialog::showClosingNotice (const juce::String& text)
@@ -233,6 +253,11 @@ juce::StringArray DexlinDialog::endTransferWithoutAsking()
     // would hold the quit.
     const bool wasHolding = std::exchange (holdNotices, true);
     const auto earlier = heldNotices.size();
+    // The program ends: nothing starts by itself any more, and a box that promised it is untrue.
+    closeChosen = true;
+    closeStaleHoldBox();
+    if (const auto image = std::exchange (resumeDue, -1); image >= 0)
+        tellClosingAnswer (image, 0);
     if (isTransferUnderWay())
         (void) cancelTransferForQuit (TransferEnd::cancelledBySignal, false);
     else

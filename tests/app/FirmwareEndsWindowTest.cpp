@@ -3,11 +3,9 @@
 // "reboot" while it programs, a close is never silent about a firmware the unit holds or
 // about one it cut, the boxes after an auxiliary image come in an order a user can follow,
 // and a quit never leaves the KT4 in its transfer mode.
-#include "SimulatedWindowFixture.h"
-#include "devices/support/ItemFixtures.h"
+#include "FirmwareEndsFixture.h"
 
 #include <simulator/KT4Profile.h>
-#include <widgets/TVXProgressBar.h>
 
 #include <csignal>
 #include <unistd.h>
@@ -16,87 +14,6 @@ namespace dexlin::test
 {
 namespace
 {
-using fixture::Bytes;
-
-const juce::String closeQuestion = "Closing the application will cancel the current transfer.\nDo you want to close?";
-
-/** Presses the button of that text on the box, when it is one of the program's boxes. */
-void press (juce::Component* box, const juce::String& buttonText = "OK")
-{
-    if (box != nullptr)
-        for (auto* child : box->getChildren())
-            if (auto* b = dynamic_cast<juce::Button*> (child); b != nullptr && b->getButtonText() == buttonText)
-                b->triggerClick();
-}
-
-/** Polls on the message thread until `ready`, then runs `act` once. */
-struct WhenReady : juce::Timer
-{
-    WhenReady (std::function<bool()> readyTest, std::function<void()> action) : ready (std::move (readyTest)), act (std::move (action))
-    {
-        startTimer (20);
-    }
-    void timerCallback() override
-    {
-        if (! ready())
-            return;
-        stopTimer();
-        act();
-    }
-    std::function<bool()> ready;
-    std::function<void()> act;
-};
-
-enum class End
-{
-    cancel,
-    close,
-    signal
-};
-
-struct Family
-{
-    const char* family;   // the simulator's name
-    const char* menuItem; // the device menu's item
-    uint8_t model;
-};
-
-const Family halvex3 { "halvex3", "Halvex III", 0x10 };
-const Family rv2 { "rv2", "RV2", 0x11 };
-const Family kt4 { "kt4", "KT4", 0x08 };
-
-class FirmwareEnds : public SimulatedWindow
-{
-protected:
-    DexlinDialog& connect (const Family& f) { return connectForSending (f.family, f.menuItem); }
-
-    /** A whole firmware image of the family, loaded for sending. */
-    void loadFirmware (const Bytes& image)
-    {
-        ASSERT_TRUE (dropFile (writeTestFile ("firmware.syx", image)));
-        ASSERT_EQ (dialog().getLoadedKind(), FileKind::Firmware);
-    }
-
-    Bytes newerImage (const Family& f)
-    {
-        const auto messages = fixture::imageMessages (f.model, 0x7D);
-        return fixture::joinMessages (messages, 0, messages.size());
-    }
-
-    /** Begin, until the unit has the message that closes the file's first image and the screen
-        says that it programs it; the line's clock stands from then on. */
-    void beginUntilProgramming (std::uint8_t closing = 0x7F)
-    {
-        click ("btnBegin");
-        ASSERT_TRUE (pumpUntil ([&] { return receivedOf (closing) == 1; }, 60000));
-        lineClock->hold();
-        ASSERT_TRUE (pumpUntil ([&] { return progressLine().contains ("programming"); })) << progressLine();
-    }
-
-    juce::String progressLine() { return widget<juce::Label> ("labelProgress")->getText(); }
-    double progress() { return widget<TVXProgressBar> ("progressBar")->progress; }
-};
-
 //==============================================================================
 /** Ends a send while the unit programs an image, as a row says (Cancel, a close answered OK,
     a signal), and gathers what the program said of the end: every box but the close question,
@@ -387,24 +304,6 @@ INSTANTIATE_TEST_SUITE_P (Quits, QuitInTheCancelsTick, ::testing::Values (End::c
                           });
 
 //==============================================================================
-/** The family's firmware and auxiliary images, in this order or the other, as one file. */
-struct TwoImageFile
-{
-    TwoImageFile (const Family& family, bool firmwareFirst)
-    {
-        const auto firmware = fixture::imageMessages (family.model, 0x7D), aux = fixture::imageMessages (family.model, 0x6D);
-        const auto& first = firmwareFirst ? firmware : aux;
-        const auto& second = firmwareFirst ? aux : firmware;
-        bytes = fixture::cat ({ fixture::joinMessages (first, 0, first.size()), fixture::joinMessages (second, 0, second.size()) });
-        firstClosing = firmwareFirst ? 0x7F : 0x6F;
-        secondStart = firmwareFirst ? 0x6D : 0x7D;
-        firstName = firmwareFirst ? "firmware" : "auxiliary firmware";
-        secondName = firmwareFirst ? "auxiliary firmware" : "firmware";
-    }
-    Bytes bytes;
-    uint8_t firstClosing = 0, secondStart = 0;
-    juce::String firstName, secondName;
-};
 
 struct TwoImageRow
 {
@@ -996,16 +895,6 @@ namespace dexlin::test
 namespace
 {
 //==============================================================================
-/** The program's boxes open on the screen now. */
-std::vector<juce::Component*> openBoxes()
-{
-    std::vector<juce::Component*> open;
-    auto& modals = *juce::ModalComponentManager::getInstance();
-    for (int i = 0; i < modals.getNumModalComponents(); ++i)
-        if (auto* c = modals.getModalComponent (i); c != nullptr && c->getProperties().contains (alertProperty::text))
-            open.push_back (c);
-    return open;
-}
 
 const Family pl6 { "pl6", "PL6", 0x05 };
 const Family halvex2 { "halvex2", "Halvex II Original/MK II", 0x03 };
@@ -1173,7 +1062,7 @@ TEST_P (OwedAnswer, IsTakenOnlyWhileTheUnitCanStillOweIt)
     driver.oneStepPerComponent();
     // The boxes of the program's wait and of the bound: read at once after a reboot, left open
     // on a unit still programming.
-    juce::Component::SafePointer<juce::Component> waitBox, boundBox;
+    juce::Component::SafePointer<juce::Component> waitBox, boundBox, noResponseBox;
     driver.then ([&] (juce::Component& modal) {
         waitBox = &modal;
         if (row.rebooted)
@@ -1184,7 +1073,10 @@ TEST_P (OwedAnswer, IsTakenOnlyWhileTheUnitCanStillOweIt)
         if (row.rebooted)
             press (&modal);
     });
-    for (int i = 0; i < (row.rebooted ? 1 : 3); ++i)
+    // A unit still programming: the box of the send it leaves unanswered is left open too.
+    if (! row.rebooted)
+        driver.then ([&] (juce::Component& modal) { noResponseBox = &modal; });
+    for (int i = 0; i < (row.rebooted ? 1 : 2); ++i)
         driver.then ([] (juce::Component& modal) { press (&modal); });
 
     ASSERT_NO_FATAL_FAILURE (beginUntilProgramming());
@@ -1223,7 +1115,15 @@ TEST_P (OwedAnswer, IsTakenOnlyWhileTheUnitCanStillOweIt)
     // not answer.
     click ("btnBegin");
     ASSERT_TRUE (pumpUntil ([&] { return ! d.isBusy() && driver.getAlerts().size() == 3; }, 60000)) << textsOf (driver.getAlerts());
-    EXPECT_TRUE (driver.getAlerts()[2].text.startsWith ("No response received.")) << driver.getAlerts()[2].text;
+    {
+        // It says what the unit is doing, and that it still owes its answer: no reboot of a
+        // unit that may be writing its flash.
+        const auto noResponse = driver.getAlerts()[2].text;
+        EXPECT_TRUE (noResponse.startsWith ("No response received.")) << noResponse;
+        EXPECT_TRUE (noResponse.contains ("may still be programming its new firmware, the whole of which it was sent at ")) << noResponse;
+        EXPECT_FALSE (noResponse.contains ("Reboot the")) << noResponse;
+        EXPECT_FALSE (noResponse.contains ("ensure the device is connected")) << noResponse;
+    }
     EXPECT_EQ (setup->core.getReceivedCount(), firstSend + 1);
 
     // It finishes at last and answers in order: the old closing message, then what came since.
@@ -1236,7 +1136,7 @@ TEST_P (OwedAnswer, IsTakenOnlyWhileTheUnitCanStillOweIt)
         << told;
     EXPECT_EQ (told.contains ("The auxiliary firmware image that follows in the file was not sent: send the file again"), row.twoImages)
         << told;
-    EXPECT_TRUE (pumpUntil ([&] { return boundBox == nullptr && waitBox == nullptr; }))
+    EXPECT_TRUE (pumpUntil ([&] { return boundBox == nullptr && waitBox == nullptr && noResponseBox == nullptr; }))
         << "a box the answer makes wrong is still open under it";
     EXPECT_FALSE (d.isBusy());
 

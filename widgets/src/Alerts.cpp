@@ -380,8 +380,7 @@ bool closeAlert (juce::int64 tag)
         if (auto* c = modals.getModalComponent (i); c != nullptr)
         {
             const auto& shown = c->getProperties();
-            if (shown.contains (alertProperty::tag) && ! (bool) shown[alertProperty::modal]
-                && (juce::int64) shown[alertProperty::tag] == tag)
+            if (shown.contains (alertProperty::tag) && (juce::int64) shown[alertProperty::tag] == tag)
             {
                 c->exitModalState (0);
                 return true;

@@ -281,8 +281,8 @@ private:
     void endCancelledBackup (bool connectionLost = false, const juce::StringArray* unasked = nullptr);
     /** Ends the backup for `end` with one box; `partial`: the unfinished step's whole items
         are written first; `namePartialFile`: the box says which file holds them. */
-    void endBackup (TransferEnd end, juce::String text, bool partial, bool warning = false, bool namePartialFile = false,
-                    const juce::String& epilogue = {});
+    int endBackup (TransferEnd end, juce::String text, bool partial, bool warning = false, bool namePartialFile = false,
+                   const juce::String& epilogue = {});
     /** The cancel asked for takes back at once a backup request the device has not been
         written yet (a retry, or one queued behind a late answer): only the one in flight
         keeps its grace. True when the backup ended here. */
@@ -343,6 +343,10 @@ private:
         the file's last): that it goes on by itself, what to watch for on its screen, and the
         image of the file that was never sent, if any. */
     juce::String firmwareGoesOnText (GoesOn why = GoesOn::programEnds) const;
+    /** The box that said the unit goes on by itself no longer says what the program would say
+        now (the file it promised to send went with the connection, or the program ends before
+        it could): it is closed. */
+    void closeStaleHoldBox();
     /** A firmware-type file was sent (firmware, auxiliary firmware, Velmix). */
     bool sentFirmwareKind() const noexcept;
     /** The device holds the whole firmware-type file being sent: its last message is written. */
@@ -364,13 +368,15 @@ private:
         program stopped waiting for: ends once the answer came or its time-out has run. */
     void pollProgrammingHold();
     /** A box that says how a transfer ended, remembered while it is open: a signal that ends
-        the program meanwhile says its text on standard error. */
-    int showEndBox (const juce::String& text, bool warning = false);
-    /** Closes the ending box shown under `id` (or drops it, held, by its text) once what it
-        says is no longer true. */
-    void closeEndBox (int id, const juce::String& text);
-    /** Remembers the text of an ending box about to open (answers its id), until forgotten. */
-    int rememberEndBox (const juce::String& text);
+        the program meanwhile says its text on standard error. Its id is given now, also when
+        it is held behind the close question: whatever makes it wrong finds it by that id.
+        `firmwareEnd`: said at the end of a firmware-type send (a close's box replaces it). */
+    int showEndBox (const juce::String& text, bool warning = false, bool firmwareEnd = false);
+    /** Closes the ending box of that id, open or held, once what it says is no longer true. */
+    void closeEndBox (int id);
+    /** Remembers the text of an ending box about to open under `id` (a new one when 0), until
+        forgotten; answers the id. */
+    int rememberEndBox (const juce::String& text, int id = 0);
     void forgetEndBox (int id);
     /** Shows the ending box remembered under `id`, and forgets it once it has closed. */
     void showEndAlert (AlertBox box, int id);
@@ -382,6 +388,9 @@ private:
     void pollPostTransferWait (juce::uint32 now, bool textShownNow);
     /** The device's firmware notice, held with the dialog's own boxes while they are held. */
     void showFirmwareNotice();
+    /** Something of the file went to the device: of the part the sender holds now, or an image
+        before it that the device took and answered before the send went on with the rest. */
+    bool anyOfFileWritten() const;
     /** The program ends: what the end of a firmware-type send would still say (its text and
         the device's notice held from `from` on, the notice the wait is due to end with) gives
         way to the one box that says that the device goes on programming by itself, held with
@@ -521,6 +530,8 @@ private:
         juce::String said; // the box that said the unit goes on by itself: its answer makes it wrong
         int saidId = 0;    // that box's, once shown
         juce::Time sentTime; // when the closing message went, by the wall clock
+        GoesOn saidWhy = GoesOn::programEnds; // what that box was told of why the program stopped waiting
+        int closingBoxId = 0; // the box of a close that says the unit goes on after the program has ended
         bool resumable = false; // the program's own wait ended it: an answer in the hold goes on with the file
         bool unitSeenGone = false; // its ports went meanwhile: a unit rebooted answers nothing it was asked before
     } programmingHold;
@@ -541,14 +552,22 @@ private:
         juce::String model, what, unsent;
         juce::Time sentTime;
         int boxId = 0;
-        juce::String boxText;
         // The box of the program's own wait, still open, which the answer makes wrong too.
         int waitBoxId = 0;
-        juce::String waitBoxText;
+        // The boxes of what the unit left unanswered meanwhile (a send, a backup), which say
+        // that it may still be programming: its answer makes them wrong.
+        std::vector<int> unansweredBoxIds;
     };
     std::vector<OwedClosing> owedClosings;
     /** Tells the owed closing answers that have come. */
     void tellOwedClosingAnswers();
+    /** While the unit still owes an image's closing answer: what a box of a send or a backup it
+        left unanswered says of it (it may still be programming, and what to do); empty when it
+        owes none. */
+    juce::String stillProgrammingText() const;
+    /** The box `id` said that the unit left a request unanswered while it still owed a closing
+        answer: that answer closes it. */
+    void closeWithOwedAnswer (int id);
     /** The file's last image ends with a message the device answers as it takes it (the
         KT4's, the PL6's, the Halvex II's firmware): it programs the image only afterwards. */
     bool lastImageAnsweredAsTaken() const;
@@ -569,6 +588,11 @@ private:
     /** After the closing answer of an image came in the hold that the program's own wait
         began: sends the rest of the file as if it had come in time. False when it cannot. */
     bool resumeAfterImage (int image);
+    /** Tells the closing answer of `image` in its box, with the image of the file not sent. */
+    void tellClosingAnswer (int image, juce::uint32 resultCode);
+    // The image whose closing answer came, in time to send the rest of the file, while the close
+    // question was open: the user's answer settles whether the rest goes (-1: none).
+    int resumeDue = -1;
     // The plan the send was started with, kept to send the images after an answered one.
     juce::MemoryBlock sentPlanData;
     int sentSelector = 254, sentInterval = 1;
@@ -635,6 +659,10 @@ private:
     bool holdNotices = false;
     bool quitWaiting = false;   // a quit waits for the transfer it cancelled to end, or shows its last notice
     bool quitAwaitsEnd = false; // the former
+    // The user has chosen to close (or a signal ends the program): nothing starts by itself any
+    // more, and what the ending still says goes into the boxes the close shows before it ends.
+    bool closeChosen = false;
+    bool closingBoxesShown = false; // those boxes are being shown
     // The transfer under way: the cancel asked of it (by whom), and, once it has ended, why.
     TransferEnd cancelAsked = TransferEnd::none;
     TransferEnd transferEnd = TransferEnd::none;
@@ -643,6 +671,7 @@ private:
         juce::String text;
         bool warning = false;
         bool firmwareEnd = false; // said at the end of a firmware-type send: a close's box replaces it
+        int id = 0;               // an ending box's, given when its text was decided
     };
     std::vector<HeldNotice> heldNotices;
     SysExRequest* transferEndRequest = nullptr; // compared only: freed by the request queue

@@ -57,9 +57,10 @@ inline constexpr const char* lineCount = "dexlinAlertLineCount";
     block answers 0 at once. */
 int showAlert (const AlertBox& box);
 
-/** Closes the open box that does not block and was shown with this tag (not 0), as if its
-    button had been pressed (its `closed` is called); false when no such box is open. A box
-    is closed by what it names, never by a text another box may share. */
+/** Closes the open box shown with this tag (not 0), as if its button had been pressed: a box
+    that does not block has its `closed` called, a modal one returns 0 to its caller. False
+    when no such box is open. A box is closed by what it names, never by a text another box
+    may share. */
 bool closeAlert (juce::int64 tag);
 /** The text as a box shows it in that width: a word wider than the width is broken onto
     further lines. A path is taken whole, the blanks in its names made blanks the layout does

@@ -1,0 +1,123 @@
+#pragma once
+// What the tests of a firmware send's end share: the families, the window on the simulated
+// unit with a firmware loaded, the close question, and the boxes open on the screen.
+#include "SimulatedWindowFixture.h"
+#include "devices/support/ItemFixtures.h"
+
+#include <widgets/TVXProgressBar.h>
+
+#include <functional>
+
+namespace dexlin::test
+{
+using fixture::Bytes;
+
+inline const juce::String closeQuestion = "Closing the application will cancel the current transfer.\nDo you want to close?";
+
+/** Presses the button of that text on the box, when it is one of the program's boxes. */
+inline void press (juce::Component* box, const juce::String& buttonText = "OK")
+{
+    if (box != nullptr)
+        for (auto* child : box->getChildren())
+            if (auto* b = dynamic_cast<juce::Button*> (child); b != nullptr && b->getButtonText() == buttonText)
+                b->triggerClick();
+}
+
+/** Polls on the message thread until `ready`, then runs `act` once. */
+struct WhenReady : juce::Timer
+{
+    WhenReady (std::function<bool()> readyTest, std::function<void()> action) : ready (std::move (readyTest)), act (std::move (action))
+    {
+        startTimer (20);
+    }
+    void timerCallback() override
+    {
+        if (! ready())
+            return;
+        stopTimer();
+        act();
+    }
+    std::function<bool()> ready;
+    std::function<void()> act;
+};
+
+enum class End
+{
+    cancel,
+    close,
+    signal
+};
+
+struct Family
+{
+    const char* family;   // the simulator's name
+    const char* menuItem; // the device menu's item
+    uint8_t model;
+};
+
+inline const Family halvex3 { "halvex3", "Halvex III", 0x10 };
+inline const Family rv2 { "rv2", "RV2", 0x11 };
+inline const Family kt4 { "kt4", "KT4", 0x08 };
+
+class FirmwareEnds : public SimulatedWindow
+{
+protected:
+    DexlinDialog& connect (const Family& f) { return connectForSending (f.family, f.menuItem); }
+
+    /** A whole firmware image of the family, loaded for sending. */
+    void loadFirmware (const Bytes& image)
+    {
+        ASSERT_TRUE (dropFile (writeTestFile ("firmware.syx", image)));
+        ASSERT_EQ (dialog().getLoadedKind(), FileKind::Firmware);
+    }
+
+    Bytes newerImage (const Family& f)
+    {
+        const auto messages = fixture::imageMessages (f.model, 0x7D);
+        return fixture::joinMessages (messages, 0, messages.size());
+    }
+
+    /** Begin, until the unit has the message that closes the file's first image and the screen
+        says that it programs it; the line's clock stands from then on. */
+    void beginUntilProgramming (std::uint8_t closing = 0x7F)
+    {
+        click ("btnBegin");
+        ASSERT_TRUE (pumpUntil ([&] { return receivedOf (closing) == 1; }, 60000));
+        lineClock->hold();
+        ASSERT_TRUE (pumpUntil ([&] { return progressLine().contains ("programming"); })) << progressLine();
+    }
+
+    juce::String progressLine() { return widget<juce::Label> ("labelProgress")->getText(); }
+    double progress() { return widget<TVXProgressBar> ("progressBar")->progress; }
+};
+
+/** The family's firmware and auxiliary images, in this order or the other, as one file. */
+struct TwoImageFile
+{
+    TwoImageFile (const Family& family, bool firmwareFirst)
+    {
+        const auto firmware = fixture::imageMessages (family.model, 0x7D), aux = fixture::imageMessages (family.model, 0x6D);
+        const auto& first = firmwareFirst ? firmware : aux;
+        const auto& second = firmwareFirst ? aux : firmware;
+        bytes = fixture::cat ({ fixture::joinMessages (first, 0, first.size()), fixture::joinMessages (second, 0, second.size()) });
+        firstClosing = firmwareFirst ? 0x7F : 0x6F;
+        secondStart = firmwareFirst ? 0x6D : 0x7D;
+        firstName = firmwareFirst ? "firmware" : "auxiliary firmware";
+        secondName = firmwareFirst ? "auxiliary firmware" : "firmware";
+    }
+    Bytes bytes;
+    uint8_t firstClosing = 0, secondStart = 0;
+    juce::String firstName, secondName;
+};
+
+/** The program's boxes open on the screen now. */
+inline std::vector<juce::Component*> openBoxes()
+{
+    std::vector<juce::Component*> open;
+    auto& modals = *juce::ModalComponentManager::getInstance();
+    for (int i = 0; i < modals.getNumModalComponents(); ++i)
+        if (auto* c = modals.getModalComponent (i); c != nullptr && c->getProperties().contains (alertProperty::text))
+            open.push_back (c);
+    return open;
+}
+} // namespace dexlin::test

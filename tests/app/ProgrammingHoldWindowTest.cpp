@@ -1,0 +1,348 @@
+// While the unit programs the first image of a firmware + auxiliary file past the program's own
+// wait for its answer, through the real window against the simulated units: what the program
+// starts by itself (the rest of the file, once the unit answers) waits while the user has the
+// close question open, and the user's answer settles it; every box the unit's answer or an
+// unplug makes wrong is closed wherever it was shown; a send after the hold's end says that
+// the unit may still be programming, never to reboot it; and a cut resumed send says what the
+// whole file's send wrote.
+#include "BackupSteps.h"
+#include "FirmwareEndsFixture.h"
+
+#include <comm/protocol/SysExFrame.h>
+
+namespace dexlin::test
+{
+namespace
+{
+/** What the user does while the unit programs the file's first image and, at some moment of
+    it, answers that it has finished. */
+enum class Choice
+{
+    closingBox,        // the program's wait over, the close button: the answer while the closing box is open
+    questionThenStay,  // the close button while the program waits: its wait runs out and the answer comes, both
+                       // while the question is open; then Cancel
+    questionThenClose, // the same, then OK
+    stayThenAnswer     // the close button while the program waits; its wait runs out; Cancel; then the answer
+};
+
+struct ChoiceRow
+{
+    const char* name;
+    Family family;
+    uint32_t waitMs; // the program's own wait for the closing answer
+    Choice choice;
+};
+
+class CloseWhileProgramming : public FirmwareEnds, public ::testing::WithParamInterface<ChoiceRow>
+{
+};
+
+// The user's choice settles what the unit's answer starts: close, and nothing more of the file
+// goes (the last box says what the unit answered and that the rest of the file was not sent, and
+// the program ends with no send running); stay, and the rest of the file goes as soon as the
+// question is answered, as if the answer had come in time. A box that said the unit had not yet
+// answered, shown at once or only once the question was answered, is closed by the answer.
+TEST_P (CloseWhileProgramming, TheUsersChoiceSettlesWhatTheAnswerStarts)
+{
+    const auto& row = GetParam();
+    auto& d = connect (row.family);
+    ASSERT_TRUE (setup->setFinalAnswerDelayMs (60 * 60 * 1000));
+    const TwoImageFile file (row.family, true);
+    ASSERT_NO_FATAL_FAILURE (loadFirmware (file.bytes));
+    ModalDriver driver;
+    driver.oneStepPerComponent();
+    bool answerGiven = false;
+    // The unit answers the first image at last; the next image's closing message it answers
+    // at once, should it be sent.
+    const auto giveAnswer = [&] {
+        answerGiven = setup->setFinalAnswerDelayMs (0) && setup->giveHeldAnswerNow (setup->core.resultReply (file.firstClosing, 0));
+    };
+    // The unit is held, and nothing is sent to it, while the line says so.
+    const auto held = [&] { return progressLine().contains ("still programming"); };
+    const auto holdOver = [&] { return answerGiven && ! held(); };
+    ASSERT_NO_FATAL_FAILURE (beginUntilProgramming (file.firstClosing));
+
+    // The box that says the unit has not yet answered, left open; and the close question.
+    juce::Component::SafePointer<juce::Component> waitBox, question, closingBox;
+    const auto isWaitBox = [] (juce::Component& modal) {
+        return modal.getProperties()[alertProperty::text].toString().contains ("has not yet answered");
+    };
+    std::unique_ptr<WhenReady> act, unblock;
+    bool stayed = false;
+    const bool closes = row.choice == Choice::closingBox || row.choice == Choice::questionThenClose;
+    if (row.choice == Choice::closingBox)
+    {
+        driver.then ([&] (juce::Component& modal) {
+            EXPECT_TRUE (isWaitBox (modal));
+            waitBox = &modal;
+        });
+        advanceLineClock (row.waitMs + 1000);
+        ASSERT_TRUE (pumpUntil ([&] { return ! d.isBusy() && waitBox != nullptr && held(); }, 20000));
+        EXPECT_TRUE (waitBox->getProperties()[alertProperty::text].toString().contains ("sends it as soon as the"));
+        // No question: no transfer runs. The box that says the unit goes on by itself after the
+        // program has closed, and the unit's answer while it is open.
+        driver.then ([&] (juce::Component& modal) {
+            closingBox = &modal;
+            giveAnswer();
+        });
+    }
+    else
+    {
+        driver.then ([&] (juce::Component& modal) {
+            EXPECT_EQ (modal.getProperties()[alertProperty::text].toString(), closeQuestion);
+            question = &modal;
+        });
+        if (row.choice == Choice::stayThenAnswer)
+            act = std::make_unique<WhenReady> ([&] { return question != nullptr && held(); },
+                                               [&] {
+                                                   stayed = true;
+                                                   press (question.getComponent(), "Cancel");
+                                               });
+        else
+            act = std::make_unique<WhenReady> ([&] { return question != nullptr && held(); }, giveAnswer);
+        // Once the answer has come, the question is answered.
+        if (row.choice != Choice::stayThenAnswer)
+            unblock = std::make_unique<WhenReady> ([&] { return question != nullptr && holdOver(); },
+                                                   [&] {
+                                                       stayed = row.choice == Choice::questionThenStay;
+                                                       press (question.getComponent(), stayed ? "Cancel" : "OK");
+                                                   });
+        // The program's own wait runs out while the question is open (asked before the sender's
+        // next tick sees the time-out).
+        advanceLineClock (row.waitMs + 1000);
+    }
+    // Left as it once went (the send going on under the closing box), the closing box is pressed
+    // so that the test ends rather than hangs.
+    WhenReady noHang ([&] { return closingBox != nullptr && holdOver() && (d.isBusy() || receivedOf (0x6D) > 0); },
+                      [&] { press (closingBox.getComponent()); });
+    // Every later box is read.
+    for (int i = 0; i < 3; ++i)
+        driver.then ([&] (juce::Component& modal) {
+            if (row.choice == Choice::stayThenAnswer && waitBox == nullptr && isWaitBox (modal))
+                waitBox = &modal; // shown once the user stays, left open for the answer to close
+            else
+                press (&modal);
+        });
+
+    EXPECT_EQ (d.confirmClose(), closes);
+    if (row.choice == Choice::stayThenAnswer)
+    {
+        ASSERT_TRUE (pumpUntil ([&] { return waitBox != nullptr; }, 20000)) << textsOf (driver.getAlerts());
+        giveAnswer();
+        EXPECT_TRUE (pumpUntil ([&] { return holdOver() && waitBox == nullptr; }, 20000))
+            << "the box shown after the question still says the unit has not yet answered";
+    }
+
+    if (closes)
+    {
+        // Nothing new went, nor goes: the last box says so, and what the unit answered.
+        pumpFor (500);
+        EXPECT_EQ (receivedOf (file.secondStart), 0u) << "the auxiliary image was begun while the program closes";
+        EXPECT_FALSE (d.isBusy());
+        const auto& boxes = driver.getAlerts();
+        ASSERT_FALSE (boxes.empty());
+        const auto last = boxes.back();
+        EXPECT_TRUE (last.modal) << last.text;
+        EXPECT_TRUE (last.text.contains ("has answered that it has finished programming its new firmware")) << textsOf (boxes);
+        EXPECT_TRUE (last.text.contains ("The auxiliary firmware image that follows in the file was not sent: send the file again"))
+            << textsOf (boxes);
+        EXPECT_FALSE (juce::String (textsOf (boxes)).contains ("The transfer is complete")) << textsOf (boxes);
+        EXPECT_TRUE (pumpUntil ([&] { return closingBox == nullptr && waitBox == nullptr; }))
+            << "a box the answer made wrong is still open";
+    }
+    else
+    {
+        // The rest of the file went, and the send ended whole.
+        EXPECT_TRUE (stayed);
+        ASSERT_TRUE (pumpUntil ([&] { return receivedOf (0x6F) == 1 && ! d.isBusy() && ! held(); }, 60000)) << textsOf (driver.getAlerts());
+        ASSERT_TRUE (pumpUntil ([&] { return ! driver.getAlerts().empty(); }));
+        const auto end = driver.getAlerts().back().text;
+        EXPECT_TRUE (end.startsWith ("IMPORTANT!") || end.contains ("Please reboot")) << textsOf (driver.getAlerts());
+        EXPECT_FALSE (juce::String (textsOf (driver.getAlerts())).contains ("was not sent:")) << textsOf (driver.getAlerts());
+        EXPECT_EQ (receivedOf (file.firstClosing), 1u);
+    }
+    EXPECT_TRUE (pumpUntil ([&] { return openBoxes().empty(); })) << textsOf (driver.getAlerts());
+    EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+}
+
+INSTANTIATE_TEST_SUITE_P (Hold, CloseWhileProgramming,
+                          ::testing::Values (ChoiceRow { "Halvex3ClosingBox", halvex3, 60000, Choice::closingBox },
+                                             ChoiceRow { "Halvex3QuestionThenStay", halvex3, 60000, Choice::questionThenStay },
+                                             ChoiceRow { "Halvex3QuestionThenClose", halvex3, 60000, Choice::questionThenClose },
+                                             ChoiceRow { "Halvex3StayThenAnswer", halvex3, 60000, Choice::stayThenAnswer },
+                                             ChoiceRow { "RV2ClosingBox", rv2, 120000, Choice::closingBox },
+                                             ChoiceRow { "RV2QuestionThenStay", rv2, 120000, Choice::questionThenStay },
+                                             ChoiceRow { "RV2QuestionThenClose", rv2, 120000, Choice::questionThenClose },
+                                             ChoiceRow { "RV2StayThenAnswer", rv2, 120000, Choice::stayThenAnswer }),
+                          [] (const ::testing::TestParamInfo<ChoiceRow>& info) { return std::string (info.param.name); });
+
+//==============================================================================
+class UnplugInTheHold : public FirmwareEnds, public ::testing::WithParamInterface<bool>
+{
+};
+
+// The unit is unplugged while it programs, the box of the program's own wait still open: the
+// loaded file goes with the connection. Of a file of two images, that box promised to send the
+// second by itself: it is closed, and the box that says the file is no longer loaded says what
+// to do. Of a file of one, the box at the hold's end names no file to send "again".
+TEST_P (UnplugInTheHold, LeavesNoBoxThatPromisesTheFile)
+{
+    const bool twoImages = GetParam();
+    auto& d = connect (halvex3);
+    ASSERT_TRUE (setup->setFinalAnswerDelayMs (60 * 60 * 1000));
+    ASSERT_NO_FATAL_FAILURE (loadFirmware (twoImages ? TwoImageFile (halvex3, true).bytes : newerImage (halvex3)));
+    ModalDriver driver;
+    driver.oneStepPerComponent();
+    juce::Component::SafePointer<juce::Component> waitBox;
+    driver.then ([&] (juce::Component& modal) { waitBox = &modal; });
+    for (int i = 0; i < 2; ++i)
+        driver.then ([] (juce::Component& modal) { press (&modal); });
+    ASSERT_NO_FATAL_FAILURE (beginUntilProgramming());
+    advanceLineClock (60000 + 1000);
+    ASSERT_TRUE (pumpUntil ([&] { return ! d.isBusy() && waitBox != nullptr; }, 20000));
+    lineClock->release();
+    setup->unplug();
+    ASSERT_TRUE (pumpUntil ([&] { return d.getLoadedData().isEmpty(); }, 20000));
+    if (twoImages)
+    {
+        ASSERT_TRUE (pumpUntil ([&] { return driver.getAlerts().size() == 2; }, 20000)) << textsOf (driver.getAlerts());
+        EXPECT_TRUE (driver.getAlerts()[1].text.contains ("is no longer loaded")) << driver.getAlerts()[1].text;
+        EXPECT_TRUE (pumpUntil ([&] { return waitBox == nullptr; }))
+            << "the box that says the auxiliary image is sent as soon as the unit answers is still open";
+        EXPECT_TRUE (pumpUntil ([&] { return openBoxes().empty(); }));
+        return;
+    }
+    // The hold's bound runs out with the unit away.
+    lineClock->hold();
+    lineClock->advance (5 * 60 * 1000);
+    ASSERT_TRUE (pumpUntil ([&] { return driver.getAlerts().size() == 2; }, 20000)) << textsOf (driver.getAlerts());
+    const auto bound = driver.getAlerts()[1].text;
+    EXPECT_TRUE (bound.contains ("has not answered that it has finished programming")) << bound;
+    EXPECT_FALSE (bound.contains ("send the file again")) << bound;
+    EXPECT_TRUE (bound.contains ("load the file again and send it")) << bound;
+    press (waitBox.getComponent());
+    EXPECT_TRUE (pumpUntil ([&] { return openBoxes().empty(); }));
+}
+
+INSTANTIATE_TEST_SUITE_P (Hold, UnplugInTheHold, ::testing::Values (true, false),
+                          [] (const ::testing::TestParamInfo<bool>& info) { return info.param ? "TwoImages" : "OneImage"; });
+
+//==============================================================================
+// The unit answers the first image's closing message after the program's wait, and the send
+// goes on with the auxiliary image; Cancel comes before the first message of that image is
+// written. The unit took and programmed the firmware image: the box says what a cut firmware
+// send says, never that nothing of the file was sent.
+TEST_F (FirmwareEnds, ACutResumedSendSaysWhatTheWholeFileWrote)
+{
+    auto& d = connect (halvex3);
+    ASSERT_TRUE (setup->setFinalAnswerDelayMs (60 * 60 * 1000));
+    const TwoImageFile file (halvex3, true);
+    ASSERT_NO_FATAL_FAILURE (loadFirmware (file.bytes));
+    ModalDriver driver;
+    for (int i = 0; i < 2; ++i)
+        driver.then ([] (juce::Component& modal) { press (&modal); });
+    ASSERT_NO_FATAL_FAILURE (beginUntilProgramming());
+    advanceLineClock (60000 + 1000);
+    ASSERT_TRUE (pumpUntil ([&] { return ! d.isBusy() && driver.getAlerts().size() == 1; }, 20000));
+
+    // A question of the test's own goes out behind the closing message, and the unit keeps its
+    // answer to it: what the resumed send queues waits behind it, unwritten.
+    HeldAnswer version (*setup, *lineClock, 0x08);
+    const juce::uint8 empty[] = { 0xf0, 0xf7 };
+    juce::MidiMessage message (empty, 2);
+    buildSysEx (message, 0x08, nullptr, 0, halvex3.model);
+    SysExRequest query (message);
+    query.setTimeout (60 * 60 * 1000);
+    ASSERT_TRUE (comm->enqueueRequest (&query));
+    ASSERT_TRUE (setup->giveHeldAnswerNow (setup->core.resultReply (0x7F, 0)));
+    ASSERT_TRUE (pumpUntil ([&] { return version.heard() && d.isBusy(); }, 20000));
+    EXPECT_EQ (receivedOf (0x6D), 0u);
+    click ("btnCancel");
+    ASSERT_TRUE (pumpUntil ([&] { return ! d.isBusy() && driver.getAlerts().size() == 2; }, 20000)) << textsOf (driver.getAlerts());
+    const auto said = driver.getAlerts()[1].text;
+    EXPECT_TRUE (said.startsWith ("Transfer cancelled!")) << said;
+    EXPECT_FALSE (said.contains ("Nothing of the file was sent")) << said;
+    EXPECT_EQ (receivedOf (0x6D), 0u);
+    EXPECT_TRUE (comm->withdrawRequest (&query));
+    EXPECT_TRUE (pumpUntil ([&] { return driver.allStepsDone() && openBoxes().empty(); }));
+}
+
+//==============================================================================
+/** A Halvex III that never answers the first closing message it hears, on the shipped skin
+    (its backup panel comes from it). */
+class StillProgramming : public FirmwareEnds
+{
+protected:
+    void loadSkinInto (SkinManager& s) override { ASSERT_TRUE (loadShippedSkin (s)); }
+
+    /** The firmware sent, the program's wait and the hold's bound over, both boxes read: the
+        unit still owes its answer, and can be used again. */
+    void leaveProgramming (ModalDriver& driver)
+    {
+        auto& d = connect (halvex3);
+        ASSERT_NO_FATAL_FAILURE (loadFirmware (newerImage (halvex3)));
+        setup->core.setRule ([unit = hung] (size_t, const Frame& f) {
+            sim::DeviceCore::Action a;
+            bool fine = false;
+            if (f.size() > 5 && f[5] == 0x7F)
+                unit->compare_exchange_strong (fine, true);
+            a.silent = unit->load();
+            return a;
+        });
+        ASSERT_NO_FATAL_FAILURE (beginUntilProgramming());
+        advanceLineClock (60000 + 1000);
+        ASSERT_TRUE (pumpUntil ([&] { return ! d.isBusy() && driver.getAlerts().size() == 1; }, 20000)) << textsOf (driver.getAlerts());
+        lineClock->advance (5 * 60 * 1000);
+        ASSERT_TRUE (pumpUntil ([&] { return widget ("btnBegin")->isEnabled() && driver.getAlerts().size() == 2; }, 20000))
+            << textsOf (driver.getAlerts());
+    }
+
+    /** The unit finishes and answers the closing message it owes. */
+    void answerAtLast()
+    {
+        hung->store (false);
+        setup->sendUnasked (setup->core.resultReply (0x7F, 0));
+    }
+
+    std::shared_ptr<std::atomic<bool>> hung = std::make_shared<std::atomic<bool>> (false);
+};
+
+// A backup asked of a unit that still owes the closing answer of the firmware it was sent ends
+// unanswered, and its box says that the unit may still be programming, not only that no file
+// was written; the old answer, when it comes, closes that box.
+TEST_F (StillProgramming, ABackupSaysTheUnitMayStillBeProgramming)
+{
+    ModalDriver driver;
+    driver.then ([] (juce::Component& modal) { press (&modal); }).then ([] (juce::Component& modal) { press (&modal); });
+    juce::Component::SafePointer<juce::Component> backupBox;
+    driver.then ([&] (juce::Component& modal) { backupBox = &modal; });
+    driver.then ([] (juce::Component& modal) { press (&modal); });
+    ASSERT_NO_FATAL_FAILURE (leaveProgramming (driver));
+    useReceiveFolder();
+    auto& d = dialog();
+    d.showTab (DexlinDialog::Tab::receive);
+    click ("btnBegin");
+    auto* panel = d.getShownBackupPanel();
+    ASSERT_NE (panel, nullptr);
+    halvex3System().choose (*panel);
+    pumpFor (100);
+    ASSERT_TRUE (clickComponent (*panel->getOkayButton()));
+    // Each attempt runs out on the line's clock.
+    ASSERT_TRUE (pumpUntil ([&] {
+        lineClock->advance (500);
+        return ! d.isBusy() && driver.getAlerts().size() == 3;
+    }, 60000)) << textsOf (driver.getAlerts());
+    const auto said = driver.getAlerts()[2].text;
+    EXPECT_TRUE (said.startsWith ("Message timeout:")) << said;
+    EXPECT_TRUE (said.contains ("may still be programming its new firmware, the whole of which it was sent at ")) << said;
+    EXPECT_FALSE (said.contains ("Reboot the")) << said;
+
+    answerAtLast();
+    ASSERT_TRUE (pumpUntil ([&] { return driver.getAlerts().size() == 4; }, 20000)) << textsOf (driver.getAlerts());
+    EXPECT_TRUE (driver.getAlerts()[3].text.contains ("has answered that it has finished programming")) << driver.getAlerts()[3].text;
+    EXPECT_TRUE (pumpUntil ([&] { return backupBox == nullptr; })) << "the backup's box still says the unit may be programming";
+    EXPECT_TRUE (pumpUntil ([&] { return driver.allStepsDone() && openBoxes().empty(); }));
+    EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+}
+} // namespace
+} // namespace dexlin::test
