@@ -87,7 +87,13 @@ void DexlinDialog::timerCallback()
             }
 
             if (tab == Tab::send)
+            {
                 pollTransfer();
+                // The unit's answers may tell that a file loaded before them does not fit it;
+                // its box waits for any box or chooser already open to close.
+                if (! isHeld() && ! preparingSend && juce::Component::getCurrentlyModalComponent() == nullptr)
+                    judgeLoadedFileAgain();
+            }
             else
                 pollBackup();
         }

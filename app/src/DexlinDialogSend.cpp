@@ -88,16 +88,51 @@ void DexlinDialog::loadFileForSending (const juce::MemoryBlock& data, const juce
     if (! canLoadForSending() || selectedDevice == nullptr)
         return;
 
-    selectedDevice->setStatusReplyKnown (statusKnown);
-    selectedDevice->setDeviceInfo (currentEntry.modelId, firmwareReply, statusReply);
+    const auto what = isDownloadedFirmware ? juce::String ("The downloaded firmware")
+                                           : "The file \"" + path.substring (path.lastIndexOfChar (juce::File::getSeparatorChar()) + 1) + "\"";
     juce::String errorText;
     auto kind = FileKind::None;
+    if (refusesForSending (data, what, kind, errorText))
+    {
+        showAlert (AlertBox::information (AppInfo::productName, errorText, true));
+        loadedData.reset();
+        loadedKind = kind;
+        loadedPath.clear();
+        loadedName.clear();
+        return;
+    }
+
+    copyBlock (loadedData, data); // an empty file is loaded too (it sends nothing)
+    downloadedFirmwareLoaded = isDownloadedFirmware;
+    loadedKind = kind;
+    loadedWithVersion = versionKnown;
+    loadedWithStatus = statusKnown;
+    if (isDownloadedFirmware)
+    {
+        loadedName = currentEntry.name + " firmware " + feedVersionText;
+        loadedPath.clear();
+    }
+    else
+    {
+        loadedPath = path;
+        const auto sep = path.lastIndexOfChar (juce::File::getSeparatorChar());
+        loadedName = sep >= 0 ? path.substring (sep + 1) : path;
+    }
+    if (progressBar != nullptr)
+        progressBar->setProgress (0.0);
+}
+
+bool DexlinDialog::refusesForSending (const juce::MemoryBlock& data, const juce::String& what, FileKind& kind,
+                                      juce::String& errorText)
+{
+    selectedDevice->setStatusReplyKnown (statusKnown);
+    selectedDevice->setDeviceInfo (currentEntry.modelId, firmwareReply, statusReply);
+    errorText.clear();
+    kind = FileKind::None;
     bool refused = false;
 
     // A file that nothing can be sent from is refused with a word, not loaded for a Begin
     // that would do nothing.
-    const auto what = isDownloadedFirmware ? juce::String ("The downloaded firmware")
-                                           : "The file \"" + path.substring (path.lastIndexOfChar (juce::File::getSeparatorChar()) + 1) + "\"";
     if (data.isEmpty() || ! holdsSysExMessage (data))
     {
         errorText = what + (data.isEmpty() ? " is empty" : " holds no SysEx messages") + ": there is nothing in it to send.";
@@ -123,33 +158,38 @@ void DexlinDialog::loadFileForSending (const juce::MemoryBlock& data, const juce
             refused = true;
         }
     }
+    return refused;
+}
 
-    if (refused)
+bool DexlinDialog::judgeLoadedFileAgain()
+{
+    if (loadedWithVersion == versionKnown && loadedWithStatus == statusKnown)
+        return true;
+    loadedWithVersion = versionKnown;
+    loadedWithStatus = statusKnown;
+    if (selectedDevice == nullptr || loadedData.isEmpty())
+        return true;
+
+    const auto what = downloadedFirmwareLoaded ? juce::String ("The downloaded firmware") : "The file \"" + loadedName + "\"";
+    const auto data = loadedData;
+    juce::String errorText;
+    auto kind = FileKind::None;
+    if (! refusesForSending (data, what, kind, errorText))
     {
-        showAlert (AlertBox::information (AppInfo::productName, errorText, true));
-        loadedData.reset();
         loadedKind = kind;
-        loadedPath.clear();
-        loadedName.clear();
-        return;
+        return true;
     }
-
-    copyBlock (loadedData, data); // an empty file is loaded too (it sends nothing)
-    downloadedFirmwareLoaded = isDownloadedFirmware;
+    // Unloaded before the box, whose own message loop the tick goes on in.
+    loadedData.reset();
     loadedKind = kind;
-    if (isDownloadedFirmware)
-    {
-        loadedName = currentEntry.name + " firmware " + feedVersionText;
-        loadedPath.clear();
-    }
-    else
-    {
-        loadedPath = path;
-        const auto sep = path.lastIndexOfChar (juce::File::getSeparatorChar());
-        loadedName = sep >= 0 ? path.substring (sep + 1) : path;
-    }
-    if (progressBar != nullptr)
-        progressBar->setProgress (0.0);
+    loadedPath.clear();
+    loadedName.clear();
+    downloadedFirmwareLoaded = false;
+    showAlert (AlertBox::information (AppInfo::productName,
+                                      errorText + "\n\n" + what + " was loaded before the " + currentEntry.name
+                                          + " had answered, and is no longer loaded: nothing was sent.",
+                                      true));
+    return false;
 }
 
 void DexlinDialog::browseClicked()
@@ -219,6 +259,10 @@ void DexlinDialog::beginClicked()
     const auto name = loadedName;
     const auto data = loadedData;
     const auto resets = connectionResets;
+    // A file judged before the unit answered is judged again first (the tick does so too,
+    // but not while a box or a dialog of this dialog's is open).
+    if (! judgeLoadedFileAgain())
+        return;
     preparingSend = true;
     selectedDevice->clearSendNote();
     const bool prepared = selectedDevice->prepareTransmit (name, data, plan);
@@ -226,6 +270,9 @@ void DexlinDialog::beginClicked()
     if (! prepared)
         return;
     if (running || selectedDevice == nullptr)
+        return;
+    // What the unit said while the send was being confirmed may refuse the file.
+    if (resets == connectionResets && ! judgeLoadedFileAgain())
         return;
     // What was confirmed was meant for the connection the file was loaded on. Once that was
     // lost (even if the device is back), nothing goes out, and the dropped file is told.

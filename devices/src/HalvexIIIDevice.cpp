@@ -69,8 +69,22 @@ void HalvexIIIDevice::setDeviceInfo (uint8_t model, const FirmwareVersionReply& 
     }
 }
 
+bool HalvexIIIDevice::hasAnsweredVersion() const noexcept
+{
+    return firmwareReply.modelId != FirmwareVersionReply().modelId;
+}
+
+bool HalvexIIIDevice::hasAnsweredSize() const noexcept
+{
+    // The Mark follows from the status's preset count and the version's model byte.
+    return statusReplyKnown && hasAnsweredVersion();
+}
+
 juce::String HalvexIIIDevice::sizedModelName() const
 {
+    // Until the unit has said what it is, it is no Mark at all.
+    if (! hasAnsweredSize())
+        return getModelName();
     return getModelName() + (markII ? " Mark II" : " Mark I");
 }
 
@@ -97,26 +111,47 @@ juce::String HalvexIIIDevice::refusalOfBothIrKinds() const
 
 juce::String HalvexIIIDevice::refusalFor (FileKind kind, const juce::String& shown) const
 {
-    if (kind == FileKind::VelmixFile && ! velmixSupported)
+    // What the unit takes is refused only once it has said what it is; until then a file
+    // that depends on it waits for its answers (answerAwaited).
+    if (kind == FileKind::VelmixFile && ! velmixSupported && hasAnsweredVersion())
         return "The connected " + shown + " version does not support Velmix(tm) files. Please install firmware 22.00 or greater.";
     const auto n5A = countOfFunction (0x5A);
     if (kind != FileKind::Cab || n5A <= 0)
         return {};
-    if (n5A == 1 && ! plenarBank && ! plenarSupported)
+    if (n5A == 1 && ! plenarBank && ! plenarSupported && hasAnsweredVersion())
         return "The " + shown + " does not support Plenar(tm) IR files. Please install firmware 17.00 or greater.";
     if (n5A > maxPlenarBankIrs)
         return "The " + shown + " does not support Plenar(tm) IR bank files with more than " + juce::String (maxPlenarBankIrs)
                + " IRs.";
-    if (n5A > 1 && ! plenarBank)
+    // Firmware before 17 has no Plenar bank on either Mark; from 17 on, only the Mark II has one.
+    if (n5A > 1 && ! plenarBank && hasAnsweredVersion() && (! plenarSupported || hasAnsweredSize()))
         return "The " + shown + " does not support Plenar(tm) Bank files.";
     return {};
 }
 
+juce::String HalvexIIIDevice::answerAwaited() const
+{
+    const auto n5A = countOfFunction (0x5A);
+    const auto presets = countOfFunction (0x77);
+    const auto markIPresets = bankNamesMarkI.size() * presetsPerBank;
+    switch (fileKind)
+    {
+        case FileKind::VelmixFile: return hasAnsweredVersion() ? juce::String() : "takes Velmix(tm) files";
+        case FileKind::Cab: return n5A == 1 && ! hasAnsweredVersion() ? "takes Plenar(tm) IR files" : "";
+        case FileKind::CabBank: return n5A > 1 && ! plenarBank ? "takes Plenar(tm) Bank files" : "";
+        case FileKind::PresetBank:
+        case FileKind::AllPresetBanks:
+            return presets > markIPresets && ! hasAnsweredSize() ? "has room for " + juce::String (presets) + " presets"
+                                                                 : juce::String();
+        default: return {};
+    }
+}
+
 std::pair<int, juce::String> HalvexIIIDevice::presetRoom() const
 {
-    // Until the unit's status is known its size is not: a file no Halvex III can hold is
-    // refused all the same.
-    if (knownStatusReply() == nullptr)
+    // Until the unit has said what it is its size is not known: a file no Halvex III can
+    // hold is refused all the same, and one that only a Mark II holds waits for the answer.
+    if (! hasAnsweredSize())
         return { bankNamesMarkII.size() * presetsPerBank, getModelName() };
     return HalvexIIIGenerationFamily::presetRoom();
 }

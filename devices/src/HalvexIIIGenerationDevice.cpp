@@ -1,5 +1,6 @@
 #include <devices/HalvexIIIGenerationDevice.h>
 
+#include <devices/DeviceAlerts.h>
 #include <devices/DisplayOffsetReply.h>
 #include <devices/FamilyFiles.h>
 #include <devices/PresetRewrites.h>
@@ -24,7 +25,7 @@ HalvexIIIGenerationDevice::HalvexIIIGenerationDevice (Traits familyTraits)
     // between the start and that message come only the image's own data messages.
     firmwareImage = { 0x7D, 0x7F, 0x7E };
     auxFirmwareImage = { 0x6D, 0x6F, 0x6E };
-    velmixClosing = 0x5F;
+    velmixImage = { 0x5D, 0x5F, 0x5E };
     for (auto f : traits.functions)
         registerFunctionId (f);
 }
@@ -261,6 +262,15 @@ bool HalvexIIIGenerationDevice::prepareTransmit (const juce::String& fileName, c
 {
     plan = TransmitPlan();
     plan.firstMessageExpectsReply = false;
+    if (const auto awaited = answerAwaited(); awaited.isNotEmpty())
+    {
+        const auto model = getModelName();
+        showDeviceAlert (AlertIcon::info,
+                         "The " + model + " has not answered yet: Dexlin cannot tell whether it " + awaited
+                             + ", and nothing was sent.\nOnce the " + model + " shows that it is connected, click Begin again.",
+                         true);
+        return false;
+    }
     const auto takeFile = [&] { copyBlock (plan.data, data); };
     const auto timeout = [&] (uint8_t function, int ms) {
         if (ms > 0)

@@ -255,7 +255,7 @@ uint8_t dxDevice::imageClosingFunction (FileKind kind) const noexcept
     {
         case FileKind::Firmware: return firmwareImage.closing;
         case FileKind::AuxFirmware: return auxFirmwareImage.closing;
-        case FileKind::VelmixFile: return velmixClosing;
+        case FileKind::VelmixFile: return velmixImage.closing;
         default: return 0;
     }
 }
@@ -268,8 +268,11 @@ bool dxDevice::holdsAuxiliaryImage (const juce::MemoryBlock& data) const
 
 juce::String dxDevice::readFirmwareImages (const juce::MemoryBlock& data, bool held[2]) const
 {
-    const ImageFraming images[2] = { firmwareImage, auxFirmwareImage };
-    const int fileImage = fileKind == FileKind::Firmware ? 0 : fileKind == FileKind::AuxFirmware ? 1 : -1;
+    // A Velmix file is one image the unit programs once its closing message comes, as it
+    // does firmware: it is read as a firmware file of that one kind of image.
+    const bool velmix = fileKind == FileKind::VelmixFile;
+    const ImageFraming images[2] = { velmix ? velmixImage : firmwareImage, velmix ? ImageFraming() : auxFirmwareImage };
+    const int fileImage = fileKind == FileKind::Firmware || velmix ? 0 : fileKind == FileKind::AuxFirmware ? 1 : -1;
     if (fileImage < 0 || images[fileImage].closing == 0 || data.getSize() < 6)
         return {};
 
@@ -290,7 +293,7 @@ juce::String dxDevice::readFirmwareImages (const juce::MemoryBlock& data, bool h
                 return k;
         return -1;
     };
-    const juce::String names[2] = { "firmware", "auxiliary firmware" };
+    const juce::String names[2] = { velmix ? "Velmix(tm) image" : "firmware", "auxiliary firmware" };
     const juce::String articles[2] = { "a", "an" };
     const auto model = getModelName();
     const auto leftWithPart = [&] (int k) { return " The " + model + " would be left with part of the " + names[k] + "."; };
@@ -357,7 +360,7 @@ juce::String dxDevice::readFirmwareImages (const juce::MemoryBlock& data, bool h
                 return damaged ("its " + names[open] + " holds a message of " + articles[data] + " " + names[data] + " ("
                                 + message (at) + "), which the " + model + " would take as part of the " + names[open]
                                 + ".");
-            return damaged ("its " + names[open] + " holds a message that belongs to no firmware (" + message (at)
+            return damaged ("its " + names[open] + " holds a message that belongs to no " + (velmix ? names[0] : juce::String ("firmware")) + " (" + message (at)
                             + "), which the " + model + " would take as part of the " + names[open] + ".");
         }
         if (start >= 0 && closedAt[start] == 0)

@@ -133,9 +133,7 @@ protected:
     DexlinDialog& connect (sim::HalvexIIIProfile::Settings settings = {})
     {
         auto& d = open ("halvex3");
-        auto profile = std::make_unique<sim::HalvexIIIProfile> (settings);
-        profile->attach (setup->core);
-        setup->halvexIII = std::move (profile);
+        EXPECT_TRUE (setup->useHalvexIII (settings));
 
         EXPECT_TRUE (pumpUntil ([this] { return portsListed(); }, 8000));
         choose ("btnDevice", "Halvex III");

@@ -13,6 +13,9 @@
 
 #include <functional>
 #include <utility>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace dexlin::test
 {
@@ -191,9 +194,7 @@ TEST_P (HalvexIIIPresets, AnAllBanksFileGoesOnlyWhenTheUnitHoldsEveryPresetAndAR
     d.showTab (DexlinDialog::Tab::send);
     sim::HalvexIIIProfile::Settings settings;
     settings.markII = markII;
-    auto profile = std::make_unique<sim::HalvexIIIProfile> (settings);
-    profile->attach (setup->core);
-    setup->halvexIII = std::move (profile);
+    ASSERT_TRUE (setup->useHalvexIII (settings));
     connectThroughMenus ("Halvex III", false);
 
     const auto presets = [] (int n) { return fixture::repeat ([] (int i) { return tinyPreset (0x10, i); }, n); };
@@ -244,4 +245,139 @@ TEST_P (HalvexIIIPresets, AnAllBanksFileGoesOnlyWhenTheUnitHoldsEveryPresetAndAR
 
 INSTANTIATE_TEST_SUITE_P (Sizes, HalvexIIIPresets, ::testing::Values (false, true),
                           [] (const ::testing::TestParamInfo<bool>& info) { return info.param ? "MarkII" : "MarkI"; });
+
+namespace
+{
+/** The Halvex III as a Mark I on firmware 16, or as the simulator's usual Mark II on 22. */
+sim::HalvexIIIProfile::Settings halvexIII (bool markII)
+{
+    sim::HalvexIIIProfile::Settings settings;
+    settings.markII = markII;
+    settings.firmware = markII ? sim::HalvexIIIProfile::Firmware::v22 : sim::HalvexIIIProfile::Firmware::v16;
+    return settings;
+}
+
+bool isVelmixFunction (uint8_t f) { return f >= 0x5D && f <= 0x5F; }
+} // namespace
+
+// A Velmix(tm) file is an image the unit programs once its closing message comes: only a
+// whole one goes; one without its end, without its start or out of order is refused at load
+// with the words of a cut firmware file, and the unit receives none of it.
+TEST_F (RefusedFiles, AVelmixFileGoesOnlyWhole)
+{
+    connectForSending ("halvex3", "Halvex III");
+    const auto image = fixture::imageMessages (0x10, 0x5D);
+    const std::vector<fixture::Bytes> reversed (image.rbegin(), image.rend());
+    const auto velmix = [this] { return messagesReceived (setup->core, isVelmixFunction); };
+    const juce::String before = "The selected file is damaged: message 1 comes before the message that begins its Velmix(tm) image";
+    const struct
+    {
+        const char* what;
+        fixture::Bytes file;
+        juce::String says; // empty: sent whole
+    } rows[] = {
+        { "whole", fixture::joinMessages (image, 0, image.size()), {} },
+        { "without its closing 0x5F", fixture::joinMessages (image, 0, image.size() - 1),
+          "The selected file ends before its Velmix(tm) image does: the message that closes the Velmix(tm) image is missing." },
+        { "without its starting 0x5D", fixture::joinMessages (image, 1, image.size()), before + ", where" },
+        { "out of order", fixture::joinMessages (reversed, 0, reversed.size()), before + " (message 42), where" },
+    };
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE (r.what);
+        const auto file = write ("velmix.syx", r.file);
+        if (r.says.isNotEmpty())
+        {
+            expectRefused (file, r.says, {});
+            continue;
+        }
+        const auto received = velmix();
+        EXPECT_TRUE (dropAndSend (file, false, [&] { return velmix() >= received + image.size(); }));
+        EXPECT_EQ (velmix(), received + image.size());
+    }
+    EXPECT_EQ (velmix(), image.size()) << "the unit received part of a refused file";
+}
+
+// A unit that has not answered is named without a Mark: a file for another model is refused
+// naming the Halvex III alone; a file whose fit depends on what the unit will say is kept,
+// Begin sends none of it until the unit has answered, and once it answers (as a Mark I on
+// firmware 16) the file still loaded is judged again and refused: its box, the file
+// unloaded, Begin off, nothing sent.
+TEST_F (RefusedFiles, AHalvexIIIThatHasNotAnsweredIsNotNamedAndAFileLoadedMeanwhileIsJudgedWhenItAnswers)
+{
+   #if defined(__SANITIZE_ADDRESS__)
+    // Questions left unanswered while the unit is silent may still be pending at the end;
+    // the program leaves them to the process's end.
+    __lsan::ScopedDisabler leftToTheProcessEnd;
+   #endif
+    auto& d = open ("halvex3", false, [this] {
+        setup->useHalvexIII (halvexIII (false));
+        setup->store().setSink (true);
+    });
+    d.showTab (DexlinDialog::Tab::send);
+    ASSERT_TRUE (pumpUntil ([this] { return portsListed(); }, 8000));
+    choose ("btnDevice", "Halvex III");
+    auto* line = widget<juce::Label> ("labelConnected");
+    ASSERT_TRUE (pumpUntil ([&] { return line->isVisible() && line->getText() == "Device not answering"; }, 10000));
+
+    const auto tinyPresets = [] (int n, uint8_t model) {
+        return fixture::repeat ([model] (int i) { return tinyPreset (model, i); }, n);
+    };
+    juce::MemoryBlock plenar;
+    ASSERT_TRUE (buildHiResCabMessages (fixture::cabWords (7), 0x10, 5, 0, plenar));
+    const juce::String notYet = "The Halvex III has not answered yet: Dexlin cannot tell whether it ";
+    const auto sentOfFiles = [this] {
+        // Velmix(tm) and Plenar(tm) IR messages, presets: none of the unit's own questions.
+        return messagesReceived (setup->core, [] (uint8_t f) { return (f >= 0x5A && f <= 0x5F) || (f >= 0x77 && f <= 0x79); });
+    };
+    const struct
+    {
+        const char* what;
+        fixture::Bytes file;
+        juce::String refused; // at load
+        juce::String begin;   // Begin's box
+    } rows[] = {
+        { "a Velmix(tm) file", fixture::joinMessages (fixture::imageMessages (0x10, 0x5D), 0, 42), {},
+          notYet + "takes Velmix(tm) files" },
+        { "a Plenar(tm) IR", fixture::bytesOf (plenar), {}, notYet + "takes Plenar(tm) IR files" },
+        { "an RV2 preset", tinyPreset (0x11, 0), "The selected file is for the RV2 and is not valid for the Halvex III.", {} },
+        { "1,024 presets", tinyPresets (1024, 0x10), {}, notYet + "has room for 1024 presets" },
+    };
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE (r.what);
+        const auto file = write ("unanswered.syx", r.file);
+        if (r.refused.isNotEmpty())
+        {
+            expectRefused (file, r.refused, {});
+            continue;
+        }
+        const auto boxes = drop (file);
+        EXPECT_TRUE (boxes.empty()) << (boxes.empty() ? juce::String() : boxes[0].text);
+        EXPECT_TRUE (pumpUntil ([this] { return widget ("btnBegin")->isEnabled(); }, 3000)) << "the file is kept";
+        ModalDriver driver;
+        click ("btnBegin");
+        EXPECT_TRUE (pumpUntil ([&] { return ! driver.getAlerts().empty(); }, 5000));
+        const auto said = driver.getAlerts().empty() ? juce::String() : driver.getAlerts()[0].text;
+        EXPECT_EQ (driver.getAlerts().size(), 1u);
+        EXPECT_TRUE (said.startsWith (r.begin)) << said;
+        EXPECT_FALSE (d.isBusy());
+    }
+    EXPECT_EQ (sentOfFiles(), 0u);
+    EXPECT_EQ (d.getLoadedKind(), FileKind::AllPresetBanks) << "the 1,024 presets stay loaded";
+
+    // The unit answers, as a Mark I: the file is judged again and refused.
+    ModalDriver driver;
+    setup->store().setSink (false);
+    ASSERT_TRUE (pumpUntil ([&] { return d.isConnected() && ! driver.getAlerts().empty(); }, 15000));
+    ASSERT_EQ (driver.getAlerts().size(), 1u);
+    EXPECT_TRUE (driver.getAlerts()[0].text.startsWith ("The selected file holds 1024 presets, but the Halvex III Mark I has room "
+                                                        "for 512"))
+        << driver.getAlerts()[0].text;
+    EXPECT_TRUE (driver.getAlerts()[0].text.contains ("unanswered.syx")) << "the box names the file it unloads";
+    EXPECT_TRUE (d.getLoadedData().isEmpty());
+    EXPECT_TRUE (pumpUntil ([this] { return ! widget ("btnBegin")->isEnabled(); }, 3000));
+    pumpUntil ([this] { return connectionSettled(); }, 5000);
+    EXPECT_EQ (sentOfFiles(), 0u) << "the unit received part of a refused file";
+}
 } // namespace dexlin::test

@@ -140,7 +140,7 @@ TEST (HalvexIIIDevice, FileKindsByContentAndFirmware)
           "The connected " + mk2 + " version does not support Velmix(tm) files. Please install firmware 22.00 or greater." },
         { "Velmix of another model is refused for the firmware, not the model", 21, 512, f (0x5D, 3), FileKind::Unsupported,
           "The connected " + mk1 + " version does not support Velmix(tm) files. Please install firmware 22.00 or greater." },
-        { "Velmix on 22.0", 22, 512, f (0x5D), FileKind::VelmixFile, {} },
+        { "Velmix on 22.0", 22, 512, cat ({ f (0x5D), f (0x5E), f (0x5F) }), FileKind::VelmixFile, {} },
         { "a firmware start beside a system dump", 22, 512, cat ({ f (0x7D), systemDump (H3, 0, 0) }), FileKind::Unsupported,
           "The selected file contains firmware together with a System Backup. Firmware is sent from a file of its own: this "
           "file can not be imported, and nothing will be sent to the Halvex III." },
@@ -203,6 +203,48 @@ TEST (HalvexIIIDevice, FirmwareFilesGoOnlyWithTheirClosingMessageLast)
     expectOnlyImagesWithTheirEndAreSent (s, H3, "Halvex III");
 }
 
+// A Velmix(tm) file is an image the unit programs once its closing message comes, as
+// firmware is: it goes only whole, its start, its data and its closing message in that
+// order; anything else would leave the unit holding part of an image it never programs.
+TEST (HalvexIIIDevice, VelmixFilesGoOnlyAsWholeImages)
+{
+    const auto image = imageMessages (H3, 0x5D); // 0x5D, 40 data messages 0x5E, 0x5F
+    const auto whole = joinMessages (image, 0, image.size());
+    std::vector<Bytes> reversed (image.rbegin(), image.rend());
+    const juce::String nothing = "\n\nOnly whole files can be sent: nothing will be sent to the Halvex III.";
+    const juce::String noMessageThere = ", where the Halvex III takes no message." + nothing;
+    struct Row
+    {
+        const char* what;
+        Bytes file;
+        juce::String text; // empty: sent whole
+    };
+    const Row rows[] = {
+        { "whole", whole, {} },
+        { "without its closing 0x5F", joinMessages (image, 0, image.size() - 1),
+          "The selected file ends before its Velmix(tm) image does: the message that closes the Velmix(tm) image is missing. "
+          "It is a partial file (a download or a copy that was cut off, for example)." + nothing },
+        { "without its starting 0x5D", joinMessages (image, 1, image.size()),
+          "The selected file is damaged: message 1 comes before the message that begins its Velmix(tm) image" + noMessageThere },
+        { "its messages in reverse order", joinMessages (reversed, 0, reversed.size()),
+          "The selected file is damaged: message 1 comes before the message that begins its Velmix(tm) image (message 42)"
+              + noMessageThere },
+        { "a data message after its closing message", cat ({ whole, image[3] }),
+          "The selected file is damaged: the message that closes its Velmix(tm) image (message 42) is followed by 1 more "
+          "message, which the Halvex III would take after the end of the Velmix(tm) image." + nothing },
+    };
+    Subject s;
+    s.connect (22, 1024);
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE (r.what);
+        expectKind (s, r.file, r.text.isEmpty() ? FileKind::VelmixFile : FileKind::Unsupported, r.text);
+        TransmitPlan plan;
+        EXPECT_EQ (s.device.prepareTransmit ("velmix.syx", block (r.file), plan), r.text.isEmpty());
+        EXPECT_EQ (bytesOf (plan.data), r.text.isEmpty() ? r.file : Bytes()) << "only a whole file is planned, unchanged";
+    }
+}
+
 // A file may hold a firmware image and an auxiliary image, in either order: each image
 // ends with its own closing message, which the unit answers once it has programmed it, and
 // holds nothing but its own data between its start and that message.
@@ -235,9 +277,72 @@ TEST (HalvexIIIDevice, NoMorePresetsThanTheUnitHolds)
     expectNoMorePresetsThanTheUnitHolds (s, H3, "Halvex III Mark I", "Halvex III", 512);
     s.connect (22, 1024);
     expectNoMorePresetsThanTheUnitHolds (s, H3, "Halvex III Mark II", "Halvex III", 1024);
-    // Until the unit's status is known its size is not: no Halvex III holds more.
+    // Until the unit's status is known its size is not: no Halvex III holds more (a file
+    // only a Mark II holds waits for the status, below).
     s.connect (22, 512, false);
-    expectNoMorePresetsThanTheUnitHolds (s, H3, "Halvex III", "Halvex III", 1024);
+    expectKind (s, repeat ([] (int i) { return preset (H3, i); }, 1025), FileKind::Unsupported,
+                "The selected file holds 1025 presets, but the Halvex III has room for 1024: this file can not be imported, "
+                "and nothing will be sent to the Halvex III.");
+}
+
+// Until the unit has answered, nothing names its Mark, its size or its firmware: a file for
+// another model is refused naming the Halvex III alone, and a file whose fit depends on what
+// the unit will say is kept but not sent (Begin says why) until the answers have come and
+// the file is judged again, when a Mark I on firmware 16 refuses it with its own text.
+TEST (HalvexIIIDevice, AUnitThatHasNotAnsweredIsNamedWithoutAMarkAndWhatDependsOnItWaitsForItsAnswers)
+{
+    const auto presets = [] (int n, uint8_t model = H3) { return repeat ([model] (int i) { return preset (model, i); }, n); };
+    const juce::String notYet = "The Halvex III has not answered yet: Dexlin cannot tell whether it ";
+    const juce::String clickAgain = ", and nothing was sent.\nOnce the Halvex III shows that it is connected, click Begin again.";
+    struct Row
+    {
+        const char* what;
+        Bytes file;
+        FileKind kept;        // while the unit has not answered
+        juce::String refused; // ... or refused with this text
+        juce::String waiting; // Begin's box while it has not answered
+        juce::String markI;   // the refusal once it answers as a Mark I on firmware 16
+    };
+    const Row rows[] = {
+        { "a Velmix(tm) file", joinMessages (imageMessages (H3, 0x5D), 0, 42), FileKind::VelmixFile, {},
+          notYet + "takes Velmix(tm) files" + clickAgain,
+          "The connected Halvex III Mark I version does not support Velmix(tm) files. Please install firmware 22.00 or greater." },
+        { "a Plenar(tm) IR", cabFile (true, 1), FileKind::Cab, {}, notYet + "takes Plenar(tm) IR files" + clickAgain,
+          "The Halvex III Mark I does not support Plenar(tm) IR files. Please install firmware 17.00 or greater." },
+        { "an RV2 preset", preset (0x11, 0), FileKind::WrongModel,
+          "The selected file is for the RV2 and is not valid for the Halvex III.", {},
+          "The selected file is for the RV2 and is not valid for the Halvex III Mark I." },
+        { "1,024 presets", presets (1024), FileKind::AllPresetBanks, {}, notYet + "has room for 1024 presets" + clickAgain,
+          "The selected file holds 1024 presets, but the Halvex III Mark I has room for 512: this file can not be imported, and "
+          "nothing will be sent to the Halvex III." },
+    };
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE (r.what);
+        Subject s;
+        s.device.setStatusReplyKnown (false);
+        s.device.setDeviceInfo (H3, FirmwareVersionReply(), StatusQueryReply());
+        EXPECT_EQ (s.device.sizedModelName(), "Halvex III");
+        expectKind (s, r.file, r.kept, r.refused);
+        if (r.kept != FileKind::WrongModel)
+        {
+            TransmitPlan plan;
+            EXPECT_FALSE (s.device.prepareTransmit ("f.syx", block (r.file), plan));
+            EXPECT_EQ (plan.data.getSize(), 0u);
+            EXPECT_TRUE (s.dialogs.isEmpty()) << "no dialog before the unit has answered";
+            EXPECT_EQ (s.alerts.alerts.size(), 1u);
+            EXPECT_EQ (s.alerts.alerts.empty() ? juce::String() : s.alerts.alerts[0].message, r.waiting);
+        }
+
+        // Its version alone says nothing of its size: a file of more presets than a Mark I
+        // holds still waits for the status.
+        s.device.setDeviceInfo (H3, firmware (22), StatusQueryReply());
+        if (r.kept == FileKind::AllPresetBanks)
+            expectKind (s, r.file, r.kept, {});
+
+        s.connect (16, 512);
+        expectKind (s, r.file, r.kept == FileKind::WrongModel ? FileKind::WrongModel : FileKind::Unsupported, r.markI);
+    }
 }
 
 // A file refused for more than one reason gets the first in this order: another model,
@@ -655,7 +760,7 @@ struct HalvexIIIConformance : MakerFamilyTraits
                  { FileKind::SystemBackup, systemDump (model, 1024, 1), "system" },
                  { FileKind::Firmware, cat ({ f (0x7D), f (0x7F) }), "firmware" },
                  { FileKind::FootControllerData, f (0x04), "foot controller" },
-                 { FileKind::VelmixFile, f (0x5D), "velmix" } };
+                 { FileKind::VelmixFile, cat ({ f (0x5D), f (0x5E), f (0x5F) }), "velmix" } };
     }
 };
 

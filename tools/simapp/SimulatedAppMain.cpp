@@ -4,7 +4,7 @@
 //
 //   dexlin_simulated_app <family> [--sink] [--dump N] [--silent-backup-requests N] [--reply-gap US]
 //                        [--late-first-answer MS] [--ports-never-fail] [--active-sensing MS] [--clock MS]
-//                        [--paced-line] [--final-answer-delay MS]
+//                        [--paced-line] [--final-answer-delay MS] [--mark1] [--firmware 16|19|22]
 //
 // Faults for trying the backup path by hand: --silent-backup-requests N leaves the first N
 // backup requests (preset, preset bank, cab, cab bank, system) unanswered, so that a retry
@@ -22,8 +22,12 @@
 // ways, as a 9600-baud line does. Typed in the terminal, "unplug" takes the simulated device
 // away (its MIDI ports leave the lists, its serial line hangs up), "plug" brings it back,
 // "reboot" restarts it (it drops every answer it owes, a late closing one too, while its
-// ports stay listed and its line open), and "knob" makes it send a control change
-// (B0 07 64) as a unit does when a knob turns.
+// ports stay listed and its line open), "knob" makes it send a control change
+// (B0 07 64) as a unit does when a knob turns, and "sink" and "wake" make it answer nothing
+// from then on, as --sink does, or answer again. The simulated Halvex III is a Mark II (1,024
+// presets) on firmware 22.00 unless --mark1 makes it a Mark I (512 presets) and --firmware
+// gives another version (16: 16.05, 19: 19.02, 22: 22.00), so that what a Mark I or an older
+// firmware refuses can be tried by hand.
 #include <app/DexlinApplication.h>
 #include <app/OutputPipes.h>
 #include <comm/runtime/DeviceLock.h>
@@ -60,7 +64,7 @@ void usage()
 {
     std::cerr << "usage: dexlin_simulated_app <family> [--sink] [--dump N] [--silent-backup-requests N] [--reply-gap US] "
                  "[--late-first-answer MS] [--ports-never-fail] [--active-sensing MS] [--clock MS] [--paced-line] "
-                 "[--final-answer-delay MS]\nfamilies:" << dexlin::sim::simulatedFamilyNames() << '\n';
+                 "[--final-answer-delay MS] [--mark1] [--firmware 16|19|22]\nfamilies:" << dexlin::sim::simulatedFamilyNames() << '\n';
 }
 } // namespace
 
@@ -88,6 +92,23 @@ int main (int argc, char** argv)
     const auto locks = linkFolder.getChildFile ("locks");
     locks.createDirectory();
     dexlin::setDeviceLockFolder (locks);
+    // The Halvex III's size and firmware first: they make a new profile, whose store the
+    // faults below are set on.
+    dexlin::sim::HalvexIIIProfile::Settings halvexIII;
+    bool halvexIIIChosen = false;
+    for (int i = 2; i < argc; ++i)
+    {
+        const juce::String arg (argv[i]);
+        if (arg == "--mark1")
+            halvexIII.markII = false;
+        else if (arg == "--firmware" && i + 1 < argc)
+            halvexIII.firmware = dexlin::sim::HalvexIIIProfile::firmwareOfMajor (juce::String (argv[++i]).getIntValue());
+        else
+            continue;
+        halvexIIIChosen = true;
+    }
+    if (halvexIIIChosen && ! setup->useHalvexIII (halvexIII))
+        std::cerr << "--mark1, --firmware: only the halvex3 family has them; ignored\n";
     int dumpMessages = 16;
     auto unanswered = std::make_shared<std::atomic<int>> (0);
     auto lateMs = std::make_shared<std::atomic<int>> (0);
@@ -137,7 +158,8 @@ int main (int argc, char** argv)
 
     std::cout << "simulated " << argv[1] << ": choose the ports \"" << setup->inputPortText << "\" and \""
               << setup->outputPortText << "\"" << std::endl;
-    std::cout << "type \"unplug\" or \"plug\" here to take the device away or bring it back, \"reboot\" to restart it"
+    std::cout << "type \"unplug\" or \"plug\" here to take the device away or bring it back, \"reboot\" to restart it, "
+                 "\"sink\" or \"wake\" to make it answer nothing or answer again"
               << std::endl;
     if (setup->wfk202 != nullptr)
         std::cout << "press Enter here to send the controller's dump (" << dumpMessages << " messages)" << std::endl;
@@ -163,6 +185,14 @@ int main (int argc, char** argv)
                               << (command == "unplug" ? "unplugged" : command == "plug" ? "plugged in" : "rebooted: every answer it owed dropped")
                               << std::endl;
                 });
+            }
+            else if ((command == "sink" || command == "wake") && setup != nullptr)
+            {
+                // As --sink, from now on or no longer: a unit switched on late answers the
+                // program's next questions, and a file loaded meanwhile is judged again.
+                setup->store().setSink (command == "sink");
+                std::cout << (command == "sink" ? "simulated device answers nothing" : "simulated device answers again")
+                          << std::endl;
             }
             else if (command == "knob" && setup != nullptr)
             {

@@ -1,11 +1,13 @@
 // Serves one simulated device family on a pseudo-terminal for manual runs:
 //
-//   dexlin_device_sim_serve <family> [link-path] [--sink] [--paced]
+//   dexlin_device_sim_serve <family> [link-path] [--sink] [--paced] [--mark1] [--firmware 16|19|22]
 //
 // The device appears as a serial port at link-path (default /tmp/ttyDEXLIN); the program
 // lists it when serial ports are included (the RV2 and the utility device). Every frame
 // received is printed with its arrival time; Ctrl-C (or SIGTERM) stops the server.
 // --paced makes the line as slow as a 9600-baud line both ways (960 bytes per second).
+// The Halvex III is a Mark II on firmware 22.00 unless --mark1 makes it a Mark I (512
+// presets) and --firmware gives another version (16: 16.05, 19: 19.02, 22: 22.00).
 #include <simulator/DeviceProfile.h>
 #include <simulator/HalvexIIIProfile.h>
 #include <simulator/HalvexIIProfile.h>
@@ -14,6 +16,7 @@
 #include <simulator/RVProfile.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -28,7 +31,7 @@ void onSignal (int) { stopRequested = 1; }
 
 void usage()
 {
-    std::cerr << "usage: dexlin_device_sim_serve <family> [link-path] [--sink] [--paced]\nfamilies:" << dexlin::sim::simulatedFamilyNames() << '\n';
+    std::cerr << "usage: dexlin_device_sim_serve <family> [link-path] [--sink] [--paced] [--mark1] [--firmware 16|19|22]\nfamilies:" << dexlin::sim::simulatedFamilyNames() << '\n';
 }
 } // namespace
 
@@ -50,6 +53,7 @@ int main (int argc, char** argv)
     std::string link = "/tmp/ttyDEXLIN";
     bool sink = family->sink;
     bool paced = false;
+    HalvexIIIProfile::Settings halvexIIISettings;
     for (int i = 2; i < argc; ++i)
     {
         const std::string arg (argv[i]);
@@ -57,13 +61,17 @@ int main (int argc, char** argv)
             sink = true;
         else if (arg == "--paced")
             paced = true;
+        else if (arg == "--mark1")
+            halvexIIISettings.markII = false;
+        else if (arg == "--firmware" && i + 1 < argc)
+            halvexIIISettings.firmware = HalvexIIIProfile::firmwareOfMajor (std::atoi (argv[++i]));
         else
             link = arg;
     }
 
     DeviceCore core (family->modelId);
     DeviceProfile profile;
-    HalvexIIIProfile halvexIII;
+    HalvexIIIProfile halvexIII (halvexIIISettings);
     HalvexIIProfile::Settings halvexIISettings;
     halvexIISettings.model = family->modelId;
     HalvexIIProfile halvexII (halvexIISettings);

@@ -113,6 +113,13 @@ public:
     bool selectOutputPort (const juce::String& name);
     void reopenPorts();
     void loadFileForSending (const juce::MemoryBlock& data, const juce::String& path, bool isDownloadedFirmware);
+    /** The selected device judges the data as a file to send, with the unit's last replies;
+        true, with the text of the box (which begins with `what` where the dialog words
+        it), when it is refused. */
+    bool refusesForSending (const juce::MemoryBlock& data, const juce::String& what, FileKind& kind, juce::String& errorText);
+    /** The loaded file, judged before the unit's version or status came, is judged again now
+        that they have: refused, it is unloaded and its box says so. False when it was. */
+    bool judgeLoadedFileAgain();
     void requestNextBackupStep();
     /** Writes the receive buffer as the step's file (or its partial file) and empties it.
         A failure is shown in a warning box that names the file and the reason; false then. */
@@ -619,6 +626,9 @@ private:
     juce::MemoryBlock loadedData;
     juce::String loadedPath, loadedName;
     FileKind loadedKind = FileKind::None;
+    /** Whether the unit's version and its status had come when the loaded file was judged:
+        a file judged before they came is judged again once they have. */
+    bool loadedWithVersion = false, loadedWithStatus = false;
     juce::uint32 waitStart = 0;
 
     // Backup.

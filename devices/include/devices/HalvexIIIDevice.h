@@ -78,8 +78,13 @@ public:
     bool supportsPlenar() const noexcept { return plenarSupported; }
     bool supportsVelmix() const noexcept { return velmixSupported; }
 
-    /** "Halvex III" plus " Mark II" or " Mark I". */
+    /** "Halvex III" plus " Mark II" or " Mark I"; "Halvex III" alone until the unit has
+        answered both its version and its status. */
     juce::String sizedModelName() const;
+    /** The unit's firmware-version reply has come (a zeroed record names no model). */
+    bool hasAnsweredVersion() const noexcept;
+    /** Both replies have come: its Mark, and with it its size, is known. */
+    bool hasAnsweredSize() const noexcept;
     /** "IIIMk2-" for a device with 1024 presets, else "III-". */
     juce::String backupPrefix() const;
 
@@ -92,6 +97,7 @@ private:
     juce::String refusalOfBothIrKinds() const override;
     juce::String refusalFor (FileKind kind, const juce::String& shown) const override;
     std::pair<int, juce::String> presetRoom() const override;
+    juce::String answerAwaited() const override;
     juce::StringArray presetBankChoices() const override { return markII ? bankNamesMarkII : bankNamesMarkI; }
     bool prepareCab (const juce::String& fileName, const juce::MemoryBlock& data, TransmitPlan& plan) override;
     bool prepareCabBank (const juce::String& fileName, const juce::MemoryBlock& data, TransmitPlan& plan) override;

@@ -208,11 +208,12 @@ protected:
         unless every message and item of the file is whole. The file's images are left to
         refuseUnlessFirmwareEnds. */
     bool refuseIfNotWhole (const juce::MemoryBlock& data, juce::String& errorText);
-    /** Unsupported, with a text that names what is wrong, for a Firmware or AuxFirmware file
-        of a family whose images end with a closing message (below) unless the file is a run
-        of whole images: one, or a firmware and an auxiliary image in either order, each its
-        start message, its own kind's data messages and its own closing message, with
-        nothing before the first, between the two or after the last. Otherwise the device
+    /** Unsupported, with a text that names what is wrong, for a Firmware, AuxFirmware or
+        VelmixFile file of a family whose images end with a closing message (below) unless the
+        file is a run of whole images: one, or a firmware and an auxiliary image in either
+        order (a Velmix file holds its one image), each its start message, its own kind's data
+        messages and its own closing message, with nothing before the first, between the two
+        or after the last. Otherwise the device
         would be left with part of an image, take another message as part of one, or take
         more after the end it answered. refuseUnlessWhole asks it once the file's messages
         are whole. */
@@ -290,8 +291,9 @@ protected:
     std::vector<FunctionCount> functionCounts;
     juce::DialogWindow::LaunchOptions dialogOptions;
     int presetNumberOffset = 0;
-    /** The function of the message that closes a Velmix file (0: none). */
-    uint8_t velmixClosing = 0;
+    /** How a Velmix file's image is framed, as firmware is (a closing of 0: the family
+        takes no Velmix file). */
+    ImageFraming velmixImage;
     juce::String sendNote;
     juce::String backupTimestamp;
     std::vector<int> backupSteps;
@@ -301,7 +303,7 @@ private:
     std::unique_ptr<ConfirmDialog> buildDialog (SkinManager& skin, const juce::XmlElement& section,
                                                 const juce::String& componentName);
     ConfirmDialog* dialogFor (const juce::Component* widget, DialogId* id = nullptr) const;
-    /** Reads a Firmware or AuxFirmware file image by image: the text of what is wrong with
+    /** Reads a Firmware, AuxFirmware or VelmixFile file image by image: the text of what is wrong with
         it (empty when it is whole, or not checked), and for a whole file which kinds of
         image (firmware, auxiliary) it holds. */
     juce::String readFirmwareImages (const juce::MemoryBlock& data, bool held[2]) const;

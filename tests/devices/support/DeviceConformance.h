@@ -85,6 +85,7 @@ struct ConformingDevice
         StatusQueryReply status;
         status.userCabCount = 128;
         status.presetCount = 1024;
+        device.setStatusReplyKnown (true); // the unit has answered both questions
         device.setDeviceInfo (model, firmware, status);
     }
 

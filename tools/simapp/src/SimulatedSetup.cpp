@@ -144,6 +144,16 @@ bool SimulatedSetup::setFinalAnswerDelayMs (int ms)
     return true;
 }
 
+bool SimulatedSetup::useHalvexIII (const HalvexIIIProfile::Settings& settings)
+{
+    if (halvexIII == nullptr)
+        return false;
+    auto profile = std::make_unique<HalvexIIIProfile> (settings);
+    profile->attach (core);
+    halvexIII = std::move (profile);
+    return true;
+}
+
 std::string lateClosingNote (const Frame& message, int delayMs)
 {
     if (message.size() <= 5 || delayMs <= 0)

@@ -51,6 +51,10 @@ public:
         the Halvex III and the RV families close their images with such a message: false,
         changing nothing, for the others. */
     bool setFinalAnswerDelayMs (int ms);
+    /** The Halvex III answers as `settings` make it (a Mark I, another firmware), with a
+        store of its own: done before the program sees the device, and before any fault is set
+        on the store. False, changing nothing, for another family. */
+    bool useHalvexIII (const HalvexIIIProfile::Settings& settings);
     bool isSerial() const noexcept { return serialDevice != nullptr; }
     /** Sends a message no one asked for at once, ahead of answers due later and past a
         held-back closing answer, which stays owed and still holds later answers back. */

@@ -73,6 +73,13 @@ public:
     void setDisplayOffset (int offset, OffsetAnswer answer = OffsetAnswer::value);
     void setLateAnswerMs (int ms) { lateAnswerMs = ms; }
 
+    /** The firmware profile of a major version as a user names it: 16 or lower, 17 to 21, 22
+        or higher (a manual run's --firmware). */
+    static Firmware firmwareOfMajor (int major) noexcept
+    {
+        return major < 17 ? Firmware::v16 : major < 22 ? Firmware::v17to21 : Firmware::v22;
+    }
+
     /** The version fields the firmware profile answers with (major holds the beta bit). */
     static void versionOf (Firmware firmware, int& major, int& minor);
 
