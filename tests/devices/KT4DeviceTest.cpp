@@ -175,10 +175,7 @@ TEST (KT4Device, ABankBackupBehindStrayBytesIsDamagedNotEmpty)
     for (const auto& r : rows)
     {
         SCOPED_TRACE (r.what);
-        expectKind (s, r.file, FileKind::Unsupported, r.text);
-        TransmitPlan plan;
-        EXPECT_FALSE (s.device.prepareTransmit ("stray.syx", block (r.file), plan));
-        EXPECT_EQ (plan.data.getSize(), 0u);
+        expectDamagedAndNothingPlanned (s, r.file, r.text);
     }
 }
 

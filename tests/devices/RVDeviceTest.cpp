@@ -331,10 +331,7 @@ TEST (RVDevice, BytesOfNoMessageAreCountedAndPlacedAsTheSenderCutsTheFile)
     for (const auto& r : rows)
     {
         SCOPED_TRACE (r.what);
-        expectKind (s, r.file, FileKind::Unsupported, r.text);
-        TransmitPlan plan;
-        EXPECT_FALSE (s.device.prepareTransmit ("stray.syx", block (r.file), plan));
-        EXPECT_EQ (plan.data.getSize(), 0u);
+        expectDamagedAndNothingPlanned (s, r.file, r.text);
     }
 }
 
