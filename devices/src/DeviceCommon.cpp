@@ -44,7 +44,20 @@ bool DeviceCommon::startIdentifying (const juce::MemoryBlock& data, juce::String
     errorText.clear();
     fileKind = FileKind::None;
     presetsCounted = 0;
+    refusedBeforeDamage = false;
     return familyfiles::startsWithMakerHeader (data);
+}
+
+int DeviceCommon::identifyBehindStrayBytes (const juce::MemoryBlock& data, juce::String& errorText, bool damage)
+{
+    const auto first = familyfiles::firstMakerHeader (data);
+    if (first == 0 || first + 5 >= data.getSize())
+        return (int) fileKind;
+    const juce::MemoryBlock rest (static_cast<const uint8_t*> (data.getData()) + first, data.getSize() - first);
+    identifyFile (rest, errorText);
+    if (damage && ! refusedBeforeDamage)
+        refuseIfNotWhole (data, errorText);
+    return (int) fileKind;
 }
 
 void DeviceCommon::refuseModel (uint8_t fileModel, juce::String& errorText, const juce::String& article)
@@ -52,15 +65,22 @@ void DeviceCommon::refuseModel (uint8_t fileModel, juce::String& errorText, cons
     errorText = "The selected file is for " + article + " " + modelName (fileModel) + " and is not valid for the "
                 + getModelName() + ".";
     fileKind = FileKind::WrongModel;
+    refusedBeforeDamage = true;
 }
 
 bool DeviceCommon::refuseEditorOnlyFile (juce::String& errorText)
 {
     if (countOfFunction (0x46) == 0)
         return false;
-    errorText = "The selected file is not supported by Dexlin. Please use Halvex-Edit to transfer this file.";
-    fileKind = FileKind::Unsupported;
+    refuseBeforeDamage (errorText, "The selected file is not supported by Dexlin. Please use Halvex-Edit to transfer this file.");
     return true;
+}
+
+void DeviceCommon::refuseBeforeDamage (juce::String& errorText, const juce::String& text)
+{
+    errorText = text;
+    fileKind = FileKind::Unsupported;
+    refusedBeforeDamage = true;
 }
 
 // ---- Sending ----

@@ -6,6 +6,7 @@
 #include <comm/syx/BlobUtils.h>
 #include <comm/syx/CabIrFiles.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace dexlin::familyfiles
@@ -14,6 +15,13 @@ bool startsWithMakerHeader (const juce::MemoryBlock& data)
 {
     const auto* b = bytesOf (data);
     return data.getSize() >= 6 && b[0] == 0xF0 && b[1] == 0x00 && b[2] == 0x5E && b[3] == 0x2A;
+}
+
+size_t firstMakerHeader (const juce::MemoryBlock& data)
+{
+    const auto* b = bytesOf (data);
+    const uint8_t maker[] = { 0xF0, 0x00, 0x5E, 0x2A };
+    return data.isEmpty() ? 0 : (size_t) (std::search (b, b + data.getSize(), maker, maker + 4) - b);
 }
 
 uint8_t fileModelOf (const juce::MemoryBlock& data)

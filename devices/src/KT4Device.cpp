@@ -73,7 +73,7 @@ void KT4Device::buildTransferModeMessage (bool starting, juce::MidiMessage& out)
 int KT4Device::identifyFile (const juce::MemoryBlock& data, juce::String& errorText)
 {
     if (! startIdentifying (data, errorText))
-        return (int) fileKind;
+        return identifyBehindStrayBytes (data, errorText);
 
     const auto fileModel = familyfiles::fileModelOf (data);
     splitAndCount (data);

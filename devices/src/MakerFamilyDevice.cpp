@@ -4,7 +4,6 @@
 
 #include <comm/protocol/ModelNames.h>
 
-#include <algorithm>
 
 namespace dexlin
 {
@@ -25,8 +24,7 @@ int MakerFamilyDevice::identifyFile (const juce::MemoryBlock& data, juce::String
     damageJudged = false;
 
     const auto* b = static_cast<const uint8_t*> (data.getData());
-    const uint8_t maker[] = { 0xF0, 0x00, 0x5E, 0x2A };
-    const auto first = data.isEmpty() ? 0 : (size_t) (std::search (b, b + data.getSize(), maker, maker + 4) - b);
+    const auto first = familyfiles::firstMakerHeader (data);
     if (first > 0 && first + 5 < data.getSize())
     {
         // Bytes before the first message belong to no message, as bytes after the last do:

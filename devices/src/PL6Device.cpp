@@ -64,7 +64,7 @@ juce::String PL6Device::backupPrefix() const
 int PL6Device::identifyFile (const juce::MemoryBlock& data, juce::String& errorText)
 {
     if (! startIdentifying (data, errorText))
-        return (int) fileKind;
+        return identifyBehindStrayBytes (data, errorText);
 
     const auto fileModel = familyfiles::fileModelOf (data);
     if (! acceptsModel (fileModel))
@@ -79,10 +79,8 @@ int PL6Device::identifyFile (const juce::MemoryBlock& data, juce::String& errorT
     if (refuseEditorOnlyFile (errorText))
         ;
     else if (countOfFunction (0x7A) > 0)
-    {
-        errorText = "The selected file contains one or more Cabinet IRs which are not supported by " + getModelName() + ".";
-        fileKind = FileKind::Unsupported;
-    }
+        refuseBeforeDamage (errorText,
+                            "The selected file contains one or more Cabinet IRs which are not supported by " + getModelName() + ".");
     else if (countOfFunction (0x61) > 0)
         fileKind = FileKind::SystemBackup;
     else if (countOfFunction (0x7D) > 0)

@@ -24,8 +24,11 @@ WFK202Device::~WFK202Device() = default;
 
 int WFK202Device::identifyFile (const juce::MemoryBlock& data, juce::String& errorText)
 {
+    // A recording holds whatever the port brought while it ran (active sensing, a program
+    // change), before the dump as between its messages: bytes before the first message make
+    // no damage here, and the sender drops them.
     if (! startIdentifying (data, errorText))
-        return (int) fileKind;
+        return identifyBehindStrayBytes (data, errorText, false);
 
     splitAndCount (data);
     if (countOfFunction (dumpFunction) > 0)

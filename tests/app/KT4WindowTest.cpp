@@ -624,6 +624,34 @@ TEST_F (KT4Window, AFileWithNothingToSendIsToldWhenLoaded)
     }
 }
 
+// The program's own bank backup (528 messages) behind one stray byte is damaged, as it is
+// with the byte after it: never a file that holds nothing the KT4 knows.
+TEST_F (KT4Window, ABankBehindAStrayByteIsToldDamagedNotEmpty)
+{
+    ASSERT_NE (connect (DexlinDialog::Tab::send), nullptr);
+    auto& d = dialog();
+    const auto file = writeFile ("KT4-240517-203015-preset-bank-1.syx", fixture::cat ({ { 0x00 }, kt4Bank() }));
+    const auto before = setup->core.getReceivedCount();
+    ModalDriver driver;
+    juce::String shown;
+    driver.then ([&] (juce::Component& modal) {
+        writeSnapshot (modal, pictureFile ("simulated-kt4-stray-byte-before-a-bank.png"));
+        if (auto* box = dynamic_cast<juce::AlertWindow*> (&modal))
+        {
+            shown = box->getProperties()[alertProperty::text].toString();
+            box->exitModalState (1);
+        }
+    });
+    d.filesDropped ({ file.getFullPathName() }, 5, 5);
+    EXPECT_TRUE (driver.runUntilDone (5000));
+    EXPECT_EQ (shown, "The selected file is damaged: 1 byte before its first message belongs to no message.\n\nOnly whole "
+                      "files can be sent: nothing will be sent to the KT4.");
+    pumpUntil ([&] { return ! widget ("btnBegin")->isEnabled(); }, 3000);
+    EXPECT_TRUE (d.getLoadedData().isEmpty());
+    EXPECT_FALSE (widget ("btnBegin")->isEnabled());
+    EXPECT_EQ (setup->core.getReceivedCount(), before) << "the unit received part of a refused file";
+}
+
 TEST_F (KT4Window, ATypedBankAndPresetBacksUpThatPreset)
 {
     auto* kt4 = connect (DexlinDialog::Tab::receive);

@@ -177,6 +177,34 @@ TEST_P (KindsNotTaken, APlenarIrOrAVelmixFileIsRefusedWhateverIsBesideItAndEachK
 INSTANTIATE_TEST_SUITE_P (Units, KindsNotTaken, ::testing::ValuesIn (rvUnits),
                           [] (const ::testing::TestParamInfo<Unit>& info) { return std::string (info.param.family); });
 
+// Bytes of no message are counted and placed in the box as the sender would cut the file,
+// an F0 among them or not; the unit receives nothing.
+TEST_F (RefusedFiles, BytesOfNoMessageAreCountedAndPlacedAsTheSenderCutsTheFile)
+{
+    connectForSending ("rv2", "RV2");
+    const auto five = fixture::repeat ([] (int i) { return tinyPreset (0x11, i); }, 5); // 15 messages
+    const fixture::Bytes universal { 0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7 };
+    const struct
+    {
+        const char* what;
+        fixture::Bytes file;
+        juce::String says;
+    } rows[] = {
+        { "00 01 F0 02 03 after the last message", fixture::cat ({ five, { 0x00, 0x01, 0xF0, 0x02, 0x03 } }),
+          "The selected file is damaged: 5 bytes after its last message belong to no message." },
+        { "00 F0 01 between messages 10 and 11", fixture::withBytesAfterFrame (five, 9, { 0x00, 0xF0, 0x01 }),
+          "The selected file is damaged: 3 bytes between its messages 10 and 11 belong to no message; they would be sent as "
+          "part of message 10." },
+        { "two universal messages after the last message", fixture::cat ({ five, universal, universal }),
+          "The selected file is damaged: 12 bytes after its last message belong to no message." },
+    };
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE (r.what);
+        expectRefused (write ("stray.syx", r.file), r.says, "RV2");
+    }
+}
+
 namespace
 {
 class HalvexIIIPresets : public RefusedFiles, public ::testing::WithParamInterface<bool>

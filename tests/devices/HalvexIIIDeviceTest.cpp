@@ -373,6 +373,9 @@ TEST (HalvexIIIDevice, ARefusalNamesItsFirstReason)
           "The selected file is for the RV2 and is not valid for the Halvex III Mark II." },
         { "an RV2 system dump, then a preset", 22, 1024, cat ({ systemDump (0x11, 1024, 1), preset (0x11, 0) }),
           FileKind::WrongModel, "The selected file is for the RV2 and is not valid for the Halvex III Mark II." },
+        { "an RV7 cab IR, a stray byte, then RV7 foot-controller data", 22, 1024,
+          cat ({ cabFile (false, 1, 0x12), Bytes { 0x00 }, f (0x04, 0x12) }), FileKind::WrongModel,
+          "The selected file is for the RV7 and is not valid for the Halvex III Mark II." },
         { "a status byte inside a message", 22, 1024, Bytes { 0xF0, 0x00, 0x5E, 0x2A, H3, 0x51, 0x96, 0xF7 },
           FileKind::Unsupported,
           "The selected file is damaged: its message 1 holds the byte 0x96 before its end, where only values below 0x80 may "

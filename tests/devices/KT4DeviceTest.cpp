@@ -144,6 +144,41 @@ TEST (KT4Device, FileKindsByCountsWithTheModelCheck)
     }
 }
 
+// The program's own bank backup (eight presets of 66 messages each) behind one stray byte
+// or a line of text is damaged, as it is with the byte after it: never a file that holds
+// nothing the KT4 knows.
+TEST (KT4Device, ABankBackupBehindStrayBytesIsDamagedNotEmpty)
+{
+    const auto bank = repeat ([] (int i) { return presetMessages (KT4, pattern (64 * 64 * 2, (uint32_t) i + 1), 0, i, 64); }, 8);
+    ASSERT_EQ (framesIn (bank).size(), 528u);
+    Subject s;
+    ASSERT_EQ (s.identify (bank), (int) FileKind::PresetBank);
+
+    const std::string line = "KT4 bank 1, saved Friday\n";
+    const juce::String nothing = "\n\nOnly whole files can be sent: nothing will be sent to the KT4.";
+    const auto before = [&] (int n) {
+        return "The selected file is damaged: " + juce::String (n) + (n == 1 ? " byte" : " bytes") + " before its first message "
+               + (n == 1 ? "belongs" : "belong") + " to no message." + nothing;
+    };
+    const struct
+    {
+        const char* what;
+        Bytes file;
+        juce::String text;
+    } rows[] = {
+        { "0x00 before it", cat ({ { 0x00 }, bank }), before (1) },
+        { "0xFE before it", cat ({ { 0xFE }, bank }), before (1) },
+        { "a line of text before it", cat ({ Bytes (line.begin(), line.end()), bank }), before ((int) line.size()) },
+        { "0x00 after it", cat ({ bank, { 0x00 } }),
+          "The selected file is damaged: 1 byte after its last message belongs to no message." + nothing },
+    };
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE (r.what);
+        expectDamagedAndNothingPlanned (s, r.file, r.text);
+    }
+}
+
 TEST (KT4Device, EveryPlanOpensTransferModeAndOnlyFirmwareHasAFirstMessage)
 {
     const auto f = [] (uint8_t fn) { return frame (KT4, fn, { 1, 2, 3 }); };

@@ -11,6 +11,9 @@
 #include <comm/protocol/ModelNames.h>
 #include <comm/syx/CabIrFiles.h>
 
+#include <algorithm>
+#include <random>
+
 namespace dexlin::test
 {
 using namespace fixture;
@@ -283,6 +286,52 @@ TEST (RVDevice, ARefusalNamesItsFirstReason)
     {
         SCOPED_TRACE (r.what);
         expectKind (s, r.file, r.kind, r.text);
+    }
+}
+
+// Bytes of no message are counted and placed as the sender would cut the file: every byte
+// up to the next message of the file's model (or the end) is joined to the message before,
+// an F0 among them or not, and the messages after them keep their numbers.
+TEST (RVDevice, BytesOfNoMessageAreCountedAndPlacedAsTheSenderCutsTheFile)
+{
+    const auto five = repeat ([] (int i) { return preset (RV2, i); }, 5); // 15 messages
+    std::mt19937 random (76);
+    Bytes noise (300000);
+    for (auto& b : noise)
+        b = (uint8_t) random();
+    const uint8_t maker[] = { 0xF0, 0x00, 0x5E, 0x2A };
+    ASSERT_EQ (std::search (noise.begin(), noise.end(), maker, maker + 4), noise.end()) << "the noise holds no message";
+    const Bytes universal { 0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7 };
+    const juce::String damaged = "The selected file is damaged: ";
+    const juce::String nothing = "\n\nOnly whole files can be sent: nothing will be sent to the RV2.";
+    const auto between = [&] (int bytes, int message) {
+        return damaged + juce::String (bytes) + " bytes between its messages " + juce::String (message) + " and "
+               + juce::String (message + 1) + " belong to no message; they would be sent as part of message "
+               + juce::String (message) + "." + nothing;
+    };
+    const auto after = [&] (int bytes) {
+        return damaged + juce::String (bytes) + " bytes after its last message belong to no message." + nothing;
+    };
+    const struct
+    {
+        const char* what;
+        Bytes file;
+        juce::String text;
+    } rows[] = {
+        { "00 01 F0 02 03 after the last message", cat ({ five, { 0x00, 0x01, 0xF0, 0x02, 0x03 } }), after (5) },
+        { "300,000 random bytes after five presets", cat ({ five, noise }), after ((int) noise.size()) },
+        { "two universal messages after the last message", cat ({ five, universal, universal }), after (12) },
+        { "00 F0 01 between messages 10 and 11", withBytesAfterFrame (five, 9, { 0x00, 0xF0, 0x01 }), between (3, 10) },
+        { "00 F0 01 between the last two messages", withBytesAfterFrame (five, 13, { 0x00, 0xF0, 0x01 }), between (3, 14) },
+        { "a universal message between messages 3 and 4", withBytesAfterFrame (five, 2, universal), between (6, 3) },
+        { "00 01 F0 02 03 before the first message", cat ({ { 0x00, 0x01, 0xF0, 0x02, 0x03 }, five }),
+          damaged + "5 bytes before its first message belong to no message." + nothing },
+    };
+    Subject<RV2Device> s;
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE (r.what);
+        expectDamagedAndNothingPlanned (s, r.file, r.text);
     }
 }
 

@@ -126,6 +126,7 @@ TEST (WFK202Device, ModelsArePacedLegacyEntriesThatAreNeverQueried)
 TEST (WFK202Device, FileKindsAndTheOtherModelsDumpRefused)
 {
     const juce::String wrong = "The selected file is for the ";
+    const std::string line = "WFK-202 dump, Friday\n";
     const struct
     {
         uint8_t selected;
@@ -144,7 +145,13 @@ TEST (WFK202Device, FileKindsAndTheOtherModelsDumpRefused)
         // Even a file of nothing the controller takes is refused by its model first.
         { original, presetMessages (0x10, pattern (64, 1)), FileKind::WrongModel, wrong + "Halvex III and is not valid for the WFK-202 Original/MK II." },
         { original, { 0xF0, 0x00, 0x5E, 0x2A, 0x04 }, FileKind::None, {} },
-        { original, cat ({ { 0x00 }, dump (original) }), FileKind::None, {} },
+        // A recording holds what the port brought before the dump began (active sensing, a
+        // program change): the file is taken by the messages after such bytes, never called empty.
+        { original, cat ({ { 0x00 }, dump (original) }), FileKind::SystemBackup, {} },
+        { mk3, cat ({ { 0xFE }, dump (mk3) }), FileKind::SystemBackup, {} },
+        { original, cat ({ { 0xC0, 0x05, 0xFE }, firmwareImage (original) }), FileKind::Firmware, {} },
+        { original, cat ({ Bytes (line.begin(), line.end()), dump (original) }), FileKind::SystemBackup, {} },
+        { mk3, cat ({ { 0xFE }, dump (original) }), FileKind::WrongModel, wrong + "WFK-202 Original/MK II and is not valid for the WFK-202 MK3." },
     };
     Subject s;
     for (size_t i = 0; i < std::size (rows); ++i)
@@ -332,6 +339,8 @@ struct WFK202Conformance : MakerFamilyTraits
     static std::vector<uint8_t> models() { return { original, mk3 }; }
     static constexpr bool rejectsFunction46 = false;
     static constexpr bool refusesCutFiles = false; // its dumps are no presets or cabs
+    // A recording holds whatever the port brought, before the dump as between its messages.
+    static constexpr bool refusesBytesBeforeItsFirstMessage = false;
     static uint8_t foreignPresetModel (uint8_t selected) { return selected == original ? mk3 : original; }
     static std::vector<ConformanceSample> samples (uint8_t model)
     {

@@ -81,21 +81,10 @@ bool SysExMessageList::next (std::size_t& messageStart, std::size_t& messageLeng
     if (start >= size)
         return false;
 
-    // The message ends at the first F7 that a further delimiter follows, else at the
-    // end of the data. F7 never occurs inside a frame's 7-bit payload.
-    auto end = size;
-    for (auto p = start + (std::size_t) delimiterLength; p < size; ++p)
-    {
-        const auto* hit = static_cast<const std::uint8_t*> (std::memchr (bytes() + p, 0xF7, size - p));
-        if (hit == nullptr)
-            break;
-        p = (std::size_t) (hit - bytes());
-        if (delimiterAt (p + 1))
-        {
-            end = p + 1;
-            break;
-        }
-    }
+    // The message ends where the next delimiter begins, else at the end of the data: bytes
+    // that belong to no message stay with the one before them, and the message after them
+    // still starts at its own header. It carries at least one byte after its delimiter.
+    const auto end = findDelimiter (start + (std::size_t) delimiterLength + 1);
 
     messageStart = start;
     messageLength = end - start;

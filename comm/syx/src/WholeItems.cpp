@@ -140,11 +140,9 @@ WholeItemsCheck checkWholeItems (const juce::MemoryBlock& file)
             const auto left = size - frameSize;
             if (isMakerStart (after, left) && after[4] != fileModel)
                 return messageFault (Fault::otherModel, i, 0, after[4]);
-            // The bytes up to the next message, which the sender would join to this one too.
-            size_t stray = 1;
-            while (stray < left && after[stray] != sysExStart)
-                ++stray;
-            return messageFault (Fault::strayBytes, i, (int64_t) stray);
+            // Every byte up to the next message of the file's model, or to the end of the
+            // file, an F0 among them or not: the sender joins them all to this message.
+            return messageFault (Fault::strayBytes, i, (int64_t) left);
         }
         if (frameSize < 8)
             return messageFault (Fault::shortMessage, i);

@@ -61,11 +61,21 @@ protected:
     /** Forgets the last file's kind (None) and error text; false when the data do not
         start with the maker's header, which leaves the file None. */
     bool startIdentifying (const juce::MemoryBlock& data, juce::String& errorText);
+    /** For data that do not start with the maker's header: when a message of the maker's
+        follows bytes of none (a stray byte, a line of text), what follows those bytes is
+        identified, and unless that gives a reason that comes before damage (another model, a
+        file the family never takes) the file is damaged, as one with bytes after its last
+        message is. A family whose files may hold bytes of no message (`damage` false) takes
+        the file by what follows them; the sender drops bytes before the first message. Data
+        without such a message stay None. Answers the kind. */
+    int identifyBehindStrayBytes (const juce::MemoryBlock& data, juce::String& errorText, bool damage = true);
     /** WrongModel, the text naming the file's model and the connected one. */
     void refuseModel (uint8_t fileModel, juce::String& errorText, const juce::String& article = "the");
     /** Unsupported, the text pointing to the maker's editor, when the counted file holds
         editor-only messages (0x46); false otherwise. */
     bool refuseEditorOnlyFile (juce::String& errorText);
+    /** Unsupported with this text, a reason that comes before damage. */
+    void refuseBeforeDamage (juce::String& errorText, const juce::String& text);
 
     /** A fresh plan. The messages are copy-assigned first: the framework's move assignment
         would leak the heap data of a longer message the plan held before. */
@@ -93,6 +103,8 @@ protected:
     static void planFirmware (const juce::MemoryBlock& image, uint8_t model, TransmitPlan& plan);
 
 private:
+    /** Set while identifying a file refused for a reason that comes before damage. */
+    bool refusedBeforeDamage = false;
     /** The presets the last confirmed send of a part of a bank or a cut file of all banks
         overwrites; 0 while the file loaded is none of those. */
     int presetsCounted = 0;

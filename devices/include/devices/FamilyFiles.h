@@ -20,6 +20,8 @@ inline const uint8_t* bytesOf (const juce::MemoryBlock& b) { return static_cast<
 
 /** F0 00 5E 2A and room for a model and a function byte. */
 bool startsWithMakerHeader (const juce::MemoryBlock& data);
+/** Where the first F0 00 5E 2A of the data begins; the data size when there is none. */
+size_t firstMakerHeader (const juce::MemoryBlock& data);
 /** The model byte of a file with the maker's header; 254 (no model) otherwise. */
 uint8_t fileModelOf (const juce::MemoryBlock& data);
 /** A cab IR is high resolution when it is a 0x5A message, or a raw (headerless) image

@@ -43,7 +43,7 @@ struct MakerFamilyTraits
     static constexpr bool rejectsFunction46 = true;
     static constexpr bool checksPresetModel = true;
     static constexpr bool refusesCutFiles = true;
-    static constexpr bool refusesBytesBeforeItsFirstMessage = false;
+    static constexpr bool refusesBytesBeforeItsFirstMessage = true;
 
     static juce::String wrongModelSentence (uint8_t fileModel, const juce::String& deviceName)
     {
@@ -115,12 +115,13 @@ TYPED_TEST_P (DeviceConformance, ShortOrHeaderlessFilesAreNone)
         { 0xF0, 0x00, 0x5E, 0x2B, 0x10, 0x77, 0x00, 0xF7 },
         fixture::pattern (300, 17),
     };
-    if (! TypeParam::refusesBytesBeforeItsFirstMessage)
-        files.push_back (fixture::cat ({ { 0x00 }, fixture::frame (0x10, 0x77, { 1, 2, 3 }) }));
     for (auto model : TypeParam::models())
     {
         this->subject.select (model);
-        for (const auto& f : files)
+        auto all = files;
+        if (! TypeParam::refusesBytesBeforeItsFirstMessage)
+            all.push_back (fixture::cat ({ { 0x00 }, fixture::frame (model, 0x77, { 1, 2, 3 }) }));
+        for (const auto& f : all)
         {
             juce::String error;
             EXPECT_EQ (this->device.identifyFile (fixture::block (f), error), (int) FileKind::None) << f.size();
@@ -342,8 +343,14 @@ TYPED_TEST_P (DeviceConformance, BytesBeforeTheFirstMessageAreDamageAsBytesAfter
             if (sample.data.size() < 6 || sample.data[1] != 0x00 || sample.data[2] != 0x5E || sample.data[3] != 0x2A)
                 continue; // a raw cab IR: no messages
             SCOPED_TRACE (sample.what);
-            const std::pair<fixture::Bytes, const char*> damaged[] = {
+            const std::string line = "Backup of Friday's set\n";
+            const fixture::Bytes text (line.begin(), line.end());
+            const auto before = "The selected file is damaged: " + juce::String ((int) text.size()) + " bytes before its first message";
+            const std::pair<fixture::Bytes, juce::String> damaged[] = {
                 { fixture::cat ({ { 0x12 }, sample.data }), "The selected file is damaged: 1 byte before its first message" },
+                { fixture::cat ({ { 0x00 }, sample.data }), "The selected file is damaged: 1 byte before its first message" },
+                { fixture::cat ({ { 0xFE }, sample.data }), "The selected file is damaged: 1 byte before its first message" },
+                { fixture::cat ({ text, sample.data }), before },
                 { fixture::cat ({ sample.data, { 0x12 } }), "The selected file is damaged: 1 byte after its last message" },
             };
             for (const auto& [file, says] : damaged)

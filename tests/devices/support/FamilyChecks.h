@@ -34,6 +34,16 @@ void expectKind (Subject& s, const fixture::Bytes& file, FileKind kind, const ju
     EXPECT_EQ (error, text);
 }
 
+/** The file is refused as damaged with this text, and a Begin would plan nothing. */
+template <typename Subject>
+void expectDamagedAndNothingPlanned (Subject& s, const fixture::Bytes& file, const juce::String& text)
+{
+    expectKind (s, file, FileKind::Unsupported, text);
+    TransmitPlan plan;
+    EXPECT_FALSE (s.device.prepareTransmit ("damaged.syx", fixture::block (file), plan));
+    EXPECT_EQ (plan.data.getSize(), 0u);
+}
+
 /** What a file of one kind must come to: its kind, the function of its one reply time-out
     (0: none) with that time-out, and whether a dialog is shown first. */
 struct PlanRow
