@@ -434,6 +434,15 @@ void DexlinDialog::updateProgress()
         percentage = false;
         label = programmingHoldText();
     }
+    else if (resumeDue >= 0)
+    {
+        // The unit has finished an image while the close question is open: the rest of the
+        // file goes, or not, on the user's answer, and nothing else is begun meanwhile.
+        value = 1.0;
+        percentage = false;
+        label = "The " + currentEntry.name + " has finished programming " + programmedWhat (resumeDue)
+                + ": the rest of the file follows if you stay...";
+    }
     else if (tab == Tab::send && postTransferWait)
     {
         value = 1.0;

@@ -456,12 +456,15 @@ private:
     /** Nothing may be begun or chosen that would reach the device: a send or a backup runs
         (or a quit waits for the end of the one it cancelled), or the device programs the
         firmware it was sent. */
-    bool isHeld() const noexcept { return running || quitWaiting || postTransferWait || programmingHold.active; }
+    bool isHeld() const noexcept { return running || quitWaiting || postTransferWait || programmingHold.active || resumeDue >= 0; }
     /** A box is about to say how the transfer ended, and the user is to watch the device:
         the device programs its firmware (before its closing answer, or held once the program
         no longer waits for it), or a quit waits for the transfer's end. Nothing
         starts at all then, not even what never reaches the device. */
-    bool isStandingBy() const { return postTransferWait || quitWaiting || programmingHold.active || isProgrammingPhase(); }
+    bool isStandingBy() const
+    {
+        return postTransferWait || quitWaiting || programmingHold.active || resumeDue >= 0 || isProgrammingPhase();
+    }
     /** A send runs and the device programs an image it holds whole, before its closing answer. */
     bool isProgrammingPhase() const { return running && tab == Tab::send && imageBeingProgrammed() >= 0; }
     /** The controls that start something without reaching the device: the legacy box, the
