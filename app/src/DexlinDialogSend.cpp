@@ -440,8 +440,7 @@ void DexlinDialog::updateProgress()
         // file goes, or not, on the user's answer, and nothing else is begun meanwhile.
         value = 1.0;
         percentage = false;
-        label = "The " + currentEntry.name + " has finished programming " + programmedWhat (resumeDue)
-                + ": the rest of the file follows if you stay...";
+        label = "The " + currentEntry.name + " has finished programming: the rest of the file follows if you stay...";
     }
     else if (tab == Tab::send && postTransferWait)
     {

@@ -104,6 +104,11 @@ TEST_P (CloseWhileProgramming, TheUsersChoiceSettlesWhatTheAnswerStarts)
         if (row.choice != Choice::stayThenAnswer)
             unblock = std::make_unique<WhenReady> ([&] { return question != nullptr && holdOver(); },
                                                    [&] {
+                                                       // Behind the question the screen says what the answer settles,
+                                                       // and nothing can be begun meanwhile.
+                                                       EXPECT_TRUE (progressLine().contains ("the rest of the file follows if you stay"))
+                                                           << progressLine();
+                                                       EXPECT_FALSE (widget ("btnBegin")->isEnabled());
                                                        stayed = row.choice == Choice::questionThenStay;
                                                        press (question.getComponent(), stayed ? "Cancel" : "OK");
                                                    });
