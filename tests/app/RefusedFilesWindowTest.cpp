@@ -377,7 +377,13 @@ TEST_F (RefusedFiles, AHalvexIIIThatHasNotAnsweredIsNotNamedAndAFileLoadedMeanwh
         const auto file = write ("unanswered.syx", r.file);
         if (r.refused.isNotEmpty())
         {
-            expectRefused (file, r.refused, {});
+            // The silent unit goes on hearing the connection's own questions meanwhile, so
+            // what it received of files is counted by their messages, once, after the rows.
+            const auto boxes = drop (file);
+            ASSERT_EQ (boxes.size(), 1u) << "one box says why the file is refused";
+            EXPECT_TRUE (boxes[0].text.contains (r.refused)) << boxes[0].text;
+            EXPECT_TRUE (d.getLoadedData().isEmpty());
+            EXPECT_TRUE (pumpUntil ([this] { return ! widget ("btnBegin")->isEnabled(); }, 3000));
             continue;
         }
         const auto boxes = drop (file);
