@@ -367,7 +367,11 @@ void DexlinDialog::endTimedOutBackup()
     const auto programming = stillProgrammingText();
     if (programming.isNotEmpty())
         text << "\n\n" << programming;
-    const auto id = endBackup (TransferEnd::timedOut, text, true, false, true, backupEpilogue (unasked));
+    auto epilogue = backupEpilogue (unasked);
+    // That paragraph stands apart from the lists that follow it.
+    if (programming.isNotEmpty() && epilogue.isNotEmpty())
+        epilogue = "\n" + epilogue;
+    const auto id = endBackup (TransferEnd::timedOut, text, true, false, true, epilogue);
     if (programming.isNotEmpty())
         closeWithOwedAnswer (id);
 }

@@ -421,11 +421,27 @@ void DexlinDialog::resetConnectionState()
     // The unit programs an image it holds, and an image of the file it was sent from never
     // went: the connection takes the file with it, and the user is told so. A unit that holds
     // the whole file needs it no more.
+    // The unit still programs, and must not be switched off; and nothing new goes to it until
+    // the hold has ended, which the box says when at the latest. (A file of one image is needed
+    // again only should the unit show no progress.)
     const auto programmed = programmedImage >= 0 ? programmedImage : (int) sentImages.size() - 1;
-    if (programmingHold.active && ! running && ! loadedData.isEmpty() && programmed + 1 < (int) sentImages.size())
-        showInfo ("The connection to the " + currentEntry.name + " was lost while it programs what it was sent: the file \""
-                  + loadedName + "\" is no longer loaded.\nLoad the file again and send it once the " + currentEntry.name
-                  + " shows that it has finished.");
+    if (programmingHold.active && ! running && ! loadedData.isEmpty())
+    {
+        const auto& model = currentEntry.name;
+        juce::String text = "The connection to the " + model + " was lost while it programs what it was sent: the file \""
+                            + loadedName + "\" is no longer loaded.\nThe " + model
+                            + " goes on programming by itself: do not switch it off meanwhile. ";
+        if (programmed + 1 < (int) sentImages.size())
+            text << "Load the file again and send it once the " << model << " shows that it has finished.";
+        else
+            text << "Should its screen show no progress for several minutes, reboot the " << model
+                 << ", load the file again and send it.";
+        text << "\n\n" << AppInfo::productName << " sends nothing to the " << model
+             << ", and takes no new file, until it answers that it has finished, or until "
+             << programmingHoldEnd().formatted ("%H:%M") << " at the latest.";
+        closeEndBox (std::exchange (programmingHold.lostBoxId, 0));
+        programmingHold.lostBoxId = showEndBox (text);
+    }
     if (programmingHold.active)
         programmingHold.unitSeenGone = true;
     // Another device, or the same one gone and back, owes nothing of what was asked before.
@@ -438,6 +454,10 @@ void DexlinDialog::resetConnectionState()
     loadedKind = FileKind::None;
     // The box that promised to send the rest of the file, or to send it again, went with it.
     closeStaleHoldBox();
+    // An answer kept for the close question's answer promised the rest of a file that has
+    // gone: it is told now, with the image that was not sent.
+    if (const auto image = std::exchange (resumeDue, -1); image >= 0)
+        tellClosingAnswer (image, 0);
     downloadedFirmwareLoaded = false;
     firmwareHeld = false;
     heldFirmware.reset();

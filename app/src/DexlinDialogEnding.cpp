@@ -405,7 +405,8 @@ juce::String DexlinDialog::firmwareGoesOnText (GoesOn why) const
         text << (sentKind == FileKind::Firmware ? " for the \"UPDATE COMPLETE\" message with further instructions."
                                                 : " and wait until the \"Programming...\" message disappears before rebooting.");
     if (why == GoesOn::unanswered)
-        text << "\n\nShould its screen show no progress for several minutes, reboot the " << model << " and send the file again.";
+        text << "\n\nShould its screen show no progress for several minutes, reboot the " << model
+             << (loadedData.isEmpty() ? ", load the file again and send it." : " and send the file again.");
     return text;
 }
 

@@ -93,6 +93,7 @@ void DexlinDialog::startProgrammingHold (juce::uint8 functionId, juce::uint32 se
     hold.said.clear();
     hold.saidId = 0;
     hold.closingBoxId = 0;
+    hold.lostBoxId = 0;
     hold.unitSeenGone = transferEnd == TransferEnd::holdsFileConnectionLost;
     hold.sentTime = juce::Time::getCurrentTime() - juce::RelativeTime::milliseconds ((juce::int64) elapsedMs (sentAt, lineNowMs()));
     // Only the program's own wait ended the send: what the user asked (a cancel, a close) or a
@@ -162,6 +163,10 @@ void DexlinDialog::endProgrammingHold (bool answered, juce::uint32 resultCode)
     hold.said.clear();
     const auto saidId = std::exchange (hold.saidId, 0);
     const auto closingId = std::exchange (hold.closingBoxId, 0);
+    // The box that said the connection took the file while the unit programs says what the
+    // hold's end makes untrue: the unit has answered, or the program no longer waits for it
+    // (the bound's box says what to do then).
+    closeEndBox (std::exchange (hold.lostBoxId, 0));
     if (! answered)
         return;
     // The unit has said how its programming ended: no wait or notice for it is left, and the
@@ -176,7 +181,8 @@ void DexlinDialog::endProgrammingHold (bool answered, juce::uint32 resultCode)
     // the user has chosen to close. While the user is asked, the answer settles it.
     if (resultCode == 0 && std::exchange (hold.resumable, false))
     {
-        if (holdNotices && ! closeChosen)
+        // Kept for the user's answer only while there is a rest that could go.
+        if (holdNotices && canResumeAfterImage (image))
         {
             resumeDue = image;
             return;
@@ -196,6 +202,11 @@ void DexlinDialog::tellClosingAnswer (int image, juce::uint32 resultCode)
         if (const auto unsent = unsentImageText (image); unsent.isNotEmpty())
             text << "\n\n" << unsent << ".";
     showEndBox (text, resultCode != 0);
+    // The last image of a file whose rest went on after an earlier image's late answer: the
+    // file has gone whole, and the send ends as a whole send does, with the notice of what to
+    // watch for on the unit's screen.
+    if (resultCode == 0 && resumedFromBytes > 0 && image + 1 >= (int) sentImages.size() && selectedDevice != nullptr)
+        showFirmwareNotice();
 }
 
 juce::String DexlinDialog::unsentImageText (int image) const
@@ -207,7 +218,7 @@ juce::String DexlinDialog::unsentImageText (int image) const
            + (loadedData.isEmpty() ? "load the file again and send it" : "send the file again");
 }
 
-bool DexlinDialog::resumeAfterImage (int image)
+bool DexlinDialog::canResumeAfterImage (int image) const
 {
     // Only the file that was sent, still loaded, on the connection it was sent on, and never
     // once the user has chosen to close: the program ends with no send running.
@@ -215,8 +226,52 @@ bool DexlinDialog::resumeAfterImage (int image)
         || loadedData.isEmpty() || connectionResets != sentResets || closeChosen || quitWaiting || ! devicePortsReady())
         return false;
     const auto from = sentImages[(size_t) image].end;
-    if (from == 0 || from >= sentPlanData.getSize())
+    return from != 0 && from < sentPlanData.getSize();
+}
+
+std::vector<size_t> DexlinDialog::imageStopPoints() const
+{
+    std::vector<size_t> points;
+    if (! sentFirmwareKind())
+        return points;
+    // The sender holds the file from `resumedFromBytes` on.
+    for (size_t i = 0; i + 1 < sentImages.size(); ++i)
+        if (sentImages[i].closing != 0 && sentImages[i].end > resumedFromBytes)
+            points.push_back (sentImages[i].end - resumedFromBytes);
+    return points;
+}
+
+bool DexlinDialog::keepImageAnsweredInTime()
+{
+    if (midi == nullptr || ! running || tab != Tab::send)
         return false;
+    const auto stoppedAt = midi->sender.stoppedAtPoint();
+    if (stoppedAt == 0)
+        return false;
+    // The image whose closing message ends where the sender stopped, answered.
+    int image = -1;
+    for (size_t i = 0; i + 1 < sentImages.size(); ++i)
+        if (sentImages[i].closing != 0 && sentImages[i].end > resumedFromBytes && sentImages[i].end - resumedFromBytes <= stoppedAt)
+            image = (int) i;
+    if (image < 0)
+        return false;
+    // As if the answer had come after the program's own wait: the send has ended with the
+    // image, and the rest goes, or not, on the user's answer.
+    midi->sender.resetState();
+    running = false;
+    programmedImage = -1;
+    sendTransferEnd();
+    resumeDue = image;
+    updateProgress();
+    updateStepLabels();
+    return true;
+}
+
+bool DexlinDialog::resumeAfterImage (int image)
+{
+    if (! canResumeAfterImage (image))
+        return false;
+    const auto from = sentImages[(size_t) image].end;
     auto& sender = midi->sender;
     {
         const juce::ScopedLock sl (sender.getStateLock());
@@ -372,14 +427,18 @@ void DexlinDialog::closeWithOwedAnswer (int id)
         owedClosings.back().unansweredBoxIds.push_back (id);
 }
 
-juce::String DexlinDialog::programmingHoldText() const
+juce::Time DexlinDialog::programmingHoldEnd() const
 {
     const auto& hold = programmingHold;
     const auto left = hold.boundMs - juce::jmin (hold.boundMs, elapsedMs (hold.sentAt, lineNowMs()));
     // The time shown is the latest the hold lasts: a part of a minute counts as the whole.
-    const auto until = latestWholeMinute (juce::Time::currentTimeMillis() + (juce::int64) left);
+    return latestWholeMinute (juce::Time::currentTimeMillis() + (juce::int64) left);
+}
+
+juce::String DexlinDialog::programmingHoldText() const
+{
     // Which image it programs was said in the box; the line has room for what to wait for.
     return "The " + currentEntry.name + " is still programming: nothing is sent to it until it answers (by "
-           + until.formatted ("%H:%M") + ")...";
+           + programmingHoldEnd().formatted ("%H:%M") + ")...";
 }
 } // namespace dexlin

@@ -154,9 +154,16 @@ bool DexlinDialog::confirmClose()
     // is held back: opened over the question it would take the key meant for the question.
     holdNotices = true;
     holdUnwrittenBackupRequest();
+    // Nor does the next image of the file start by itself: once the unit has answered the one
+    // it programs, the sender stops there, and the answer waits for the user's as a late one does.
+    if (tab == Tab::send && running && midi != nullptr)
+        midi->sender.setStopPoints (imageStopPoints());
     const bool close = showAlert (AlertBox::okCancel (AppInfo::productName,
                                                       "Closing the application will cancel the current transfer.\nDo you want to close?"))
                        == 1;
+    keepImageAnsweredInTime();
+    if (midi != nullptr)
+        midi->sender.setStopPoints ({});
     // The answer is read against the state as it is now: a transfer that ended while the
     // question was open needs no cancel.
     const bool quit = close && (! isTransferUnderWay() || cancelTransferForQuit (TransferEnd::cancelledByClose));
@@ -256,6 +263,9 @@ juce::StringArray DexlinDialog::endTransferWithoutAsking()
     // The program ends: nothing starts by itself any more, and a box that promised it is untrue.
     closeChosen = true;
     closeStaleHoldBox();
+    // A send stopped after an image the unit answered while the question was open has ended
+    // with that image: nothing was cut.
+    keepImageAnsweredInTime();
     if (const auto image = std::exchange (resumeDue, -1); image >= 0)
         tellClosingAnswer (image, 0);
     if (isTransferUnderWay())

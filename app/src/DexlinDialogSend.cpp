@@ -358,6 +358,10 @@ void DexlinDialog::pollTransfer()
     const auto state = midi->sender.getState();
     bool textShown = false;
 
+    // Stopped after an image the unit answered while the close question is open: the send is
+    // over for now, and the answer waits for the user's.
+    if (state == MultiMsgState::paused && keepImageAnsweredInTime())
+        return;
     if (state == MultiMsgState::running || state == MultiMsgState::paused)
         running = true;
     else if (running)
@@ -440,7 +444,8 @@ void DexlinDialog::updateProgress()
         // file goes, or not, on the user's answer, and nothing else is begun meanwhile.
         value = 1.0;
         percentage = false;
-        label = "The " + currentEntry.name + " has finished programming: the rest of the file follows if you stay...";
+        label = "The " + currentEntry.name + " has finished programming"
+                + (canResumeAfterImage (resumeDue) ? ": the rest of the file follows if you stay..." : ".");
     }
     else if (tab == Tab::send && postTransferWait)
     {

@@ -726,6 +726,7 @@ struct HoldRow
     uint32_t waitMs; // the program's own wait for the closing answer
     bool twoImages;  // a firmware image, then an auxiliary one
     int answer;      // the unit's result code once it has programmed; -1: it never answers
+    bool secondLate = false; // the auxiliary image, sent on after the first's late answer, is answered late too
 };
 
 class AfterTheProgramsWait : public FirmwareEnds, public ::testing::WithParamInterface<HoldRow>
@@ -759,7 +760,7 @@ TEST_P (AfterTheProgramsWait, NothingReachesTheUnitUntilItAnswers)
     const auto file = row.twoImages ? TwoImageFile (row.family, true).bytes : newerImage (row.family);
     ASSERT_NO_FATAL_FAILURE (loadFirmware (file));
     ModalDriver driver;
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < (row.secondLate ? 4 : 3); ++i)
         driver.then ([] (juce::Component& modal) { press (&modal); });
     ASSERT_NO_FATAL_FAILURE (beginUntilProgramming());
     EXPECT_EQ (enabledStarters().joinIntoString (", "), "") << "while the unit programs";
@@ -827,7 +828,10 @@ TEST_P (AfterTheProgramsWait, NothingReachesTheUnitUntilItAnswers)
     {
         // The first image answered within the hold, at the unit's own pace: the send goes on with
         // the auxiliary image as if the answer had come in time, and ends whole.
-        ASSERT_TRUE (setup->setFinalAnswerDelayMs (0));
+        if (! row.secondLate)
+        {
+            ASSERT_TRUE (setup->setFinalAnswerDelayMs (0));
+        }
         lineClock->release();
         {
             // The line and the bar say so: the transfer goes on, the first image counted as sent.
@@ -839,6 +843,27 @@ TEST_P (AfterTheProgramsWait, NothingReachesTheUnitUntilItAnswers)
             EXPECT_LT (progress(), 1.0);
             EXPECT_TRUE (d.isBusy());
             auxiliaryStart.answer();
+        }
+        if (row.secondLate)
+        {
+            // The unit takes its time over the auxiliary image too: its answer comes in the hold.
+            // The file has gone whole all the same, and the send ends as a whole send does: the
+            // answer, then the notice of what to watch for on the unit's screen.
+            ASSERT_TRUE (pumpUntil ([&] { return receivedOf (0x6F) == 1 && progressLine().contains ("programming"); }, 60000))
+                << progressLine();
+            lineClock->hold();
+            advanceLineClock (row.waitMs + 1000);
+            ASSERT_TRUE (pumpUntil ([&] { return ! d.isBusy() && driver.getAlerts().size() == 2; }, 20000)) << textsOf (driver.getAlerts());
+            ASSERT_TRUE (setup->giveHeldAnswerNow (setup->core.resultReply (0x6F, 0)));
+            ASSERT_TRUE (pumpUntil ([&] { return driver.getAlerts().size() == 4; }, 20000)) << textsOf (driver.getAlerts());
+            EXPECT_TRUE (driver.getAlerts()[2].text.contains ("has answered that it has finished programming its new auxiliary firmware"))
+                << textsOf (driver.getAlerts());
+            EXPECT_TRUE (driver.getAlerts()[3].text.startsWith ("IMPORTANT!")) << textsOf (driver.getAlerts());
+            EXPECT_TRUE (driver.getAlerts()[3].text.contains ("Please watch the screen of your " + juce::String (row.family.menuItem)))
+                << textsOf (driver.getAlerts());
+            EXPECT_FALSE (juce::String (textsOf (driver.getAlerts())).contains ("was not sent:")) << textsOf (driver.getAlerts());
+            EXPECT_TRUE (pumpUntil ([&] { return driver.allStepsDone() && juce::Component::getCurrentlyModalComponent() == nullptr; }));
+            return;
         }
         ASSERT_TRUE (pumpUntil ([&] { return receivedOf (0x6F) == 1 && ! d.isBusy() && driver.getAlerts().size() == 2; }, 60000))
             << textsOf (driver.getAlerts());
@@ -885,7 +910,9 @@ INSTANTIATE_TEST_SUITE_P (Ends, AfterTheProgramsWait,
                                              HoldRow { "Halvex3AnswersAFailure", halvex3, 60000, false, 3 },
                                              HoldRow { "RV2OneImage", rv2, 120000, false, 0 },
                                              HoldRow { "RV2FirmwareThenAuxiliary", rv2, 120000, true, 0 },
-                                             HoldRow { "RV2NeverAnswers", rv2, 120000, false, -1 }),
+                                             HoldRow { "RV2NeverAnswers", rv2, 120000, false, -1 },
+                                             HoldRow { "Halvex3ResumedAnsweredLateAgain", halvex3, 60000, true, 0, true },
+                                             HoldRow { "RV2ResumedAnsweredLateAgain", rv2, 120000, true, 0, true }),
                           [] (const ::testing::TestParamInfo<HoldRow>& info) { return std::string (info.param.name); });
 } // namespace
 } // namespace dexlin::test

@@ -182,14 +182,184 @@ INSTANTIATE_TEST_SUITE_P (Hold, CloseWhileProgramming,
                           [] (const ::testing::TestParamInfo<ChoiceRow>& info) { return std::string (info.param.name); });
 
 //==============================================================================
+struct InTimeRow
+{
+    const char* name;
+    Family family;
+    bool close; // OK on the question; else Cancel
+};
+
+class InTimeUnderTheQuestion : public FirmwareEnds, public ::testing::WithParamInterface<InTimeRow>
+{
+};
+
+// The close button while the unit programs the file's first image, and the unit answers within
+// the program's own wait, the question still open: the next image does not start under the
+// question. OK: nothing more of the file goes, the last box says what the unit answered and
+// what was not sent (no reboot: nothing was cut), and the program ends with no send running.
+// Cancel: the rest of the file goes at once, whole, and the send ends complete.
+TEST_P (InTimeUnderTheQuestion, TheNextImageWaitsForTheUsersAnswer)
+{
+    const auto& row = GetParam();
+    auto& d = connect (row.family);
+    ASSERT_TRUE (setup->setFinalAnswerDelayMs (60 * 60 * 1000));
+    const TwoImageFile file (row.family, true);
+    ASSERT_NO_FATAL_FAILURE (loadFirmware (file.bytes));
+    const auto auxMessages = fixture::imageMessages (row.family.model, 0x6D).size();
+    ModalDriver driver;
+    driver.oneStepPerComponent();
+    juce::Component::SafePointer<juce::Component> question;
+    driver.then ([&] (juce::Component& modal) {
+        EXPECT_EQ (modal.getProperties()[alertProperty::text].toString(), closeQuestion);
+        question = &modal;
+    });
+    for (int i = 0; i < 3; ++i)
+        driver.then ([] (juce::Component& modal) { press (&modal); });
+    ASSERT_NO_FATAL_FAILURE (beginUntilProgramming (file.firstClosing));
+
+    // The unit answers in time (the line's clock stands), the question open.
+    bool answered = false;
+    WhenReady answer ([&] { return question != nullptr; },
+                      [&] {
+                          answered = setup->setFinalAnswerDelayMs (0)
+                                     && setup->giveHeldAnswerNow (setup->core.resultReply (file.firstClosing, 0));
+                      });
+    size_t auxBeforeTheAnswer = 0;
+    juce::String lineBehind;
+    // Once the answer is in (or, as it once went, the auxiliary image has begun under the
+    // question), and a few of the sender's ticks later.
+    int polls = 0;
+    WhenReady settle ([&] { return answered && (progressLine().contains ("has finished programming") || receivedOf (file.secondStart) > 0)
+                                   && ++polls > 15; },
+                      [&] {
+                          auxBeforeTheAnswer = receivedOf (file.secondStart);
+                          lineBehind = progressLine();
+                          press (question.getComponent(), row.close ? "OK" : "Cancel");
+                      });
+    EXPECT_EQ (d.confirmClose(), row.close);
+    EXPECT_TRUE (answered);
+    EXPECT_EQ (auxBeforeTheAnswer, 0u) << "the auxiliary image began under the close question";
+    EXPECT_TRUE (lineBehind.contains ("the rest of the file follows if you stay")) << lineBehind;
+    if (row.close)
+    {
+        pumpFor (500);
+        EXPECT_EQ (receivedOf (file.secondStart), 0u) << "the auxiliary image was begun while the program closes";
+        EXPECT_FALSE (d.isBusy()) << "a send is running at the quit";
+        const auto& boxes = driver.getAlerts();
+        ASSERT_FALSE (boxes.empty());
+        const auto said = textsOf (boxes);
+        EXPECT_FALSE (said.contains ("Reboot the") || said.contains ("reboot the")) << said;
+        EXPECT_TRUE (boxes.back().text.contains ("has answered that it has finished programming its new firmware")) << said;
+        EXPECT_TRUE (boxes.back().text.contains ("The auxiliary firmware image that follows in the file was not sent: send the file again"))
+            << said;
+    }
+    else
+    {
+        ASSERT_TRUE (pumpUntil ([&] { return receivedOf (0x6F) == 1 && ! d.isBusy(); }, 60000)) << textsOf (driver.getAlerts());
+        EXPECT_EQ (receivedOf (file.secondStart), 1u);
+        // Every message of the auxiliary image went: its opening one, its data and its closing one.
+        size_t aux = 0;
+        for (auto& r : setup->core.getReceived())
+            aux += r.bytes.size() > 5 && (r.bytes[5] == 0x6D || r.bytes[5] == 0x6E || r.bytes[5] == 0x6F) ? 1 : 0;
+        EXPECT_EQ (aux, auxMessages);
+        ASSERT_TRUE (pumpUntil ([&] { return ! driver.getAlerts().empty(); }));
+        const auto end = driver.getAlerts().back().text;
+        EXPECT_TRUE (end.startsWith ("IMPORTANT!")) << textsOf (driver.getAlerts());
+        EXPECT_FALSE (juce::String (textsOf (driver.getAlerts())).contains ("was not sent")) << textsOf (driver.getAlerts());
+        EXPECT_FALSE (juce::String (textsOf (driver.getAlerts())).contains ("cancelled")) << textsOf (driver.getAlerts());
+    }
+    EXPECT_TRUE (pumpUntil ([&] { return openBoxes().empty(); })) << textsOf (driver.getAlerts());
+    EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+}
+
+INSTANTIATE_TEST_SUITE_P (Hold, InTimeUnderTheQuestion,
+                          ::testing::Values (InTimeRow { "Halvex3ThenClose", halvex3, true }, InTimeRow { "Halvex3ThenStay", halvex3, false },
+                                             InTimeRow { "RV2ThenClose", rv2, true }, InTimeRow { "RV2ThenStay", rv2, false }),
+                          [] (const ::testing::TestParamInfo<InTimeRow>& info) { return std::string (info.param.name); });
+
+//==============================================================================
+class LineBehindTheQuestion : public FirmwareEnds, public ::testing::WithParamInterface<bool>
+{
+};
+
+// The unit answers, past the program's own wait, while the close question is open: the line
+// behind the question says that the rest of the file follows only while there is a rest to
+// follow. A file of one image has none; a file the unit's unplugging took has none to send.
+// Staying, nothing more goes, and the box says what the unit answered.
+TEST_P (LineBehindTheQuestion, PromisesOnlyARestThatCanFollow)
+{
+    const bool unplugged = GetParam();
+    auto& d = connect (halvex3);
+    ASSERT_TRUE (setup->setFinalAnswerDelayMs (60 * 60 * 1000));
+    ASSERT_NO_FATAL_FAILURE (loadFirmware (unplugged ? TwoImageFile (halvex3, true).bytes : newerImage (halvex3)));
+    ModalDriver driver;
+    driver.oneStepPerComponent();
+    juce::Component::SafePointer<juce::Component> question;
+    driver.then ([&] (juce::Component& modal) { question = &modal; });
+    for (int i = 0; i < 4; ++i)
+        driver.then ([] (juce::Component& modal) { press (&modal); });
+    ASSERT_NO_FATAL_FAILURE (beginUntilProgramming());
+    const auto held = [&] { return progressLine().contains ("still programming"); };
+    bool answered = false, unplugDone = false;
+    juce::StringArray lines;
+    WhenReady answer ([&] { return question != nullptr && held(); },
+                      [&] { answered = setup->giveHeldAnswerNow (setup->core.resultReply (0x7F, 0)); });
+    // (The steps poll: a wait inside a timer's callback would hold the window's own ticks.)
+    WhenReady settle ([&] { return answered && ! held(); },
+                      [&] {
+                          lines.add (progressLine());
+                          if (unplugged)
+                          {
+                              // (The line's clock goes again: the ports are checked on it.)
+                              lineClock->release();
+                              setup->unplug();
+                              unplugDone = true;
+                          }
+                          else
+                              press (question.getComponent(), "Cancel");
+                      });
+    int polls = 0;
+    WhenReady afterTheUnplug ([&] { return unplugDone && d.getLoadedData().isEmpty() && ++polls > 15; },
+                              [&] {
+                                  lines.add (progressLine());
+                                  press (question.getComponent(), "Cancel");
+                              });
+    // The program's own wait runs out while the question is open.
+    advanceLineClock (60000 + 1000);
+    EXPECT_FALSE (d.confirmClose());
+    EXPECT_TRUE (answered);
+    ASSERT_EQ (lines.size(), unplugged ? 2 : 1);
+    EXPECT_FALSE (lines[lines.size() - 1].contains ("the rest of the file follows")) << lines.joinIntoString (" | ");
+    EXPECT_TRUE (pumpUntil ([&] { return ! driver.getAlerts().empty() && driver.getAlerts().back().text.contains ("has answered"); }, 20000))
+        << textsOf (driver.getAlerts());
+    const auto told = driver.getAlerts().back().text;
+    EXPECT_TRUE (told.contains ("has answered that it has finished programming its new firmware")) << told;
+    if (unplugged)
+        EXPECT_TRUE (told.contains ("was not sent: load the file again and send it")) << told;
+    else
+        EXPECT_FALSE (told.contains ("not sent")) << told;
+    pumpFor (300);
+    EXPECT_EQ (receivedOf (0x6D), 0u);
+    EXPECT_FALSE (d.isBusy());
+    if (unplugged)
+        setup->plugIn();
+    EXPECT_TRUE (pumpUntil ([&] { return openBoxes().empty(); })) << textsOf (driver.getAlerts());
+}
+
+INSTANTIATE_TEST_SUITE_P (Hold, LineBehindTheQuestion, ::testing::Values (false, true),
+                          [] (const ::testing::TestParamInfo<bool>& info) { return info.param ? "AfterAnUnplug" : "OneImage"; });
+
+//==============================================================================
 class UnplugInTheHold : public FirmwareEnds, public ::testing::WithParamInterface<bool>
 {
 };
 
 // The unit is unplugged while it programs, the box of the program's own wait still open: the
-// loaded file goes with the connection. Of a file of two images, that box promised to send the
-// second by itself: it is closed, and the box that says the file is no longer loaded says what
-// to do. Of a file of one, the box at the hold's end names no file to send "again".
+// loaded file goes with the connection. The box that said what to do with it (send the rest by
+// itself, or the file again) is closed, and one box says what is true now: the unit still
+// programs (do not switch it off), the file is no longer loaded, and until when at the latest
+// nothing new goes: Browse stays off once the unit is back, until it answers that it has
+// finished; its answer closes that box and brings Browse back at once.
 TEST_P (UnplugInTheHold, LeavesNoBoxThatPromisesTheFile)
 {
     const bool twoImages = GetParam();
@@ -198,8 +368,9 @@ TEST_P (UnplugInTheHold, LeavesNoBoxThatPromisesTheFile)
     ASSERT_NO_FATAL_FAILURE (loadFirmware (twoImages ? TwoImageFile (halvex3, true).bytes : newerImage (halvex3)));
     ModalDriver driver;
     driver.oneStepPerComponent();
-    juce::Component::SafePointer<juce::Component> waitBox;
+    juce::Component::SafePointer<juce::Component> waitBox, lostBox;
     driver.then ([&] (juce::Component& modal) { waitBox = &modal; });
+    driver.then ([&] (juce::Component& modal) { lostBox = &modal; });
     for (int i = 0; i < 2; ++i)
         driver.then ([] (juce::Component& modal) { press (&modal); });
     ASSERT_NO_FATAL_FAILURE (beginUntilProgramming());
@@ -208,25 +379,32 @@ TEST_P (UnplugInTheHold, LeavesNoBoxThatPromisesTheFile)
     lineClock->release();
     setup->unplug();
     ASSERT_TRUE (pumpUntil ([&] { return d.getLoadedData().isEmpty(); }, 20000));
-    if (twoImages)
-    {
-        ASSERT_TRUE (pumpUntil ([&] { return driver.getAlerts().size() == 2; }, 20000)) << textsOf (driver.getAlerts());
-        EXPECT_TRUE (driver.getAlerts()[1].text.contains ("is no longer loaded")) << driver.getAlerts()[1].text;
-        EXPECT_TRUE (pumpUntil ([&] { return waitBox == nullptr; }))
-            << "the box that says the auxiliary image is sent as soon as the unit answers is still open";
-        EXPECT_TRUE (pumpUntil ([&] { return openBoxes().empty(); }));
-        return;
-    }
-    // The hold's bound runs out with the unit away.
-    lineClock->hold();
-    lineClock->advance (5 * 60 * 1000);
     ASSERT_TRUE (pumpUntil ([&] { return driver.getAlerts().size() == 2; }, 20000)) << textsOf (driver.getAlerts());
-    const auto bound = driver.getAlerts()[1].text;
-    EXPECT_TRUE (bound.contains ("has not answered that it has finished programming")) << bound;
-    EXPECT_FALSE (bound.contains ("send the file again")) << bound;
-    EXPECT_TRUE (bound.contains ("load the file again and send it")) << bound;
-    press (waitBox.getComponent());
-    EXPECT_TRUE (pumpUntil ([&] { return openBoxes().empty(); }));
+    const auto lost = driver.getAlerts()[1].text;
+    EXPECT_TRUE (lost.contains ("is no longer loaded")) << lost;
+    EXPECT_TRUE (lost.contains ("do not switch it off")) << lost;
+    EXPECT_TRUE (lost.contains ("takes no new file, until it answers that it has finished, or until ")) << lost;
+    EXPECT_TRUE (lost.contains (" at the latest.")) << lost;
+    EXPECT_FALSE (lost.contains ("send the file again")) << lost;
+    EXPECT_TRUE (pumpUntil ([&] { return waitBox == nullptr; })) << "the box of the program's wait, which names the file, is still open";
+    EXPECT_EQ (openBoxes().size(), 1u) << textsOf (driver.getAlerts());
+
+    // Back, and still programming: nothing new is taken until it answers.
+    setup->plugIn();
+    ASSERT_TRUE (pumpUntil ([&] { return portsListed() && comm->isRunning() && comm->isOutputPresent(); }, 20000));
+    pumpFor (1500);
+    EXPECT_FALSE (widget ("btnBrowse")->isEnabled());
+    // It finishes, and answers the closing message (an answer it kept over the unplugging goes
+    // out now; one it dropped with its ports, it gives afresh).
+    if (! setup->giveHeldAnswerNow (setup->core.resultReply (0x7F, 0)))
+        setup->sendUnasked (setup->core.resultReply (0x7F, 0));
+    ASSERT_TRUE (pumpUntil ([&] { return widget ("btnBrowse")->isEnabled(); }, 20000)) << textsOf (driver.getAlerts());
+    ASSERT_TRUE (pumpUntil ([&] { return driver.getAlerts().size() == 3; }, 20000)) << textsOf (driver.getAlerts());
+    const auto told = driver.getAlerts()[2].text;
+    EXPECT_TRUE (told.contains ("has answered that it has finished programming")) << told;
+    EXPECT_EQ (told.contains ("was not sent: load the file again and send it"), twoImages) << told;
+    EXPECT_TRUE (pumpUntil ([&] { return lostBox == nullptr; })) << "the box that says the unit still programs is still open";
+    EXPECT_TRUE (pumpUntil ([&] { return openBoxes().empty(); })) << textsOf (driver.getAlerts());
 }
 
 INSTANTIATE_TEST_SUITE_P (Hold, UnplugInTheHold, ::testing::Values (true, false),
@@ -330,6 +508,8 @@ TEST_F (StillProgramming, ABackupSaysTheUnitMayStillBeProgramming)
     auto* panel = d.getShownBackupPanel();
     ASSERT_NE (panel, nullptr);
     halvex3System().choose (*panel);
+    // A step after it, which the time-out leaves unasked.
+    clickComponent (*dynamic_cast<HalvexIIIBackupDialog&> (*panel).getToggle ("PresetBankAToggle"));
     pumpFor (100);
     ASSERT_TRUE (clickComponent (*panel->getOkayButton()));
     // Each attempt runs out on the line's clock.
@@ -341,6 +521,8 @@ TEST_F (StillProgramming, ABackupSaysTheUnitMayStillBeProgramming)
     EXPECT_TRUE (said.startsWith ("Message timeout:")) << said;
     EXPECT_TRUE (said.contains ("may still be programming its new firmware, the whole of which it was sent at ")) << said;
     EXPECT_FALSE (said.contains ("Reboot the")) << said;
+    // The paragraph stands apart from the list of what was not backed up.
+    EXPECT_TRUE (said.contains ("reboot the Halvex III.\n\nNot backed up:\n")) << said;
 
     answerAtLast();
     ASSERT_TRUE (pumpUntil ([&] { return driver.getAlerts().size() == 4; }, 20000)) << textsOf (driver.getAlerts());

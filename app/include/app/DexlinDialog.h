@@ -544,7 +544,10 @@ private:
         int closingBoxId = 0; // the box of a close that says the unit goes on after the program has ended
         bool resumable = false; // the program's own wait ended it: an answer in the hold goes on with the file
         bool unitSeenGone = false; // its ports went meanwhile: a unit rebooted answers nothing it was asked before
+        int lostBoxId = 0; // the box that said the connection took the file while the unit programs
     } programmingHold;
+    /** The latest time the hold lasts, on the wall clock: a part of a minute counts as the whole. */
+    juce::Time programmingHoldEnd() const;
     /** Queues the listener behind the closing message the device is programming an image for,
         once a tick sees it written; frees a listener whose closing message was answered. */
     void watchClosingAnswer();
@@ -595,9 +598,19 @@ private:
     /** The sentence that names the image of the file after `image` that never went, with what
         to do about it; empty when none is left. */
     juce::String unsentImageText (int image) const;
+    /** The rest of the file after `image` can go: there is a rest, the file is still loaded,
+        on the connection it was sent on, and nothing stops the program from starting it. */
+    bool canResumeAfterImage (int image) const;
     /** After the closing answer of an image came in the hold that the program's own wait
         began: sends the rest of the file as if it had come in time. False when it cannot. */
     bool resumeAfterImage (int image);
+    /** Where the sender stops while the close question is open: after each image of the file
+        but the last, once the unit has answered that it has programmed it. */
+    std::vector<size_t> imageStopPoints() const;
+    /** The sender stopped after an image the unit answered in time, while the close question
+        was open: the send is over for now, and the answer is kept (`resumeDue`) for the
+        user's answer to settle. True when it had stopped so. */
+    bool keepImageAnsweredInTime();
     /** Tells the closing answer of `image` in its box, with the image of the file not sent. */
     void tellClosingAnswer (int image, juce::uint32 resultCode);
     // The image whose closing answer came, in time to send the rest of the file, while the close

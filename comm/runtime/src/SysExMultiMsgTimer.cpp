@@ -133,6 +133,8 @@ bool SysExMultiMsgTimer::start (int newIntervalMs)
     restoreInterval = false;
     lastOfListQueued = false;
     lastOfListAnswered = false;
+    stopPoints.clear();
+    stoppedAt = 0;
 
     if (owner != nullptr && firstMessage != nullptr)
     {
@@ -205,9 +207,28 @@ SysExMultiMsgTimer::CurrentMessage SysExMultiMsgTimer::getCurrentMessage() const
     return current;
 }
 
+void SysExMultiMsgTimer::setStopPoints (std::vector<size_t> positions)
+{
+    const juce::ScopedLock cl (currentRequestLock);
+    const auto reached = list.getPosition();
+    positions.erase (std::remove_if (positions.begin(), positions.end(), [reached] (size_t p) { return p < reached; }),
+                     positions.end());
+    std::sort (positions.begin(), positions.end());
+    stopPoints = std::move (positions);
+}
+
+size_t SysExMultiMsgTimer::stoppedAtPoint() const
+{
+    const juce::ScopedLock cl (currentRequestLock);
+    return getState() == MultiMsgState::paused ? stoppedAt : 0;
+}
+
 bool SysExMultiMsgTimer::setPaused (bool pause)
 {
+    const juce::ScopedLock cl (currentRequestLock);
     const juce::ScopedLock sl (stateLock);
+    if (! pause)
+        stoppedAt = 0;
     if (pause && state == MultiMsgState::running)
     {
         stopTimer();
@@ -406,6 +427,17 @@ void SysExMultiMsgTimer::timerCallback()
         {
             restoreInterval = false;
             startTimer (getInterval());
+        }
+
+        // A stop point reached, its message answered: the owner decides whether the rest goes.
+        if (const auto reached = list.getPosition(); ! stopPoints.empty() && reached >= stopPoints.front() && reached < list.getSize())
+        {
+            while (! stopPoints.empty() && stopPoints.front() <= reached)
+                stopPoints.erase (stopPoints.begin());
+            stoppedAt = reached;
+            stopTimer();
+            setState (MultiMsgState::paused);
+            return;
         }
 
         if (! owner->isOutputPresent())

@@ -538,6 +538,51 @@ TEST_F (SenderTest, PauseResumeAndEndStates)
     EXPECT_FALSE (sender.loadMessages (nullptr, 0, model));
 }
 
+// The owner has the sender stop where an image of the file ends, once the message that ends it
+// is answered: nothing after it is queued until the owner lets it go on; the end of the blob
+// finishes as ever; a point already passed, or set before a new start, stops nothing.
+TEST_F (SenderTest, StopsAtAPointOnceItsMessageIsAnswered)
+{
+    const auto a = frameBytes (model, 0x7F, { 1 });
+    const auto b = frameBytes (model, 0x6D, { 2 });
+    const auto c = frameBytes (model, 0x6F, { 3 });
+    std::vector<uint8_t> blob = a;
+    append (blob, b);
+    append (blob, c);
+    load (blob);
+    sender.setStopPoints ({ a.size() });
+    ASSERT_TRUE (start (1));
+    EXPECT_EQ (sender.stoppedAtPoint(), 0u) << "a new start forgets the points set before it";
+    EXPECT_EQ (runToEnd().size(), 3u);
+    sender.clearEndState();
+
+    ASSERT_TRUE (start (1));
+    sender.setStopPoints ({ blob.size(), a.size() });
+    EXPECT_EQ (runToEnd(), (std::vector<std::string> { hex (block (a)) }));
+    EXPECT_EQ (sender.getState(), MultiMsgState::paused);
+    EXPECT_EQ (sender.stoppedAtPoint(), a.size());
+    EXPECT_FALSE (sender.isTimerRunning());
+    const auto queued = sink.queued.size();
+    sender.timerCallback();
+    EXPECT_EQ (sink.queued.size(), queued) << "nothing goes on by itself";
+
+    ASSERT_TRUE (sender.setPaused (false));
+    EXPECT_EQ (sender.stoppedAtPoint(), 0u);
+    EXPECT_EQ (runToEnd(), (std::vector<std::string> { hex (block (b)), hex (block (c)) }))
+        << "the end of the blob is no point to stop at";
+    EXPECT_EQ (sender.getState(), MultiMsgState::finished);
+    sender.clearEndState();
+
+    // Set once the sender has passed it, a point stops nothing.
+    ASSERT_TRUE (start (1));
+    sender.timerCallback();
+    answerLast ({ result (model, 0x7F, 0) });
+    sender.timerCallback();
+    sender.setStopPoints ({ a.size() });
+    EXPECT_EQ (runToEnd().size(), 2u);
+    EXPECT_EQ (sender.getState(), MultiMsgState::finished);
+}
+
 TEST_F (SenderTest, WithoutOwnerNothingIsSent)
 {
     SysExMultiMsgTimer lonely;

@@ -128,6 +128,15 @@ public:
         uint32_t resultCode = 0; // once answered: the non-zero result code the device gave, else 0
     };
     CurrentMessage getCurrentMessage() const;
+    /** Where the sender stops by itself: once it has taken the loaded data up to one of these
+        positions (bytes from its start, ascending) and the message that ends there has been
+        answered, it reads `paused` before it takes the next one, and `setPaused (false)` goes
+        on from there. Positions before the one the sender has reached are dropped; the end of
+        the data ends the transfer as ever. Empty: it never stops by itself. */
+    void setStopPoints (std::vector<size_t> positions);
+    /** Stopped by itself at a stop point, and not gone on since: where it stands in the loaded
+        data (bytes from its start); 0 otherwise. */
+    size_t stoppedAtPoint() const;
     bool setPaused (bool pause);
     /** False when ms equals the stored interval or lies outside 0..1000; a running
         transfer continues at the new pace. */
@@ -210,6 +219,9 @@ private:
     std::unique_ptr<SysExRequest> currentRequest;
     std::vector<std::unique_ptr<SysExRequest>> retired;
     juce::uint32 portLossesAtRequest = 0; // the owner's count when the current request was queued
+    // Under the current-request lock.
+    std::vector<size_t> stopPoints;
+    size_t stoppedAt = 0;
 
     mutable juce::CriticalSection noReplyLock;
     bool noReplyMode = false;
