@@ -422,10 +422,15 @@ void DexlinDialog::resetConnectionState()
     // went: the connection takes the file with it, and the user is told so. A unit that holds
     // the whole file needs it no more.
     // The unit still programs, and must not be switched off; and nothing new goes to it until
-    // the hold has ended, which the box says when at the latest. (A file of one image is needed
-    // again only should the unit show no progress.)
+    // the hold has ended, which the box says when at the latest. A file of one image is needed
+    // again only should the unit show no progress: its box is replaced only while the box that
+    // named the file is open, not added once that box has been read.
     const auto programmed = programmedImage >= 0 ? programmedImage : (int) sentImages.size() - 1;
-    if (programmingHold.active && ! running && ! loadedData.isEmpty())
+    const auto saidId = programmingHold.saidId;
+    const bool saidOpen = saidId != 0
+                          && (std::any_of (openEndBoxes.begin(), openEndBoxes.end(), [saidId] (const auto& b) { return b.first == saidId; })
+                              || std::any_of (heldNotices.begin(), heldNotices.end(), [saidId] (const auto& n) { return n.id == saidId; }));
+    if (programmingHold.active && ! running && ! loadedData.isEmpty() && (programmed + 1 < (int) sentImages.size() || saidOpen))
     {
         const auto& model = currentEntry.name;
         juce::String text = "The connection to the " + model + " was lost while it programs what it was sent: the file \""
