@@ -10,6 +10,7 @@
 
 #include <comm/syx/CabIrFiles.h>
 
+#include <algorithm>
 #include <functional>
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -229,6 +230,7 @@ TEST_P (CabSends, WaitForTheUnitsAnswerAndGoAsTheUnitTakesThem)
     // 2. Begin again, the unit waking while a dialog is open (on the tree before; now the
     //    box again, and the unit woken after it).
     WhenReady whenConnected;
+    setup->core.clearReceived();
     {
         bool dialogShown = false;
         const auto boxes = begin (
@@ -238,9 +240,11 @@ TEST_P (CabSends, WaitForTheUnitsAnswerAndGoAsTheUnitTakesThem)
             },
             dialogShown);
         EXPECT_FALSE (dialogShown);
+        const auto cab = receivedCabMessages();
+        const auto forTheUnit = std::count_if (cab.begin(), cab.end(), [&] (const Bytes& m) { return m[4] == u.model; });
         for (const auto& b : boxes)
-            EXPECT_FALSE (b.text.startsWith ("Transfer complete!") && receivedCabMessages().empty())
-                << "the box says complete, and the unit received nothing: " << b.text;
+            EXPECT_FALSE (b.text.startsWith ("Transfer complete!") && forTheUnit == 0)
+                << "the box says complete, and the unit received none of the cab: " << b.text;
     }
     EXPECT_EQ (receivedWithStatusBytes(), 0u);
 
