@@ -449,6 +449,31 @@ TEST (HalvexIIIDevice, BanksAreRenumberedFromTheChosenBank)
     expectPresetsNumberedFrom (plan.data, H3, 0, 300);
 }
 
+// The banks a preset bank can go to follow the unit's Mark: until the unit has said what it
+// is, Begin sends nothing (no dialog offers the Mark I's four banks to a Mark II); once it
+// answers as a Mark II, its eight are offered.
+TEST (HalvexIIIDevice, APresetBankWaitsForTheUnitsSizeAndIsOfferedItsBanks)
+{
+    Subject s;
+    s.device.setStatusReplyKnown (false);
+    s.device.setDeviceInfo (H3, FirmwareVersionReply(), StatusQueryReply());
+    const auto bank = repeat ([] (int i) { return preset (H3, i); }, 128);
+    expectKind (s, bank, FileKind::PresetBank, {});
+    TransmitPlan plan;
+    EXPECT_FALSE (s.device.prepareTransmit ("b.syx", block (bank), plan));
+    EXPECT_EQ (plan.data.getSize(), 0u);
+    EXPECT_TRUE (s.dialogs.isEmpty()) << "no dialog before the unit has answered";
+    ASSERT_EQ (s.alerts.alerts.size(), 1u);
+    EXPECT_EQ (s.alerts.alerts[0].message, "The Halvex III has not answered yet: Dexlin cannot tell which banks it has, and "
+                                           "nothing was sent.\nOnce the Halvex III shows that it is connected, click Begin again.");
+
+    s.connect (22, 1024);
+    expectKind (s, bank, FileKind::PresetBank, {});
+    ASSERT_TRUE (s.device.prepareTransmit ("b.syx", block (bank), plan));
+    EXPECT_EQ (s.dialogs.size(), 1);
+    EXPECT_EQ (s.device.buildBankMenu().getNumItems(), 8) << "the Mark II's banks A to H";
+}
+
 TEST (HalvexIIIDevice, CabNumbersForBothUserBanksThePlenarBankAndTheScratchpad)
 {
     struct Row
