@@ -55,7 +55,10 @@ juce::String dxDevice::getModelName() const
 
 bool dxDevice::hasAnsweredVersion() const noexcept
 {
-    return firmwareReply.modelId != FirmwareVersionReply().modelId;
+    // The unit has said that it is the model chosen (as the connection line says
+    // "Connected"): a zeroed record names no model (254), a reply that did not parse names
+    // model 0, and a unit of another model is not the one a plan is built for.
+    return firmwareReply.modelId != FirmwareVersionReply().modelId && firmwareReply.modelId == modelId;
 }
 
 bool dxDevice::hasAnswered() const noexcept

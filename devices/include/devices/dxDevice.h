@@ -107,7 +107,7 @@ public:
         it, the status) for a file whose plan reads them. A file kept while the unit has not
         answered is judged again once it has; until then Begin sends none of it. */
     virtual juce::String answerAwaited() const;
-    /** The unit's firmware-version reply has come (a zeroed record names no model). */
+    /** The unit's firmware-version reply has come and names the model chosen. */
     bool hasAnsweredVersion() const noexcept;
     /** The unit has answered every question its plans read: its version, and its status
         where the family asks for it. */
