@@ -24,11 +24,8 @@ namespace
 /** The family's word on a transfer that broke off (what may have been overwritten, a
     reboot before the next attempt): its text after a cancel without the first line, which
     says that the user cancelled. Empty when the family has none. */
-juce::String breakOffAdvice (dxDevice* device)
+juce::String breakOffAdvice (const juce::String& cancelled)
 {
-    juce::String cancelled;
-    if (device == nullptr || ! device->getTransferCancelledText (cancelled))
-        return {};
     return cancelled.fromFirstOccurrenceOf ("\n", false, false).trim();
 }
 
@@ -56,9 +53,17 @@ int DexlinDialog::showEndBox (const juce::String& text, bool warning, bool firmw
 
 bool DexlinDialog::takeFinishedSend (juce::String& text, juce::uint32 now)
 {
-    bool hasText = selectedDevice != nullptr && selectedDevice->getTransferCompleteText (text);
+    bool hasText = selectedDevice != nullptr && sentCompleteText.isNotEmpty();
     if (hasText)
-        text = withSendNote (text, selectedDevice);
+        text = withSendNote (sentCompleteText, selectedDevice);
+    // A send that wrote none of the file's messages took nothing to the device, whatever the
+    // sender's end reads.
+    if (midi != nullptr && ! midi->sender.wasAnyOfListWritten() && resumedFromBytes == 0)
+    {
+        text = "Nothing of the file was sent to the " + currentEntry.name + ": it held no message the "
+               + currentEntry.name + " takes.";
+        return true;
+    }
     // The downloaded firmware is sent: its offer and "ready to install" banner are done.
     if (sentDownloadedFirmware)
         firmwareAvailable = false;
@@ -119,8 +124,8 @@ void DexlinDialog::showFirmwareNotice()
 
 bool DexlinDialog::getSendCancelledText (juce::String& text) const
 {
-    juce::String cancelled;
-    if (selectedDevice == nullptr || ! selectedDevice->getTransferCancelledText (cancelled))
+    auto cancelled = sentCancelledText;
+    if (selectedDevice == nullptr || cancelled.isEmpty())
         return false;
     // The family's advice (presets overwritten, a reboot before the next attempt) is for a
     // transfer that reached the device; of one that never did, nothing can be true but that.
@@ -138,7 +143,7 @@ juce::String DexlinDialog::lostTransferText() const
         text << "\nNothing of the file was sent to the " << currentEntry.name << ".";
     // The family's word on a transfer that broke off holds for one cut off by the lost
     // device too.
-    else if (const auto advice = breakOffAdvice (selectedDevice); advice.isNotEmpty())
+    else if (const auto advice = breakOffAdvice (sentCancelledText); advice.isNotEmpty())
         text << "\n" << advice;
     // The connection took the loaded file with it: what was cut off is sent again from it.
     if (loadedData.isEmpty())
@@ -331,7 +336,7 @@ bool DexlinDialog::sendEndText (TransferEnd end, MultiMsgState state, juce::Stri
             // Part of the file may be on the device: the family's word on a transfer that
             // broke off holds for it.
             if (anyOfFileWritten())
-                if (const auto advice = breakOffAdvice (selectedDevice); advice.isNotEmpty())
+                if (const auto advice = breakOffAdvice (sentCancelledText); advice.isNotEmpty())
                     text << "\n" << advice;
             return true;
         case TransferEnd::refused:
@@ -343,7 +348,7 @@ bool DexlinDialog::sendEndText (TransferEnd end, MultiMsgState state, juce::Stri
             if (code == 0)
                 code = midi->sender.getCurrentMessage().resultCode;
             text = "The " + currentEntry.name + " refused the transfer (result code " + juce::String (code) + "): it did not complete.";
-            if (const auto advice = breakOffAdvice (selectedDevice); advice.isNotEmpty())
+            if (const auto advice = breakOffAdvice (sentCancelledText); advice.isNotEmpty())
                 text << "\n" << advice;
             return true;
         }

@@ -192,6 +192,55 @@ bool DexlinDialog::judgeLoadedFileAgain()
     return false;
 }
 
+DexlinDialog::UnitAnswers DexlinDialog::unitAnswers() const
+{
+    return { versionKnown, statusKnown, firmwareReply, statusReply };
+}
+
+bool DexlinDialog::UnitAnswers::operator== (const UnitAnswers& o) const
+{
+    const auto& f = firmware;
+    const auto& g = o.firmware;
+    const auto& s = status;
+    const auto& t = o.status;
+    return versionKnown == o.versionKnown && statusKnown == o.statusKnown && f.modelId == g.modelId && f.major == g.major
+           && f.minor == g.minor && s.userCabCount == t.userCabCount && s.presetCount == t.presetCount && s.value1 == t.value1;
+}
+
+bool DexlinDialog::planCanGo (const TransmitPlan& plan, uint8_t selector, const juce::MemoryBlock& file)
+{
+    // The messages as the sender will cut them.
+    int messages = 0;
+    bool malformed = false;
+    SysExMessageList list;
+    size_t start = 0, length = 0;
+    const auto* bytes = static_cast<const juce::uint8*> (plan.data.getData());
+    if (! plan.data.isEmpty() && list.load (plan.data.getData(), plan.data.getSize(), selector))
+        while (list.next (start, length))
+        {
+            ++messages;
+            malformed = malformed || ! isWritableMessage (bytes + start, length);
+        }
+    // An empty plan is told below, as it always was (its data may go as nothing at all).
+    if (plan.data.isEmpty() || (messages > 0 && ! malformed))
+        return true;
+
+    // A unit switched into its transfer mode for the plan is switched back at once.
+    if (isPresent (plan.preMessage))
+    {
+        auto message = emptyMessage();
+        selectedDevice->buildTransferModeMessage (false, message);
+        if (isPresent (message))
+            sendRequest (message);
+    }
+    if (! file.isEmpty())
+        showInfo (malformed ? "Nothing was sent: what was prepared of the file for the " + currentEntry.name
+                                  + " holds a message it cannot take."
+                            : "Nothing was sent: what was prepared of the file holds no message for the " + currentEntry.name
+                                  + ".");
+    return false;
+}
+
 void DexlinDialog::browseClicked()
 {
     if (tab == Tab::send)
@@ -263,6 +312,7 @@ void DexlinDialog::beginClicked()
     // but not while a box or a dialog of this dialog's is open).
     if (! judgeLoadedFileAgain())
         return;
+    const auto answersAsked = unitAnswers();
     preparingSend = true;
     selectedDevice->clearSendNote();
     const bool prepared = selectedDevice->prepareTransmit (name, data, plan);
@@ -271,6 +321,15 @@ void DexlinDialog::beginClicked()
         return;
     if (running || selectedDevice == nullptr)
         return;
+    // The end of the send is told from the plan made here: judging the file again (below, or
+    // at a tick once the unit answers) may reset what the family counted for it.
+    juce::String completeText, cancelledText;
+    if (! selectedDevice->getTransferCompleteText (completeText))
+        completeText.clear();
+    if (! selectedDevice->getTransferCancelledText (cancelledText))
+        cancelledText.clear();
+    const auto kindPlanned = selectedDevice->getFileKind();
+    const bool planReadsAnswers = selectedDevice->planReadsAnswers();
     // What the unit said while the send was being confirmed may refuse the file.
     if (resets == connectionResets && ! judgeLoadedFileAgain())
         return;
@@ -283,6 +342,18 @@ void DexlinDialog::beginClicked()
         return;
     }
 
+    // What the unit said while the send was being confirmed was not before the user who chose
+    // there: a plan built from its answers (its model, firmware, size) is for what it had
+    // said when the dialog opened. Nothing goes; Begin asks again with what it says now.
+    if ((planReadsAnswers && ! (unitAnswers() == answersAsked)) || selectedDevice->getFileKind() != kindPlanned)
+    {
+        showInfo ("The " + currentEntry.name + " answered while the send was being confirmed, and what was chosen may not "
+                  "suit what it said: nothing was sent.\nClick Begin again to send the file as the " + currentEntry.name
+                  + " takes it.");
+        return;
+    }
+
+    const auto selector = messageSelectorFor (versionKnown, firmwareReply);
     if (isPresent (plan.preMessage))
         sendRequest (plan.preMessage);
 
@@ -292,6 +363,8 @@ void DexlinDialog::beginClicked()
     else
         sender.setFirstMessage (nullptr, true, 0);
 
+    if (! planCanGo (plan, selector, data))
+        return;
     if (plan.data.isEmpty())
     {
         // A device switched into its transfer mode must not be left there: with nothing
@@ -324,7 +397,6 @@ void DexlinDialog::beginClicked()
     }
     sender.setNoReplyMode (! (selectedDevice->needsInputPort() && plan.waitForReplies));
 
-    const auto selector = messageSelectorFor (versionKnown, firmwareReply);
     int interval = 1;
     if (sliderBufDelay != nullptr && sliderBufDelay->isVisible())
         interval = (int) sliderBufDelay->getValue();
@@ -341,6 +413,8 @@ void DexlinDialog::beginClicked()
     transferEnd = TransferEnd::none;
     sentKind = loadedKind;
     sentDownloadedFirmware = downloadedFirmwareLoaded;
+    sentCompleteText = completeText;
+    sentCancelledText = cancelledText;
     sentImages = imagesOf (plan.data, sentKind, *selectedDevice);
     programmedImage = -1;
     sentPlanData = plan.data;

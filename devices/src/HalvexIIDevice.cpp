@@ -260,6 +260,8 @@ bool HalvexIIDevice::prepareTransmit (const juce::String& fileName, const juce::
 {
     plan = TransmitPlan();
     plan.firstMessageExpectsReply = false;
+    if (holdUntilAnswered())
+        return false;
     const auto model = getModelName();
     const bool compact = modelId == compactModel;
     const auto n77 = juce::String (countOfFunction (0x77));

@@ -69,11 +69,6 @@ void HalvexIIIDevice::setDeviceInfo (uint8_t model, const FirmwareVersionReply& 
     }
 }
 
-bool HalvexIIIDevice::hasAnsweredVersion() const noexcept
-{
-    return firmwareReply.modelId != FirmwareVersionReply().modelId;
-}
-
 bool HalvexIIIDevice::hasAnsweredSize() const noexcept
 {
     // The Mark follows from the status's preset count and the version's model byte.
@@ -136,15 +131,32 @@ juce::String HalvexIIIDevice::answerAwaited() const
     const auto markIPresets = bankNamesMarkI.size() * presetsPerBank;
     switch (fileKind)
     {
-        case FileKind::VelmixFile: return hasAnsweredVersion() ? juce::String() : "takes Velmix(tm) files";
-        case FileKind::Cab: return n5A == 1 && ! hasAnsweredVersion() ? "takes Plenar(tm) IR files" : "";
-        case FileKind::CabBank: return n5A > 1 && ! plenarBank ? "takes Plenar(tm) Bank files" : "";
+        case FileKind::VelmixFile: return hasAnsweredVersion() ? juce::String() : "whether it takes Velmix(tm) files";
+        case FileKind::Cab:
+            if (n5A == 1 && ! hasAnsweredVersion())
+                return "whether it takes Plenar(tm) IR files";
+            break;
+        case FileKind::CabBank:
+            if (n5A > 1 && ! plenarBank)
+                return "whether it takes Plenar(tm) Bank files";
+            break;
         case FileKind::PresetBank:
         case FileKind::AllPresetBanks:
-            return presets > markIPresets && ! hasAnsweredSize() ? "has room for " + juce::String (presets) + " presets"
-                                                                 : juce::String();
-        default: return {};
+            if (presets > markIPresets && ! hasAnsweredSize())
+                return "whether it has room for " + juce::String (presets) + " presets";
+            break;
+        default: break;
     }
+    // A cab IR is rebuilt for its firmware (from 22 on, only the high-resolution form) and
+    // places; a bank goes to the banks of its Mark.
+    return HalvexIIIGenerationDevice::answerAwaited();
+}
+
+bool HalvexIIIDevice::planReadsAnswers() const
+{
+    const auto markIPresets = bankNamesMarkI.size() * presetsPerBank;
+    return HalvexIIIGenerationDevice::planReadsAnswers() || fileKind == FileKind::VelmixFile || fileKind == FileKind::PresetBank
+           || (fileKind == FileKind::AllPresetBanks && countOfFunction (0x77) > markIPresets);
 }
 
 std::pair<int, juce::String> HalvexIIIDevice::presetRoom() const

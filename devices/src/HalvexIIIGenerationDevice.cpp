@@ -258,19 +258,17 @@ juce::String HalvexIIIGenerationDevice::refusalOfMixedKinds (const juce::MemoryB
 
 // ---- Sending ----
 
+bool HalvexIIIGenerationDevice::planReadsAnswers() const
+{
+    return fileKind == FileKind::Cab || fileKind == FileKind::CabBank;
+}
+
 bool HalvexIIIGenerationDevice::prepareTransmit (const juce::String& fileName, const juce::MemoryBlock& data, TransmitPlan& plan)
 {
     plan = TransmitPlan();
     plan.firstMessageExpectsReply = false;
-    if (const auto awaited = answerAwaited(); awaited.isNotEmpty())
-    {
-        const auto model = getModelName();
-        showDeviceAlert (AlertIcon::info,
-                         "The " + model + " has not answered yet: Dexlin cannot tell whether it " + awaited
-                             + ", and nothing was sent.\nOnce the " + model + " shows that it is connected, click Begin again.",
-                         true);
+    if (holdUntilAnswered())
         return false;
-    }
     const auto takeFile = [&] { copyBlock (plan.data, data); };
     const auto timeout = [&] (uint8_t function, int ms) {
         if (ms > 0)

@@ -132,6 +132,8 @@ bool KT4Device::prepareTransmit (const juce::String& fileName, const juce::Memor
 {
     resetPlan (plan);
     plan.firstMessageExpectsReply = false;
+    if (holdUntilAnswered())
+        return false;
     buildTransferModeMessage (true, plan.preMessage);
 
     const auto takeFile = [&] { copyBlock (plan.data, data); };

@@ -53,6 +53,49 @@ juce::String dxDevice::getModelName() const
     return modelName (modelId);
 }
 
+bool dxDevice::hasAnsweredVersion() const noexcept
+{
+    // The unit has said that it is the model chosen (as the connection line says
+    // "Connected"): a zeroed record names no model (254), a reply that did not parse names
+    // model 0, and a unit of another model is not the one a plan is built for.
+    return firmwareReply.modelId != FirmwareVersionReply().modelId && firmwareReply.modelId == modelId;
+}
+
+bool dxDevice::hasAnswered() const noexcept
+{
+    return hasAnsweredVersion() && (! statusQuerySent || statusReplyKnown);
+}
+
+juce::String dxDevice::answerAwaited() const
+{
+    if (! planReadsAnswers() || hasAnswered())
+        return {};
+    switch (fileKind)
+    {
+        case FileKind::Cab: return "how to write a cab IR for it";
+        case FileKind::CabBank:
+        case FileKind::AllCabBanks: return "how to write cab IRs for it";
+        case FileKind::PresetBank:
+        case FileKind::AllPresetBanks: return "which banks it has";
+        default: return "what it takes of this file";
+    }
+}
+
+bool dxDevice::holdUntilAnswered()
+{
+    const auto awaited = answerAwaited();
+    if (awaited.isEmpty())
+        return false;
+    // A plan built now would be built for no model (a model byte of 254 in every message),
+    // no firmware and no size: the unit would take it as no message, or take it wrong.
+    const auto model = getModelName();
+    showDeviceAlert (AlertIcon::info,
+                     "The " + model + " has not answered yet: Dexlin cannot tell " + awaited
+                         + ", and nothing was sent.\nOnce the " + model + " shows that it is connected, click Begin again.",
+                     true);
+    return true;
+}
+
 bool dxDevice::getTransferCompleteText (juce::String& text)
 {
     const auto model = getModelName();

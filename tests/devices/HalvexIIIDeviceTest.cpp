@@ -449,6 +449,31 @@ TEST (HalvexIIIDevice, BanksAreRenumberedFromTheChosenBank)
     expectPresetsNumberedFrom (plan.data, H3, 0, 300);
 }
 
+// The banks a preset bank can go to follow the unit's Mark: until the unit has said what it
+// is, Begin sends nothing (no dialog offers the Mark I's four banks to a Mark II); once it
+// answers as a Mark II, its eight are offered.
+TEST (HalvexIIIDevice, APresetBankWaitsForTheUnitsSizeAndIsOfferedItsBanks)
+{
+    Subject s;
+    s.device.setStatusReplyKnown (false);
+    s.device.setDeviceInfo (H3, FirmwareVersionReply(), StatusQueryReply());
+    const auto bank = repeat ([] (int i) { return preset (H3, i); }, 128);
+    expectKind (s, bank, FileKind::PresetBank, {});
+    TransmitPlan plan;
+    EXPECT_FALSE (s.device.prepareTransmit ("b.syx", block (bank), plan));
+    EXPECT_EQ (plan.data.getSize(), 0u);
+    EXPECT_TRUE (s.dialogs.isEmpty()) << "no dialog before the unit has answered";
+    ASSERT_EQ (s.alerts.alerts.size(), 1u);
+    EXPECT_EQ (s.alerts.alerts[0].message, "The Halvex III has not answered yet: Dexlin cannot tell which banks it has, and "
+                                           "nothing was sent.\nOnce the Halvex III shows that it is connected, click Begin again.");
+
+    s.connect (22, 1024);
+    expectKind (s, bank, FileKind::PresetBank, {});
+    ASSERT_TRUE (s.device.prepareTransmit ("b.syx", block (bank), plan));
+    EXPECT_EQ (s.dialogs.size(), 1);
+    EXPECT_EQ (s.device.buildBankMenu().getNumItems(), 8) << "the Mark II's banks A to H";
+}
+
 TEST (HalvexIIIDevice, CabNumbersForBothUserBanksThePlenarBankAndTheScratchpad)
 {
     struct Row
@@ -467,7 +492,8 @@ TEST (HalvexIIIDevice, CabNumbersForBothUserBanksThePlenarBankAndTheScratchpad)
         { "USER 2 slot 1024", 21, false, { 1, 1024, true }, true, 0x7A, 0, 4095 },
         // Scratchpad rows: the number is the row's base plus the scratchpad slot chosen.
         { "scratchpad with a status", 21, false, { 0, 3, false }, true, 0x7A, 0, 7 + 2048 },
-        { "scratchpad without a status", 21, false, { 0, 3, false }, false, 0x7A, 0, 4096 },
+        // Its places are numbered from what the status says: without one, nothing goes.
+        { "scratchpad without a status", 21, false, { 0, 3, false }, false, 0, 0, 0 },
         { "USER 1 slot 1 on 22", 22, false, { 0, 1, true }, true, 0x5A, 2, 0 },
         { "USER 2 slot 5 on 22", 22, false, { 1, 5, true }, true, 0x5A, 3, 4 },
         { "scratchpad on 22", 22, false, { 0, 3, false }, true, 0x5A, 5, 0 },
@@ -487,6 +513,16 @@ TEST (HalvexIIIDevice, CabNumbersForBothUserBanksThePlenarBankAndTheScratchpad)
         const auto file = cabFile (r.plenar, 3);
         ASSERT_EQ (s.identify (file), (int) FileKind::Cab);
         TransmitPlan plan;
+        if (! r.statusKnown)
+        {
+            EXPECT_FALSE (s.device.prepareTransmit ("c.syx", block (file), plan));
+            EXPECT_EQ (plan.data.getSize(), 0u);
+            ASSERT_EQ (s.alerts.alerts.size(), 1u);
+            EXPECT_TRUE (s.alerts.alerts[0].message.startsWith ("The Halvex III has not answered yet: Dexlin cannot tell how to write "
+                                                               "a cab IR for it, and nothing was sent."))
+                << s.alerts.alerts[0].message;
+            continue;
+        }
         ASSERT_TRUE (s.device.prepareTransmit ("c.syx", block (file), plan));
         const auto chosen = s.device.getCabDestination();
         EXPECT_EQ (chosen.userSlot, r.destination.userSlot);

@@ -120,6 +120,19 @@ public:
     /** The loaded file, judged before the unit's version or status came, is judged again now
         that they have: refused, it is unloaded and its box says so. False when it was. */
     bool judgeLoadedFileAgain();
+    /** What the unit has said, as a plan is built from it. */
+    struct UnitAnswers
+    {
+        bool versionKnown = false, statusKnown = false;
+        FirmwareVersionReply firmware;
+        StatusQueryReply status;
+        bool operator== (const UnitAnswers& other) const;
+    };
+    UnitAnswers unitAnswers() const;
+    /** Nothing of the plan goes when the sender would find no message in it, or one with a
+        status byte inside: a box says so (and a unit switched into its transfer mode for it
+        is switched back). True when the plan may go. */
+    bool planCanGo (const TransmitPlan& plan, uint8_t selector, const juce::MemoryBlock& file);
     void requestNextBackupStep();
     /** Writes the receive buffer as the step's file (or its partial file) and empties it.
         A failure is shown in a warning box that names the file and the reason; false then. */
@@ -503,6 +516,9 @@ private:
     // What the running send was started with: its end is handled for what was sent.
     FileKind sentKind = FileKind::None;
     bool sentDownloadedFirmware = false;
+    // The family's texts for the end of the send, read from the plan that went, when it was
+    // made: judging the file again later (once the unit answers) may reset what they count.
+    juce::String sentCompleteText, sentCancelledText;
     // The firmware-type file's images as sent, in its order: the function of the message that
     // closes each (0: the file's last message closes it), and its kind.
     struct SentImage

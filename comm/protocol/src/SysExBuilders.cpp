@@ -33,23 +33,25 @@ namespace
         return payload;
     }
 
-    void frame (juce::MidiMessage& out, int function, const Payload& payload, uint8_t model)
+    /** False, with the placeholder F0 F7 in `out`, for a frame that cannot be built (a
+        model that is no device's, a field too large for its septets). */
+    bool frame (juce::MidiMessage& out, int function, const Payload& payload, uint8_t model)
     {
-        buildSysEx (out, function, payload.data(), (int) payload.size(), model);
+        return buildSysEx (out, function, payload.data(), (int) payload.size(), model) > 0;
     }
 
-    void frameRequest (SysExRequest& request, int function, const Payload& payload, uint8_t model, int32_t expected)
+    bool frameRequest (SysExRequest& request, int function, const Payload& payload, uint8_t model, int32_t expected)
     {
         juce::MidiMessage m;
-        frame (m, function, payload, model);
+        const bool built = frame (m, function, payload, model);
         request.message = m;
         request.setExpectedReplies (expected);
+        return built;
     }
 
     bool frameEmpty (juce::MidiMessage& out, int function)
     {
-        buildSysEx (out, function, nullptr, 0, selectedModel());
-        return true;
+        return buildSysEx (out, function, nullptr, 0, selectedModel()) > 0;
     }
 
     /** Words a data message carries: as announced, but never more than fit one message
@@ -117,8 +119,7 @@ bool buildPresetRequest (SysExRequest& request, const PresetRequest& p)
     const auto payload = isNewGeneration (model)
                              ? fieldsPayload (layout::presetRequest, { p.bank, p.preset, p.extra })
                              : fieldsPayload (layout::presetRequestLegacy, { p.bank, p.preset });
-    frameRequest (request, 0x03, payload, model, messagesPerPreset (model));
-    return true;
+    return frameRequest (request, 0x03, payload, model, messagesPerPreset (model));
 }
 
 bool buildCabRequest (SysExRequest& request, uint32_t cab)
@@ -132,8 +133,7 @@ bool buildCabRequest (SysExRequest& request, uint32_t cab)
     else
         payload = fieldsPayload (layout::cabRequestLegacy, { cab });
     const int32_t expected = (model >= 0x10 && model <= 0x12) ? 10 : 66;
-    frameRequest (request, 0x19, payload, model, expected);
-    return true;
+    return frameRequest (request, 0x19, payload, model, expected);
 }
 
 bool buildHiResCabRequest (SysExRequest& request, const HiResCabRequest& cab)
@@ -141,24 +141,21 @@ bool buildHiResCabRequest (SysExRequest& request, const HiResCabRequest& cab)
     Payload payload (3);
     payload[0] = (uint8_t) (cab.bank & 0x7F);
     putSeptets (payload, 1, (uint32_t) cab.slot, 2);
-    frameRequest (request, 0x1A, payload, selectedModel(), 3);
-    return true;
+    return frameRequest (request, 0x1A, payload, selectedModel(), 3);
 }
 
 bool buildPresetBankRequest (SysExRequest& request, uint32_t bank)
 {
     const uint8_t model = selectedModel();
-    frameRequest (request, 0x1C, fieldsPayload (layout::presetBankRequest, { bank }), model,
+    return frameRequest (request, 0x1C, fieldsPayload (layout::presetBankRequest, { bank }), model,
                   presetBankReplyCount (model, bank));
-    return true;
 }
 
 bool buildCabBankRequest (SysExRequest& request, uint8_t bank)
 {
     const uint8_t model = selectedModel();
-    frameRequest (request, 0x44, fieldsPayload (layout::cabBankRequest, { bank }), model,
+    return frameRequest (request, 0x44, fieldsPayload (layout::cabBankRequest, { bank }), model,
                   cabBankReplyCount (model, bank));
-    return true;
 }
 
 bool buildFirmwareVersionQuery (juce::MidiMessage& out) { return frameEmpty (out, 0x08); }
@@ -169,16 +166,14 @@ bool buildStatusQuery (juce::MidiMessage& out) { return frameEmpty (out, 0x47); 
 
 bool buildLegacyParameterQuery (juce::MidiMessage& out, uint16_t parameter)
 {
-    frame (out, 0x35, fieldsPayload (layout::parameterQuery, { parameter }), selectedModel());
-    return true;
+    return frame (out, 0x35, fieldsPayload (layout::parameterQuery, { parameter }), selectedModel());
 }
 
 bool buildParameter766Query (juce::MidiMessage& out) { return buildLegacyParameterQuery (out, 766); }
 
 bool buildModeSwitch (juce::MidiMessage& out, uint8_t value)
 {
-    frame (out, 0x3E, fieldsPayload (layout::modeSwitch, { value }), selectedModel());
-    return true;
+    return frame (out, 0x3E, fieldsPayload (layout::modeSwitch, { value }), selectedModel());
 }
 
 bool buildHiResCabHeader (juce::MidiMessage& out, const HiResCabHeader& header)
@@ -187,8 +182,7 @@ bool buildHiResCabHeader (juce::MidiMessage& out, const HiResCabHeader& header)
     payload[0] = (uint8_t) (header.bank & 0x7F);
     putSeptets (payload, 1, (uint32_t) header.slot, 2);
     putSeptets (payload, 3, (uint32_t) header.wordCount, 3);
-    frame (out, 0x5A, payload, selectedModel());
-    return true;
+    return frame (out, 0x5A, payload, selectedModel());
 }
 
 bool buildHiResCabData (juce::MidiMessage& out, const juce::MemoryBlock& words)
@@ -198,38 +192,33 @@ bool buildHiResCabData (juce::MidiMessage& out, const juce::MemoryBlock& words)
     putSeptets (payload, 0, (uint32_t) count, 2);
     for (size_t i = 0; i < count; ++i)
         putSeptets (payload, 2 + 5 * i, wordAt<uint32_t> (words, i), 5);
-    frame (out, 0x5B, payload, selectedModel());
-    return true;
+    return frame (out, 0x5B, payload, selectedModel());
 }
 
 bool buildHiResCabFooter (juce::MidiMessage& out, uint32_t checkValue)
 {
     Payload payload (5);
     putSeptets (payload, 0, checkValue, 5);
-    frame (out, 0x5C, payload, selectedModel());
-    return true;
+    return frame (out, 0x5C, payload, selectedModel());
 }
 
 bool buildPresetHeader (juce::MidiMessage& out, const PresetHeader& h)
 {
     const uint8_t model = selectedModel();
     const auto* table = isNewGeneration (model) ? layout::presetHeader : layout::presetHeaderLegacy;
-    frame (out, 0x77, fieldsPayload (table, { h.bank, h.preset, h.wordCount }), model);
-    return true;
+    return frame (out, 0x77, fieldsPayload (table, { h.bank, h.preset, h.wordCount }), model);
 }
 
 bool buildPresetData (juce::MidiMessage& out, const PresetDataBlock& data)
 {
     const uint8_t model = selectedModel();
     const auto* table = isNewGeneration (model) ? layout::presetData : layout::presetDataLegacy;
-    frame (out, 0x78, wordsPayload<uint16_t> (table, data.count, presetWordsPerMessage (model), data.words), model);
-    return true;
+    return frame (out, 0x78, wordsPayload<uint16_t> (table, data.count, presetWordsPerMessage (model), data.words), model);
 }
 
 bool buildPresetFooter (juce::MidiMessage& out, uint32_t checkValue)
 {
-    frame (out, 0x79, fieldsPayload (layout::presetFooter, { checkValue }), selectedModel());
-    return true;
+    return frame (out, 0x79, fieldsPayload (layout::presetFooter, { checkValue }), selectedModel());
 }
 
 bool buildCabIrHeader (juce::MidiMessage& out, const CabIrHeader& h)
@@ -242,22 +231,19 @@ bool buildCabIrHeader (juce::MidiMessage& out, const CabIrHeader& h)
         payload = fieldsPayload (layout::cabIrHeader, { h.cab, h.size });
     else
         payload = fieldsPayload (layout::cabIrHeaderLegacy, { h.cab, h.size });
-    frame (out, 0x7A, payload, model);
-    return true;
+    return frame (out, 0x7A, payload, model);
 }
 
 bool buildCabIrData (juce::MidiMessage& out, const CabIrDataBlock& data)
 {
     const uint8_t model = selectedModel();
     const auto* table = isNewGeneration (model) ? layout::cabIrData : layout::cabIrDataLegacy;
-    frame (out, 0x7B, wordsPayload<uint32_t> (table, data.count, cabWordsPerMessage (model), data.words), model);
-    return true;
+    return frame (out, 0x7B, wordsPayload<uint32_t> (table, data.count, cabWordsPerMessage (model), data.words), model);
 }
 
 bool buildCabIrFooter (juce::MidiMessage& out, uint32_t checkValue)
 {
-    frame (out, 0x7C, fieldsPayload (layout::cabIrFooter, { checkValue }), selectedModel());
-    return true;
+    return frame (out, 0x7C, fieldsPayload (layout::cabIrFooter, { checkValue }), selectedModel());
 }
 
 bool redirectPresetToEditBuffer (juce::MemoryBlock& headerFrame)

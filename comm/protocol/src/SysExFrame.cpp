@@ -1,5 +1,6 @@
 #include <comm/protocol/SysExFrame.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace dexlin
@@ -16,6 +17,13 @@ namespace
 int buildSysEx (juce::MidiMessage& out, int functionId, const uint8_t* payload, int length, uint8_t modelId)
 {
     const int n = (payload != nullptr && length > 0) ? length : 0;
+    if (modelId >= 0x80 || (functionId & 0xFF) >= 0x80 || std::any_of (payload, payload + n, [] (uint8_t b) { return b >= 0x80; }))
+    {
+        const uint8_t none[] = { sysExStart, sysExEnd };
+        const juce::MidiMessage placeholder (none, 2, 0.0);
+        out = placeholder;
+        return 0;
+    }
     std::vector<uint8_t> frame ((size_t) (frameOverhead + n));
     frame[0] = sysExStart;
     frame[1] = manufacturerId[0];
@@ -31,6 +39,16 @@ int buildSysEx (juce::MidiMessage& out, int functionId, const uint8_t* payload, 
     const juce::MidiMessage built (frame.data(), (int) frame.size(), 0.0);
     out = built;
     return (int) frame.size();
+}
+
+bool isWritableMessage (const uint8_t* bytes, size_t size)
+{
+    if (bytes == nullptr || size == 0 || bytes[0] != sysExStart)
+        return true;
+    for (size_t i = 1; i < size && bytes[i] != sysExEnd; ++i)
+        if (bytes[i] >= 0x80)
+            return false;
+    return true;
 }
 
 int appendChecksum (juce::MemoryBlock& block, int n)

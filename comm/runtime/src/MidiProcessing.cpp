@@ -702,7 +702,10 @@ bool MidiProcessing::processIncoming()
         return true;
     }
 
-    if (isOutputPresent())
+    // A status byte inside a SysEx message would end it on the device and start something
+    // else there: such a message is never written, and ends unwritten, as one dropped for an
+    // absent port does. (Nothing the program builds holds one; this is the last guard.)
+    if (isOutputPresent() && isWritableMessage (next->message))
     {
         juce::uint32 activity = 0;
         bool lineBusy = false;

@@ -129,6 +129,7 @@ bool SysExMultiMsgTimer::start (int newIntervalMs)
     firstMessagePending = false;
     firstMessageWritten = false;
     anyWritten = false;
+    anyOfListWritten = false;
     lastMessageWritten = false;
     restoreInterval = false;
     lastOfListQueued = false;
@@ -177,6 +178,12 @@ bool SysExMultiMsgTimer::wasAnyWritten() const
 {
     const juce::ScopedLock cl (currentRequestLock);
     return anyWritten || (currentRequest != nullptr && currentRequest->wasWritten());
+}
+
+bool SysExMultiMsgTimer::wasAnyOfListWritten() const
+{
+    const juce::ScopedLock cl (currentRequestLock);
+    return anyOfListWritten || (currentRequest != nullptr && ! firstMessagePending && currentRequest->wasWritten());
 }
 
 bool SysExMultiMsgTimer::isLastMessageWritten() const
@@ -363,7 +370,10 @@ void SysExMultiMsgTimer::timerCallback()
         const auto functionId = getFunctionId (currentRequest->getMessage());
         currentState = currentRequest->getState();
         if (currentState != SysExRequestState::pending && currentRequest->wasWritten())
+        {
             anyWritten = true;
+            anyOfListWritten = anyOfListWritten || ! firstMessagePending;
+        }
         if (currentState == SysExRequestState::complete)
         {
             if (firstMessagePending && currentRequest->wasWritten())

@@ -81,8 +81,6 @@ public:
     /** "Halvex III" plus " Mark II" or " Mark I"; "Halvex III" alone until the unit has
         answered both its version and its status. */
     juce::String sizedModelName() const;
-    /** The unit's firmware-version reply has come (a zeroed record names no model). */
-    bool hasAnsweredVersion() const noexcept;
     /** Both replies have come: its Mark, and with it its size, is known. */
     bool hasAnsweredSize() const noexcept;
     /** "IIIMk2-" for a device with 1024 presets, else "III-". */
@@ -98,6 +96,7 @@ private:
     juce::String refusalFor (FileKind kind, const juce::String& shown) const override;
     std::pair<int, juce::String> presetRoom() const override;
     juce::String answerAwaited() const override;
+    bool planReadsAnswers() const override;
     juce::StringArray presetBankChoices() const override { return markII ? bankNamesMarkII : bankNamesMarkI; }
     bool prepareCab (const juce::String& fileName, const juce::MemoryBlock& data, TransmitPlan& plan) override;
     bool prepareCabBank (const juce::String& fileName, const juce::MemoryBlock& data, TransmitPlan& plan) override;

@@ -23,6 +23,8 @@ public:
     ~HalvexIIIGenerationDevice() override;
 
     int classifyFile (const juce::MemoryBlock& data, juce::String& errorText) override;
+    /** Cab IRs and cab banks are rebuilt for the unit's model, firmware and places. */
+    bool planReadsAnswers() const override;
     bool prepareTransmit (const juce::String& fileName, const juce::MemoryBlock& data, TransmitPlan& plan) override;
     /** The next request of the current step; null when no step is left. A step whose
         request cannot be built (a number outside the device's range) still answers a
@@ -105,11 +107,6 @@ protected:
     /** Why the connected device cannot take the file's messages of this kind (the counts of
         the last split are the file's); empty when it can. */
     virtual juce::String refusalFor (FileKind, const juce::String&) const { return {}; }
-    /** What the stored file needs the connected unit to say before it can be sent (the
-        counts of the last split are the file's), as "takes Velmix(tm) files" follows "whether
-        it"; empty when nothing is awaited. A file kept while the unit has not answered is
-        judged again once it has; until then Begin sends none of it. */
-    virtual juce::String answerAwaited() const { return {}; }
     /** How many presets the connected unit holds, and the unit as the refusal of a file of
         more names it. */
     virtual std::pair<int, juce::String> presetRoom() const;

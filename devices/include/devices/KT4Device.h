@@ -61,6 +61,8 @@ public:
     void buildTransferModeMessage (bool starting, juce::MidiMessage& out) override;
     int identifyFile (const juce::MemoryBlock& data, juce::String& errorText) override;
     bool prepareTransmit (const juce::String& fileName, const juce::MemoryBlock& data, TransmitPlan& plan) override;
+    /** Cab IRs and cab banks are rebuilt for the unit's model, firmware and user cab places. */
+    bool planReadsAnswers() const override { return fileKind == FileKind::Cab || fileKind == FileKind::CabBank; }
     void beginBackup() override;
     std::unique_ptr<SysExRequest> nextBackupRequest (juce::String& itemPrefix, juce::String& fileName,
                                                      juce::String& description, double& progress,

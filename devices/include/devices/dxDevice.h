@@ -95,6 +95,23 @@ public:
         prepareTransmit. */
     const juce::String& getSendNote() const noexcept { return sendNote; }
     void clearSendNote() { sendNote.clear(); }
+    /** Whether the plan of the last identified file is built from what the unit has said
+        (its model, firmware or size): a cab IR rebuilt for its model and places, a bank
+        whose destinations depend on its size. Such a file is sent only once the unit has
+        answered (answerAwaited), and a plan made while the unit's answers changed is not
+        sent. False in the base. */
+    virtual bool planReadsAnswers() const { return false; }
+    /** What the last identified file needs the unit to say before its plan can be built,
+        as "how to write a cab IR for it" follows "Dexlin cannot tell "; empty when nothing
+        is awaited. The base awaits both answers (the version and, for a family that asks
+        it, the status) for a file whose plan reads them. A file kept while the unit has not
+        answered is judged again once it has; until then Begin sends none of it. */
+    virtual juce::String answerAwaited() const;
+    /** The unit's firmware-version reply has come and names the model chosen. */
+    bool hasAnsweredVersion() const noexcept;
+    /** The unit has answered every question its plans read: its version, and its status
+        where the family asks for it. */
+    bool hasAnswered() const noexcept;
     /** True for a family that sends any file as it stands; for every other family a file
         classified as None holds nothing it can send. */
     virtual bool sendsAnyFile() const { return false; }
@@ -220,6 +237,11 @@ protected:
     bool refuseUnlessFirmwareEnds (const juce::MemoryBlock& data, juce::String& errorText);
     /** Whether a Firmware file, whole, holds an auxiliary image besides its firmware. */
     bool holdsAuxiliaryImage (const juce::MemoryBlock& data) const;
+
+    /** When the stored file awaits the unit's answers (answerAwaited): a box says that the
+        unit has not answered yet and that nothing was sent, and the answer is true; the
+        family's prepareTransmit then sends nothing. */
+    bool holdUntilAnswered();
 
     /** Runs a built dialog through the modal host. */
     int runDialog (ConfirmDialog& dialog, const juce::String& title);

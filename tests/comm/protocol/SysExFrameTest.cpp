@@ -26,6 +26,29 @@ TEST (SysExFrame, BuildsFramesWithChecksum)
     EXPECT_EQ (0.0, m.getTimeStamp());
 }
 
+// A byte of 0x80 or more inside a frame is a status byte: the device would read it as the
+// end of the message. Such a frame is not built (model 254 while no unit has answered, say).
+TEST (SysExFrame, NoFrameIsBuiltWithAStatusByteInside)
+{
+    const uint8_t data[] = { 0x01, 0x80 };
+    const struct
+    {
+        const char* what;
+        int function;
+        const uint8_t* payload;
+        int length;
+        uint8_t model;
+    } rows[] = { { "model 254", 0x7A, data, 1, 0xFE }, { "model 255", 0x08, nullptr, 0, 0xFF },
+                 { "function 0x80", 0x80, nullptr, 0, 0x10 }, { "payload byte 0x80", 0x7A, data, 2, 0x10 } };
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE (r.what);
+        juce::MidiMessage m;
+        EXPECT_EQ (0, buildSysEx (m, r.function, r.payload, r.length, r.model));
+        EXPECT_EQ ("F0 F7", hex (m)) << "the placeholder of no message";
+    }
+}
+
 TEST (SysExFrame, AppendChecksumGrowsButNeverShrinks)
 {
     juce::MemoryBlock empty;

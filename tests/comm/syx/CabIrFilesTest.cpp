@@ -346,6 +346,27 @@ TEST (CabIrFiles, WritersRefuseEmptyWordsAndRestoreTheModel)
     currentModelId = 0x03;
 }
 
+// A unit that has not answered names no model (254): nothing is built for it, in either set,
+// rather than messages whose model byte is a status byte.
+TEST (CabIrFiles, NothingIsBuiltForAUnitThatNamesNoModel)
+{
+    const FirmwareVersionReply none;
+    ASSERT_EQ (none.modelId, 254);
+    juce::MemoryBlock standard, hiRes, out;
+    ASSERT_TRUE (buildCabMessages (randomWords (300, 5), 2, 3, target (0x11, 20), nullptr, standard));
+    ASSERT_TRUE (buildHiResCabMessages (randomWords (300, 6), 0x10, 5, 0, hiRes));
+    EXPECT_FALSE (buildCabMessages (randomWords (300, 5), 1, 0, none, nullptr, out));
+    EXPECT_FALSE (buildHiResCabMessages (randomWords (300, 5), none.modelId, 0, 0, out));
+    for (const auto* file : { &standard, &hiRes })
+    {
+        out.reset();
+        EXPECT_FALSE (convertCabIrForSlot (*file, 1, 0, none, nullptr, out));
+        const auto* b = static_cast<const uint8_t*> (out.getData());
+        for (size_t i = 0; i + 4 < out.getSize(); ++i)
+            EXPECT_FALSE (b[i] == 0xF0 && b[i + 4] >= 0x80) << "a message for no model at byte " << i;
+    }
+}
+
 TEST (CabIrFiles, Names)
 {
     auto name = [] (const std::string& text, size_t size = 32) {

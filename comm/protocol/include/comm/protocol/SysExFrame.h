@@ -57,8 +57,20 @@ struct FieldLayout
 
 /** Replaces `out` with a frame for `modelId`/`functionId` (low byte) around `length` bytes of
     `payload` (copied as they are; none when `payload` is null or `length` <= 0).
-    Returns the frame length, 8 + payload length. */
+    Returns the frame length, 8 + payload length. A model, function or payload byte of 0x80
+    or more (model 254 while no unit has said what it is, say) would put a status byte inside
+    the message, which a device reads as the message's end and the start of another: nothing
+    is built, `out` becomes the empty placeholder F0 F7, and the answer is 0. */
 int buildSysEx (juce::MidiMessage& out, int functionId, const uint8_t* payload, int length, uint8_t modelId);
+
+/** Whether a message may be written to a device: anything but SysEx, or SysEx whose every
+    byte after its F0, up to its first F7, is a data byte (below 0x80). A status byte inside
+    a SysEx message ends it on the device and starts something else there. */
+bool isWritableMessage (const uint8_t* bytes, size_t size);
+inline bool isWritableMessage (const juce::MidiMessage& m)
+{
+    return isWritableMessage (m.getRawData(), (size_t) juce::jmax (0, m.getRawDataSize()));
+}
 
 /** Re-seals a frame whose first `n` bytes are final: grows the block to n + 2 bytes when
     shorter, writes the checksum of bytes 0..n-1 at n and F7 at n + 1, returns n + 2.

@@ -107,6 +107,8 @@ public:
     void withdrawUnwritten (const std::function<bool (SysExRequest&)>& takeBack);
     /** Whether any message of the last transfer (its first message included) was written. */
     bool wasAnyWritten() const;
+    /** Whether any message of the blob itself (not the first message) was written. */
+    bool wasAnyOfListWritten() const;
     /** Whether the last message of the list has been written to the device: from then on the
         device holds the whole blob, while its answer to that message may still be awaited.
         False while it waits in the queue, and for a transfer that ended before it. */
@@ -197,6 +199,7 @@ private:
     bool firstMessagePending = false;
     bool firstMessageWritten = false;  // and when, once its request has completed
     bool anyWritten = false;           // a request of this transfer that has ended was written
+    bool anyOfListWritten = false;     // ... and one of them was a message of the blob
     uint32_t firstMessageSentAt = 0;
     // When the last message of the list that has ended was written: the next goes out no
     // sooner than one interval after it, however late that one was written.
