@@ -24,7 +24,8 @@
 // "reboot" restarts it (it drops every answer it owes, a late closing one too, while its
 // ports stay listed and its line open), "knob" makes it send a control change
 // (B0 07 64) as a unit does when a knob turns, and "sink" and "wake" make it answer nothing
-// from then on, as --sink does, or answer again. The simulated Halvex III is a Mark II (1,024
+// from then on, as --sink does, or answer again; "noversion" makes it answer its version
+// question with a result message naming that question, until "wake". The simulated Halvex III is a Mark II (1,024
 // presets) on firmware 22.00 unless --mark1 makes it a Mark I (512 presets) and --firmware
 // gives another version (16: 16.05, 19: 19.02, 22: 22.00), so that what a Mark I or an older
 // firmware refuses can be tried by hand.
@@ -159,7 +160,8 @@ int main (int argc, char** argv)
     std::cout << "simulated " << argv[1] << ": choose the ports \"" << setup->inputPortText << "\" and \""
               << setup->outputPortText << "\"" << std::endl;
     std::cout << "type \"unplug\" or \"plug\" here to take the device away or bring it back, \"reboot\" to restart it, "
-                 "\"sink\" or \"wake\" to make it answer nothing or answer again"
+                 "\"sink\" or \"wake\" to make it answer nothing or answer again, \"noversion\" to answer its version question "
+                 "with a result code"
               << std::endl;
     if (setup->wfk202 != nullptr)
         std::cout << "press Enter here to send the controller's dump (" << dumpMessages << " messages)" << std::endl;
@@ -191,8 +193,19 @@ int main (int argc, char** argv)
                 // As --sink, from now on or no longer: a unit switched on late answers the
                 // program's next questions, and a file loaded meanwhile is judged again.
                 setup->store().setSink (command == "sink");
+                if (command == "wake")
+                    setup->core.setResponder (0x08, {});
                 std::cout << (command == "sink" ? "simulated device answers nothing" : "simulated device answers again")
                           << std::endl;
+            }
+            else if (command == "noversion" && setup != nullptr)
+            {
+                // The version question answered with a result message naming it, as a unit
+                // that cannot tell its version yet; "wake" makes it tell it again.
+                setup->core.setResponder (0x08, [] (dexlin::sim::DeviceCore& unit, const dexlin::sim::Frame&) {
+                    return std::vector<dexlin::sim::Frame> { unit.resultReply (0x08, 0x01) };
+                });
+                std::cout << "simulated device answers its version question with a result code" << std::endl;
             }
             else if (command == "knob" && setup != nullptr)
             {
