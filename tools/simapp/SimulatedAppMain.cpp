@@ -25,10 +25,11 @@
 // ports stay listed and its line open), "knob" makes it send a control change
 // (B0 07 64) as a unit does when a knob turns, and "sink" and "wake" make it answer nothing
 // from then on, as --sink does, or answer again; "noversion" makes it answer its version
-// question with a result message naming that question, until "wake". The simulated Halvex III is a Mark II (1,024
-// presets) on firmware 22.00 unless --mark1 makes it a Mark I (512 presets) and --firmware
-// gives another version (16: 16.05, 19: 19.02, 22: 22.00), so that what a Mark I or an older
-// firmware refuses can be tried by hand.
+// question with a result message naming that question, until "wake"; "received" lists the
+// messages it took in since the last "received" (size, first and last bytes). The simulated
+// Halvex III is a Mark II (1,024 presets) on firmware 22.00 unless --mark1 makes it a Mark I
+// (512 presets) and --firmware gives another version (16: 16.05, 19: 19.02, 22: 22.00), so
+// that what a Mark I or an older firmware refuses can be tried by hand.
 #include <app/DexlinApplication.h>
 #include <app/OutputPipes.h>
 #include <comm/runtime/DeviceLock.h>
@@ -206,6 +207,29 @@ int main (int argc, char** argv)
                     return std::vector<dexlin::sim::Frame> { unit.resultReply (0x08, 0x01) };
                 });
                 std::cout << "simulated device answers its version question with a result code" << std::endl;
+            }
+            else if (command == "received" && setup != nullptr)
+            {
+                // What the device took in since the last "received": each message's size,
+                // its first bytes and its last, so a message sent with more than it holds
+                // (an event glued to it) shows.
+                const auto frames = setup->core.getReceived();
+                static size_t shown = 0;
+                const auto hexOf = [] (const dexlin::sim::Frame& f, size_t from, size_t to) {
+                    juce::String text;
+                    for (auto i = from; i < to && i < f.size(); ++i)
+                        text << juce::String::toHexString ((int) f[i]).paddedLeft ('0', 2).toUpperCase() << " ";
+                    return text.trimEnd();
+                };
+                std::cout << (frames.size() - std::min (shown, frames.size())) << " messages received" << std::endl;
+                for (auto i = std::min (shown, frames.size()); i < frames.size(); ++i)
+                {
+                    const auto& f = frames[i].bytes;
+                    std::cout << "  " << (i + 1) << ": " << f.size() << " bytes, " << hexOf (f, 0, 6)
+                              << (f.size() > 9 ? " ... " + hexOf (f, f.size() - 3, f.size()) : " " + hexOf (f, 6, f.size()))
+                              << std::endl;
+                }
+                shown = frames.size();
             }
             else if (command == "knob" && setup != nullptr)
             {
