@@ -1,7 +1,7 @@
 // The .syx message list: any blob with any delimiter selector is cut into messages whose
 // bytes, after the dropped prefix, are the blob again, and every message starts with the
-// delimiter. A message may hold a further delimiter (one right after its own), so there
-// are at most as many messages as delimiters.
+// delimiter. A message ends where the next delimiter begins, also one right after its own,
+// so there are at most as many messages as delimiters.
 #include "FuzzSupport.h"
 
 #include <comm/syx/SysExMessageList.h>

@@ -344,7 +344,10 @@ bool DexlinDialog::isStartingControl (const juce::Component* c) const
 void DexlinDialog::onFirmwareVersionReply (const FirmwareVersionReply& reply, const bool& ok)
 {
     deviceSilent = false;
-    firmwareReply = reply;
+    // Only a reply the version parser read is a version: any other answer to the question
+    // (a result message naming it, say) leaves the unit unanswered, and it is asked again.
+    if (ok)
+        firmwareReply = reply;
     versionKnown = ok;
     versionMark.flag = false;
 

@@ -11,17 +11,30 @@
 
 namespace dexlin::familyfiles
 {
+namespace
+{
+    // F0 00 5E 2A and a model: a byte from 0x80 there is no model, and the header is the
+    // start of a message cut before it.
+    bool makerHeaderAt (const uint8_t* b, size_t size, size_t at)
+    {
+        return at + 4 < size && b[at] == 0xF0 && b[at + 1] == 0x00 && b[at + 2] == 0x5E && b[at + 3] == 0x2A
+               && b[at + 4] < 0x80;
+    }
+} // namespace
+
 bool startsWithMakerHeader (const juce::MemoryBlock& data)
 {
-    const auto* b = bytesOf (data);
-    return data.getSize() >= 6 && b[0] == 0xF0 && b[1] == 0x00 && b[2] == 0x5E && b[3] == 0x2A;
+    return data.getSize() >= 6 && makerHeaderAt (bytesOf (data), data.getSize(), 0);
 }
 
 size_t firstMakerHeader (const juce::MemoryBlock& data)
 {
     const auto* b = bytesOf (data);
-    const uint8_t maker[] = { 0xF0, 0x00, 0x5E, 0x2A };
-    return data.isEmpty() ? 0 : (size_t) (std::search (b, b + data.getSize(), maker, maker + 4) - b);
+    const auto size = data.getSize();
+    for (size_t at = 0; at < size; ++at)
+        if (makerHeaderAt (b, size, at))
+            return at;
+    return size;
 }
 
 uint8_t fileModelOf (const juce::MemoryBlock& data)

@@ -5,6 +5,7 @@
 
 #include <comm/protocol/ModelNames.h>
 #include <comm/syx/CommonUtils.h>
+#include <comm/syx/WholeItems.h>
 
 namespace dexlin
 {
@@ -22,24 +23,93 @@ WFK202Device::~WFK202Device() = default;
 
 // ---- Classification ----
 
+namespace
+{
+/** The file's own messages: each message of the maker's header and the file's model, F0 to
+    its F7, in file order. Everything else the port recorded (channel and real-time events,
+    other SysEx, bytes of no message) is passed over. A message of the maker's header that
+    does not reach its F7 (the file ends, another message begins, or another status byte
+    stands inside it) is the file's damage, answered as the file check names it. */
+WholeItemsCheck readOwnMessages (const juce::MemoryBlock& data, uint8_t model, juce::MemoryOutputStream* own)
+{
+    using Fault = WholeItemsCheck::Fault;
+    const auto* b = static_cast<const uint8_t*> (data.getData());
+    const auto size = data.getSize();
+    WholeItemsCheck check;
+    int number = 0;
+    for (size_t at = 0; at < size;)
+    {
+        if (b[at] != 0xF0)
+        {
+            ++at;
+            continue;
+        }
+        auto end = at + 1;
+        while (end < size && b[end] < 0x80)
+            ++end;
+        const bool maker = end - at >= 4 && b[at + 1] == 0x00 && b[at + 2] == 0x5E && b[at + 3] == 0x2A;
+        if (! maker)
+        {
+            at = end < size && b[end] == 0xF7 ? end + 1 : end;
+            continue;
+        }
+        ++number;
+        if (end == size || b[end] != 0xF7)
+        {
+            check.messageNumber = number;
+            // "Last" when the file ends inside it; otherwise another message, or an event
+            // the recording holds, comes after it.
+            check.messageCount = end == size ? number : number + 1;
+            if (end < size && b[end] != 0xF0)
+            {
+                check.fault = Fault::statusByte;
+                check.value = b[end];
+            }
+            else
+                check.fault = Fault::cutMessage;
+            return check;
+        }
+        if (own != nullptr && end - at > 4 && b[at + 4] == model)
+            own->write (b + at, end + 1 - at);
+        at = end + 1;
+    }
+    check.messageCount = number;
+    return check;
+}
+} // namespace
+
 int WFK202Device::identifyFile (const juce::MemoryBlock& data, juce::String& errorText)
 {
     // A recording holds whatever the port brought while it ran (active sensing, a program
-    // change), before the dump as between its messages: bytes before the first message make
-    // no damage here, and the sender drops them.
+    // change), before the dump, between its messages and after them: such bytes make no
+    // damage here, and only the dump's own messages are sent (prepareTransmit).
     if (! startIdentifying (data, errorText))
-        return identifyBehindStrayBytes (data, errorText, false);
+        identifyBehindStrayBytes (data, errorText, false);
+    else
+    {
+        splitAndCount (data);
+        if (countOfFunction (dumpFunction) > 0)
+            fileKind = FileKind::SystemBackup;
+        else if (countOfFunction (firmwareFunction) > 0)
+            fileKind = FileKind::Firmware;
 
-    splitAndCount (data);
-    if (countOfFunction (dumpFunction) > 0)
-        fileKind = FileKind::SystemBackup;
-    else if (countOfFunction (firmwareFunction) > 0)
-        fileKind = FileKind::Firmware;
+        // The two models take each other's files neither: the comparison is exact.
+        const auto fileModel = familyfiles::fileModelOf (data);
+        if (fileModel != modelId)
+            refuseModel (fileModel, errorText);
+    }
 
-    // The two models take each other's files neither: the comparison is exact.
-    const auto fileModel = familyfiles::fileModelOf (data);
-    if (fileModel != modelId)
-        refuseModel (fileModel, errorText);
+    // A message cut short would reach the controller as part of a message: refused, as the
+    // other families refuse a damaged file, after the model's refusal.
+    if (fileKind == FileKind::SystemBackup || fileKind == FileKind::Firmware)
+    {
+        const auto check = readOwnMessages (data, modelId, nullptr);
+        if (! check.isWhole())
+        {
+            errorText = describeNotWhole (check, getModelName());
+            fileKind = FileKind::Unsupported;
+        }
+    }
     return (int) fileKind;
 }
 
@@ -82,8 +152,12 @@ bool WFK202Device::prepareTransmit (const juce::String& fileName, const juce::Me
     if (confirmFileTransmit (modelId, fileName, instructions) != 1)
         return false;
 
-    // Sent as it stands, paced by the model's buffer delay: the controller never answers.
-    copyBlock (plan.data, data);
+    // The file's own messages, each as it stands, paced by the model's buffer delay: the
+    // controller never answers. What the port recorded between them stays in the file: sent
+    // along, it would reach the controller glued to the message before it.
+    juce::MemoryOutputStream own (plan.data, false);
+    readOwnMessages (data, modelId, &own);
+    own.flush();
     plan.waitForReplies = false;
     return true;
 }

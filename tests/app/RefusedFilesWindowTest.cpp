@@ -240,6 +240,9 @@ TEST_P (HalvexIIIPresets, AnAllBanksFileGoesOnlyWhenTheUnitHoldsEveryPresetAndAR
     firmware.modelId = 0x10;
     ASSERT_TRUE (buildCabMessages (fixture::cabWords (3), 1, 0, firmware, nullptr, standard));
     ASSERT_TRUE (buildHiResCabMessages (fixture::cabWords (7), 0x10, 5, 0, plenar));
+    juce::MemoryBlock rv7Cab;
+    firmware.modelId = 0x12;
+    ASSERT_TRUE (buildCabMessages (fixture::cabWords (3), 1, 0, firmware, nullptr, rv7Cab));
     const struct
     {
         const char* what;
@@ -257,6 +260,14 @@ TEST_P (HalvexIIIPresets, AnAllBanksFileGoesOnlyWhenTheUnitHoldsEveryPresetAndAR
           "The seleted Cab Bank file contains both standard and Plenar IRs. This file can not be imported.", {} },
         { "more presets than the unit holds, and a system dump", fixture::cat ({ presets (held + 1), dump }),
           "The selected file holds " + juce::String (held + 1) + " presets, but the " + shown, "Halvex III" },
+        // The maker's header and no model: the start of a message cut at once, damage.
+        { "the maker's header of no message before a system dump", fixture::cat ({ { 0xF0, 0x00, 0x5E, 0x2A }, dump }),
+          "The selected file is damaged: its message 1 is cut off (another message begins before it ends).", "Halvex III" },
+        // A header cut after its model hides nothing: the RV7's foot-controller data after it
+        // makes the file one for another model, which goes before its damage.
+        { "an RV7 cab IR, a header cut after its model, then RV7 foot-controller data",
+          fixture::cat ({ fixture::bytesOf (rv7Cab), { 0xF0, 0x00, 0x5E, 0x2A, 0x12 }, fixture::frame (0x12, 0x04, { 4, 4, 0, 0 }) }),
+          "The selected file is for the RV7 and is not valid for the " + shown + ".", {} },
     };
     for (const auto& r : rows)
     {
@@ -413,5 +424,51 @@ TEST_F (RefusedFiles, AHalvexIIIThatHasNotAnsweredIsNotNamedAndAFileLoadedMeanwh
     EXPECT_TRUE (pumpUntil ([this] { return ! widget ("btnBegin")->isEnabled(); }, 3000));
     pumpUntil ([this] { return connectionSettled(); }, 5000);
     EXPECT_EQ (sentOfFiles(), 0u) << "the unit received part of a refused file";
+}
+
+// A unit that answers its version question with a result message (0x64 naming 0x08) has
+// said no version: it is asked again, shown not connected, and named without a Mark; a
+// Velmix(tm) file loaded meanwhile waits for its answer rather than being refused for a unit
+// of no model. Once the unit answers its version (a Mark II on firmware 22) the file is
+// judged again and kept.
+TEST_F (RefusedFiles, AVersionQuestionAnsweredWithAResultCodeIsNoVersion)
+{
+    auto& d = open ("halvex3", false, [this] {
+        setup->useHalvexIII (halvexIII (true));
+        setup->core.setResponder (0x08, [] (sim::DeviceCore& unit, const sim::Frame&) {
+            return std::vector<sim::Frame> { unit.resultReply (0x08, 0x01) };
+        });
+    });
+    d.showTab (DexlinDialog::Tab::send);
+    ASSERT_TRUE (pumpUntil ([this] { return portsListed(); }, 8000));
+    choose ("btnDevice", "Halvex III");
+    const auto versionQuestions = [this] { return messagesReceived (setup->core, [] (uint8_t f) { return f == 0x08; }); };
+    ASSERT_TRUE (pumpUntil ([&] { return versionQuestions() >= 3; }, 15000)) << "the question is asked again";
+    EXPECT_FALSE (d.isConnected());
+    EXPECT_FALSE (widget<juce::Label> ("labelConnected")->getText().startsWith ("Connected"));
+
+    const auto file = write ("velmix.syx", fixture::joinMessages (fixture::imageMessages (0x10, 0x5D), 0, 42));
+    const auto boxes = drop (file);
+    EXPECT_TRUE (boxes.empty()) << (boxes.empty() ? juce::String() : boxes[0].text);
+    ASSERT_TRUE (pumpUntil ([this] { return widget ("btnBegin")->isEnabled(); }, 3000)) << "the file is kept";
+    {
+        ModalDriver driver;
+        click ("btnBegin");
+        EXPECT_TRUE (pumpUntil ([&] { return ! driver.getAlerts().empty(); }, 5000));
+        const auto said = driver.getAlerts().empty() ? juce::String() : driver.getAlerts()[0].text;
+        EXPECT_TRUE (said.startsWith ("The Halvex III has not answered yet: Dexlin cannot tell whether it takes Velmix(tm) files"))
+            << said;
+        EXPECT_FALSE (d.isBusy());
+    }
+    EXPECT_EQ (messagesReceived (setup->core, isVelmixFunction), 0u);
+
+    // The unit answers its version now: connected, the file judged again and kept.
+    ModalDriver driver;
+    setup->core.setResponder (0x08, {});
+    ASSERT_TRUE (pumpUntil ([this] { return connectionSettled(); }, 15000));
+    pumpFor (300);
+    EXPECT_TRUE (driver.getAlerts().empty()) << (driver.getAlerts().empty() ? juce::String() : driver.getAlerts()[0].text);
+    EXPECT_EQ (d.getLoadedKind(), FileKind::VelmixFile);
+    EXPECT_TRUE (widget ("btnBegin")->isEnabled());
 }
 } // namespace dexlin::test

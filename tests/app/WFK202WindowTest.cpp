@@ -203,6 +203,73 @@ TEST_F (WFK202Window, ADumpIsRecordedWithItsByteCountAndWrittenAsTheControllerSe
     files[0].deleteFile();
 }
 
+// The program's own recording, with the program and control changes and the active sensing
+// the port brought between its messages, sent back: the controller receives the dump's
+// messages alone, each whole and on its own. A dump whose last message is cut is refused
+// at load, with the box that names the damage, and nothing is sent.
+TEST_F (WFK202Window, ARecordingSentBackReachesTheControllerAsItsDumpAloneAndACutDumpIsRefused)
+{
+    auto& d = open ("wfk", "WFK-202 Original/MK II", DexlinDialog::Tab::receive);
+    const auto dump = WFK202Profile::makeDump (WFK202Profile::originalModelId, 8, 10, true);
+    std::vector<Frame> messages;
+    for (const auto& e : dump)
+        if (e.bytes.front() == 0xF0)
+            messages.push_back (e.bytes);
+    ASSERT_LT (messages.size(), dump.size()) << "the dump has events among its messages";
+    recordDump (dump);
+    {
+        ModalDriver driver;
+        driver.alert ("Dexlin", "Backup complete.", AlertIcon::info);
+        click (recorder()->getOkayButton());
+        EXPECT_TRUE (driver.runUntilDone (10000));
+    }
+    const auto files = dumpFiles ("WFK-");
+    ASSERT_EQ (files.size(), 1);
+    juce::MemoryBlock recording;
+    ASSERT_TRUE (files[0].loadFileAsData (recording));
+    EXPECT_EQ (bytesOf (recording), WFK202Profile::joined (dump)) << "the file keeps all the port brought";
+
+    d.showTab (DexlinDialog::Tab::send);
+    d.filesDropped ({ files[0].getFullPathName() }, 10, 10);
+    ASSERT_TRUE (pumpUntil ([&] { return widget ("btnBegin")->isEnabled(); }, 3000));
+    setup->core.clearReceived();
+    {
+        ModalDriver driver;
+        driver.click ("btnSend").alert ("Dexlin",
+                                        "Transfer complete!\n\nAfter the WFK-202 successfully receives a backup file, it again "
+                                        "displays \"SysEx Data LOAD!\"\n\nPlease restart the unit.",
+                                        AlertIcon::info);
+        click (widget ("btnBegin"));
+        EXPECT_TRUE (driver.runUntilDone (20000));
+        EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+    }
+    const auto received = setup->core.getReceived();
+    ASSERT_EQ (received.size(), messages.size());
+    for (size_t i = 0; i < messages.size(); ++i)
+        EXPECT_EQ (received[i].bytes, messages[i]) << i;
+
+    // The same dump without its last byte: refused at load, nothing sent.
+    setup->core.clearReceived();
+    const auto whole = WFK202Profile::joined (dump);
+    const auto cut = folder.getChildFile ("cut-dump.syx");
+    ASSERT_TRUE (cut.replaceWithData (whole.data(), whole.size() - 1));
+    {
+        ModalDriver driver;
+        driver.alert ("Dexlin",
+                      "The selected file is damaged: its last message is cut off (the file ends before the message does)."
+                      "\n\nOnly whole files can be sent: nothing will be sent to the WFK-202 Original/MK II.",
+                      AlertIcon::info);
+        d.filesDropped ({ cut.getFullPathName() }, 10, 10);
+        EXPECT_TRUE (driver.runUntilDone (5000));
+        EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+    }
+    EXPECT_TRUE (d.getLoadedData().isEmpty());
+    EXPECT_TRUE (pumpUntil ([&] { return ! widget ("btnBegin")->isEnabled(); }, 3000));
+    pumpFor (300);
+    EXPECT_EQ (setup->core.getReceivedCount(), 0u);
+    files[0].deleteFile();
+}
+
 TEST_F (WFK202Window, AnEmptyOrCancelledRecordingNeverReachesABackupFile)
 {
     open ("wfk", "WFK-202 Original/MK II", DexlinDialog::Tab::receive);

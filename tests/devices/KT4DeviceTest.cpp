@@ -169,6 +169,10 @@ TEST (KT4Device, ABankBackupBehindStrayBytesIsDamagedNotEmpty)
         { "0x00 before it", cat ({ { 0x00 }, bank }), before (1) },
         { "0xFE before it", cat ({ { 0xFE }, bank }), before (1) },
         { "a line of text before it", cat ({ Bytes (line.begin(), line.end()), bank }), before ((int) line.size()) },
+        // The maker's header with no model after it begins a message that is cut at once: no
+        // file for a model of no name.
+        { "the maker's header of no message before it", cat ({ { 0xF0, 0x00, 0x5E, 0x2A }, bank }),
+          "The selected file is damaged: its message 1 is cut off (another message begins before it ends)." + nothing },
         { "0x00 after it", cat ({ bank, { 0x00 } }),
           "The selected file is damaged: 1 byte after its last message belongs to no message." + nothing },
     };

@@ -218,6 +218,60 @@ TEST (WFK202Device, DumpsAndFirmwareGoOutUnchangedAfterTheInstructionsWithoutRep
     EXPECT_TRUE (plan.data.isEmpty());
 }
 
+// A recording holds what the port brought between the dump's messages (a program change,
+// a control change, active sensing) and after them: the file keeps it, but only the dump's
+// own messages go back to the controller, each as it was recorded and none glued to
+// another. A dump whose message is cut is damaged: refused at load, nothing planned.
+TEST (WFK202Device, ARecordingGoesBackAsItsDumpMessagesOnlyAndACutDumpIsRefused)
+{
+    const auto whole = dump (original, 3);
+    const auto frames = framesIn (whole);
+    const Bytes programChange { 0xC0, 0x05 }, controlChange { 0xB0, 0x07, 0x64 }, sensing { 0xFE };
+    Subject s;
+    const Bytes recordings[] = {
+        cat ({ sensing, frames[0], programChange, frames[1], controlChange, sensing, frames[2], { 0xFE, 0xFE } }),
+        cat ({ whole, { 0xFE, 0xFE } }),
+        cat ({ frames[0], { 0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7 }, frames[1], frames[2] }), // another maker's SysEx
+    };
+    for (size_t i = 0; i < std::size (recordings); ++i)
+    {
+        SCOPED_TRACE (i);
+        ASSERT_EQ (s.identify (recordings[i]), (int) FileKind::SystemBackup);
+        TransmitPlan plan;
+        ASSERT_TRUE (s.device.prepareTransmit ("recording.syx", block (recordings[i]), plan));
+        EXPECT_EQ (bytesOf (plan.data), whole);
+    }
+
+    const juce::String damaged = "The selected file is damaged: ";
+    const juce::String nothing = "\n\nOnly whole files can be sent: nothing will be sent to the WFK-202 Original/MK II.";
+    const Bytes secondCut (frames[1].begin(), frames[1].begin() + 10);
+    const auto firmware = firmwareImage (original);
+    const struct
+    {
+        const char* what;
+        Bytes file;
+        juce::String text;
+    } rows[] = {
+        { "its last F7 missing", Bytes (whole.begin(), whole.end() - 1),
+          damaged + "its last message is cut off (the file ends before the message does)." + nothing },
+        { "its second message cut by the third", cat ({ frames[0], secondCut, frames[2] }),
+          damaged + "its message 2 is cut off (another message begins before it ends)." + nothing },
+        { "its last message cut by a program change", cat ({ frames[0], frames[1], Bytes (frames[2].begin(), frames[2].end() - 1), programChange }),
+          damaged + "its message 3 holds the byte 0xC0 before its end, where only values below 0x80 may stand." + nothing },
+        { "a firmware image cut", Bytes (firmware.begin(), firmware.end() - 1),
+          damaged + "its last message is cut off (the file ends before the message does)." + nothing },
+    };
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE (r.what);
+        expectDamagedAndNothingPlanned (s, r.file, r.text);
+    }
+    // Another model's dump is refused for its model first, cut or not.
+    s.select (mk3);
+    expectKind (s, Bytes (whole.begin(), whole.end() - 1), FileKind::WrongModel,
+                "The selected file is for the WFK-202 Original/MK II and is not valid for the WFK-202 MK3.");
+}
+
 TEST (WFK202Device, InstructionTextsAsTheUserReadsThem)
 {
     const auto restore = WFK202Device::restoreInstructions();
@@ -338,7 +392,7 @@ struct WFK202Conformance : MakerFamilyTraits
     using Device = WFK202Device;
     static std::vector<uint8_t> models() { return { original, mk3 }; }
     static constexpr bool rejectsFunction46 = false;
-    static constexpr bool refusesCutFiles = false; // its dumps are no presets or cabs
+    static constexpr bool refusesCutFiles = true; // a cut message; its dumps hold no presets or cabs
     // A recording holds whatever the port brought, before the dump as between its messages.
     static constexpr bool refusesBytesBeforeItsFirstMessage = false;
     static uint8_t foreignPresetModel (uint8_t selected) { return selected == original ? mk3 : original; }

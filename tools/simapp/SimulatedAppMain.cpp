@@ -24,10 +24,12 @@
 // "reboot" restarts it (it drops every answer it owes, a late closing one too, while its
 // ports stay listed and its line open), "knob" makes it send a control change
 // (B0 07 64) as a unit does when a knob turns, and "sink" and "wake" make it answer nothing
-// from then on, as --sink does, or answer again. The simulated Halvex III is a Mark II (1,024
-// presets) on firmware 22.00 unless --mark1 makes it a Mark I (512 presets) and --firmware
-// gives another version (16: 16.05, 19: 19.02, 22: 22.00), so that what a Mark I or an older
-// firmware refuses can be tried by hand.
+// from then on, as --sink does, or answer again; "noversion" makes it answer its version
+// question with a result message naming that question, until "wake"; "received" lists the
+// messages it took in since the last "received" (size, first and last bytes). The simulated
+// Halvex III is a Mark II (1,024 presets) on firmware 22.00 unless --mark1 makes it a Mark I
+// (512 presets) and --firmware gives another version (16: 16.05, 19: 19.02, 22: 22.00), so
+// that what a Mark I or an older firmware refuses can be tried by hand.
 #include <app/DexlinApplication.h>
 #include <app/OutputPipes.h>
 #include <comm/runtime/DeviceLock.h>
@@ -159,7 +161,8 @@ int main (int argc, char** argv)
     std::cout << "simulated " << argv[1] << ": choose the ports \"" << setup->inputPortText << "\" and \""
               << setup->outputPortText << "\"" << std::endl;
     std::cout << "type \"unplug\" or \"plug\" here to take the device away or bring it back, \"reboot\" to restart it, "
-                 "\"sink\" or \"wake\" to make it answer nothing or answer again"
+                 "\"sink\" or \"wake\" to make it answer nothing or answer again, \"noversion\" to answer its version question "
+                 "with a result code"
               << std::endl;
     if (setup->wfk202 != nullptr)
         std::cout << "press Enter here to send the controller's dump (" << dumpMessages << " messages)" << std::endl;
@@ -191,8 +194,42 @@ int main (int argc, char** argv)
                 // As --sink, from now on or no longer: a unit switched on late answers the
                 // program's next questions, and a file loaded meanwhile is judged again.
                 setup->store().setSink (command == "sink");
+                if (command == "wake")
+                    setup->core.setResponder (0x08, {});
                 std::cout << (command == "sink" ? "simulated device answers nothing" : "simulated device answers again")
                           << std::endl;
+            }
+            else if (command == "noversion" && setup != nullptr)
+            {
+                // The version question answered with a result message naming it, as a unit
+                // that cannot tell its version yet; "wake" makes it tell it again.
+                setup->core.setResponder (0x08, [] (dexlin::sim::DeviceCore& unit, const dexlin::sim::Frame&) {
+                    return std::vector<dexlin::sim::Frame> { unit.resultReply (0x08, 0x01) };
+                });
+                std::cout << "simulated device answers its version question with a result code" << std::endl;
+            }
+            else if (command == "received" && setup != nullptr)
+            {
+                // What the device took in since the last "received": each message's size,
+                // its first bytes and its last, so a message sent with more than it holds
+                // (an event glued to it) shows.
+                const auto frames = setup->core.getReceived();
+                static size_t shown = 0;
+                const auto hexOf = [] (const dexlin::sim::Frame& f, size_t from, size_t to) {
+                    juce::String text;
+                    for (auto i = from; i < to && i < f.size(); ++i)
+                        text << juce::String::toHexString ((int) f[i]).paddedLeft ('0', 2).toUpperCase() << " ";
+                    return text.trimEnd();
+                };
+                std::cout << (frames.size() - std::min (shown, frames.size())) << " messages received" << std::endl;
+                for (auto i = std::min (shown, frames.size()); i < frames.size(); ++i)
+                {
+                    const auto& f = frames[i].bytes;
+                    std::cout << "  " << (i + 1) << ": " << f.size() << " bytes, " << hexOf (f, 0, 6)
+                              << (f.size() > 9 ? " ... " + hexOf (f, f.size() - 3, f.size()) : " " + hexOf (f, 6, f.size()))
+                              << std::endl;
+                }
+                shown = frames.size();
             }
             else if (command == "knob" && setup != nullptr)
             {

@@ -83,8 +83,8 @@ bool SysExMessageList::next (std::size_t& messageStart, std::size_t& messageLeng
 
     // The message ends where the next delimiter begins, else at the end of the data: bytes
     // that belong to no message stay with the one before them, and the message after them
-    // still starts at its own header. It carries at least one byte after its delimiter.
-    const auto end = findDelimiter (start + (std::size_t) delimiterLength + 1);
+    // still starts at its own header, also right after a header that is cut there.
+    const auto end = findDelimiter (start + (std::size_t) delimiterLength);
 
     messageStart = start;
     messageLength = end - start;

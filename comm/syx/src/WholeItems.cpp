@@ -18,9 +18,11 @@ namespace
         size_t start = 0, size = 0;
     };
 
+    /** The maker's header with a model: a byte from 0x80 after F0 00 5E 2A is no model
+        but the end of a message cut there. */
     bool isMakerStart (const uint8_t* m, size_t size)
     {
-        return size > 5 && m[0] == sysExStart && m[1] == 0x00 && m[2] == 0x5E && m[3] == 0x2A;
+        return size > 5 && m[0] == sysExStart && m[1] == 0x00 && m[2] == 0x5E && m[3] == 0x2A && m[4] < 0x80;
     }
 
     // A septet number of the payload (bytes 6 up to the checksum); bytes beyond it read 0.

@@ -18,9 +18,9 @@ constexpr int presetsPerBank = 128;
 
 inline const uint8_t* bytesOf (const juce::MemoryBlock& b) { return static_cast<const uint8_t*> (b.getData()); }
 
-/** F0 00 5E 2A and room for a model and a function byte. */
+/** F0 00 5E 2A, a model (a byte below 0x80) and room for a function byte. */
 bool startsWithMakerHeader (const juce::MemoryBlock& data);
-/** Where the first F0 00 5E 2A of the data begins; the data size when there is none. */
+/** Where the first F0 00 5E 2A followed by a model begins; the data size when there is none. */
 size_t firstMakerHeader (const juce::MemoryBlock& data);
 /** The model byte of a file with the maker's header; 254 (no model) otherwise. */
 uint8_t fileModelOf (const juce::MemoryBlock& data);

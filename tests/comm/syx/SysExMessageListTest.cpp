@@ -54,8 +54,12 @@ TEST (SysExMessageList, CutsAtTheDelimiterOfTheSelector)
           { "F0 00 5E 2A 10 01 55 F7 00 F0 01", "F0 00 5E 2A 10 02 57 F7" }, 2, true },
         { "a message cut by the next ends before its header", 254, "F0 00 5E 2A 10 01 02 F0 00 5E 2A 10 02 57 F7",
           { "F0 00 5E 2A 10 01 02", "F0 00 5E 2A 10 02 57 F7" }, 2, true },
-        { "a delimiter right after another is part of the first message", 0x10, "F0 00 5E 2A 10 F0 00 5E 2A 10 02 57 F7",
-          { "F0 00 5E 2A 10 F0 00 5E 2A 10 02 57 F7" }, 2, true },
+        // A header cut right after its delimiter is a message of its own: the whole message
+        // after it still starts at its header, never hidden inside the cut one.
+        { "a delimiter right after another ends the first message", 0x10, "F0 00 5E 2A 10 F0 00 5E 2A 10 02 57 F7",
+          { "F0 00 5E 2A 10", "F0 00 5E 2A 10 02 57 F7" }, 2, true },
+        { "the maker's header of no model before a message", 254, "F0 00 5E 2A F0 00 5E 2A 10 01 55 F7",
+          { "F0 00 5E 2A", "F0 00 5E 2A 10 01 55 F7" }, 2, true },
         { "no delimiter", 0x10, "01 02 03 F0 00 5E 2A 11 01 F7", {}, 0, false },
         { "bare delimiter at the end", 254, "F0 00 5E 2A 10 01 55 F7 F0 00 5E 2A",
           { "F0 00 5E 2A 10 01 55 F7 F0 00 5E 2A" }, 1, true },
@@ -163,7 +167,7 @@ TEST (SysExMessageList, PrefixAndMessagesRebuildTheDataAndTheListEnds)
         {
             ASSERT_LE (++messages, data.size()) << "the list must end";
             const auto bytes = bytesOf (m);
-            ASSERT_GT (bytes.size(), delimiter.size());
+            ASSERT_GE (bytes.size(), delimiter.size());
             ASSERT_TRUE (std::equal (delimiter.begin(), delimiter.end(), bytes.begin()));
             if (messages == 1) // the dropped prefix
                 rebuilt.assign (data.begin(), data.begin() + (std::ptrdiff_t) (list.getPosition() - bytes.size()));

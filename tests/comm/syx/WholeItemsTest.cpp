@@ -133,6 +133,14 @@ TEST (WholeItems, DamagedFilesAreFoundWhereTheyBreakAndTheTextSaysWhat)
         { "a message cut by the next",
           cat ({ framesBetween (kt4Bank, 0, 3), Bytes (fourth.begin(), fourth.begin() + 20), framesBetween (kt4Bank, 3, 15) }),
           Fault::cutMessage, 4, 0, "its message 4 is cut off" },
+        // The maker's header followed by no model is a message cut before its model, not a
+        // file for a model of no name; a header cut after its model never hides the whole
+        // message after it.
+        { "the maker's header of no message before the first", cat ({ { 0xF0, 0x00, 0x5E, 0x2A }, kt4Bank }),
+          Fault::cutMessage, 1, 0, "its message 1 is cut off (another message begins before it ends)" },
+        { "a header cut after its model before the last message",
+          cat ({ kt4Bank, { 0xF0, 0x00, 0x5E, 0x2A, KT4 }, frame (KT4, 0x3E, { 0 }) }), Fault::cutMessage, 16, 0,
+          "its message 16 is cut off (another message begins before it ends)" },
 
         // The items.
         { "the last preset without its closing message", framesBetween (kt4Bank, 0, -1), Fault::cutLastItem, 14, 3,

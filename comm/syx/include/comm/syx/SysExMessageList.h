@@ -14,10 +14,11 @@ namespace dexlin
       - 254: F0 00 5E 2A (any message of the maker, model not yet known),
       - any other value: F0 00 5E 2A followed by that model id.
 
-    A message runs from its delimiter up to the next delimiter, or to the end of the data,
-    and holds at least one byte after its own delimiter: bytes between messages (an F0
-    among them or not) travel with the message before them, the message after them still
-    starts at its header, and bytes before the first delimiter are dropped. For a file of
+    A message runs from its delimiter up to the next delimiter, or to the end of the data:
+    bytes between messages (an F0 among them or not) travel with the message before them,
+    the message after them still starts at its header, also right after a header cut short
+    (which is then a message of its delimiter alone), and bytes before the first delimiter
+    are dropped. For a file of
     whole messages that is every message from its F0 to its F7. A delimiter only counts
     where at least one byte follows it, so data that ends with a bare delimiter yields no
     message for it (the bytes stay with the message before, if any). Together: the
