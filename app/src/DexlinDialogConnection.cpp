@@ -345,11 +345,15 @@ void DexlinDialog::onFirmwareVersionReply (const FirmwareVersionReply& reply, co
 {
     deviceSilent = false;
     // Only a reply the version parser read is a version: any other answer to the question
-    // (a result message naming it, say) leaves the unit unanswered, and it is asked again.
+    // (a result message naming it, say) leaves the unit unanswered. It is asked again at the
+    // pace of a question left unanswered, not at once: a unit that keeps answering so would
+    // otherwise be asked at every tick.
     if (ok)
+    {
         firmwareReply = reply;
+        versionMark.flag = false;
+    }
     versionKnown = ok;
-    versionMark.flag = false;
 
     juce::String text;
     if (ok && reply.modelId == currentEntry.modelId)

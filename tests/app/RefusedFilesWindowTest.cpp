@@ -443,7 +443,7 @@ TEST_F (RefusedFiles, AVersionQuestionAnsweredWithAResultCodeIsNoVersion)
     ASSERT_TRUE (pumpUntil ([this] { return portsListed(); }, 8000));
     choose ("btnDevice", "Halvex III");
     const auto versionQuestions = [this] { return messagesReceived (setup->core, [] (uint8_t f) { return f == 0x08; }); };
-    ASSERT_TRUE (pumpUntil ([&] { return versionQuestions() >= 3; }, 15000)) << "the question is asked again";
+    ASSERT_TRUE (pumpUntil ([&] { return versionQuestions() >= 3; }, 30000)) << "the question is asked again";
     EXPECT_FALSE (d.isConnected());
     EXPECT_FALSE (widget<juce::Label> ("labelConnected")->getText().startsWith ("Connected"));
 
