@@ -225,20 +225,23 @@ bool DexlinDialog::planCanGo (const TransmitPlan& plan, uint8_t selector, const 
     if (plan.data.isEmpty() || (messages > 0 && ! malformed))
         return true;
 
-    // A unit switched into its transfer mode for the plan is switched back at once.
-    if (isPresent (plan.preMessage))
-    {
-        auto message = emptyMessage();
-        selectedDevice->buildTransferModeMessage (false, message);
-        if (isPresent (message))
-            sendRequest (message);
-    }
+    leaveTransferModeOf (plan);
     if (! file.isEmpty())
         showInfo (malformed ? "Nothing was sent: what was prepared of the file for the " + currentEntry.name
                                   + " holds a message it cannot take."
                             : "Nothing was sent: what was prepared of the file holds no message for the " + currentEntry.name
                                   + ".");
     return false;
+}
+
+void DexlinDialog::leaveTransferModeOf (const TransmitPlan& plan)
+{
+    if (! isPresent (plan.preMessage))
+        return;
+    auto message = emptyMessage();
+    selectedDevice->buildTransferModeMessage (false, message);
+    if (isPresent (message))
+        sendRequest (message);
 }
 
 void DexlinDialog::browseClicked()
@@ -367,16 +370,9 @@ void DexlinDialog::beginClicked()
         return;
     if (plan.data.isEmpty())
     {
-        // A device switched into its transfer mode must not be left there: with nothing
-        // to send, close the mode at once. Whatever the family, the user is told: a Begin
-        // that ends without a word reads as a send that went.
-        if (isPresent (plan.preMessage))
-        {
-            auto message = emptyMessage();
-            selectedDevice->buildTransferModeMessage (false, message);
-            if (isPresent (message))
-                sendRequest (message);
-        }
+        // With nothing to send, the transfer mode closes at once. Whatever the family, the
+        // user is told: a Begin that ends without a word reads as a send that went.
+        leaveTransferModeOf (plan);
         // (A Begin that came after the loaded file was forgotten, before a tick disabled
         // the button, had no file to tell about.)
         if (! data.isEmpty())

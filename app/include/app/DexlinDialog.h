@@ -133,6 +133,9 @@ public:
         status byte inside: a box says so (and a unit switched into its transfer mode for it
         is switched back). True when the plan may go. */
     bool planCanGo (const TransmitPlan& plan, uint8_t selector, const juce::MemoryBlock& file);
+    /** A unit switched into its transfer mode for a plan that sends nothing is switched back
+        at once: it must not be left there. */
+    void leaveTransferModeOf (const TransmitPlan& plan);
     void requestNextBackupStep();
     /** Writes the receive buffer as the step's file (or its partial file) and empties it.
         A failure is shown in a warning box that names the file and the reason; false then. */
