@@ -303,7 +303,8 @@ void DexlinDialog::updateStepLabels()
     const bool singleItem = loadedKind == FileKind::Preset || loadedKind == FileKind::Cab;
     setEnabledIf (btnCancel.get(), busy && ! quitWaiting && ! (sendTab && singleItem));
     setVisibleIf (checkTransmit.get(), sendTab && busy);
-    setVisibleIf (labelProgress.get(), busy || postTransferWait || programmingHold.active || resumeDue >= 0 || lineFinishing);
+    setVisibleIf (labelProgress.get(),
+                  busy || postTransferWait || programmingHold.active || resumeDue >= 0 || closeQuestionOpen || lineFinishing);
 
     const bool delayShown = sendTab && device && out && currentEntry.usesBufferDelay;
     setVisibleIf (labelBufDelay.get(), delayShown);

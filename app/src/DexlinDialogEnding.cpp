@@ -435,6 +435,15 @@ bool DexlinDialog::isTransferUnderWay() const
     return state == MultiMsgState::running || state == MultiMsgState::paused;
 }
 
+bool DexlinDialog::owesRestOfFile() const
+{
+    // Only the program's own wait ended the send: the box promised the rest once the unit
+    // answers, and a close drops that promise as it would cut a running send.
+    const auto& hold = programmingHold;
+    const auto image = programmedImage >= 0 ? programmedImage : (int) sentImages.size() - 1;
+    return (hold.active && hold.resumable && canResumeAfterImage (image)) || (resumeDue >= 0 && canResumeAfterImage (resumeDue));
+}
+
 bool DexlinDialog::endTransferOnLostConnection()
 {
     // A device that is gone answers nothing: a backup waiting for it would wait for ever,

@@ -176,6 +176,8 @@ void DexlinDialog::endProgrammingHold (bool answered, juce::uint32 resultCode)
     closeEndBox (saidId);
     closeEndBox (closingId);
     const auto image = programmedImage >= 0 ? programmedImage : (int) sentImages.size() - 1;
+    answeredImage = image;
+    answeredCode = resultCode;
     // Only the program's own wait stopped the send: the unit has finished the image in the time
     // it takes, and the send goes on with the next as if the answer had come in time; unless
     // the user has chosen to close. While the user is asked, the answer settles it.
@@ -261,7 +263,8 @@ bool DexlinDialog::keepImageAnsweredInTime()
     running = false;
     programmedImage = -1;
     sendTransferEnd();
-    resumeDue = image;
+    resumeDue = answeredImage = image;
+    answeredCode = 0;
     updateProgress();
     updateStepLabels();
     return true;
@@ -289,7 +292,7 @@ bool DexlinDialog::resumeAfterImage (int image)
     running = true;
     cancelAsked = TransferEnd::none;
     transferEnd = TransferEnd::none;
-    programmedImage = -1;
+    programmedImage = answeredImage = -1;
     resumedFromBytes = from;
     updateProgress();
     updateStepLabels();

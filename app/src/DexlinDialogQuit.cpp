@@ -130,7 +130,9 @@ bool DexlinDialog::confirmClose()
     // A second quit request while the question is open (the system's, say) waits for the answer.
     if (holdNotices)
         return false;
-    if (! isTransferUnderWay())
+    // A hold that still owes the rest of the file is asked about as a send is: the rest goes
+    // once the unit answers, unless the user chooses to close.
+    if (! isTransferUnderWay() && ! owesRestOfFile())
     {
         // The user has chosen to close: nothing starts by itself from now on (the rest of a
         // file, once the unit answers), and a box that promised it no longer stands.
@@ -158,9 +160,12 @@ bool DexlinDialog::confirmClose()
     // it programs, the sender stops there, and the answer waits for the user's as a late one does.
     if (tab == Tab::send && running && midi != nullptr)
         midi->sender.setStopPoints (imageStopPoints());
+    // Behind the question the line goes on saying what is true, also once the transfer has ended.
+    closeQuestionOpen = true;
     const bool close = showAlert (AlertBox::okCancel (AppInfo::productName,
                                                       "Closing the application will cancel the current transfer.\nDo you want to close?"))
                        == 1;
+    closeQuestionOpen = false;
     keepImageAnsweredInTime();
     if (midi != nullptr)
         midi->sender.setStopPoints ({});

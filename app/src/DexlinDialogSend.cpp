@@ -418,6 +418,7 @@ void DexlinDialog::beginClicked()
     sentInterval = interval;
     sentResets = connectionResets;
     resumedFromBytes = 0;
+    answeredImage = -1;
 }
 
 void DexlinDialog::pollTransfer()
@@ -508,15 +509,6 @@ void DexlinDialog::updateProgress()
         percentage = false;
         label = programmingHoldText();
     }
-    else if (resumeDue >= 0)
-    {
-        // The unit has finished an image while the close question is open: the rest of the
-        // file goes, or not, on the user's answer, and nothing else is begun meanwhile.
-        value = 1.0;
-        percentage = false;
-        label = "The " + currentEntry.name + " has finished programming"
-                + (canResumeAfterImage (resumeDue) ? ": the rest of the file follows if you stay..." : ".");
-    }
     else if (tab == Tab::send && postTransferWait)
     {
         value = 1.0;
@@ -559,6 +551,13 @@ void DexlinDialog::updateProgress()
         const auto arrived = midi->getWithdrawnAnswerMessageCount();
         label << " (" << arrived << (arrived == 1 ? " message" : " messages") << " received)";
     }
+    else if (closeQuestionOpen || resumeDue >= 0)
+    {
+        // The transfer has ended behind the close question, which still speaks of it: the line
+        // says what is true, not nothing.
+        percentage = false;
+        label = closeQuestionLine (value);
+    }
 
     // The bar repaints itself when what it shows changes; an unchanged bar is left alone,
     // so that an idle tick draws nothing.
@@ -566,6 +565,36 @@ void DexlinDialog::updateProgress()
     progressBar->setProgress (value);
     if (labelProgress != nullptr && labelProgress->getText() != label)
         labelProgress->setText (label, juce::dontSendNotification);
+}
+
+juce::String DexlinDialog::closeQuestionLine (double& value) const
+{
+    const auto& model = currentEntry.name;
+    value = 1.0;
+    if (tab == Tab::send)
+    {
+        // The unit has finished an image: the rest of the file goes, or not, on the user's
+        // answer, and nothing else is begun meanwhile.
+        if (resumeDue >= 0)
+            return "The " + model + " has finished programming"
+                   + (canResumeAfterImage (resumeDue) ? ": the rest of the file follows if you stay..." : ".");
+        // A device answers in order: the closing answer of the file's last image ended the send.
+        const bool lastImageAnswered = transferEnd == TransferEnd::finished && sentFirmwareKind() && ! sentImages.empty()
+                                       && sentImages.back().closing != 0;
+        if (answeredImage >= 0 && answeredCode != 0)
+            return "The " + model + " has answered that programming failed.";
+        if (answeredImage >= 0 || lastImageAnswered)
+            return "The " + model + " has finished programming.";
+        if (transferEnd == TransferEnd::finished)
+            return "The transfer is complete.";
+        value = 0.0;
+        // The program no longer holds the unit back, and it has not answered.
+        if (holdsFile (transferEnd))
+            return "The " + model + " has not answered that it has finished programming.";
+        return "The transfer has ended.";
+    }
+    value = 0.0;
+    return "The backup has ended.";
 }
 
 //==============================================================================

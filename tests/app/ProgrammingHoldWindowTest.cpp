@@ -18,7 +18,10 @@ namespace
     it, answers that it has finished. */
 enum class Choice
 {
-    closingBox,        // the program's wait over, the close button: the answer while the closing box is open
+    holdThenClose,     // the program's wait over (its box left open), the close button: the question, then OK;
+                       // the answer while the closing box is open
+    holdThenStay,      // the program's wait over, its box read, the close button: the question, then Cancel; then
+                       // the answer
     questionThenStay,  // the close button while the program waits: its wait runs out and the answer comes, both
                        // while the question is open; then Cancel
     questionThenClose, // the same, then OK
@@ -41,7 +44,9 @@ class CloseWhileProgramming : public FirmwareEnds, public ::testing::WithParamIn
 // goes (the last box says what the unit answered and that the rest of the file was not sent, and
 // the program ends with no send running); stay, and the rest of the file goes as soon as the
 // question is answered, as if the answer had come in time. A box that said the unit had not yet
-// answered, shown at once or only once the question was answered, is closed by the answer.
+// answered, shown at once or only once the question was answered, is closed by the answer. A
+// close in the hold, while the program still owes the rest of the file, asks as a close during
+// the send does: one click never drops what the box had just promised to send.
 TEST_P (CloseWhileProgramming, TheUsersChoiceSettlesWhatTheAnswerStarts)
 {
     const auto& row = GetParam();
@@ -69,22 +74,46 @@ TEST_P (CloseWhileProgramming, TheUsersChoiceSettlesWhatTheAnswerStarts)
     };
     std::unique_ptr<WhenReady> act, unblock;
     bool stayed = false;
-    const bool closes = row.choice == Choice::closingBox || row.choice == Choice::questionThenClose;
-    if (row.choice == Choice::closingBox)
+    const bool closes = row.choice == Choice::holdThenClose || row.choice == Choice::questionThenClose;
+    const bool inTheHold = row.choice == Choice::holdThenClose || row.choice == Choice::holdThenStay;
+    juce::String closingText;
+    if (inTheHold)
     {
+        bool waitBoxSeen = false;
         driver.then ([&] (juce::Component& modal) {
             EXPECT_TRUE (isWaitBox (modal));
+            EXPECT_TRUE (modal.getProperties()[alertProperty::text].toString().contains ("sends it as soon as the"));
+            waitBoxSeen = true;
             waitBox = &modal;
+            if (row.choice == Choice::holdThenStay)
+                press (&modal);
         });
         advanceLineClock (row.waitMs + 1000);
-        ASSERT_TRUE (pumpUntil ([&] { return ! d.isBusy() && waitBox != nullptr && held(); }, 20000));
-        EXPECT_TRUE (waitBox->getProperties()[alertProperty::text].toString().contains ("sends it as soon as the"));
-        // No question: no transfer runs. The box that says the unit goes on by itself after the
-        // program has closed, and the unit's answer while it is open.
+        ASSERT_TRUE (pumpUntil ([&] { return ! d.isBusy() && waitBoxSeen && held(); }, 20000));
+        // No transfer runs, but the program owes the rest of the file: the question is asked.
         driver.then ([&] (juce::Component& modal) {
-            closingBox = &modal;
-            giveAnswer();
+            const auto text = modal.getProperties()[alertProperty::text].toString();
+            EXPECT_EQ (text, closeQuestion);
+            if (text == closeQuestion)
+                question = &modal;
+            else
+                press (&modal); // (a closing box in place of the question: the test ends rather than hangs)
         });
+        act = std::make_unique<WhenReady> ([&] { return question != nullptr; },
+                                           [&] {
+                                               // Behind the question the line says what still runs.
+                                               EXPECT_TRUE (held()) << progressLine();
+                                               stayed = row.choice == Choice::holdThenStay;
+                                               press (question.getComponent(), stayed ? "Cancel" : "OK");
+                                           });
+        // Closing: the box that says the unit goes on by itself after the program has closed,
+        // and what was not sent; the unit's answer while it is open.
+        if (closes)
+            driver.then ([&] (juce::Component& modal) {
+                closingBox = &modal;
+                closingText = modal.getProperties()[alertProperty::text].toString();
+                giveAnswer();
+            });
     }
     else
     {
@@ -130,6 +159,18 @@ TEST_P (CloseWhileProgramming, TheUsersChoiceSettlesWhatTheAnswerStarts)
         });
 
     EXPECT_EQ (d.confirmClose(), closes);
+    if (row.choice == Choice::holdThenClose)
+    {
+        EXPECT_TRUE (closingText.contains ("The auxiliary firmware image that follows in the file was not sent")) << closingText;
+    }
+    if (row.choice == Choice::holdThenStay)
+    {
+        // Staying keeps the promise: nothing more goes until the unit answers, then the rest.
+        pumpFor (300);
+        EXPECT_EQ (receivedOf (file.secondStart), 0u) << "the auxiliary image went before the unit answered";
+        EXPECT_TRUE (held()) << progressLine();
+        giveAnswer();
+    }
     if (row.choice == Choice::stayThenAnswer)
     {
         ASSERT_TRUE (pumpUntil ([&] { return waitBox != nullptr; }, 20000)) << textsOf (driver.getAlerts());
@@ -165,17 +206,25 @@ TEST_P (CloseWhileProgramming, TheUsersChoiceSettlesWhatTheAnswerStarts)
         EXPECT_TRUE (end.startsWith ("IMPORTANT!") || end.contains ("Please reboot")) << textsOf (driver.getAlerts());
         EXPECT_FALSE (juce::String (textsOf (driver.getAlerts())).contains ("was not sent:")) << textsOf (driver.getAlerts());
         EXPECT_EQ (receivedOf (file.firstClosing), 1u);
+        // Every message of the auxiliary image went: its opening one, its data and its closing one.
+        const auto auxMessages = fixture::imageMessages (row.family.model, 0x6D).size();
+        size_t aux = 0;
+        for (auto& r : setup->core.getReceived())
+            aux += r.bytes.size() > 5 && (r.bytes[5] == 0x6D || r.bytes[5] == 0x6E || r.bytes[5] == 0x6F) ? 1 : 0;
+        EXPECT_EQ (aux, auxMessages);
     }
     EXPECT_TRUE (pumpUntil ([&] { return openBoxes().empty(); })) << textsOf (driver.getAlerts());
     EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
 }
 
 INSTANTIATE_TEST_SUITE_P (Hold, CloseWhileProgramming,
-                          ::testing::Values (ChoiceRow { "Halvex3ClosingBox", halvex3, 60000, Choice::closingBox },
+                          ::testing::Values (ChoiceRow { "Halvex3HoldThenClose", halvex3, 60000, Choice::holdThenClose },
+                                             ChoiceRow { "Halvex3HoldThenStay", halvex3, 60000, Choice::holdThenStay },
                                              ChoiceRow { "Halvex3QuestionThenStay", halvex3, 60000, Choice::questionThenStay },
                                              ChoiceRow { "Halvex3QuestionThenClose", halvex3, 60000, Choice::questionThenClose },
                                              ChoiceRow { "Halvex3StayThenAnswer", halvex3, 60000, Choice::stayThenAnswer },
-                                             ChoiceRow { "RV2ClosingBox", rv2, 120000, Choice::closingBox },
+                                             ChoiceRow { "RV2HoldThenClose", rv2, 120000, Choice::holdThenClose },
+                                             ChoiceRow { "RV2HoldThenStay", rv2, 120000, Choice::holdThenStay },
                                              ChoiceRow { "RV2QuestionThenStay", rv2, 120000, Choice::questionThenStay },
                                              ChoiceRow { "RV2QuestionThenClose", rv2, 120000, Choice::questionThenClose },
                                              ChoiceRow { "RV2StayThenAnswer", rv2, 120000, Choice::stayThenAnswer }),
@@ -278,37 +327,79 @@ INSTANTIATE_TEST_SUITE_P (Hold, InTimeUnderTheQuestion,
                           [] (const ::testing::TestParamInfo<InTimeRow>& info) { return std::string (info.param.name); });
 
 //==============================================================================
-class LineBehindTheQuestion : public FirmwareEnds, public ::testing::WithParamInterface<bool>
+/** What the unit has done when it answers, the close question open. */
+enum class AnswerUnder
+{
+    oneImageInTime,    // a file of one image, answered within the program's own wait
+    oneImageInTheHold, // a file of one image, answered past the program's wait
+    resumedLastImage,  // the last image of a file whose rest went on after the first image's late answer, in time
+    afterAnUnplug      // the first of two images, past the wait; then the unit is unplugged, taking the file
+};
+
+struct LineRow
+{
+    const char* name;
+    AnswerUnder when;
+    const char* told; // the last box, once the question is answered by staying, says this in part
+};
+
+class LineBehindTheQuestion : public FirmwareEnds, public ::testing::WithParamInterface<LineRow>
 {
 };
 
-// The unit answers, past the program's own wait, while the close question is open: the line
-// behind the question says that the rest of the file follows only while there is a rest to
-// follow. A file of one image has none; a file the unit's unplugging took has none to send.
-// Staying, nothing more goes, and the box says what the unit answered.
-TEST_P (LineBehindTheQuestion, PromisesOnlyARestThatCanFollow)
+// The unit answers that it has finished programming while the close question is open: the line
+// behind the question says so (never blank, the bar never at 0 %) and promises the rest of the
+// file only while there is a rest to follow. A file of one image, or the last image of a
+// resumed send, has none; a file the unit's unplugging took has none to send. Staying, nothing
+// more goes, and the box says what the unit answered.
+TEST_P (LineBehindTheQuestion, SaysWhatIsTrue)
 {
-    const bool unplugged = GetParam();
+    const auto& row = GetParam();
+    const bool twoImages = row.when == AnswerUnder::resumedLastImage || row.when == AnswerUnder::afterAnUnplug;
+    const bool inTime = row.when == AnswerUnder::oneImageInTime || row.when == AnswerUnder::resumedLastImage;
+    const auto closing = row.when == AnswerUnder::resumedLastImage ? 0x6F : 0x7F;
     auto& d = connect (halvex3);
     ASSERT_TRUE (setup->setFinalAnswerDelayMs (60 * 60 * 1000));
-    ASSERT_NO_FATAL_FAILURE (loadFirmware (unplugged ? TwoImageFile (halvex3, true).bytes : newerImage (halvex3)));
+    ASSERT_NO_FATAL_FAILURE (loadFirmware (twoImages ? TwoImageFile (halvex3, true).bytes : newerImage (halvex3)));
     ModalDriver driver;
     driver.oneStepPerComponent();
+    if (row.when == AnswerUnder::resumedLastImage)
+        driver.then ([] (juce::Component& modal) { press (&modal); }); // the box of the program's wait
     juce::Component::SafePointer<juce::Component> question;
-    driver.then ([&] (juce::Component& modal) { question = &modal; });
+    driver.then ([&] (juce::Component& modal) {
+        EXPECT_EQ (modal.getProperties()[alertProperty::text].toString(), closeQuestion);
+        question = &modal;
+    });
     for (int i = 0; i < 4; ++i)
         driver.then ([] (juce::Component& modal) { press (&modal); });
     ASSERT_NO_FATAL_FAILURE (beginUntilProgramming());
     const auto held = [&] { return progressLine().contains ("still programming"); };
+    if (row.when == AnswerUnder::resumedLastImage)
+    {
+        // The first image answered late: the rest goes on, and the unit programs the last image.
+        advanceLineClock (60000 + 1000);
+        ASSERT_TRUE (pumpUntil ([&] { return ! d.isBusy() && held(); }, 20000));
+        ASSERT_TRUE (setup->giveHeldAnswerNow (setup->core.resultReply (0x7F, 0)));
+        ASSERT_TRUE (pumpUntil ([&] { return receivedOf (0x6F) == 1 && progressLine().contains ("programming its new auxiliary"); }, 60000))
+            << progressLine();
+    }
     bool answered = false, unplugDone = false;
     juce::StringArray lines;
-    WhenReady answer ([&] { return question != nullptr && held(); },
-                      [&] { answered = setup->giveHeldAnswerNow (setup->core.resultReply (0x7F, 0)); });
+    std::vector<double> bars;
+    const auto read = [&] {
+        lines.add (progressLine());
+        bars.push_back (progress());
+        EXPECT_TRUE (widget ("labelProgress")->isVisible()) << lines.joinIntoString (" | ");
+    };
+    WhenReady answer ([&] { return question != nullptr && (inTime || held()); },
+                      [&] { answered = setup->giveHeldAnswerNow (setup->core.resultReply ((juce::uint8) closing, 0)); });
+    // Once the answer is in and a few of the window's ticks later.
     // (The steps poll: a wait inside a timer's callback would hold the window's own ticks.)
-    WhenReady settle ([&] { return answered && ! held(); },
+    int polls = 0;
+    WhenReady settle ([&] { return answered && ! held() && ! d.isBusy() && ++polls > 15; },
                       [&] {
-                          lines.add (progressLine());
-                          if (unplugged)
+                          read();
+                          if (row.when == AnswerUnder::afterAnUnplug)
                           {
                               // (The line's clock goes again: the ports are checked on it.)
                               lineClock->release();
@@ -318,36 +409,46 @@ TEST_P (LineBehindTheQuestion, PromisesOnlyARestThatCanFollow)
                           else
                               press (question.getComponent(), "Cancel");
                       });
-    int polls = 0;
-    WhenReady afterTheUnplug ([&] { return unplugDone && d.getLoadedData().isEmpty() && ++polls > 15; },
+    int pollsAfter = 0;
+    WhenReady afterTheUnplug ([&] { return unplugDone && d.getLoadedData().isEmpty() && ++pollsAfter > 15; },
                               [&] {
-                                  lines.add (progressLine());
+                                  read();
                                   press (question.getComponent(), "Cancel");
                               });
     // The program's own wait runs out while the question is open.
-    advanceLineClock (60000 + 1000);
+    if (! inTime)
+        advanceLineClock (60000 + 1000);
     EXPECT_FALSE (d.confirmClose());
     EXPECT_TRUE (answered);
-    ASSERT_EQ (lines.size(), unplugged ? 2 : 1);
-    EXPECT_FALSE (lines[lines.size() - 1].contains ("the rest of the file follows")) << lines.joinIntoString (" | ");
-    EXPECT_TRUE (pumpUntil ([&] { return ! driver.getAlerts().empty() && driver.getAlerts().back().text.contains ("has answered"); }, 20000))
+    ASSERT_EQ (lines.size(), row.when == AnswerUnder::afterAnUnplug ? 2 : 1);
+    if (row.when == AnswerUnder::afterAnUnplug)
+    {
+        EXPECT_TRUE (lines[0].contains ("the rest of the file follows if you stay")) << lines[0];
+    }
+    EXPECT_EQ (lines[lines.size() - 1], "The Halvex III has finished programming.") << lines.joinIntoString (" | ");
+    EXPECT_EQ (bars.back(), 1.0);
+
+    EXPECT_TRUE (pumpUntil ([&] { return ! driver.getAlerts().empty() && driver.getAlerts().back().text.contains (row.told); }, 20000))
         << textsOf (driver.getAlerts());
-    const auto told = driver.getAlerts().back().text;
-    EXPECT_TRUE (told.contains ("has answered that it has finished programming its new firmware")) << told;
-    if (unplugged)
-        EXPECT_TRUE (told.contains ("was not sent: load the file again and send it")) << told;
-    else
-        EXPECT_FALSE (told.contains ("not sent")) << told;
+    const auto said = juce::String (textsOf (driver.getAlerts()));
+    EXPECT_EQ (said.contains ("was not sent: load the file again and send it"), row.when == AnswerUnder::afterAnUnplug) << said;
     pumpFor (300);
-    EXPECT_EQ (receivedOf (0x6D), 0u);
+    EXPECT_EQ (receivedOf (0x6D), row.when == AnswerUnder::resumedLastImage ? 1u : 0u);
     EXPECT_FALSE (d.isBusy());
-    if (unplugged)
+    if (row.when == AnswerUnder::afterAnUnplug)
         setup->plugIn();
     EXPECT_TRUE (pumpUntil ([&] { return openBoxes().empty(); })) << textsOf (driver.getAlerts());
+    EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
 }
 
-INSTANTIATE_TEST_SUITE_P (Hold, LineBehindTheQuestion, ::testing::Values (false, true),
-                          [] (const ::testing::TestParamInfo<bool>& info) { return info.param ? "AfterAnUnplug" : "OneImage"; });
+INSTANTIATE_TEST_SUITE_P (Hold, LineBehindTheQuestion,
+                          ::testing::Values (LineRow { "OneImageInTime", AnswerUnder::oneImageInTime, "IMPORTANT!" },
+                                             LineRow { "OneImageInTheHold", AnswerUnder::oneImageInTheHold,
+                                                       "has answered that it has finished programming its new firmware." },
+                                             LineRow { "ResumedLastImage", AnswerUnder::resumedLastImage, "IMPORTANT!" },
+                                             LineRow { "AfterAnUnplug", AnswerUnder::afterAnUnplug,
+                                                       "has answered that it has finished programming its new firmware." }),
+                          [] (const ::testing::TestParamInfo<LineRow>& info) { return std::string (info.param.name); });
 
 //==============================================================================
 class UnplugInTheHold : public FirmwareEnds, public ::testing::WithParamInterface<bool>

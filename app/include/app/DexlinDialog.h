@@ -449,6 +449,10 @@ private:
     void sendTransferEnd();
     /** A send or a backup is under way. */
     bool isTransferUnderWay() const;
+    /** No send runs, but the program owes the rest of the file it sent: the unit programs an
+        image past the program's own wait, or answered it while the close question was open,
+        and the rest follows once it has answered, or once the user has chosen to stay. */
+    bool owesRestOfFile() const;
     /** Cancels the transfer for a quit (`why`: a close or a signal) and waits, a few seconds
         at most, until its end has been handled on the ticks; false when the user chose not to
         force the quit. */
@@ -635,6 +639,15 @@ private:
     // The image whose closing answer came, in time to send the rest of the file, while the close
     // question was open: the user's answer settles whether the rest goes (-1: none).
     int resumeDue = -1;
+    // The image of the running file whose closing answer came after the program's own wait or
+    // was kept for the close question (-1: none since the send, or its rest, began), and the
+    // result code the unit gave.
+    int answeredImage = -1;
+    juce::uint32 answeredCode = 0;
+    /** The line while the close question is open over a send that has ended, or stopped after
+        an image, behind it: what the unit answered last, or how the transfer ended. `value`
+        takes the bar's. */
+    juce::String closeQuestionLine (double& value) const;
     // The plan the send was started with, kept to send the images after an answered one.
     juce::MemoryBlock sentPlanData;
     int sentSelector = 254, sentInterval = 1;
@@ -702,6 +715,7 @@ private:
 
     // Quit.
     bool holdNotices = false;
+    bool closeQuestionOpen = false; // the close question is on the screen
     bool quitWaiting = false;   // a quit waits for the transfer it cancelled to end, or shows its last notice
     bool quitAwaitsEnd = false; // the former
     // The user has chosen to close (or a signal ends the program): nothing starts by itself any
