@@ -582,7 +582,10 @@ juce::String DexlinDialog::closeQuestionLine (double& value) const
         const bool lastImageAnswered = transferEnd == TransferEnd::finished && sentFirmwareKind() && ! sentImages.empty()
                                        && sentImages.back().closing != 0;
         if (answeredImage >= 0 && answeredCode != 0)
+        {
+            value = 0.0;
             return "The " + model + " has answered that programming failed.";
+        }
         if (answeredImage >= 0 || lastImageAnswered)
             return "The " + model + " has finished programming.";
         if (transferEnd == TransferEnd::finished)

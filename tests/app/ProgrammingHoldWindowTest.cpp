@@ -340,16 +340,20 @@ struct LineRow
 {
     const char* name;
     AnswerUnder when;
-    const char* told; // the last box, once the question is answered by staying, says this in part
+    juce::uint8 code;  // the result the unit answers with
+    const char* line;  // the line behind the question once the unit has answered
+    const char* told;  // the last box, once the question is answered by staying, says this in part
 };
+
+const char* const finished = "The Halvex III has finished programming.";
 
 class LineBehindTheQuestion : public FirmwareEnds, public ::testing::WithParamInterface<LineRow>
 {
 };
 
 // The unit answers that it has finished programming while the close question is open: the line
-// behind the question says so (never blank, the bar never at 0 %) and promises the rest of the
-// file only while there is a rest to follow. A file of one image, or the last image of a
+// behind the question says so (never blank, the bar never at 0 %; an answer of failure, what
+// ended the send) and promises the rest of the file only while there is a rest to follow. A file of one image, or the last image of a
 // resumed send, has none; a file the unit's unplugging took has none to send. Staying, nothing
 // more goes, and the box says what the unit answered.
 TEST_P (LineBehindTheQuestion, SaysWhatIsTrue)
@@ -392,7 +396,7 @@ TEST_P (LineBehindTheQuestion, SaysWhatIsTrue)
         EXPECT_TRUE (widget ("labelProgress")->isVisible()) << lines.joinIntoString (" | ");
     };
     WhenReady answer ([&] { return question != nullptr && (inTime || held()); },
-                      [&] { answered = setup->giveHeldAnswerNow (setup->core.resultReply ((juce::uint8) closing, 0)); });
+                      [&] { answered = setup->giveHeldAnswerNow (setup->core.resultReply ((juce::uint8) closing, row.code)); });
     // Once the answer is in and a few of the window's ticks later.
     // (The steps poll: a wait inside a timer's callback would hold the window's own ticks.)
     int polls = 0;
@@ -425,8 +429,8 @@ TEST_P (LineBehindTheQuestion, SaysWhatIsTrue)
     {
         EXPECT_TRUE (lines[0].contains ("the rest of the file follows if you stay")) << lines[0];
     }
-    EXPECT_EQ (lines[lines.size() - 1], "The Halvex III has finished programming.") << lines.joinIntoString (" | ");
-    EXPECT_EQ (bars.back(), 1.0);
+    EXPECT_EQ (lines[lines.size() - 1], row.line) << lines.joinIntoString (" | ");
+    EXPECT_EQ (bars.back(), row.code == 0 ? 1.0 : 0.0);
 
     EXPECT_TRUE (pumpUntil ([&] { return ! driver.getAlerts().empty() && driver.getAlerts().back().text.contains (row.told); }, 20000))
         << textsOf (driver.getAlerts());
@@ -442,12 +446,17 @@ TEST_P (LineBehindTheQuestion, SaysWhatIsTrue)
 }
 
 INSTANTIATE_TEST_SUITE_P (Hold, LineBehindTheQuestion,
-                          ::testing::Values (LineRow { "OneImageInTime", AnswerUnder::oneImageInTime, "IMPORTANT!" },
-                                             LineRow { "OneImageInTheHold", AnswerUnder::oneImageInTheHold,
+                          ::testing::Values (LineRow { "OneImageInTime", AnswerUnder::oneImageInTime, 0, finished, "IMPORTANT!" },
+                                             LineRow { "OneImageInTheHold", AnswerUnder::oneImageInTheHold, 0, finished,
                                                        "has answered that it has finished programming its new firmware." },
-                                             LineRow { "ResumedLastImage", AnswerUnder::resumedLastImage, "IMPORTANT!" },
-                                             LineRow { "AfterAnUnplug", AnswerUnder::afterAnUnplug,
-                                                       "has answered that it has finished programming its new firmware." }),
+                                             LineRow { "ResumedLastImage", AnswerUnder::resumedLastImage, 0, finished, "IMPORTANT!" },
+                                             LineRow { "AfterAnUnplug", AnswerUnder::afterAnUnplug, 0, finished,
+                                                       "has answered that it has finished programming its new firmware." },
+                                             LineRow { "OneImageRefusedInTime", AnswerUnder::oneImageInTime, 3,
+                                                       "The transfer has ended.", "refused the transfer (result code 3)" },
+                                             LineRow { "OneImageFailedInTheHold", AnswerUnder::oneImageInTheHold, 3,
+                                                       "The Halvex III has answered that programming failed.",
+                                                       "programming its new firmware failed (result code 3)" }),
                           [] (const ::testing::TestParamInfo<LineRow>& info) { return std::string (info.param.name); });
 
 //==============================================================================
