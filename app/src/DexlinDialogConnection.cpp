@@ -368,6 +368,7 @@ void DexlinDialog::onFirmwareVersionReply (const FirmwareVersionReply& reply, co
         labelConnected->setText (text, juce::dontSendNotification);
         showNotAnsweringColour (false);
     }
+    followAnswersInBackupPanel (0x08, ok);
 }
 
 void DexlinDialog::showNotAnsweringColour (bool notAnswering)
@@ -392,6 +393,7 @@ void DexlinDialog::onStatusQueryReply (const StatusQueryReply& reply, const bool
     statusReply = reply;
     statusKnown = ok;
     statusMark.flag = false;
+    followAnswersInBackupPanel (0x47, ok);
 }
 
 void DexlinDialog::onOtherReply (SysExRequest* request)
@@ -408,6 +410,8 @@ void DexlinDialog::onNoReply (SysExRequest* request)
     if ((function == 0x08 || function == 0x47) && request->wasWritten() && selectedDevice != nullptr && ! connected
         && devicePortsReady())
         deviceSilent = true;
+    if (function == 0x47 && request->wasWritten())
+        followAnswersInBackupPanel (0x47, false);
 }
 
 void DexlinDialog::resetConnectionState()
@@ -417,7 +421,7 @@ void DexlinDialog::resetConnectionState()
     if (firmwareHeld)
         showInfo (droppedFirmwareText (feedVersionText, currentEntry.name));
     versionKnown = statusKnown = false;
-    deviceSilent = false;
+    deviceSilent = statusWithheld = false;
     firmwareReply = {};
     statusReply = {};
     connected = false;
