@@ -380,14 +380,50 @@ void DexlinDialog::showBackupPanel (dxBackupPanel* panel)
     if (panel == nullptr)
         return;
 
-    panel->setDeviceInfo (firmwareReply, statusReply);
     shownBackupPanel = panel;
+    tellBackupPanelTheAnswers();
     panel->setListener (this);
     addAndMakeVisible (panel);
     panel->toFront (true);
     // Begin is under the pointer's place in the panel: a double-click must not choose there.
     panel->ignorePressesOfOpeningClick();
     setMainControlsVisible (false);
+}
+
+void DexlinDialog::followAnswersInBackupPanel (uint8_t question, bool answered)
+{
+    // A status asked after the version came and not given is not waited for: the dialog
+    // follows the rules for a unit whose status is not known. Before the version, a status
+    // left unanswered is only the unit's silence.
+    if (question == 0x47)
+        statusWithheld = ! answered && (statusWithheld || versionKnown);
+    tellBackupPanelTheAnswers();
+}
+
+bool DexlinDialog::backupAnswersGiven() const
+{
+    if (selectedDevice == nullptr || ! selectedDevice->queriesFirmwareVersion())
+        return true;
+    return versionKnown && firmwareReply.modelId == currentEntry.modelId
+           && (statusKnown || statusWithheld || ! selectedDevice->sendsStatusQuery());
+}
+
+void DexlinDialog::tellBackupPanelTheAnswers()
+{
+    if (shownBackupPanel == nullptr)
+        return;
+    if (selectedDevice != nullptr)
+    {
+        selectedDevice->setStatusReplyKnown (statusKnown);
+        selectedDevice->setDeviceInfo (currentEntry.modelId, firmwareReply, statusReply);
+    }
+    const auto& model = currentEntry.name;
+    shownBackupPanel->setUnansweredText (
+        backupAnswersGiven() ? juce::String()
+                             : "The " + model + " has not answered yet: Dexlin cannot tell what it holds, and no backup was begun.\n"
+                                   + "Once the " + model + " shows that it is connected, click OK again.");
+    // A status that did not come is no status: the panel reads none.
+    shownBackupPanel->setDeviceInfo (firmwareReply, statusKnown ? statusReply : StatusQueryReply());
 }
 
 void DexlinDialog::showFileClicked()

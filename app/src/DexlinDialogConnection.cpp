@@ -369,6 +369,7 @@ void DexlinDialog::onFirmwareVersionReply (const FirmwareVersionReply& reply, co
         labelConnected->setText (text, juce::dontSendNotification);
         showNotAnsweringColour (false);
     }
+    followAnswersInBackupPanel (0x08, ok);
 }
 
 void DexlinDialog::showNotAnsweringColour (bool notAnswering)
@@ -393,6 +394,7 @@ void DexlinDialog::onStatusQueryReply (const StatusQueryReply& reply, const bool
     statusReply = reply;
     statusKnown = ok;
     statusMark.flag = false;
+    followAnswersInBackupPanel (0x47, ok);
 }
 
 void DexlinDialog::onOtherReply (SysExRequest* request)
@@ -409,6 +411,8 @@ void DexlinDialog::onNoReply (SysExRequest* request)
     if ((function == 0x08 || function == 0x47) && request->wasWritten() && selectedDevice != nullptr && ! connected
         && devicePortsReady())
         deviceSilent = true;
+    if (function == 0x47 && request->wasWritten())
+        followAnswersInBackupPanel (0x47, false);
 }
 
 void DexlinDialog::resetConnectionState()
@@ -418,7 +422,7 @@ void DexlinDialog::resetConnectionState()
     if (firmwareHeld)
         showInfo (droppedFirmwareText (feedVersionText, currentEntry.name));
     versionKnown = statusKnown = false;
-    deviceSilent = false;
+    deviceSilent = statusWithheld = false;
     firmwareReply = {};
     statusReply = {};
     connected = false;

@@ -282,20 +282,14 @@ void DexlinDialog::beginClicked()
     if (tab == Tab::receive)
     {
         closePanels();
+        // The device picks its dialog by what it was told (the Halvex II's by the model).
         selectedDevice->setStatusReplyKnown (statusKnown);
         selectedDevice->setDeviceInfo (currentEntry.modelId, firmwareReply, statusReply);
-        auto* panel = selectedDevice->getBackupPanel();
-        if (panel == nullptr)
-            return;
-        panel->setDeviceInfo (firmwareReply, statusReply); // tells the panel once
-        shownBackupPanel = panel;
-        panel->setListener (this);
-        addAndMakeVisible (panel);
-        panel->toFront (true);
-        // Begin is under the pointer's place in the panel: a double-click must not choose there.
-        panel->ignorePressesOfOpeningClick();
-        setMainControlsVisible (false);
-        repaint();
+        if (auto* panel = selectedDevice->getBackupPanel())
+        {
+            showBackupPanel (panel);
+            repaint();
+        }
         return;
     }
 

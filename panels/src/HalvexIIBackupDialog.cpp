@@ -229,9 +229,26 @@ void HalvexIIBackupDialogBase::applyBankAvailability (bool banksEF, bool cabBank
     cabBanksEHAvailable = cabBanksEH;
 }
 
+void HalvexIIBackupDialogBase::startAfresh()
+{
+    // Banks E and F and cab banks E to H count as not offered: the availability that
+    // follows ticks them where the unit has them, as on a new dialog.
+    for (int i = 0; i < 6; ++i)
+        setTick (bankToggles[i], i < 4);
+    for (int i = 0; i < 8; ++i)
+        setTick (cabBankToggles[i], i < 4);
+    setTick (systemToggle, true);
+    setTick (allUserCabsToggle, true);
+    setTick (stripGlobalsToggle, false);
+    banksEFAvailable = cabBanksEHAvailable = false;
+    choose (Choice::wholeUnit, false);
+}
+
 void HalvexIIBackupDialogBase::deviceInfoChanged()
 {
     const auto& firmware = getFirmwareReply();
+    if (repliesChanged())
+        startAfresh();
     if (xl)
     {
         applyBankAvailability (atLeast (firmware, 15, 4), firmware.major >= 20);
@@ -310,6 +327,8 @@ void HalvexIIBackupDialogBase::getOptions (HalvexIIBackupOptions& o)
 
 bool HalvexIIBackupDialogBase::handleOkay()
 {
+    if (! checkAnswered())
+        return false;
     HalvexIIBackupOptions o;
     getOptions (o);
     bool any = o.systemSettings || o.allUserCabs;

@@ -100,6 +100,8 @@ void HalvexIIIBackupDialog::deviceInfoChanged()
     updateCabBankItems();
     updateBankLabels();
 
+    if (repliesChanged())
+        startAfresh();
     untickWhatTheDeviceLacks();
     if (allToggle != nullptr && allToggle->getToggleState())
         for (const auto& [toggle, offered] : lackable())
@@ -183,10 +185,11 @@ void HalvexIIIBackupDialog::getOptions (HalvexIIIBackupOptions& o)
 
 bool HalvexIIIBackupDialog::handleOkay()
 {
-    if (! checkChoice ("Halvex III"))
+    if (! checkAnswered() || ! checkChoice ("Halvex III"))
         return false;
+    // Only a version the unit gave tells its firmware: no reply (major 0) is no old firmware.
     const auto& fw = getFirmwareReply();
-    if (chosenMode() == Mode::all && systemToggle != nullptr && systemToggle->getToggleState()
+    if (chosenMode() == Mode::all && systemToggle != nullptr && systemToggle->getToggleState() && fw.modelId == 16
         && (fw.major == 0 || (fw.major == 1 && fw.minor < 9)))
         return refuse ("Backup of the System Memory is only available for Halvex III firmware 1.09 and greater.");
     return true;

@@ -123,6 +123,15 @@ void dxChoiceBackupPanel::setMode (Mode mode)
     focusChoiceControl (focus[(int) mode]);
 }
 
+void dxChoiceBackupPanel::startAfresh()
+{
+    for (auto* b : group())
+        if (b != nullptr)
+            b->setToggleState (true, juce::dontSendNotification);
+    untickWhatTheDeviceLacks();
+    setMode (Mode::all);
+}
+
 void dxChoiceBackupPanel::buttonClicked (juce::Button* button)
 {
     if (button != nullptr)

@@ -201,9 +201,21 @@ void dxBackupPanel::buttonClicked (juce::Button* button)
 
 void dxBackupPanel::setDeviceInfo (const FirmwareVersionReply& firmware, const StatusQueryReply& status)
 {
+    const auto& f = firmwareReply;
+    const auto& s = statusReply;
+    repliesNew = f.modelId != firmware.modelId || f.major != firmware.major || f.minor != firmware.minor
+                 || f.value2 != firmware.value2 || f.value3 != firmware.value3 || f.value4 != firmware.value4
+                 || f.value5 != firmware.value5 || s.value0 != status.value0 || s.value1 != status.value1
+                 || s.userCabCount != status.userCabCount || s.value3 != status.value3 || s.presetCount != status.presetCount;
     firmwareReply = firmware;
     statusReply = status;
     deviceInfoChanged();
+    repliesNew = false;
+}
+
+bool dxBackupPanel::checkAnswered()
+{
+    return unansweredText.isEmpty() || refuse (unansweredText);
 }
 
 //==============================================================================

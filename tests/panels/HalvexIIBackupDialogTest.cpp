@@ -138,6 +138,27 @@ TEST_F (HalvexIIBackup, XLOffersBanksAndCabBanksByFirmware)
     writeSnapshot (*window, pictureFile ("halvex2xl-backup-fw20.png"));
 }
 
+// Another unit's replies start the XL dialog afresh: everything that unit has is ticked,
+// the whole unit chosen (before, only the banks it newly offered were ticked, and what the
+// user had unticked for the unit before stayed so).
+TEST_F (HalvexIIBackup, XLStartsAfreshForAnotherUnit)
+{
+    make (true);
+    show (firmware (6, 15, 3));
+    panel->getBankToggle (0)->setToggleState (false, juce::dontSendNotification);
+    mouseClick (*panel->getEditBufferToggle());
+    show (firmware (6, 15, 3));
+    EXPECT_TRUE (panel->getEditBufferToggle()->getToggleState());
+    EXPECT_FALSE (panel->getBankToggle (0)->getToggleState());
+
+    show (firmware (7, 20, 0), 1024);
+    EXPECT_TRUE (panel->getWholeUnitToggle()->getToggleState());
+    for (int i = 0; i < 6; ++i)
+        EXPECT_TRUE (panel->getBankToggle (i)->getToggleState() && panel->getBankToggle (i)->isEnabled()) << i;
+    for (int i = 0; i < 8; ++i)
+        EXPECT_TRUE (panel->getCabBankToggle (i)->getToggleState() && panel->getCabBankToggle (i)->isEnabled()) << i;
+}
+
 TEST_F (HalvexIIBackup, ChoicesAndTheOptionsTheyGive)
 {
     make (true);

@@ -210,6 +210,35 @@ TEST_F (HalvexIIIBackup, RefusesWhatCannotBeBackedUp)
     EXPECT_TRUE (panel->handleCancel());
 }
 
+// Replies of another unit start the dialog afresh: what that unit has is offered and ticked,
+// the whole unit chosen (before, a Mark II told after a Mark I had banks E to H and the
+// Plenar bank offered but not ticked). The same replies again keep the user's choices. While
+// the unit has not answered, OK refuses with the main dialog's text before any other check;
+// a reply that names no unit is no old firmware.
+TEST_F (HalvexIIIBackup, FollowsTheRepliesItIsGiven)
+{
+    show (16, 512); // a Mark I
+    panel->getBankToggle (0)->setToggleState (false, juce::dontSendNotification);
+    panel->setMode (HalvexIIIBackupDialog::Mode::preset);
+    panel->setDeviceInfo (firmware (16), status (512));
+    EXPECT_TRUE (toggle ("PresetToggle")->getToggleState());
+    EXPECT_FALSE (panel->getBankToggle (0)->getToggleState());
+
+    panel->setDeviceInfo (firmware (22), status (1024)); // a Mark II in its place
+    EXPECT_TRUE (toggle ("BackUpAllToggle")->getToggleState());
+    for (int i = 0; i < 8; ++i)
+        EXPECT_TRUE (panel->getBankToggle (i)->getToggleState() && panel->getBankToggle (i)->isEnabled()) << i;
+    EXPECT_TRUE (toggle ("CabBankPNToggle")->getToggleState() && toggle ("CabBankPNToggle")->isEnabled());
+
+    panel->setDeviceInfo ({}, {});
+    panel->setUnansweredText ("The Halvex III has not answered yet.");
+    panel->changeListenerCallback (panel->getGroupButton (1)); // nothing ticked: refused after it
+    EXPECT_FALSE (pressOkay ("The Halvex III has not answered yet."));
+    panel->setUnansweredText ({});
+    panel->changeListenerCallback (panel->getGroupButton (0));
+    EXPECT_TRUE (pressOkay ({}));
+}
+
 TEST_F (HalvexIIIBackup, TheDeviceMakesItThroughTheFactoryAndRelabelsIt)
 {
     HalvexIIIDevice device;

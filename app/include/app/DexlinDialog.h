@@ -155,7 +155,7 @@ public:
     void pollBackup();
     void closePanels();
     /** Lays a backup panel over the main screen with the connected device's replies; the
-        dialog listens to it until it closes its panels. */
+        dialog listens to it until it closes its panels, and tells it each change of them. */
     void showBackupPanel (dxBackupPanel* panel);
     dxBackupPanel* getShownBackupPanel() const noexcept { return shownBackupPanel; }
     /** Shows or hides the 17 main controls that a panel replaces. */
@@ -666,6 +666,18 @@ private:
     bool versionKnown = false, statusKnown = false;
     // A question of the connection went unanswered, and nothing has been heard since.
     bool deviceSilent = false;
+    // The unit has said its version, and then left the status question unanswered or
+    // answered it with no status: it gives none.
+    bool statusWithheld = false;
+    /** A reply to the version (0x08) or status (0x47) question, or its time-out: the status
+        given up on, and the shown backup panel and its device told the answers as they are. */
+    void followAnswersInBackupPanel (uint8_t question, bool answered);
+    /** The shown backup panel (and the device, which reads them when the backup begins) gets
+        the unit's answers and, while they are not all in, the refusal OK shows. */
+    void tellBackupPanelTheAnswers();
+    /** The unit has given every answer a backup dialog reads: its version, as the model
+        chosen, and its status or its silence on it. */
+    bool backupAnswersGiven() const;
     FirmwareVersionReply firmwareReply;
     StatusQueryReply statusReply;
     juce::String versionText;

@@ -79,6 +79,9 @@ private:
         userCab
     };
     void choose (Choice choice, bool focus);
+    /** As a new dialog is for the unit's replies: the whole unit chosen, every option it has
+        ticked. */
+    void startAfresh();
     void setGroupEnabled (bool enabled);
     void applyBankAvailability (bool banksEF, bool cabBanksEH);
 

@@ -58,6 +58,9 @@ protected:
     virtual void disableWhatTheDeviceLacks() {}
     /** After a group button: unticks the group toggles the device lacks. */
     virtual void untickWhatTheDeviceLacks() {}
+    /** As a new dialog is: the whole unit chosen with every group toggle ticked but for
+        those the device lacks. */
+    void startAfresh();
 
     /** The ticked choice; none when no choice toggle is ticked. */
     std::optional<Mode> chosenMode() const;

@@ -82,10 +82,15 @@ public:
     void paint (juce::Graphics& g) override;
     void buttonClicked (juce::Button* button) override;
 
-    /** Stores both replies, then calls deviceInfoChanged once. */
+    /** Stores both replies, then calls deviceInfoChanged once. The main dialog calls it when
+        it shows the panel and again whenever the unit's answers change while it is shown. */
     void setDeviceInfo (const FirmwareVersionReply& firmware, const StatusQueryReply& status);
     const FirmwareVersionReply& getFirmwareReply() const noexcept { return firmwareReply; }
     const StatusQueryReply& getStatusReply() const noexcept { return statusReply; }
+    /** What OK says, refusing, while the unit has not given the answers a dialog reads (a
+        dialog that reads them asks checkAnswered first); empty once it has, and for a panel
+        no unit is asked for. */
+    void setUnansweredText (const juce::String& text) { unansweredText = text; }
 
     TVXDrawableButton* getOkayButton() const noexcept { return btnOkay; }
     TVXDrawableButton* getCancelButton() const noexcept { return btnCancel; }
@@ -144,6 +149,14 @@ protected:
         skin is not loaded or has no such section. */
     const juce::XmlElement* loadSkinSection (SkinManager* skin, const juce::String& sectionName);
 
+    /** True while deviceInfoChanged runs for replies that differ from those the panel held:
+        a dialog that reads them offers and ticks afresh what a new dialog does for them, as
+        what was ticked for other answers (or for none) says nothing of this unit. */
+    bool repliesChanged() const noexcept { return repliesNew; }
+    /** OK's first check in a dialog that reads the unit's answers: while they have not come,
+        the unanswered text is shown and nothing is begun; false then. */
+    bool checkAnswered();
+
     /** Shows a refusal's warning; false, for OK's checks to return. */
     static bool refuse (const juce::String& text);
     /** Refuses a number outside the entry's range ("Please enter a valid `what` number
@@ -182,6 +195,8 @@ private:
     TVXDrawableButton* btnCancel = nullptr;
     FirmwareVersionReply firmwareReply {};
     StatusQueryReply statusReply {};
+    bool repliesNew = false;
+    juce::String unansweredText;
     std::vector<Choice> choices;
     int selectedChoice = -1;
     std::vector<juce::Point<float>> dividers;
