@@ -110,7 +110,7 @@ void DexlinDialog::showFirmwareNotice()
     for (const auto& alert : said)
     {
         if (holdNotices)
-            heldNotices.push_back ({ alert.message, alert.icon == AlertIcon::warning, unitProgramsAfterEnd() });
+            heldNotices.push_back ({ alert.message, alert.icon == AlertIcon::warning, unitProgramsAfterEnd(), ++endBoxCount });
         // Shown as the send's other ending boxes are, so that a signal while it is open still
         // says what it says.
         else if (! alert.blocking)

@@ -79,6 +79,8 @@ TEST_P (CloseWhileProgramming, TheUsersChoiceSettlesWhatTheAnswerStarts)
         advanceLineClock (row.waitMs + 1000);
         ASSERT_TRUE (pumpUntil ([&] { return ! d.isBusy() && waitBox != nullptr && held(); }, 20000));
         EXPECT_TRUE (waitBox->getProperties()[alertProperty::text].toString().contains ("sends it as soon as the"));
+        // Read before the close: boxes come one at a time, the close's after it.
+        press (waitBox.getComponent());
         // No question: no transfer runs. The box that says the unit goes on by itself after the
         // program has closed, and the unit's answer while it is open.
         driver.then ([&] (juce::Component& modal) {
@@ -449,6 +451,83 @@ TEST_F (FirmwareEnds, ACutResumedSendSaysWhatTheWholeFileWrote)
     EXPECT_TRUE (comm->withdrawRequest (&query));
     EXPECT_TRUE (pumpUntil ([&] { return driver.allStepsDone() && openBoxes().empty(); }));
 }
+
+//==============================================================================
+struct ResumedEndRow
+{
+    const char* name;
+    Family family;
+    uint32_t waitMs;       // the program's own wait for each closing answer
+    bool underTheQuestion; // the auxiliary image's wait runs out and its answer comes while the close question is open
+};
+
+class ResumedSendEnd : public FirmwareEnds, public ::testing::WithParamInterface<ResumedEndRow>
+{
+};
+
+// Firmware + auxiliary image, each answered by the unit only after the program's own wait: the
+// auxiliary image goes on by itself once the firmware image is answered, and its own late
+// answer ends the send with two boxes, that answer and the firmware notice. They come one at a
+// time, each alone on the screen and the one that takes the keys, closed by a click of the
+// mouse on its OK; the notice follows the answer's box once that is closed. So too when both
+// were held back behind the close question and the user stays.
+TEST_P (ResumedSendEnd, ItsBoxesComeOneAtATime)
+{
+    const auto& row = GetParam();
+    auto& d = connect (row.family);
+    ASSERT_TRUE (setup->setFinalAnswerDelayMs (60 * 60 * 1000));
+    const TwoImageFile file (row.family, true);
+    ASSERT_NO_FATAL_FAILURE (loadFirmware (file.bytes));
+    ASSERT_NO_FATAL_FAILURE (beginUntilProgramming (file.firstClosing));
+    const auto held = [&] { return progressLine().contains ("still programming"); };
+
+    // The program's wait for the firmware image runs out: its box is read; then the unit
+    // answers, and the auxiliary image goes on by itself.
+    advanceLineClock (row.waitMs + 1000);
+    ASSERT_NO_FATAL_FAILURE (readAndClickOk ("has not yet answered"));
+    lineClock->release();
+    ASSERT_TRUE (setup->giveHeldAnswerNow (setup->core.resultReply (file.firstClosing, 0)));
+    ASSERT_TRUE (pumpUntil ([&] { return receivedOf (0x6F) == 1 && progressLine().contains ("programming"); }, 60000)) << progressLine();
+    lineClock->hold();
+
+    if (row.underTheQuestion)
+    {
+        // The close button while the unit programs the auxiliary image: the program's wait runs
+        // out and the unit answers, both under the question; then the user stays.
+        juce::Component::SafePointer<juce::Component> question;
+        bool answered = false;
+        int polls = 0;
+        WhenReady answer ([&] {
+                              auto* top = juce::Component::getCurrentlyModalComponent();
+                              if (top != nullptr && top->getProperties()[alertProperty::text].toString() == closeQuestion)
+                                  question = top;
+                              return question != nullptr && held();
+                          },
+                          [&] { answered = setup->giveHeldAnswerNow (setup->core.resultReply (0x6F, 0)); });
+        WhenReady stay ([&] { return answered && ! held() && ++polls > 15; }, [&] { press (question.getComponent(), "Cancel"); });
+        advanceLineClock (row.waitMs + 1000);
+        EXPECT_FALSE (d.confirmClose());
+        EXPECT_TRUE (answered);
+    }
+    else
+    {
+        advanceLineClock (row.waitMs + 1000);
+        ASSERT_NO_FATAL_FAILURE (readAndClickOk ("has not yet answered"));
+        ASSERT_TRUE (setup->giveHeldAnswerNow (setup->core.resultReply (0x6F, 0)));
+    }
+    ASSERT_NO_FATAL_FAILURE (readAndClickOk ("has answered that it has finished programming its new auxiliary firmware."));
+    ASSERT_NO_FATAL_FAILURE (readAndClickOk ("IMPORTANT!"));
+    pumpFor (300);
+    EXPECT_TRUE (openBoxes().empty());
+    EXPECT_FALSE (d.isBusy());
+}
+
+INSTANTIATE_TEST_SUITE_P (Hold, ResumedSendEnd,
+                          ::testing::Values (ResumedEndRow { "Halvex3", halvex3, 60000, false },
+                                             ResumedEndRow { "RV2", rv2, 120000, false },
+                                             ResumedEndRow { "Halvex3StayingUnderTheQuestion", halvex3, 60000, true },
+                                             ResumedEndRow { "RV2StayingUnderTheQuestion", rv2, 120000, true }),
+                          [] (const ::testing::TestParamInfo<ResumedEndRow>& info) { return std::string (info.param.name); });
 
 //==============================================================================
 /** A Halvex III that never answers the first closing message it hears, on the shipped skin
