@@ -408,6 +408,7 @@ void DexlinDialog::beginClicked()
     cancelAsked = TransferEnd::none;
     transferEnd = TransferEnd::none;
     sentKind = loadedKind;
+    sentName = loadedName;
     sentDownloadedFirmware = downloadedFirmwareLoaded;
     sentCompleteText = completeText;
     sentCancelledText = cancelledText;

@@ -530,6 +530,55 @@ INSTANTIATE_TEST_SUITE_P (Hold, ResumedSendEnd,
                           [] (const ::testing::TestParamInfo<ResumedEndRow>& info) { return std::string (info.param.name); });
 
 //==============================================================================
+class UnplugInTime : public FirmwareEnds, public ::testing::WithParamInterface<bool>
+{
+};
+
+// The unit is unplugged while it programs an image within the program's own wait: the send ends
+// with one box, which says that the unit goes on by itself (do not switch it off), that the file
+// is no longer loaded, and until when at the latest nothing new is taken; the image never sent
+// is to be loaded again. The unit's answer, once it is back, closes that box.
+TEST_P (UnplugInTime, SaysTheFileIsGoneAndUntilWhen)
+{
+    const bool twoImages = GetParam();
+    auto& d = connect (halvex3);
+    ASSERT_TRUE (setup->setFinalAnswerDelayMs (60 * 60 * 1000));
+    ASSERT_NO_FATAL_FAILURE (loadFirmware (twoImages ? TwoImageFile (halvex3, true).bytes : newerImage (halvex3)));
+    ModalDriver driver;
+    driver.oneStepPerComponent();
+    juce::Component::SafePointer<juce::Component> lostBox;
+    driver.then ([&] (juce::Component& modal) { lostBox = &modal; });
+    driver.then ([] (juce::Component& modal) { press (&modal); });
+    ASSERT_NO_FATAL_FAILURE (beginUntilProgramming());
+    lineClock->release();
+    setup->unplug();
+    ASSERT_TRUE (pumpUntil ([&] { return ! d.isBusy() && d.getLoadedData().isEmpty() && lostBox != nullptr; }, 20000))
+        << textsOf (driver.getAlerts());
+    pumpFor (300);
+    ASSERT_EQ (driver.getAlerts().size(), 1u) << textsOf (driver.getAlerts());
+    const auto lost = driver.getAlerts()[0].text;
+    EXPECT_TRUE (lost.contains ("the file \"firmware.syx\" is no longer loaded")) << lost;
+    EXPECT_TRUE (lost.contains ("do not switch it off")) << lost;
+    EXPECT_TRUE (lost.contains ("takes no new file, until it answers that it has finished, or until ")) << lost;
+    EXPECT_TRUE (lost.endsWith (" at the latest.")) << lost;
+    EXPECT_EQ (lost.contains ("was not sent: load the file again and send it once the Halvex III shows that it has finished"), twoImages)
+        << lost;
+
+    setup->plugIn();
+    ASSERT_TRUE (pumpUntil ([&] { return portsListed() && comm->isRunning() && comm->isOutputPresent(); }, 20000));
+    if (! setup->giveHeldAnswerNow (setup->core.resultReply (0x7F, 0)))
+        setup->sendUnasked (setup->core.resultReply (0x7F, 0));
+    ASSERT_TRUE (pumpUntil ([&] { return driver.getAlerts().size() == 2; }, 20000)) << textsOf (driver.getAlerts());
+    EXPECT_TRUE (driver.getAlerts()[1].text.contains ("has answered that it has finished programming")) << textsOf (driver.getAlerts());
+    EXPECT_TRUE (pumpUntil ([&] { return lostBox == nullptr; })) << "the box that says the unit still programs is still open";
+    EXPECT_TRUE (pumpUntil ([&] { return openBoxes().empty(); })) << textsOf (driver.getAlerts());
+    EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+}
+
+INSTANTIATE_TEST_SUITE_P (Hold, UnplugInTime, ::testing::Values (true, false),
+                          [] (const ::testing::TestParamInfo<bool>& info) { return info.param ? "TwoImages" : "OneImage"; });
+
+//==============================================================================
 /** A Halvex III that never answers the first closing message it hears, on the shipped skin
     (its backup panel comes from it). */
 class StillProgramming : public FirmwareEnds
@@ -568,6 +617,38 @@ protected:
 
     std::shared_ptr<std::atomic<bool>> hung = std::make_shared<std::atomic<bool>> (false);
 };
+
+// A send to a unit that still owes the closing answer of the firmware it was sent ends
+// unanswered: its box says, apart from "No response received.", that the unit may still be
+// programming, never to reboot it at once; the old answer, when it comes, closes it.
+TEST_F (StillProgramming, ASendSaysTheUnitMayStillBeProgramming)
+{
+    ModalDriver driver;
+    driver.then ([] (juce::Component& modal) { press (&modal); }).then ([] (juce::Component& modal) { press (&modal); });
+    juce::Component::SafePointer<juce::Component> sendBox;
+    driver.then ([&] (juce::Component& modal) { sendBox = &modal; });
+    driver.then ([] (juce::Component& modal) { press (&modal); });
+    ASSERT_NO_FATAL_FAILURE (leaveProgramming (driver));
+    auto& d = dialog();
+    click ("btnBegin");
+    // The first message's wait runs out on the line's clock.
+    ASSERT_TRUE (pumpUntil ([&] {
+        lineClock->advance (500);
+        return ! d.isBusy() && driver.getAlerts().size() == 3;
+    }, 60000)) << textsOf (driver.getAlerts());
+    const auto said = driver.getAlerts()[2].text;
+    EXPECT_TRUE (said.startsWith ("No response received.\n\nThe Halvex III may still be programming its new firmware, the whole of "
+                                  "which it was sent at "))
+        << said;
+    EXPECT_FALSE (said.contains ("Reboot the")) << said;
+
+    answerAtLast();
+    ASSERT_TRUE (pumpUntil ([&] { return driver.getAlerts().size() == 4; }, 20000)) << textsOf (driver.getAlerts());
+    EXPECT_TRUE (driver.getAlerts()[3].text.contains ("has answered that it has finished programming")) << driver.getAlerts()[3].text;
+    EXPECT_TRUE (pumpUntil ([&] { return sendBox == nullptr; })) << "the send's box still says the unit may be programming";
+    EXPECT_TRUE (pumpUntil ([&] { return driver.allStepsDone() && openBoxes().empty(); }));
+    EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+}
 
 // A backup asked of a unit that still owes the closing answer of the firmware it was sent ends
 // unanswered, and its box says that the unit may still be programming, not only that no file
