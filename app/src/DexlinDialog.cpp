@@ -481,7 +481,7 @@ void DexlinDialog::paintDropHighlight (juce::Graphics& g, juce::Rectangle<float>
 void DexlinDialog::showInfo (const juce::String& text, bool modal)
 {
     if (holdNotices || closingBoxesShown)
-        heldNotices.push_back ({ text, false });
+        heldNotices.push_back ({ text, false, false, ++endBoxCount });
     else
         showAlert (AlertBox::information (AppInfo::productName, text, modal));
 }
@@ -489,7 +489,7 @@ void DexlinDialog::showInfo (const juce::String& text, bool modal)
 void DexlinDialog::showWarning (const juce::String& text, bool modal)
 {
     if (holdNotices || closingBoxesShown)
-        heldNotices.push_back ({ text, true });
+        heldNotices.push_back ({ text, true, false, ++endBoxCount });
     else
         showAlert (AlertBox::warning (AppInfo::productName, text, modal));
 }
@@ -497,11 +497,13 @@ void DexlinDialog::showWarning (const juce::String& text, bool modal)
 void DexlinDialog::showHeldNotices (bool modal)
 {
     // Each says how a transfer ended, under the id it was given when its text was decided, so
-    // that what makes it wrong later closes it, open or still to come. Until its box has been
-    // closed, a signal that ends the program says it on standard error; the boxes still to come
-    // are held meanwhile, and said too. Boxes the close shows one after the other before the
-    // program ends take what the ticks say meanwhile (the unit's answer, say) after them, and
-    // a quit that asks again meanwhile shows the rest once it is answered.
+    // that what makes it wrong later closes it, open, waiting its turn or still held. Until its
+    // box has been closed, a signal that ends the program says it on standard error; the boxes
+    // still to come are held meanwhile, and said too. The boxes come one at a time: those that
+    // do not block wait, each until the one before it is closed (showAlert keeps them in
+    // turn), and those of a close each wait for their OK. Boxes the close shows one after the
+    // other before the program ends take what the ticks say meanwhile (the unit's answer, say)
+    // after them, and a quit that asks again meanwhile shows the rest once it is answered.
     const bool closing = std::exchange (closingBoxesShown, modal && closeChosen);
     while (! heldNotices.empty() && ! holdNotices)
     {

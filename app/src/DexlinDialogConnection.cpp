@@ -445,17 +445,15 @@ void DexlinDialog::resetConnectionState()
     if (programmingHold.active && ! running && ! loadedData.isEmpty() && (programmed + 1 < (int) sentImages.size() || saidOpen))
     {
         const auto& model = currentEntry.name;
-        juce::String text = "The connection to the " + model + " was lost while it programs what it was sent: the file \""
-                            + loadedName + "\" is no longer loaded.\nThe " + model
+        juce::String text = "The connection to the " + model + " was lost while it programs what it was sent: "
+                            + noLongerLoadedText (loadedName) + ".\nThe " + model
                             + " goes on programming by itself: do not switch it off meanwhile. ";
         if (programmed + 1 < (int) sentImages.size())
             text << "Load the file again and send it once the " << model << " shows that it has finished.";
         else
             text << "Should its screen show no progress for several minutes, reboot the " << model
                  << ", load the file again and send it.";
-        text << "\n\n" << AppInfo::productName << " sends nothing to the " << model
-             << ", and takes no new file, until it answers that it has finished, or until "
-             << programmingHoldEnd().formatted ("%H:%M") << " at the latest.";
+        text << "\n\n" << heldUntilText (model, programmingHoldEnd());
         closeEndBox (std::exchange (programmingHold.lostBoxId, 0));
         programmingHold.lostBoxId = showEndBox (text);
     }

@@ -5,6 +5,7 @@
 #include <app/DexlinDialog.h>
 
 #include <app/AppInfo.h>
+#include <app/WallClock.h>
 #include <comm/protocol/SysExFrame.h>
 #include <comm/protocol/SysExParsers.h>
 #include <comm/runtime/MidiProcessing.h>
@@ -110,7 +111,7 @@ void DexlinDialog::showFirmwareNotice()
     for (const auto& alert : said)
     {
         if (holdNotices)
-            heldNotices.push_back ({ alert.message, alert.icon == AlertIcon::warning, unitProgramsAfterEnd() });
+            heldNotices.push_back ({ alert.message, alert.icon == AlertIcon::warning, unitProgramsAfterEnd(), ++endBoxCount });
         // Shown as the send's other ending boxes are, so that a signal while it is open still
         // says what it says.
         else if (! alert.blocking)
@@ -329,7 +330,7 @@ bool DexlinDialog::sendEndText (TransferEnd end, MultiMsgState state, juce::Stri
             // finished: that, not a reboot, is what the user is told.
             if (const auto programming = stillProgrammingText(); programming.isNotEmpty())
             {
-                text = "No response received.\n" + programming;
+                text = "No response received.\n\n" + programming;
                 return true;
             }
             text = "No response received.\nPlease ensure the device is connected and powered on, then try again.";
@@ -382,8 +383,9 @@ juce::String DexlinDialog::firmwareGoesOnText (GoesOn why) const
                  << " seconds). It goes on programming it by itself";
             break;
         case GoesOn::connectionLost:
-            text << "was programming " << what << " when its connection was lost. It holds the whole of it and goes on "
-                 << "programming it by itself";
+            // The connection took the loaded file with it.
+            text << "was programming " << what << " when its connection was lost: " << noLongerLoadedText (sentName)
+                 << ". It holds the whole of it and goes on programming it by itself";
             break;
     }
     text << ": do not switch it off meanwhile.\n\nPlease watch the screen of your " << model;
@@ -412,6 +414,14 @@ juce::String DexlinDialog::firmwareGoesOnText (GoesOn why) const
     if (why == GoesOn::unanswered)
         text << "\n\nShould its screen show no progress for several minutes, reboot the " << model
              << (loadedData.isEmpty() ? ", load the file again and send it." : " and send the file again.");
+    // Nothing new is taken meanwhile, and only the box can say until when: the file to load
+    // again has gone. (The time is the hold's, fixed when it began, so that the text stays
+    // the same for as long as it is true.)
+    if (why == GoesOn::connectionLost && programmingHold.active)
+    {
+        const auto bound = programmingHold.sentTime + juce::RelativeTime::milliseconds ((juce::int64) programmingHold.boundMs);
+        text << "\n\n" << heldUntilText (model, latestWholeMinute (bound.toMilliseconds()));
+    }
     return text;
 }
 

@@ -402,6 +402,7 @@ void DexlinDialog::beginClicked()
     cancelAsked = TransferEnd::none;
     transferEnd = TransferEnd::none;
     sentKind = loadedKind;
+    sentName = loadedName;
     sentDownloadedFirmware = downloadedFirmwareLoaded;
     sentCompleteText = completeText;
     sentCancelledText = cancelledText;

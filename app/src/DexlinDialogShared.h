@@ -51,6 +51,19 @@ inline juce::String droppedFirmwareText (const juce::String& version, const juce
            + " was dropped: the connection to the device ended before it could be loaded.\n"
              "Download it again once the device is connected.";
 }
+/** What a box says of the file that an unplugging took while the unit programs. */
+inline juce::String noLongerLoadedText (const juce::String& fileName)
+{
+    return "the file \"" + fileName + "\" is no longer loaded";
+}
+/** What a box says of the hold while the unit programs: until when, at the latest, nothing
+    new goes to it. */
+inline juce::String heldUntilText (const juce::String& model, juce::Time latest)
+{
+    return juce::String (AppInfo::productName) + " sends nothing to the " + model
+           + ", and takes no new file, until it answers that it has finished, or until " + latest.formatted ("%H:%M")
+           + " at the latest.";
+}
 /** The text followed by the words the device adds about this send, when it has any. */
 inline juce::String withSendNote (const juce::String& text, const dxDevice* device, const char* gap = "\n\n")
 {

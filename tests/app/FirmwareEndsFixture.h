@@ -3,6 +3,7 @@
 // unit with a firmware loaded, the close question, and the boxes open on the screen.
 #include "SimulatedWindowFixture.h"
 #include "devices/support/ItemFixtures.h"
+#include "support/ui/PointerMotion.h"
 
 #include <widgets/TVXProgressBar.h>
 
@@ -41,6 +42,16 @@ struct WhenReady : juce::Timer
     std::function<void()> act;
 };
 
+/** The program's boxes open on the screen now. */
+inline std::vector<juce::Component*> openBoxes()
+{
+    std::vector<juce::Component*> open;
+    auto& modals = *juce::ModalComponentManager::getInstance();
+    for (int i = 0; i < modals.getNumModalComponents(); ++i)
+        if (auto* c = modals.getModalComponent (i); c != nullptr && c->getProperties().contains (alertProperty::text))
+            open.push_back (c);
+    return open;
+}
 enum class End
 {
     cancel,
@@ -87,6 +98,52 @@ protected:
         ASSERT_TRUE (pumpUntil ([&] { return progressLine().contains ("programming"); })) << progressLine();
     }
 
+    /** The box whose text holds `part`, read as a user reads it: once it opens it must be the
+        only box on the screen, the one that takes the keys (the active modal component, its
+        window the display's keyboard focus), and a click of the mouse on its OK, where that
+        is on the screen, closes it. Whatever is left open on a failure is closed. */
+    void readAndClickOk (const juce::String& part)
+    {
+        const auto textOf = [] (juce::Component* b) { return b->getProperties()[alertProperty::text].toString(); };
+        const auto allOpen = [&] {
+            juce::StringArray texts;
+            for (auto* b : openBoxes())
+                texts.add (textOf (b));
+            return texts.joinIntoString (" | ");
+        };
+        const auto closeAll = [] {
+            std::vector<juce::Component::SafePointer<juce::Component>> open;
+            for (auto* b : openBoxes())
+                open.emplace_back (b);
+            for (auto& b : open)
+                press (b.getComponent());
+        };
+        juce::Component::SafePointer<juce::Component> box;
+        ASSERT_TRUE (pumpUntil ([&] {
+            for (auto* b : openBoxes())
+                if (textOf (b).contains (part) && b->isShowing() && b->getPeer() != nullptr)
+                    box = b;
+            return box != nullptr;
+        }, 20000)) << "no box \"" << part << "\"; open: " << allOpen();
+        const auto said = textOf (box);
+        EXPECT_TRUE (pumpUntil ([&] { return box == nullptr || box->getPeer()->isFocused(); }))
+            << "the keyboard is elsewhere while this box is open: " << said;
+        EXPECT_EQ (openBoxes().size(), 1u) << "boxes open at once: " << allOpen();
+        EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), box.getComponent())
+            << "another box takes the click and the keys: " << allOpen();
+        juce::Button* ok = nullptr;
+        if (box != nullptr)
+            for (auto* child : box->getChildren())
+                if (auto* b = dynamic_cast<juce::Button*> (child); b != nullptr && b->getButtonText() == "OK")
+                    ok = b;
+        ASSERT_NE (ok, nullptr) << said;
+        const auto at = ok->getScreenBounds().getCentre();
+        ASSERT_TRUE (clickAt (at.x, at.y));
+        EXPECT_TRUE (pumpUntil ([&] { return box == nullptr; }, 2000)) << "a click on its OK did nothing: " << said << "; open: " << allOpen();
+        if (box != nullptr)
+            closeAll();
+    }
+
     juce::String progressLine() { return widget<juce::Label> ("labelProgress")->getText(); }
     double progress() { return widget<TVXProgressBar> ("progressBar")->progress; }
 };
@@ -110,14 +167,4 @@ struct TwoImageFile
     juce::String firstName, secondName;
 };
 
-/** The program's boxes open on the screen now. */
-inline std::vector<juce::Component*> openBoxes()
-{
-    std::vector<juce::Component*> open;
-    auto& modals = *juce::ModalComponentManager::getInstance();
-    for (int i = 0; i < modals.getNumModalComponents(); ++i)
-        if (auto* c = modals.getModalComponent (i); c != nullptr && c->getProperties().contains (alertProperty::text))
-            open.push_back (c);
-    return open;
-}
 } // namespace dexlin::test

@@ -1087,22 +1087,18 @@ TEST_P (OwedAnswer, IsTakenOnlyWhileTheUnitCanStillOweIt)
     });
     ModalDriver driver;
     driver.oneStepPerComponent();
-    // The boxes of the program's wait and of the bound: read at once after a reboot, left open
+    // The box of the program's wait is read; the bound's: read at once after a reboot, left open
     // on a unit still programming.
-    juce::Component::SafePointer<juce::Component> waitBox, boundBox, noResponseBox;
+    juce::Component::SafePointer<juce::Component> waitBox, boundBox;
     driver.then ([&] (juce::Component& modal) {
         waitBox = &modal;
-        if (row.rebooted)
-            press (&modal);
+        press (&modal);
     });
     driver.then ([&] (juce::Component& modal) {
         boundBox = &modal;
         if (row.rebooted)
             press (&modal);
     });
-    // A unit still programming: the box of the send it leaves unanswered is left open too.
-    if (! row.rebooted)
-        driver.then ([&] (juce::Component& modal) { noResponseBox = &modal; });
     for (int i = 0; i < (row.rebooted ? 1 : 2); ++i)
         driver.then ([] (juce::Component& modal) { press (&modal); });
 
@@ -1139,40 +1135,37 @@ TEST_P (OwedAnswer, IsTakenOnlyWhileTheUnitCanStillOweIt)
     }
 
     // Still programming: the next send ends at its first message, as a send to a unit that does
-    // not answer.
+    // not answer. Its box (it says that the unit may still be programming) waits its turn behind
+    // the bound's box, left open: one box at a time.
     click ("btnBegin");
-    ASSERT_TRUE (pumpUntil ([&] { return ! d.isBusy() && driver.getAlerts().size() == 3; }, 60000)) << textsOf (driver.getAlerts());
-    {
-        // It says what the unit is doing, and that it still owes its answer: no reboot of a
-        // unit that may be writing its flash.
-        const auto noResponse = driver.getAlerts()[2].text;
-        EXPECT_TRUE (noResponse.startsWith ("No response received.")) << noResponse;
-        EXPECT_TRUE (noResponse.contains ("may still be programming its new firmware, the whole of which it was sent at ")) << noResponse;
-        EXPECT_FALSE (noResponse.contains ("Reboot the")) << noResponse;
-        EXPECT_FALSE (noResponse.contains ("ensure the device is connected")) << noResponse;
-    }
+    ASSERT_TRUE (pumpUntil ([&] { return ! d.isBusy(); }, 60000)) << textsOf (driver.getAlerts());
+    pumpFor (300);
+    EXPECT_EQ (driver.getAlerts().size(), 2u) << textsOf (driver.getAlerts());
+    EXPECT_EQ (openBoxes().size(), 1u) << textsOf (driver.getAlerts());
     EXPECT_EQ (setup->core.getReceivedCount(), firstSend + 1);
 
     // It finishes at last and answers in order: the old closing message, then what came since.
     unit->store (2);
     setup->sendUnasked (setup->core.resultReply (0x7F, 0));
     setup->sendUnasked (setup->core.resultReply (0x7D, 0));
-    ASSERT_TRUE (pumpUntil ([&] { return driver.getAlerts().size() == 4; }, 20000)) << textsOf (driver.getAlerts());
-    const auto told = driver.getAlerts()[3].text;
+    ASSERT_TRUE (pumpUntil ([&] { return driver.getAlerts().size() == 3; }, 20000)) << textsOf (driver.getAlerts());
+    const auto told = driver.getAlerts()[2].text;
     EXPECT_TRUE (told.contains ("has answered that it has finished programming its new firmware, the whole of which it was sent at "))
         << told;
     EXPECT_EQ (told.contains ("The auxiliary firmware image that follows in the file was not sent: send the file again"), row.twoImages)
         << told;
-    EXPECT_TRUE (pumpUntil ([&] { return boundBox == nullptr && waitBox == nullptr && noResponseBox == nullptr; }))
-        << "a box the answer makes wrong is still open under it";
+    // The bound's box, open, and the unanswered send's, still waiting its turn, are closed by it:
+    // the latter is never shown.
+    EXPECT_TRUE (pumpUntil ([&] { return boundBox == nullptr && waitBox == nullptr; })) << "a box the answer makes wrong is still open under it";
+    EXPECT_FALSE (textsOf (driver.getAlerts()).contains ("No response received")) << textsOf (driver.getAlerts());
     EXPECT_FALSE (d.isBusy());
 
     // Nothing was completed by it; the file again is completed by the unit's own answers.
     click ("btnBegin");
-    ASSERT_TRUE (pumpUntil ([&] { return ! d.isBusy() && driver.getAlerts().size() == 5; }, 60000)) << textsOf (driver.getAlerts());
+    ASSERT_TRUE (pumpUntil ([&] { return ! d.isBusy() && driver.getAlerts().size() == 4; }, 60000)) << textsOf (driver.getAlerts());
     EXPECT_EQ (receivedOf (0x7F), 2u);
     EXPECT_EQ (receivedOf (0x6F), row.twoImages ? 1u : 0u);
-    const auto end = driver.getAlerts()[4].text;
+    const auto end = driver.getAlerts()[3].text;
     EXPECT_TRUE (end.startsWith ("IMPORTANT!") || end.contains ("Please reboot")) << textsOf (driver.getAlerts());
     EXPECT_TRUE (pumpUntil ([&] { return driver.allStepsDone(); }));
     EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n") << "\n" << textsOf (driver.getAlerts());

@@ -43,11 +43,34 @@ protected:
 
     void TearDown() override
     {
+        closeLeftBoxes();
         setMenuAnswerer ({});
         window.reset();
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
         lookAndFeel.reset();
         skin.reset();
+    }
+
+    /** Closes the boxes a test left open, and those still waiting their turn behind them:
+        boxes come one at a time, and one left over would hold back the next test's. */
+    static void closeLeftBoxes()
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) hangLimitMs;
+        for (;;)
+        {
+            std::vector<juce::Component::SafePointer<juce::Component>> open;
+            auto& modals = *juce::ModalComponentManager::getInstance();
+            for (int i = 0; i < modals.getNumModalComponents(); ++i)
+                if (auto* c = modals.getModalComponent (i); c != nullptr && c->getProperties().contains (alertProperty::text)
+                                                           && ! (bool) c->getProperties()[alertProperty::modal])
+                    open.emplace_back (c);
+            if (open.empty() || juce::Time::getMillisecondCounter() > end)
+                return;
+            for (auto& c : open)
+                if (c != nullptr)
+                    c->exitModalState (0);
+            pumpFor (50);
+        }
     }
 
     /** The window on this communication object (none: no device at all), shown. */

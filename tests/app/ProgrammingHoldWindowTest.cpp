@@ -90,6 +90,9 @@ TEST_P (CloseWhileProgramming, TheUsersChoiceSettlesWhatTheAnswerStarts)
         });
         advanceLineClock (row.waitMs + 1000);
         ASSERT_TRUE (pumpUntil ([&] { return ! d.isBusy() && waitBoxSeen && held(); }, 20000));
+        // Read before the close, as a user must (boxes come one at a time: the close's after it).
+        if (waitBox != nullptr)
+            press (waitBox.getComponent());
         // No transfer runs, but the program owes the rest of the file: the question is asked.
         driver.then ([&] (juce::Component& modal) {
             const auto text = modal.getProperties()[alertProperty::text].toString();
@@ -561,6 +564,132 @@ TEST_F (FirmwareEnds, ACutResumedSendSaysWhatTheWholeFileWrote)
 }
 
 //==============================================================================
+struct ResumedEndRow
+{
+    const char* name;
+    Family family;
+    uint32_t waitMs;       // the program's own wait for each closing answer
+    bool underTheQuestion; // the auxiliary image's wait runs out and its answer comes while the close question is open
+};
+
+class ResumedSendEnd : public FirmwareEnds, public ::testing::WithParamInterface<ResumedEndRow>
+{
+};
+
+// Firmware + auxiliary image, each answered by the unit only after the program's own wait: the
+// auxiliary image goes on by itself once the firmware image is answered, and its own late
+// answer ends the send with two boxes, that answer and the firmware notice. They come one at a
+// time, each alone on the screen and the one that takes the keys, closed by a click of the
+// mouse on its OK; the notice follows the answer's box once that is closed. So too when both
+// were held back behind the close question and the user stays.
+TEST_P (ResumedSendEnd, ItsBoxesComeOneAtATime)
+{
+    const auto& row = GetParam();
+    auto& d = connect (row.family);
+    ASSERT_TRUE (setup->setFinalAnswerDelayMs (60 * 60 * 1000));
+    const TwoImageFile file (row.family, true);
+    ASSERT_NO_FATAL_FAILURE (loadFirmware (file.bytes));
+    ASSERT_NO_FATAL_FAILURE (beginUntilProgramming (file.firstClosing));
+    const auto held = [&] { return progressLine().contains ("still programming"); };
+
+    // The program's wait for the firmware image runs out: its box is read; then the unit
+    // answers, and the auxiliary image goes on by itself.
+    advanceLineClock (row.waitMs + 1000);
+    ASSERT_NO_FATAL_FAILURE (readAndClickOk ("has not yet answered"));
+    lineClock->release();
+    ASSERT_TRUE (setup->giveHeldAnswerNow (setup->core.resultReply (file.firstClosing, 0)));
+    ASSERT_TRUE (pumpUntil ([&] { return receivedOf (0x6F) == 1 && progressLine().contains ("programming"); }, 60000)) << progressLine();
+    lineClock->hold();
+
+    if (row.underTheQuestion)
+    {
+        // The close button while the unit programs the auxiliary image: the program's wait runs
+        // out and the unit answers, both under the question; then the user stays.
+        juce::Component::SafePointer<juce::Component> question;
+        bool answered = false;
+        int polls = 0;
+        WhenReady answer ([&] {
+                              auto* top = juce::Component::getCurrentlyModalComponent();
+                              if (top != nullptr && top->getProperties()[alertProperty::text].toString() == closeQuestion)
+                                  question = top;
+                              return question != nullptr && held();
+                          },
+                          [&] { answered = setup->giveHeldAnswerNow (setup->core.resultReply (0x6F, 0)); });
+        WhenReady stay ([&] { return answered && ! held() && ++polls > 15; }, [&] { press (question.getComponent(), "Cancel"); });
+        advanceLineClock (row.waitMs + 1000);
+        EXPECT_FALSE (d.confirmClose());
+        EXPECT_TRUE (answered);
+    }
+    else
+    {
+        advanceLineClock (row.waitMs + 1000);
+        ASSERT_NO_FATAL_FAILURE (readAndClickOk ("has not yet answered"));
+        ASSERT_TRUE (setup->giveHeldAnswerNow (setup->core.resultReply (0x6F, 0)));
+    }
+    ASSERT_NO_FATAL_FAILURE (readAndClickOk ("has answered that it has finished programming its new auxiliary firmware."));
+    ASSERT_NO_FATAL_FAILURE (readAndClickOk ("IMPORTANT!"));
+    pumpFor (300);
+    EXPECT_TRUE (openBoxes().empty());
+    EXPECT_FALSE (d.isBusy());
+}
+
+INSTANTIATE_TEST_SUITE_P (Hold, ResumedSendEnd,
+                          ::testing::Values (ResumedEndRow { "Halvex3", halvex3, 60000, false },
+                                             ResumedEndRow { "RV2", rv2, 120000, false },
+                                             ResumedEndRow { "Halvex3StayingUnderTheQuestion", halvex3, 60000, true },
+                                             ResumedEndRow { "RV2StayingUnderTheQuestion", rv2, 120000, true }),
+                          [] (const ::testing::TestParamInfo<ResumedEndRow>& info) { return std::string (info.param.name); });
+
+//==============================================================================
+class UnplugInTime : public FirmwareEnds, public ::testing::WithParamInterface<bool>
+{
+};
+
+// The unit is unplugged while it programs an image within the program's own wait: the send ends
+// with one box, which says that the unit goes on by itself (do not switch it off), that the file
+// is no longer loaded, and until when at the latest nothing new is taken; the image never sent
+// is to be loaded again. The unit's answer, once it is back, closes that box.
+TEST_P (UnplugInTime, SaysTheFileIsGoneAndUntilWhen)
+{
+    const bool twoImages = GetParam();
+    auto& d = connect (halvex3);
+    ASSERT_TRUE (setup->setFinalAnswerDelayMs (60 * 60 * 1000));
+    ASSERT_NO_FATAL_FAILURE (loadFirmware (twoImages ? TwoImageFile (halvex3, true).bytes : newerImage (halvex3)));
+    ModalDriver driver;
+    driver.oneStepPerComponent();
+    juce::Component::SafePointer<juce::Component> lostBox;
+    driver.then ([&] (juce::Component& modal) { lostBox = &modal; });
+    driver.then ([] (juce::Component& modal) { press (&modal); });
+    ASSERT_NO_FATAL_FAILURE (beginUntilProgramming());
+    lineClock->release();
+    setup->unplug();
+    ASSERT_TRUE (pumpUntil ([&] { return ! d.isBusy() && d.getLoadedData().isEmpty() && lostBox != nullptr; }, 20000))
+        << textsOf (driver.getAlerts());
+    pumpFor (300);
+    ASSERT_EQ (driver.getAlerts().size(), 1u) << textsOf (driver.getAlerts());
+    const auto lost = driver.getAlerts()[0].text;
+    EXPECT_TRUE (lost.contains ("the file \"firmware.syx\" is no longer loaded")) << lost;
+    EXPECT_TRUE (lost.contains ("do not switch it off")) << lost;
+    EXPECT_TRUE (lost.contains ("takes no new file, until it answers that it has finished, or until ")) << lost;
+    EXPECT_TRUE (lost.endsWith (" at the latest.")) << lost;
+    EXPECT_EQ (lost.contains ("was not sent: load the file again and send it once the Halvex III shows that it has finished"), twoImages)
+        << lost;
+
+    setup->plugIn();
+    ASSERT_TRUE (pumpUntil ([&] { return portsListed() && comm->isRunning() && comm->isOutputPresent(); }, 20000));
+    if (! setup->giveHeldAnswerNow (setup->core.resultReply (0x7F, 0)))
+        setup->sendUnasked (setup->core.resultReply (0x7F, 0));
+    ASSERT_TRUE (pumpUntil ([&] { return driver.getAlerts().size() == 2; }, 20000)) << textsOf (driver.getAlerts());
+    EXPECT_TRUE (driver.getAlerts()[1].text.contains ("has answered that it has finished programming")) << textsOf (driver.getAlerts());
+    EXPECT_TRUE (pumpUntil ([&] { return lostBox == nullptr; })) << "the box that says the unit still programs is still open";
+    EXPECT_TRUE (pumpUntil ([&] { return openBoxes().empty(); })) << textsOf (driver.getAlerts());
+    EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+}
+
+INSTANTIATE_TEST_SUITE_P (Hold, UnplugInTime, ::testing::Values (true, false),
+                          [] (const ::testing::TestParamInfo<bool>& info) { return info.param ? "TwoImages" : "OneImage"; });
+
+//==============================================================================
 /** A Halvex III that never answers the first closing message it hears, on the shipped skin
     (its backup panel comes from it). */
 class StillProgramming : public FirmwareEnds
@@ -599,6 +728,38 @@ protected:
 
     std::shared_ptr<std::atomic<bool>> hung = std::make_shared<std::atomic<bool>> (false);
 };
+
+// A send to a unit that still owes the closing answer of the firmware it was sent ends
+// unanswered: its box says, apart from "No response received.", that the unit may still be
+// programming, never to reboot it at once; the old answer, when it comes, closes it.
+TEST_F (StillProgramming, ASendSaysTheUnitMayStillBeProgramming)
+{
+    ModalDriver driver;
+    driver.then ([] (juce::Component& modal) { press (&modal); }).then ([] (juce::Component& modal) { press (&modal); });
+    juce::Component::SafePointer<juce::Component> sendBox;
+    driver.then ([&] (juce::Component& modal) { sendBox = &modal; });
+    driver.then ([] (juce::Component& modal) { press (&modal); });
+    ASSERT_NO_FATAL_FAILURE (leaveProgramming (driver));
+    auto& d = dialog();
+    click ("btnBegin");
+    // The first message's wait runs out on the line's clock.
+    ASSERT_TRUE (pumpUntil ([&] {
+        lineClock->advance (500);
+        return ! d.isBusy() && driver.getAlerts().size() == 3;
+    }, 60000)) << textsOf (driver.getAlerts());
+    const auto said = driver.getAlerts()[2].text;
+    EXPECT_TRUE (said.startsWith ("No response received.\n\nThe Halvex III may still be programming its new firmware, the whole of "
+                                  "which it was sent at "))
+        << said;
+    EXPECT_FALSE (said.contains ("Reboot the")) << said;
+
+    answerAtLast();
+    ASSERT_TRUE (pumpUntil ([&] { return driver.getAlerts().size() == 4; }, 20000)) << textsOf (driver.getAlerts());
+    EXPECT_TRUE (driver.getAlerts()[3].text.contains ("has answered that it has finished programming")) << driver.getAlerts()[3].text;
+    EXPECT_TRUE (pumpUntil ([&] { return sendBox == nullptr; })) << "the send's box still says the unit may be programming";
+    EXPECT_TRUE (pumpUntil ([&] { return driver.allStepsDone() && openBoxes().empty(); }));
+    EXPECT_TRUE (driver.getFailures().isEmpty()) << driver.getFailures().joinIntoString ("\n");
+}
 
 // A backup asked of a unit that still owes the closing answer of the firmware it was sent ends
 // unanswered, and its box says that the unit may still be programming, not only that no file

@@ -1,5 +1,8 @@
 #include <widgets/Alerts.h>
 
+#include <algorithm>
+#include <deque>
+
 namespace dexlin
 {
 namespace
@@ -371,24 +374,6 @@ void keepPlaced (juce::Component& window)
     new PlacementKeeper (window);
 }
 
-bool closeAlert (juce::int64 tag)
-{
-    if (tag == 0)
-        return false;
-    auto& modals = *juce::ModalComponentManager::getInstance();
-    for (int i = modals.getNumModalComponents(); --i >= 0;)
-        if (auto* c = modals.getModalComponent (i); c != nullptr)
-        {
-            const auto& shown = c->getProperties();
-            if (shown.contains (alertProperty::tag) && (juce::int64) shown[alertProperty::tag] == tag)
-            {
-                c->exitModalState (0);
-                return true;
-            }
-        }
-    return false;
-}
-
 AlertBox AlertBox::warning (const juce::String& title, const juce::String& text, bool modal)
 {
     return { AlertIcon::warning, title, text, {}, modal, {} };
@@ -407,10 +392,127 @@ AlertBox AlertBox::okCancel (const juce::String& title, const juce::String& text
 void setAlertObserver (AlertObserver* newObserver) { observer = newObserver; }
 AlertObserver* getAlertObserver() { return observer; }
 
-int showAlert (const AlertBox& box)
+namespace
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+/** A box shown as the program's: a modal one answers its button, one that does not block
+    answers 0 at once and calls its `closed` once it has closed. */
+int showNow (const AlertBox& box);
 
+/** One of the program's boxes is open, waiting for its button. */
+bool boxOpen()
+{
+    auto& modals = *juce::ModalComponentManager::getInstance();
+    for (int i = 0; i < modals.getNumModalComponents(); ++i)
+        if (auto* c = modals.getModalComponent (i); c != nullptr && c->getProperties().contains (alertProperty::text))
+            return true;
+    return false;
+}
+
+/** The box on top is one of the program's boxes that do not block: the user can close it. */
+bool noticeOnTop()
+{
+    auto* top = juce::Component::getCurrentlyModalComponent();
+    if (top == nullptr)
+        return false;
+    const auto& p = top->getProperties();
+    return p.contains (alertProperty::modal) && ! (bool) p[alertProperty::modal];
+}
+
+/** The boxes that do not block, told while another box was open: each waits, in the order
+    they were told, until the boxes before it have closed, so that there is only ever one box
+    on the screen, and the one the user sees is the one that takes the click and the keys.
+    (Two boxes opened in the same moment are stacked as the window manager likes: the one
+    that takes the input may lie under the other.) A box shows the next the moment it closes;
+    the timer covers a closing seen by no one (a blocking box whose caller has not yet
+    returned from its loop). */
+class WaitingBoxes : private juce::Timer,
+                     public juce::DeletedAtShutdown
+{
+public:
+    static WaitingBoxes& get()
+    {
+        if (instance == nullptr)
+            instance = new WaitingBoxes();
+        return *instance;
+    }
+    static WaitingBoxes* find() { return instance; }
+
+    ~WaitingBoxes() override
+    {
+        stopTimer();
+        if (instance == this)
+            instance = nullptr;
+    }
+
+    bool empty() const { return boxes.empty(); }
+
+    void add (const AlertBox& box)
+    {
+        boxes.push_back (box);
+        startTimer (50);
+    }
+
+    /** Shows the first box waiting once no box is open. */
+    void showNext()
+    {
+        if (boxes.empty() || boxOpen())
+            return;
+        auto box = std::move (boxes.front());
+        boxes.pop_front();
+        if (boxes.empty())
+            stopTimer();
+        showNow (box);
+    }
+
+    /** A blocking box of this tag waits in its caller for its turn; false once it has been
+        closed unseen meanwhile. */
+    void addBlocking (juce::int64 tag) { blocking.push_back ({ tag, false }); }
+    bool takeBlocking (juce::int64 tag)
+    {
+        const auto it = std::find_if (blocking.begin(), blocking.end(), [tag] (const auto& b) { return b.first == tag; });
+        if (it == blocking.end())
+            return true;
+        const bool stands = ! it->second;
+        blocking.erase (it);
+        return stands;
+    }
+
+    /** Takes a box that has not been shown yet out of the queue, as if it had been closed. */
+    bool remove (juce::int64 tag)
+    {
+        const auto waiting = std::find_if (blocking.begin(), blocking.end(), [tag] (const auto& b) { return b.first == tag && ! b.second; });
+        if (waiting != blocking.end())
+        {
+            waiting->second = true;
+            return true;
+        }
+        const auto it = std::find_if (boxes.begin(), boxes.end(), [tag] (const AlertBox& b) { return b.tag == tag; });
+        if (it == boxes.end())
+            return false;
+        // Told after it would have closed: never inside the caller's own step.
+        if (auto closed = it->closed)
+            juce::MessageManager::callAsync (std::move (closed));
+        boxes.erase (it);
+        return true;
+    }
+
+private:
+    WaitingBoxes() = default;
+    void timerCallback() override { showNext(); }
+
+    std::deque<AlertBox> boxes;
+    std::vector<std::pair<juce::int64, bool>> blocking; // tag, closed while it waited
+    static inline WaitingBoxes* instance = nullptr;
+};
+
+void showWaitingBox()
+{
+    if (auto* waiting = WaitingBoxes::find())
+        waiting->showNext();
+}
+
+int showNow (const AlertBox& box)
+{
     auto buttons = box.buttons;
     if (buttons.isEmpty())
         buttons.add ("OK");
@@ -441,19 +543,82 @@ int showAlert (const AlertBox& box)
     if (box.modal)
     {
        #if JUCE_MODAL_LOOPS_PERMITTED
-        return window->runModalLoop();
+        const auto result = window->runModalLoop();
+        window.reset();
+        showWaitingBox();
+        return result;
        #else
         jassertfalse;
         return 0;
        #endif
     }
 
-    // The window deletes itself once a button closes it.
-    juce::ModalComponentManager::Callback* whenClosed = nullptr;
-    if (box.closed)
-        whenClosed = juce::ModalCallbackFunction::create ([closed = box.closed] (int) { closed(); });
+    // The window deletes itself once a button closes it; the box waiting behind it follows.
+    auto whenClosed = juce::ModalCallbackFunction::create ([closed = box.closed] (int) {
+        if (closed)
+            closed();
+        showWaitingBox();
+    });
     window.release()->enterModalState (true, whenClosed, true);
     return 0;
+}
+} // namespace
+
+int showAlert (const AlertBox& box)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (! box.modal)
+    {
+        // Behind the box open, and behind the boxes already waiting.
+        auto* waiting = WaitingBoxes::find();
+        if (boxOpen() || (waiting != nullptr && ! waiting->empty()))
+        {
+            WaitingBoxes::get().add (box);
+            return 0;
+        }
+        return showNow (box);
+    }
+
+   #if JUCE_MODAL_LOOPS_PERMITTED
+    // A box the caller waits for comes after the boxes told before it, once the user has
+    // closed them; it does not wait for a dialog or a box it was opened from, which it must
+    // go over to be answered. Closed by its tag meanwhile, it is never shown.
+    showWaitingBox();
+    if (noticeOnTop())
+    {
+        if (box.tag != 0)
+            WaitingBoxes::get().addBlocking (box.tag);
+        while (noticeOnTop())
+        {
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+            showWaitingBox();
+        }
+        if (box.tag != 0 && ! WaitingBoxes::get().takeBlocking (box.tag))
+            return 0;
+    }
+   #endif
+    return showNow (box);
+}
+
+bool closeAlert (juce::int64 tag)
+{
+    if (tag == 0)
+        return false;
+    if (auto* waiting = WaitingBoxes::find(); waiting != nullptr && waiting->remove (tag))
+        return true;
+    auto& modals = *juce::ModalComponentManager::getInstance();
+    for (int i = modals.getNumModalComponents(); --i >= 0;)
+        if (auto* c = modals.getModalComponent (i); c != nullptr)
+        {
+            const auto& shown = c->getProperties();
+            if (shown.contains (alertProperty::tag) && (juce::int64) shown[alertProperty::tag] == tag)
+            {
+                c->exitModalState (0);
+                return true;
+            }
+        }
+    return false;
 }
 
 void setMenuAnswerer (std::function<int (const juce::PopupMenu&, juce::Component*)> answerer)

@@ -522,6 +522,7 @@ private:
     bool preparingSend = false;
     // What the running send was started with: its end is handled for what was sent.
     FileKind sentKind = FileKind::None;
+    juce::String sentName; // the loaded file's shown name
     bool sentDownloadedFirmware = false;
     // The family's texts for the end of the send, read from the plan that went, when it was
     // made: judging the file again later (once the unit answers) may reset what they count.

@@ -54,13 +54,19 @@ inline constexpr const char* lineCount = "dexlinAlertLineCount";
 
 /** Shows the box. A modal box answers the button pressed, 1 for the first, 2 for the
     second and so on, or 0 when it was closed without a button; a box that does not
-    block answers 0 at once. */
+    block answers 0 at once.
+    Boxes come one at a time: a box that does not block, told while another box is open (or
+    others wait), waits until those before it have closed, and then opens by itself; a modal
+    box waits in its caller until the boxes that do not block told before it have been closed
+    (never for a dialog or a modal box it is opened over). The box on the screen is always the
+    one that takes the click and the keys. */
 int showAlert (const AlertBox& box);
 
 /** Closes the open box shown with this tag (not 0), as if its button had been pressed: a box
-    that does not block has its `closed` called, a modal one returns 0 to its caller. False
-    when no such box is open. A box is closed by what it names, never by a text another box
-    may share. */
+    that does not block has its `closed` called, a modal one returns 0 to its caller. A box
+    still waiting its turn is taken out unseen (its `closed` called all the same). False when
+    no such box is open or waiting. A box is closed by what it names, never by a text another
+    box may share. */
 bool closeAlert (juce::int64 tag);
 /** The text as a box shows it in that width: a word wider than the width is broken onto
     further lines. A path is taken whole, the blanks in its names made blanks the layout does
