@@ -126,6 +126,7 @@ bool DexlinDialog::refusesForSending (const juce::MemoryBlock& data, const juce:
                                       juce::String& errorText)
 {
     selectedDevice->setStatusReplyKnown (statusKnown);
+    selectedDevice->setVersionRefused (versionRefused);
     selectedDevice->setDeviceInfo (currentEntry.modelId, firmwareReply, statusReply);
     errorText.clear();
     kind = FileKind::None;
@@ -283,6 +284,7 @@ void DexlinDialog::beginClicked()
     {
         closePanels();
         selectedDevice->setStatusReplyKnown (statusKnown);
+        selectedDevice->setVersionRefused (versionRefused);
         selectedDevice->setDeviceInfo (currentEntry.modelId, firmwareReply, statusReply);
         auto* panel = selectedDevice->getBackupPanel();
         if (panel == nullptr)

@@ -653,6 +653,9 @@ private:
     bool versionKnown = false, statusKnown = false;
     // A question of the connection went unanswered, and nothing has been heard since.
     bool deviceSilent = false;
+    // The last answer to the version question was not a version (a result message, say);
+    // the status question went unanswered or was answered with no status.
+    bool versionRefused = false, statusRefused = false;
     FirmwareVersionReply firmwareReply;
     StatusQueryReply statusReply;
     juce::String versionText;
@@ -776,7 +779,15 @@ private:
     std::unique_ptr<TVXLabelComponent> labelCopyright, labelCheckUpdate, labelProgress;
     std::unique_ptr<juce::Drawable> checkConnected;
     std::unique_ptr<TVXLabelComponent> labelConnected;
-    // The connection line in a warning colour while it says the device does not answer.
+    /** What the connection line says: "Connected" with the version, or which of the unit's
+        answers is missing; `warning` when an answer is missing. */
+    juce::String connectionLineText (bool& warning) const;
+    /** The connection line and the device's tick brought into line with the unit's answers. */
+    void updateConnectionLine();
+    /** The line as wide as its text needs, up to the panel's edge, and as high as its lines. */
+    void fitConnectionLine();
+    juce::Rectangle<int> connectionLineBounds; // the skin's
+    // The connection line in a warning colour while it says that an answer is missing.
     void showNotAnsweringColour (bool notAnswering);
     bool notAnsweringShown = false;
     juce::Colour skinConnectedColour;
