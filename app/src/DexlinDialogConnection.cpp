@@ -269,7 +269,14 @@ void DexlinDialog::updateStepLabels()
 
     updatePortButtons();
 
-    updateConnectionLine();
+    // The line's text follows the answers as they come; the line and the device's tick are
+    // shown only here, at a tick's start: a line shown means that the tick after the answer,
+    // which asks for what the connection asks once, has begun.
+    const bool warning = updateConnectionLine();
+    // The tick is the skin's sign of a good connection: only beside "Connected", or while
+    // the unit has had no chance to answer yet.
+    setVisibleIf (checkConnected.get(), selectedModelId != 254 && (connected || ! warning));
+    setVisibleIf (labelConnected.get(), in && out && labelConnected != nullptr && labelConnected->getText().isNotEmpty());
     setVisibleIf (checkInput.get(), device && deviceNeedsInput() && in);
     setVisibleIf (checkOutput.get(), device && deviceNeedsOutput() && out);
     setEnabledIf (btnBrowse.get(), ! held && out);
@@ -381,24 +388,19 @@ juce::String DexlinDialog::connectionLineText (bool& warning) const
     return {};
 }
 
-void DexlinDialog::updateConnectionLine()
+bool DexlinDialog::updateConnectionLine()
 {
     bool warning = false;
     const auto text = connectionLineText (warning);
-    // The tick is the skin's sign of a good connection: only beside "Connected", or while
-    // the unit has had no chance to answer yet.
-    setVisibleIf (checkConnected.get(), selectedModelId != 254 && (connected || ! warning));
     if (labelConnected == nullptr)
-        return;
+        return warning;
     if (labelConnected->getText() != text)
     {
         labelConnected->setText (text, juce::dontSendNotification);
         fitConnectionLine();
     }
     showNotAnsweringColour (warning);
-    const bool in = midi != nullptr && midi->isInputPresent();
-    const bool out = midi != nullptr && midi->isOutputPresent();
-    setVisibleIf (labelConnected.get(), in && out && text.isNotEmpty());
+    return warning;
 }
 
 void DexlinDialog::fitConnectionLine()

@@ -782,8 +782,9 @@ private:
     /** What the connection line says: "Connected" with the version, or which of the unit's
         answers is missing; `warning` when an answer is missing. */
     juce::String connectionLineText (bool& warning) const;
-    /** The connection line and the device's tick brought into line with the unit's answers. */
-    void updateConnectionLine();
+    /** The connection line's text and colour brought into line with the unit's answers;
+        whether it says that an answer is missing. */
+    bool updateConnectionLine();
     /** The line as wide as its text needs, up to the panel's edge, and as high as its lines. */
     void fitConnectionLine();
     juce::Rectangle<int> connectionLineBounds; // the skin's
