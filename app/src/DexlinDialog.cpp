@@ -363,7 +363,8 @@ void DexlinDialog::loadSkin (SkinManager* skinManager)
         else if (name == "labelConnected")
         {
             keep (labelConnected, label (node), name, false);
-            notAnsweringShown = false; // a new line starts in the skin's colour
+            notAnsweringShown = false; // a new line starts in the skin's colour and place
+            connectionLineBounds = {};
         }
         else if (name == "checkInput")
             keep (checkInput, image (node), name, false);

@@ -390,22 +390,12 @@ void DexlinDialog::showBackupPanel (dxBackupPanel* panel)
     setMainControlsVisible (false);
 }
 
-void DexlinDialog::followAnswersInBackupPanel (uint8_t question, bool answered)
-{
-    // A status asked after the version came and not given is not waited for: the dialog
-    // follows the rules for a unit whose status is not known. Before the version, a status
-    // left unanswered is only the unit's silence.
-    if (question == 0x47)
-        statusWithheld = ! answered && (statusWithheld || versionKnown);
-    tellBackupPanelTheAnswers();
-}
-
 bool DexlinDialog::backupAnswersGiven() const
 {
     if (selectedDevice == nullptr || ! selectedDevice->queriesFirmwareVersion())
         return true;
     return versionKnown && firmwareReply.modelId == currentEntry.modelId
-           && (statusKnown || statusWithheld || ! selectedDevice->sendsStatusQuery());
+           && (statusKnown || statusRefused || ! selectedDevice->sendsStatusQuery());
 }
 
 void DexlinDialog::tellBackupPanelTheAnswers()
@@ -415,13 +405,28 @@ void DexlinDialog::tellBackupPanelTheAnswers()
     if (selectedDevice != nullptr)
     {
         selectedDevice->setStatusReplyKnown (statusKnown);
+        selectedDevice->setVersionRefused (versionRefused);
         selectedDevice->setDeviceInfo (currentEntry.modelId, firmwareReply, statusReply);
     }
-    const auto& model = currentEntry.name;
-    shownBackupPanel->setUnansweredText (
-        backupAnswersGiven() ? juce::String()
-                             : "The " + model + " has not answered yet: Dexlin cannot tell what it holds, and no backup was begun.\n"
-                                   + "Once the " + model + " shows that it is connected, click OK again.");
+    juce::String refusal;
+    if (! backupAnswersGiven())
+    {
+        // The same words as Begin's box on the send tab: which answer is missing. A status the
+        // unit refused is not waited for; one still on its way is.
+        const auto& model = currentEntry.name;
+        dxDevice::MissingAnswer missing;
+        if (selectedDevice != nullptr)
+            missing = selectedDevice->missingAnswer (statusRefused ? dxDevice::AnswersRead::version
+                                                                   : dxDevice::AnswersRead::versionAndStatus,
+                                                     "click OK again", "click Begin again");
+        if (! missing.isMissing())
+            missing = { "The " + model + " has not answered yet", "Once the " + model + " shows that it is connected, click OK again." };
+        refusal = missing.said
+                  + (missing.anotherModel ? juce::String (": no backup was begun.\n")
+                                          : juce::String (": Dexlin cannot tell what it holds, and no backup was begun.\n"))
+                  + missing.toDo;
+    }
+    shownBackupPanel->setUnansweredText (refusal);
     // A status that did not come is no status: the panel reads none.
     shownBackupPanel->setDeviceInfo (firmwareReply, statusKnown ? statusReply : StatusQueryReply());
 }

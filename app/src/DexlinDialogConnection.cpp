@@ -5,6 +5,7 @@
 #include <app/AppInfo.h>
 #include <app/Launcher.h>
 #include <app/WindowEvents.h>
+#include <comm/protocol/ModelNames.h>
 #include <comm/protocol/SysExFrame.h>
 #include <comm/runtime/MidiProcessing.h>
 #include <comm/syx/CabIrFiles.h>
@@ -18,6 +19,7 @@
 #include "DexlinDialogShared.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace dexlin
 {
@@ -171,11 +173,14 @@ void DexlinDialog::advanceConnection (juce::uint32 now)
         mark.setPending (now);
     };
 
+    // Nothing is asked between the messages of a send or a backup: the unit answers in
+    // order, and its answers there are the transfer's. What is still unknown is asked once
+    // the transfer has ended.
     auto* device = selectedDevice;
-    if (device->queriesFirmwareVersion() && ! versionKnown)
+    if (device->queriesFirmwareVersion() && ! versionKnown && ! running)
         ask (0x08, versionMark);
 
-    if (device->sendsStatusQuery() && ! statusKnown)
+    if (device->sendsStatusQuery() && ! statusKnown && ! running)
         ask (0x47, statusMark);
 
     if (device->checksOnlineFirmware())
@@ -264,20 +269,14 @@ void DexlinDialog::updateStepLabels()
 
     updatePortButtons();
 
-    // The tick is the skin's sign of a good connection: not beside "Device not answering".
-    setVisibleIf (checkConnected.get(), selectedModelId != 254 && (connected || ! deviceSilent));
-    // Until it is connected, the line says when the device leaves its questions unanswered;
-    // once it answers, the reply's handler writes the line.
-    if (labelConnected != nullptr && ! connected)
-    {
-        const bool saying = labelConnected->getText() == notAnsweringText;
-        if (deviceSilent != saying)
-        {
-            labelConnected->setText (deviceSilent ? notAnsweringText : "", juce::dontSendNotification);
-            showNotAnsweringColour (deviceSilent);
-        }
-    }
-    setVisibleIf (labelConnected.get(), in && out && (connected || deviceSilent));
+    // The line's text follows the answers as they come; the line and the device's tick are
+    // shown only here, at a tick's start: a line shown means that the tick after the answer,
+    // which asks for what the connection asks once, has begun.
+    const bool warning = updateConnectionLine();
+    // The tick is the skin's sign of a good connection: only beside "Connected", or while
+    // the unit has had no chance to answer yet.
+    setVisibleIf (checkConnected.get(), selectedModelId != 254 && (connected || ! warning));
+    setVisibleIf (labelConnected.get(), in && out && labelConnected != nullptr && labelConnected->getText().isNotEmpty());
     setVisibleIf (checkInput.get(), device && deviceNeedsInput() && in);
     setVisibleIf (checkOutput.get(), device && deviceNeedsOutput() && out);
     setEnabledIf (btnBrowse.get(), ! held && out);
@@ -346,36 +345,90 @@ void DexlinDialog::onFirmwareVersionReply (const FirmwareVersionReply& reply, co
 {
     deviceSilent = false;
     // Only a reply the version parser read is a version: any other answer to the question
-    // (a result message naming it, say) leaves the unit unanswered. It is asked again at the
-    // pace of a question left unanswered, not at once: a unit that keeps answering so would
-    // otherwise be asked at every tick.
+    // (a result message naming it, say) leaves the unit without one, and the line says so.
+    // It is asked again at the pace of a question left unanswered, not at once: a unit that
+    // keeps answering so would otherwise be asked at every tick.
     if (ok)
     {
         firmwareReply = reply;
         versionMark.flag = false;
     }
     versionKnown = ok;
+    versionRefused = ! ok;
 
-    juce::String text;
     if (ok && reply.modelId == currentEntry.modelId)
     {
         connected = true;
         juce::String modelName;
         formatFirmwareVersion (reply, modelName, versionText);
-        text = "Connected (FW: " + versionText + ")";
     }
-    if (labelConnected != nullptr)
+    updateConnectionLine();
+    tellBackupPanelTheAnswers();
+}
+
+juce::String DexlinDialog::connectionLineText (bool& warning) const
+{
+    warning = true;
+    if (connected)
+    {
+        warning = statusRefused && ! statusKnown && selectedDevice != nullptr && selectedDevice->sendsStatusQuery();
+        return "Connected (FW: " + versionText + ")" + (warning ? noStatusText : "");
+    }
+    // A unit of another model never connects as the model chosen: the line names it.
+    if (versionKnown)
+    {
+        const auto other = modelName (firmwareReply.modelId);
+        if (other.isEmpty() || findModelEntry (firmwareReply.modelId) < 0)
+            return "Unknown device connected (model " + juce::String (firmwareReply.modelId) + ")";
+        return other + " connected:\nchoose it in the device menu";
+    }
+    if (versionRefused)
+        return noVersionText;
+    if (deviceSilent)
+        return notAnsweringText;
+    warning = false;
+    return {};
+}
+
+bool DexlinDialog::updateConnectionLine()
+{
+    bool warning = false;
+    const auto text = connectionLineText (warning);
+    if (labelConnected == nullptr)
+        return warning;
+    if (labelConnected->getText() != text)
     {
         labelConnected->setText (text, juce::dontSendNotification);
-        showNotAnsweringColour (false);
+        fitConnectionLine();
     }
-    followAnswersInBackupPanel (0x08, ok);
+    showNotAnsweringColour (warning);
+    return warning;
+}
+
+void DexlinDialog::fitConnectionLine()
+{
+    if (connectionLineBounds.isEmpty())
+        connectionLineBounds = labelConnected->getBounds();
+    auto bounds = connectionLineBounds;
+    const auto font = labelConnected->getFont();
+    const auto lines = juce::StringArray::fromLines (labelConnected->getText());
+    float widest = 0.0f;
+    for (const auto& line : lines)
+        widest = juce::jmax (widest, font.getStringWidthFloat (line));
+    const auto needed = (int) std::ceil (widest) + labelConnected->getBorderSize().getLeftAndRight() + 2;
+    // As wide as the text needs, but no further than the firmware offer below the line
+    // reaches (the panel's edge); a text of two lines about the same middle as one.
+    const auto right = btnFirmwareAvailable != nullptr ? btnFirmwareAvailable->getRight() : getWidth() - 25;
+    bounds.setWidth (juce::jlimit (bounds.getWidth(), juce::jmax (bounds.getWidth(), right - bounds.getX()), needed));
+    if (lines.size() > 1)
+        bounds = bounds.withSizeKeepingCentre (bounds.getWidth(), bounds.getHeight() * lines.size()).withX (bounds.getX());
+    labelConnected->setBounds (bounds);
 }
 
 void DexlinDialog::showNotAnsweringColour (bool notAnswering)
 {
-    // The skin draws the line in its "connected" colour, beside a tick: a device that does
-    // not answer is said in a warning colour, so the line does not read as good news.
+    // The skin draws the line in its "connected" colour, beside a tick: a missing answer
+    // is said in a warning colour, so the line does not read as good news.
     if (labelConnected == nullptr || notAnswering == notAnsweringShown)
         return;
     if (notAnswering)
@@ -393,8 +446,13 @@ void DexlinDialog::onStatusQueryReply (const StatusQueryReply& reply, const bool
     deviceSilent = false;
     statusReply = reply;
     statusKnown = ok;
-    statusMark.flag = false;
-    followAnswersInBackupPanel (0x47, ok);
+    statusRefused = ! ok;
+    // Answered with no status (a result message, say), the question is asked again at the
+    // pace of one left unanswered, not at the next tick.
+    if (ok)
+        statusMark.flag = false;
+    updateConnectionLine();
+    tellBackupPanelTheAnswers();
 }
 
 void DexlinDialog::onOtherReply (SysExRequest* request)
@@ -408,11 +466,22 @@ void DexlinDialog::onNoReply (SysExRequest* request)
     // Only a question the device was really asked tells that it does not answer: one
     // dropped unwritten because a port had gone says nothing of the device.
     const auto function = getFunctionId (request->getMessage());
-    if ((function == 0x08 || function == 0x47) && request->wasWritten() && selectedDevice != nullptr && ! connected
-        && devicePortsReady())
+    if ((function != 0x08 && function != 0x47) || ! request->wasWritten() || selectedDevice == nullptr || ! devicePortsReady())
+        return;
+    // A status left unanswered counts as none given only once the version has come: before
+    // it, the unit is only silent, and a backup dialog must not be built as for a unit that
+    // gives no status while its answers may still be on their way.
+    if (function == 0x47 && versionKnown)
+        statusRefused = true;
+    // A unit that has answered its version question, with a version or without one, is not
+    // silent for leaving its status unanswered.
+    if (! connected && (function == 0x08 || (! versionKnown && ! versionRefused)))
+    {
         deviceSilent = true;
-    if (function == 0x47 && request->wasWritten())
-        followAnswersInBackupPanel (0x47, false);
+        versionRefused = false;
+    }
+    if (function == 0x47)
+        tellBackupPanelTheAnswers();
 }
 
 void DexlinDialog::resetConnectionState()
@@ -422,7 +491,7 @@ void DexlinDialog::resetConnectionState()
     if (firmwareHeld)
         showInfo (droppedFirmwareText (feedVersionText, currentEntry.name));
     versionKnown = statusKnown = false;
-    deviceSilent = statusWithheld = false;
+    deviceSilent = versionRefused = statusRefused = false;
     firmwareReply = {};
     statusReply = {};
     connected = false;

@@ -126,6 +126,7 @@ bool DexlinDialog::refusesForSending (const juce::MemoryBlock& data, const juce:
                                       juce::String& errorText)
 {
     selectedDevice->setStatusReplyKnown (statusKnown);
+    selectedDevice->setVersionRefused (versionRefused);
     selectedDevice->setDeviceInfo (currentEntry.modelId, firmwareReply, statusReply);
     errorText.clear();
     kind = FileKind::None;
@@ -284,6 +285,7 @@ void DexlinDialog::beginClicked()
         closePanels();
         // The device picks its dialog by what it was told (the Halvex II's by the model).
         selectedDevice->setStatusReplyKnown (statusKnown);
+        selectedDevice->setVersionRefused (versionRefused);
         selectedDevice->setDeviceInfo (currentEntry.modelId, firmwareReply, statusReply);
         if (auto* panel = selectedDevice->getBackupPanel())
         {

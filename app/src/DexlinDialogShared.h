@@ -33,6 +33,10 @@ constexpr juce::uint32 retryDelayMs = 1500;
 constexpr const char* noPortName = "<< none >>";
 // The connection line while the device leaves the connection's questions unanswered.
 constexpr const char* notAnsweringText = "Device not answering";
+// ... while it answers the question for its version with something that is not a version.
+constexpr const char* noVersionText = "Device gives no firmware version";
+// What the line adds to "Connected" while the unit gives no valid status.
+constexpr const char* noStatusText = ", no status";
 
 #if JUCE_LINUX || JUCE_BSD
 // The framework's "native" chooser here is a helper program that may be missing, and then

@@ -256,6 +256,18 @@ bool HalvexIIDevice::retargetCabBank (const juce::MemoryBlock& file, int bankInd
     }, plan.data, getModelName(), sendNote);
 }
 
+dxDevice::AnswersRead HalvexIIDevice::answersRead() const
+{
+    // A cab bank goes to user cab places, which do not depend on the status; a cab IR on
+    // firmware 20 or later offers as many user cabs as the status says, and numbers the
+    // scratchpad after them. Until the version has come, the firmware is not known.
+    if (fileKind == FileKind::CabBank)
+        return AnswersRead::version;
+    if (fileKind != FileKind::Cab)
+        return AnswersRead::none;
+    return hasAnsweredVersion() && firmwareReply.major > 19 ? AnswersRead::versionAndStatus : AnswersRead::version;
+}
+
 bool HalvexIIDevice::prepareTransmit (const juce::String& fileName, const juce::MemoryBlock& data, TransmitPlan& plan)
 {
     plan = TransmitPlan();

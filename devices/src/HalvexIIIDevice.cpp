@@ -126,23 +126,25 @@ juce::String HalvexIIIDevice::refusalFor (FileKind kind, const juce::String& sho
 
 juce::String HalvexIIIDevice::answerAwaited() const
 {
+    if (hasAnswered (answersRead()))
+        return {};
     const auto n5A = countOfFunction (0x5A);
     const auto presets = countOfFunction (0x77);
     const auto markIPresets = bankNamesMarkI.size() * presetsPerBank;
     switch (fileKind)
     {
-        case FileKind::VelmixFile: return hasAnsweredVersion() ? juce::String() : "whether it takes Velmix(tm) files";
+        case FileKind::VelmixFile: return "whether it takes Velmix(tm) files";
         case FileKind::Cab:
             if (n5A == 1 && ! hasAnsweredVersion())
                 return "whether it takes Plenar(tm) IR files";
             break;
         case FileKind::CabBank:
-            if (n5A > 1 && ! plenarBank)
+            if (n5A > 1)
                 return "whether it takes Plenar(tm) Bank files";
             break;
         case FileKind::PresetBank:
         case FileKind::AllPresetBanks:
-            if (presets > markIPresets && ! hasAnsweredSize())
+            if (presets > markIPresets)
                 return "whether it has room for " + juce::String (presets) + " presets";
             break;
         default: break;
@@ -152,11 +154,23 @@ juce::String HalvexIIIDevice::answerAwaited() const
     return HalvexIIIGenerationDevice::answerAwaited();
 }
 
-bool HalvexIIIDevice::planReadsAnswers() const
+dxDevice::AnswersRead HalvexIIIDevice::answersRead() const
 {
+    // The Mark, and with it the banks a preset bank goes to, the room for more presets than
+    // a Mark I holds and the Plenar(tm) bank a Plenar IR may go to, follows from the status;
+    // whether the unit takes Velmix(tm) and Plenar files at all, from its firmware.
     const auto markIPresets = bankNamesMarkI.size() * presetsPerBank;
-    return HalvexIIIGenerationDevice::planReadsAnswers() || fileKind == FileKind::VelmixFile || fileKind == FileKind::PresetBank
-           || (fileKind == FileKind::AllPresetBanks && countOfFunction (0x77) > markIPresets);
+    const bool plenar = countOfFunction (0x5A) > 0;
+    switch (fileKind)
+    {
+        case FileKind::VelmixFile: return AnswersRead::version;
+        case FileKind::Cab:
+        case FileKind::CabBank: return plenar ? AnswersRead::versionAndStatus : HalvexIIIGenerationDevice::answersRead();
+        case FileKind::PresetBank: return AnswersRead::versionAndStatus;
+        case FileKind::AllPresetBanks:
+            return countOfFunction (0x77) > markIPresets ? AnswersRead::versionAndStatus : AnswersRead::none;
+        default: return AnswersRead::none;
+    }
 }
 
 std::pair<int, juce::String> HalvexIIIDevice::presetRoom() const
@@ -223,6 +237,10 @@ bool HalvexIIIDevice::prepareCab (const juce::String& fileName, const juce::Memo
         }
     }
 
+    // Before firmware 22 a standard IR's scratchpad place is numbered after the places the
+    // unit's status counts.
+    if (placement == 1 && firmwareWithoutBeta().major < 22 && holdUntilAnswered (AnswersRead::versionAndStatus, scratchpadAwaited))
+        return false;
     convertCabIrForSlot (data, placement, (uint16_t) number, firmwareWithoutBeta(), knownStatusReply(), plan.data);
     return true;
 }

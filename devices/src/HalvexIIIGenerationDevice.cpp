@@ -258,9 +258,9 @@ juce::String HalvexIIIGenerationDevice::refusalOfMixedKinds (const juce::MemoryB
 
 // ---- Sending ----
 
-bool HalvexIIIGenerationDevice::planReadsAnswers() const
+dxDevice::AnswersRead HalvexIIIGenerationDevice::answersRead() const
 {
-    return fileKind == FileKind::Cab || fileKind == FileKind::CabBank;
+    return fileKind == FileKind::Cab || fileKind == FileKind::CabBank ? AnswersRead::version : AnswersRead::none;
 }
 
 bool HalvexIIIGenerationDevice::prepareTransmit (const juce::String& fileName, const juce::MemoryBlock& data, TransmitPlan& plan)

@@ -84,6 +84,10 @@ bool RVDevice::prepareCab (const juce::String& fileName, const juce::MemoryBlock
     }
     if (confirmCabTransmit (modelId, fileName, scratchpadSlots, cabSlotBankNames, userCabSlots, cabDestination) != 1)
         return false;
+    // A standard IR's scratchpad place is numbered after the places the unit's status counts.
+    if (! cabDestination.userSlot && ! isHiResCabIr (data)
+        && holdUntilAnswered (AnswersRead::versionAndStatus, scratchpadAwaited))
+        return false;
 
     const int kind = cabDestination.userSlot ? 2 : 1;
     const int number = cabDestination.userSlot ? cabDestination.bank * userCabSlots + cabDestination.slot - 1 : cabDestination.slot;

@@ -61,14 +61,20 @@ bool dxDevice::hasAnsweredVersion() const noexcept
     return firmwareReply.modelId != FirmwareVersionReply().modelId && firmwareReply.modelId == modelId;
 }
 
-bool dxDevice::hasAnswered() const noexcept
+bool dxDevice::hasAnswered (AnswersRead read) const noexcept
 {
-    return hasAnsweredVersion() && (! statusQuerySent || statusReplyKnown);
+    switch (read)
+    {
+        case AnswersRead::none: return true;
+        case AnswersRead::version: return hasAnsweredVersion();
+        case AnswersRead::versionAndStatus:
+        default: return hasAnsweredVersion() && (! statusQuerySent || statusReplyKnown);
+    }
 }
 
 juce::String dxDevice::answerAwaited() const
 {
-    if (! planReadsAnswers() || hasAnswered())
+    if (hasAnswered (answersRead()))
         return {};
     switch (fileKind)
     {
@@ -81,17 +87,52 @@ juce::String dxDevice::answerAwaited() const
     }
 }
 
+dxDevice::MissingAnswer dxDevice::missingAnswer (AnswersRead read, const juce::String& again,
+                                                 const juce::String& afterChoosing) const
+{
+    if (hasAnswered (read))
+        return {};
+    const auto model = getModelName();
+    // A unit that named another model is not the one chosen, and on this connection never
+    // will be: only choosing its own model helps. (A reply that did not parse names model 0.)
+    const auto named = firmwareReply.modelId;
+    if (named != FirmwareVersionReply().modelId && named != 0 && named != modelId)
+    {
+        const auto other = modelName (named);
+        if (other.isEmpty())
+            return { "The device connected answers as a model Dexlin does not know (model " + juce::String (named)
+                         + "), not as the " + model + " chosen",
+                     "Connect the " + model + ", then " + again + ".", true };
+        return { "The device connected answers as the " + other + ", not as the " + model + " chosen",
+                 "Choose " + other + " in the device menu, then " + afterChoosing + ".", true };
+    }
+    if (! hasAnsweredVersion())
+    {
+        if (versionRefused)
+            return { "The " + model + " answers, but gives no firmware version",
+                     "Dexlin asks it again every few seconds; once the " + model + " shows that it is connected, " + again + "." };
+        return { "The " + model + " has not answered yet", "Once the " + model + " shows that it is connected, " + again + "." };
+    }
+    return { "The " + model + " has given its firmware version but not its status",
+             "Dexlin asks it again every few seconds; once the line beside the device no longer says \"no status\", " + again
+                 + "." };
+}
+
 bool dxDevice::holdUntilAnswered()
 {
-    const auto awaited = answerAwaited();
-    if (awaited.isEmpty())
+    return holdUntilAnswered (answersRead(), answerAwaited());
+}
+
+bool dxDevice::holdUntilAnswered (AnswersRead read, const juce::String& awaited)
+{
+    if (awaited.isEmpty() || hasAnswered (read))
         return false;
     // A plan built now would be built for no model (a model byte of 254 in every message),
     // no firmware and no size: the unit would take it as no message, or take it wrong.
-    const auto model = getModelName();
+    const auto missing = missingAnswer (read, "click Begin again", "load the file again");
     showDeviceAlert (AlertIcon::info,
-                     "The " + model + " has not answered yet: Dexlin cannot tell " + awaited
-                         + ", and nothing was sent.\nOnce the " + model + " shows that it is connected, click Begin again.",
+                     missing.said + (missing.anotherModel ? juce::String() : ": Dexlin cannot tell " + awaited)
+                         + (missing.anotherModel ? ": nothing was sent.\n" : ", and nothing was sent.\n") + missing.toDo,
                      true);
     return true;
 }

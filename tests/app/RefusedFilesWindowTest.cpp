@@ -429,7 +429,7 @@ TEST_F (RefusedFiles, AHalvexIIIThatHasNotAnsweredIsNotNamedAndAFileLoadedMeanwh
 // A unit that answers its version question with a result message (0x64 naming 0x08) has
 // said no version: it is asked again, shown not connected, and named without a Mark; a
 // Velmix(tm) file loaded meanwhile waits for its answer rather than being refused for a unit
-// of no model. Once the unit answers its version (a Mark II on firmware 22) the file is
+// of no model, and Begin says that the answer was no version. Once the unit answers its version (a Mark II on firmware 22) the file is
 // judged again and kept.
 TEST_F (RefusedFiles, AVersionQuestionAnsweredWithAResultCodeIsNoVersion)
 {
@@ -456,7 +456,8 @@ TEST_F (RefusedFiles, AVersionQuestionAnsweredWithAResultCodeIsNoVersion)
         click ("btnBegin");
         EXPECT_TRUE (pumpUntil ([&] { return ! driver.getAlerts().empty(); }, 5000));
         const auto said = driver.getAlerts().empty() ? juce::String() : driver.getAlerts()[0].text;
-        EXPECT_TRUE (said.startsWith ("The Halvex III has not answered yet: Dexlin cannot tell whether it takes Velmix(tm) files"))
+        EXPECT_TRUE (said.startsWith ("The Halvex III answers, but gives no firmware version: Dexlin cannot tell whether it takes "
+                                      "Velmix(tm) files"))
             << said;
         EXPECT_FALSE (d.isBusy());
     }

@@ -492,7 +492,8 @@ TEST (HalvexIIIDevice, CabNumbersForBothUserBanksThePlenarBankAndTheScratchpad)
         { "USER 2 slot 1024", 21, false, { 1, 1024, true }, true, 0x7A, 0, 4095 },
         // Scratchpad rows: the number is the row's base plus the scratchpad slot chosen.
         { "scratchpad with a status", 21, false, { 0, 3, false }, true, 0x7A, 0, 7 + 2048 },
-        // Its places are numbered from what the status says: without one, nothing goes.
+        // Its places are numbered from what the status says: without one, nothing goes (the
+        // user's choice is made, and the box says which answer is missing).
         { "scratchpad without a status", 21, false, { 0, 3, false }, false, 0, 0, 0 },
         { "USER 1 slot 1 on 22", 22, false, { 0, 1, true }, true, 0x5A, 2, 0 },
         { "USER 2 slot 5 on 22", 22, false, { 1, 5, true }, true, 0x5A, 3, 4 },
@@ -518,8 +519,9 @@ TEST (HalvexIIIDevice, CabNumbersForBothUserBanksThePlenarBankAndTheScratchpad)
             EXPECT_FALSE (s.device.prepareTransmit ("c.syx", block (file), plan));
             EXPECT_EQ (plan.data.getSize(), 0u);
             ASSERT_EQ (s.alerts.alerts.size(), 1u);
-            EXPECT_TRUE (s.alerts.alerts[0].message.startsWith ("The Halvex III has not answered yet: Dexlin cannot tell how to write "
-                                                               "a cab IR for it, and nothing was sent."))
+            EXPECT_TRUE (s.alerts.alerts[0].message.startsWith ("The Halvex III has given its firmware version but not its status: "
+                                                               "Dexlin cannot tell how to write a cab IR to its scratchpad, and "
+                                                               "nothing was sent."))
                 << s.alerts.alerts[0].message;
             continue;
         }

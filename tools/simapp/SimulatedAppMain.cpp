@@ -24,8 +24,9 @@
 // "reboot" restarts it (it drops every answer it owes, a late closing one too, while its
 // ports stay listed and its line open), "knob" makes it send a control change
 // (B0 07 64) as a unit does when a knob turns, and "sink" and "wake" make it answer nothing
-// from then on, as --sink does, or answer again; "noversion" makes it answer its version
-// question with a result message naming that question, until "wake"; "received" lists the
+// from then on, as --sink does, or answer again; "noversion" and "nostatus" make it answer
+// its version or its status question with a result message naming that question, and
+// "mutestatus" leaves its status question unanswered, until "wake"; "received" lists the
 // messages it took in since the last "received" (size, first and last bytes). The simulated
 // Halvex III is a Mark II (1,024 presets) on firmware 22.00 unless --mark1 makes it a Mark I
 // (512 presets) and --firmware gives another version (16: 16.05, 19: 19.02, 22: 22.00), so
@@ -161,8 +162,8 @@ int main (int argc, char** argv)
     std::cout << "simulated " << argv[1] << ": choose the ports \"" << setup->inputPortText << "\" and \""
               << setup->outputPortText << "\"" << std::endl;
     std::cout << "type \"unplug\" or \"plug\" here to take the device away or bring it back, \"reboot\" to restart it, "
-                 "\"sink\" or \"wake\" to make it answer nothing or answer again, \"noversion\" to answer its version question "
-                 "with a result code"
+                 "\"sink\" or \"wake\" to make it answer nothing or answer again, \"noversion\" or \"nostatus\" to answer its "
+                 "version or its status question with a result code, \"mutestatus\" to leave its status question unanswered"
               << std::endl;
     if (setup->wfk202 != nullptr)
         std::cout << "press Enter here to send the controller's dump (" << dumpMessages << " messages)" << std::endl;
@@ -192,21 +193,27 @@ int main (int argc, char** argv)
             else if ((command == "sink" || command == "wake") && setup != nullptr)
             {
                 // As --sink, from now on or no longer: a unit switched on late answers the
-                // program's next questions, and a file loaded meanwhile is judged again.
+                // program's next questions, and a file loaded meanwhile is judged again. Woken,
+                // it answers its version and its status again too.
                 setup->store().setSink (command == "sink");
                 if (command == "wake")
-                    setup->core.setResponder (0x08, {});
+                    setup->store().clearFaults();
                 std::cout << (command == "sink" ? "simulated device answers nothing" : "simulated device answers again")
                           << std::endl;
             }
-            else if (command == "noversion" && setup != nullptr)
+            else if ((command == "noversion" || command == "nostatus" || command == "mutestatus") && setup != nullptr)
             {
-                // The version question answered with a result message naming it, as a unit
-                // that cannot tell its version yet; "wake" makes it tell it again.
-                setup->core.setResponder (0x08, [] (dexlin::sim::DeviceCore& unit, const dexlin::sim::Frame&) {
-                    return std::vector<dexlin::sim::Frame> { unit.resultReply (0x08, 0x01) };
-                });
-                std::cout << "simulated device answers its version question with a result code" << std::endl;
+                // A question of the connection answered with a result message naming it, as a
+                // unit that cannot tell its version or its status yet, or the status question
+                // left unanswered; "wake" makes it answer both again.
+                using dexlin::sim::Fault;
+                const bool version = command == "noversion";
+                const bool silent = command == "mutestatus";
+                setup->store().setFault (version ? 0x08 : 0x47, { silent ? Fault::Kind::silence : Fault::Kind::errorCode, 1 });
+                std::cout << "simulated device " << (silent ? "leaves its status question unanswered"
+                                                            : version ? "answers its version question with a result code"
+                                                                      : "answers its status question with a result code")
+                          << std::endl;
             }
             else if (command == "received" && setup != nullptr)
             {

@@ -667,17 +667,14 @@ private:
     bool versionKnown = false, statusKnown = false;
     // A question of the connection went unanswered, and nothing has been heard since.
     bool deviceSilent = false;
-    // The unit has said its version, and then left the status question unanswered or
-    // answered it with no status: it gives none.
-    bool statusWithheld = false;
-    /** A reply to the version (0x08) or status (0x47) question, or its time-out: the status
-        given up on, and the shown backup panel and its device told the answers as they are. */
-    void followAnswersInBackupPanel (uint8_t question, bool answered);
+    // The last answer to the version question was not a version (a result message, say);
+    // the status question went unanswered or was answered with no status.
+    bool versionRefused = false, statusRefused = false;
     /** The shown backup panel (and the device, which reads them when the backup begins) gets
         the unit's answers and, while they are not all in, the refusal OK shows. */
     void tellBackupPanelTheAnswers();
     /** The unit has given every answer a backup dialog reads: its version, as the model
-        chosen, and its status or its silence on it. */
+        chosen, and its status or its refusal to give one. */
     bool backupAnswersGiven() const;
     FirmwareVersionReply firmwareReply;
     StatusQueryReply statusReply;
@@ -803,7 +800,16 @@ private:
     std::unique_ptr<TVXLabelComponent> labelCopyright, labelCheckUpdate, labelProgress;
     std::unique_ptr<juce::Drawable> checkConnected;
     std::unique_ptr<TVXLabelComponent> labelConnected;
-    // The connection line in a warning colour while it says the device does not answer.
+    /** What the connection line says: "Connected" with the version, or which of the unit's
+        answers is missing; `warning` when an answer is missing. */
+    juce::String connectionLineText (bool& warning) const;
+    /** The connection line's text and colour brought into line with the unit's answers;
+        whether it says that an answer is missing. */
+    bool updateConnectionLine();
+    /** The line as wide as its text needs, up to the panel's edge, and as high as its lines. */
+    void fitConnectionLine();
+    juce::Rectangle<int> connectionLineBounds; // the skin's
+    // The connection line in a warning colour while it says that an answer is missing.
     void showNotAnsweringColour (bool notAnswering);
     bool notAnsweringShown = false;
     juce::Colour skinConnectedColour;

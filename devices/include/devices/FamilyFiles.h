@@ -27,6 +27,9 @@ uint8_t fileModelOf (const juce::MemoryBlock& data);
 /** A cab IR is high resolution when it is a 0x5A message, or a raw (headerless) image
     whose 32-bit little-endian value at byte 64 is 0x10000. */
 bool isHiResCabIr (const juce::MemoryBlock& data);
+/** What a cab IR sent to a scratchpad numbered after the unit's user cabs awaits of a unit
+    whose status has not come, as it follows "Dexlin cannot tell ". */
+inline constexpr const char* scratchpadAwaited = "how to write a cab IR to its scratchpad";
 
 /** "A", "B", ... */
 juce::String bankLetter (int index);

@@ -93,8 +93,10 @@ public:
     void handleReply (SysExRequest* request) override;
     int classifyFile (const juce::MemoryBlock& data, juce::String& errorText) override;
     bool prepareTransmit (const juce::String& fileName, const juce::MemoryBlock& data, TransmitPlan& plan) override;
-    /** Cab IRs and cab banks are rebuilt for the unit's model, firmware and user cab places. */
-    bool planReadsAnswers() const override { return fileKind == FileKind::Cab || fileKind == FileKind::CabBank; }
+    /** Cab IRs and cab banks are rebuilt for the unit's model and firmware; from firmware 20
+        on a cab IR's places (its user cabs, the scratchpad's numbers after them) are counted
+        by the unit's status. */
+    AnswersRead answersRead() const override;
     dxBackupPanel* getBackupPanel() override;
     void beginBackup() override;
     /** The next request of the current step; null when no step is left. A step whose

@@ -96,7 +96,7 @@ private:
     juce::String refusalFor (FileKind kind, const juce::String& shown) const override;
     std::pair<int, juce::String> presetRoom() const override;
     juce::String answerAwaited() const override;
-    bool planReadsAnswers() const override;
+    AnswersRead answersRead() const override;
     juce::StringArray presetBankChoices() const override { return markII ? bankNamesMarkII : bankNamesMarkI; }
     bool prepareCab (const juce::String& fileName, const juce::MemoryBlock& data, TransmitPlan& plan) override;
     bool prepareCabBank (const juce::String& fileName, const juce::MemoryBlock& data, TransmitPlan& plan) override;

@@ -23,8 +23,10 @@ public:
     ~HalvexIIIGenerationDevice() override;
 
     int classifyFile (const juce::MemoryBlock& data, juce::String& errorText) override;
-    /** Cab IRs and cab banks are rebuilt for the unit's model, firmware and places. */
-    bool planReadsAnswers() const override;
+    /** Cab IRs and cab banks are rebuilt for the unit's model and firmware. The status is
+        not waited for: a scratchpad's number has its rule for a unit whose status is not
+        known, and a user cab's does not read it. */
+    AnswersRead answersRead() const override;
     bool prepareTransmit (const juce::String& fileName, const juce::MemoryBlock& data, TransmitPlan& plan) override;
     /** The next request of the current step; null when no step is left. A step whose
         request cannot be built (a number outside the device's range) still answers a

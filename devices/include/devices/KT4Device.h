@@ -61,8 +61,13 @@ public:
     void buildTransferModeMessage (bool starting, juce::MidiMessage& out) override;
     int identifyFile (const juce::MemoryBlock& data, juce::String& errorText) override;
     bool prepareTransmit (const juce::String& fileName, const juce::MemoryBlock& data, TransmitPlan& plan) override;
-    /** Cab IRs and cab banks are rebuilt for the unit's model, firmware and user cab places. */
-    bool planReadsAnswers() const override { return fileKind == FileKind::Cab || fileKind == FileKind::CabBank; }
+    /** Cab IRs and cab banks are rebuilt for the unit's model and firmware. The status is
+        not waited for: a scratchpad's number has its rule for a unit whose status is not
+        known (after 512 user cabs), and a user cab's does not read it. */
+    AnswersRead answersRead() const override
+    {
+        return fileKind == FileKind::Cab || fileKind == FileKind::CabBank ? AnswersRead::version : AnswersRead::none;
+    }
     void beginBackup() override;
     std::unique_ptr<SysExRequest> nextBackupRequest (juce::String& itemPrefix, juce::String& fileName,
                                                      juce::String& description, double& progress,

@@ -95,23 +95,49 @@ public:
         prepareTransmit. */
     const juce::String& getSendNote() const noexcept { return sendNote; }
     void clearSendNote() { sendNote.clear(); }
-    /** Whether the plan of the last identified file is built from what the unit has said
-        (its model, firmware or size): a cab IR rebuilt for its model and places, a bank
-        whose destinations depend on its size. Such a file is sent only once the unit has
-        answered (answerAwaited), and a plan made while the unit's answers changed is not
-        sent. False in the base. */
-    virtual bool planReadsAnswers() const { return false; }
+    /** Which of the unit's answers something built for it reads: none, its version (its
+        model and firmware), or its status besides (its size, its count of user cabs). */
+    enum class AnswersRead
+    {
+        none,
+        version,
+        versionAndStatus
+    };
+    /** Which answers the plan of the last identified file reads: a cab IR rebuilt for the
+        unit's model and places, a bank whose destinations follow from its size. Such a file
+        is sent only once the unit has given them (answerAwaited), and a plan made while the
+        unit's answers changed is not sent. A family reads no more than its plan needs: where
+        the builders have a rule for a unit whose status is not known, the status is not
+        waited for. None in the base. */
+    virtual AnswersRead answersRead() const { return AnswersRead::none; }
+    bool planReadsAnswers() const { return answersRead() != AnswersRead::none; }
     /** What the last identified file needs the unit to say before its plan can be built,
-        as "how to write a cab IR for it" follows "Dexlin cannot tell "; empty when nothing
-        is awaited. The base awaits both answers (the version and, for a family that asks
-        it, the status) for a file whose plan reads them. A file kept while the unit has not
-        answered is judged again once it has; until then Begin sends none of it. */
+        as "how to write a cab IR for it" follows "Dexlin cannot tell "; empty when the unit
+        has given every answer its plan reads (answersRead). A file kept while the unit has
+        not answered is judged again once it has; until then Begin sends none of it. */
     virtual juce::String answerAwaited() const;
     /** The unit's firmware-version reply has come and names the model chosen. */
     bool hasAnsweredVersion() const noexcept;
-    /** The unit has answered every question its plans read: its version, and its status
-        where the family asks for it. */
-    bool hasAnswered() const noexcept;
+    /** The unit has given every answer of `read`: its version, and its status where `read`
+        names it and the family asks for it. */
+    bool hasAnswered (AnswersRead read) const noexcept;
+
+    /** Which of the answers in `read` the unit has not given, said for a box: `said` is the
+        sentence that says it, without its full stop ("The KT4 has not answered yet", "The
+        Halvex III answers, but gives no firmware version", "The device connected answers as
+        the Halvex II XL+, not as the Halvex II XL chosen", "The KT4 has given its firmware
+        version but not its status"); `toDo` the whole sentence that says what the user can
+        do, ending with `again` ("click Begin again") or, for a unit of another model, with
+        choosing it in the device menu and then `afterChoosing`. Both empty when nothing of
+        `read` is missing. Every box that speaks of the unit's answers takes its words here;
+        they follow setDeviceInfo, setStatusReplyKnown and setVersionRefused. */
+    struct MissingAnswer
+    {
+        juce::String said, toDo;
+        bool anotherModel = false;
+        bool isMissing() const noexcept { return said.isNotEmpty(); }
+    };
+    MissingAnswer missingAnswer (AnswersRead read, const juce::String& again, const juce::String& afterChoosing) const;
     /** True for a family that sends any file as it stands; for every other family a file
         classified as None holds nothing it can send. */
     virtual bool sendsAnyFile() const { return false; }
@@ -164,6 +190,10 @@ public:
         not say so); set before setDeviceInfo, read by the cab numbering. */
     void setStatusReplyKnown (bool known) noexcept { statusReplyKnown = known; }
     bool isStatusReplyKnown() const noexcept { return statusReplyKnown; }
+    /** The main dialog's own flag that the unit answered the question for its version with
+        something that is not a version (a result message): said apart from no answer at all.
+        Set before setDeviceInfo. */
+    void setVersionRefused (bool refused) noexcept { versionRefused = refused; }
     /** The status reply to hand to the cab numbering: null while none is known. */
     const StatusQueryReply* knownStatusReply() const noexcept { return statusReplyKnown ? &statusReply : nullptr; }
 
@@ -238,10 +268,14 @@ protected:
     /** Whether a Firmware file, whole, holds an auxiliary image besides its firmware. */
     bool holdsAuxiliaryImage (const juce::MemoryBlock& data) const;
 
-    /** When the stored file awaits the unit's answers (answerAwaited): a box says that the
-        unit has not answered yet and that nothing was sent, and the answer is true; the
-        family's prepareTransmit then sends nothing. */
+    /** When the stored file awaits the unit's answers (answerAwaited): a box says which
+        answer is missing and that nothing was sent, and the answer is true; the family's
+        prepareTransmit then sends nothing. */
     bool holdUntilAnswered();
+    /** The same for a plan that reads `read` only for what was chosen in its dialog (a
+        scratchpad numbered after the unit's user cabs): the box says that Dexlin cannot tell
+        `awaited`. */
+    bool holdUntilAnswered (AnswersRead read, const juce::String& awaited);
 
     /** Runs a built dialog through the modal host. */
     int runDialog (ConfirmDialog& dialog, const juce::String& title);
@@ -309,6 +343,7 @@ protected:
     FirmwareVersionReply firmwareReply;
     StatusQueryReply statusReply;
     bool statusReplyKnown = false;
+    bool versionRefused = false;
     FileKind fileKind = FileKind::None;
     std::vector<FunctionCount> functionCounts;
     juce::DialogWindow::LaunchOptions dialogOptions;
