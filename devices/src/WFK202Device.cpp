@@ -109,8 +109,12 @@ int WFK202Device::identifyFile (const juce::MemoryBlock& data, juce::String& err
     }
 
     // A message cut short would reach the controller as part of a message: refused, as the
-    // other families refuse a damaged file, after the model's refusal.
-    if (fileKind == FileKind::SystemBackup || fileKind == FileKind::Firmware)
+    // other families refuse a damaged file, after the model's refusal. A file of the maker's
+    // header that holds nothing whole (a header cut off before its F7 decides no model and
+    // no kind) is judged the same way.
+    const bool holdsMakersHeader = data.getSize() >= 6 && familyfiles::firstMakerHeader (data) < data.getSize();
+    if (fileKind == FileKind::SystemBackup || fileKind == FileKind::Firmware
+        || (fileKind == FileKind::None && holdsMakersHeader))
     {
         const auto check = readOwnMessages (data, modelId, nullptr);
         if (! check.isWhole())
