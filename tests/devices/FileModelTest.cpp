@@ -1,6 +1,7 @@
 // Which model a file is for: its first whole message says it, never a header cut off
 // before its F7. A file that begins with such a header is damaged, whatever model the
 // header names, and every family refuses it with the text that names the cut message.
+#include "support/ConnectedDevice.h"
 #include "support/FamilyChecks.h"
 
 #include <devices/HalvexIIDevice.h>
@@ -22,23 +23,6 @@ namespace
 using namespace fixture;
 
 constexpr uint8_t XL = 0x06, KT4 = 0x08, PL6 = 0x05, H3 = 0x10, RV7 = 0x12, WFK = 0x02;
-
-/** A family's device as it stands once connected to `model`. */
-template <typename Device>
-std::function<std::unique_ptr<dxDevice>()> connected (uint8_t model)
-{
-    return [=] {
-        auto d = std::make_unique<Device>();
-        FirmwareVersionReply firmware;
-        firmware.major = 22;
-        firmware.modelId = model;
-        StatusQueryReply status;
-        status.presetCount = 1024;
-        status.userCabCount = 512;
-        d->setDeviceInfo (model, firmware, status);
-        return std::unique_ptr<dxDevice> (std::move (d));
-    };
-}
 
 Bytes preset (uint8_t model) { return presetMessages (model, pattern (64, 7), 0, 3, model < 0x10 ? 64 : 1024); }
 
