@@ -12,7 +12,9 @@
 
 namespace dexlin::fuzz
 {
-/** A block message that reads is written again by the builder and reads the same. */
+/** A block message that reads is written again by the builder and reads the same. A
+    model byte of 0x80 or more (a status byte where the model stands) cannot be written:
+    the builder says so and leaves the empty placeholder F0 F7. */
 inline void checkBlockMessage (const juce::MidiMessage& m)
 {
     auto record = std::make_unique<BlockTransferRecord>();
@@ -22,7 +24,13 @@ inline void checkBlockMessage (const juce::MidiMessage& m)
     SysExBlockTransfer transfer;
     transfer.modelId = m.getRawData()[4];
     juce::MidiMessage rebuilt;
-    DEXLIN_FUZZ_CHECK (transfer.buildMessage (rebuilt, *record));
+    const bool built = transfer.buildMessage (rebuilt, *record);
+    DEXLIN_FUZZ_CHECK (built == (transfer.modelId < 0x80));
+    if (! built)
+    {
+        DEXLIN_FUZZ_CHECK (rebuilt.getRawDataSize() == 2 && rebuilt.getRawData()[0] == 0xF0 && rebuilt.getRawData()[1] == 0xF7);
+        return;
+    }
     auto again = std::make_unique<BlockTransferRecord>();
     DEXLIN_FUZZ_CHECK (parseBlockMessage (rebuilt, *again));
     DEXLIN_FUZZ_CHECK (again->block == record->block && again->mode == record->mode && again->parameter == record->parameter

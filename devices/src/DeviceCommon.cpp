@@ -45,16 +45,24 @@ bool DeviceCommon::startIdentifying (const juce::MemoryBlock& data, juce::String
     fileKind = FileKind::None;
     presetsCounted = 0;
     refusedBeforeDamage = false;
-    return familyfiles::startsWithMakerHeader (data);
+    // A header cut off before its F7 says nothing of the file's model: such a file is
+    // read past it, as one with bytes of no message before its first message is.
+    return familyfiles::startsWithWholeMessage (data);
 }
 
 int DeviceCommon::identifyBehindStrayBytes (const juce::MemoryBlock& data, juce::String& errorText, bool damage)
 {
     const auto first = familyfiles::firstMakerHeader (data);
-    if (first == 0 || first + 5 >= data.getSize())
+    const auto size = data.getSize();
+    if (first > 0 && first + 5 < size)
+    {
+        const juce::MemoryBlock rest (static_cast<const uint8_t*> (data.getData()) + first, size - first);
+        identifyFile (rest, errorText);
+    }
+    // Only the maker's header cut short, and no message after it: damage, whatever model it
+    // names. A file of no maker's header at all (or of fewer than 6 bytes) is of no kind.
+    else if (first != 0 || size < 6)
         return (int) fileKind;
-    const juce::MemoryBlock rest (static_cast<const uint8_t*> (data.getData()) + first, data.getSize() - first);
-    identifyFile (rest, errorText);
     if (damage && ! refusedBeforeDamage)
         refuseIfNotWhole (data, errorText);
     return (int) fileKind;

@@ -5,6 +5,7 @@
 
 #include <comm/syx/BlobUtils.h>
 #include <comm/syx/CabIrFiles.h>
+#include <comm/syx/WholeItems.h>
 
 #include <algorithm>
 #include <cstring>
@@ -27,10 +28,17 @@ bool startsWithMakerHeader (const juce::MemoryBlock& data)
     return data.getSize() >= 6 && makerHeaderAt (bytesOf (data), data.getSize(), 0);
 }
 
+bool startsWithWholeMessage (const juce::MemoryBlock& data)
+{
+    return isWholeMessageAt (bytesOf (data), data.getSize(), 0);
+}
+
 size_t firstMakerHeader (const juce::MemoryBlock& data)
 {
     const auto* b = bytesOf (data);
     const auto size = data.getSize();
+    if (const auto whole = firstWholeMessage (b, size); whole < size)
+        return whole;
     for (size_t at = 0; at < size; ++at)
         if (makerHeaderAt (b, size, at))
             return at;
@@ -39,7 +47,7 @@ size_t firstMakerHeader (const juce::MemoryBlock& data)
 
 uint8_t fileModelOf (const juce::MemoryBlock& data)
 {
-    return startsWithMakerHeader (data) ? bytesOf (data)[4] : (uint8_t) 254;
+    return startsWithWholeMessage (data) ? bytesOf (data)[4] : (uint8_t) 254;
 }
 
 bool isHiResCabIr (const juce::MemoryBlock& data)

@@ -27,9 +27,10 @@ int MakerFamilyDevice::identifyFile (const juce::MemoryBlock& data, juce::String
     const auto first = familyfiles::firstMakerHeader (data);
     if (first > 0 && first + 5 < data.getSize())
     {
-        // Bytes before the first message belong to no message, as bytes after the last do:
-        // the file is damaged. What follows them is read only for a reason that comes
-        // first, a file for another model or one that only the maker's editor sends.
+        // Bytes before the first message belong to no message, as bytes after the last do,
+        // and a message cut off before its F7 is none: the file is damaged. What follows
+        // them is read only for a reason that comes first, a file for another model or one
+        // that only the maker's editor sends.
         const juce::MemoryBlock rest (b + first, data.getSize() - first);
         classifyFile (rest, errorText);
         if (! refusedBeforeDamage && ! refuseIfNotWhole (data, errorText))
@@ -49,7 +50,9 @@ bool MakerFamilyDevice::beginClassifying (const juce::MemoryBlock& data, juce::S
 {
     errorText.clear();
     fileKind = FileKind::None;
-    if (! familyfiles::startsWithMakerHeader (data))
+    // A header cut off before its F7 names no model the file is for: identifyFile reads
+    // such a file past it, and judges it damaged.
+    if (! familyfiles::startsWithWholeMessage (data))
         return false;
     splitAndCount (data);
     if (countOfFunction (0x46) > 0)

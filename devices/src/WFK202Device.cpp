@@ -7,6 +7,8 @@
 #include <comm/syx/CommonUtils.h>
 #include <comm/syx/WholeItems.h>
 
+#include <algorithm>
+
 namespace dexlin
 {
 WFK202Device::WFK202Device() : DeviceWithBackupDialog (DeviceNeeds::writeOnly())
@@ -29,10 +31,12 @@ namespace
     its F7, in file order. Everything else the port recorded (channel and real-time events,
     other SysEx, bytes of no message) is passed over. A message of the maker's header that
     does not reach its F7 (the file ends, another message begins, or another status byte
-    stands inside it) is the file's damage, answered as the file check names it. */
+    stands inside it) is the file's damage, answered as the file check names it; so is one
+    cut within its header (F0, F0 00, F0 00 5E), which may as well have been the dump's. */
 WholeItemsCheck readOwnMessages (const juce::MemoryBlock& data, uint8_t model, juce::MemoryOutputStream* own)
 {
     using Fault = WholeItemsCheck::Fault;
+    constexpr uint8_t header[] = { 0xF0, 0x00, 0x5E, 0x2A };
     const auto* b = static_cast<const uint8_t*> (data.getData());
     const auto size = data.getSize();
     WholeItemsCheck check;
@@ -47,14 +51,19 @@ WholeItemsCheck readOwnMessages (const juce::MemoryBlock& data, uint8_t model, j
         auto end = at + 1;
         while (end < size && b[end] < 0x80)
             ++end;
-        const bool maker = end - at >= 4 && b[at + 1] == 0x00 && b[at + 2] == 0x5E && b[at + 3] == 0x2A;
+        const bool whole = end < size && b[end] == 0xF7;
+        const auto length = end - at;
+        // The bytes it holds are the maker's header as far as they go: the whole header, or
+        // less of it when the message is cut there.
+        const bool maker = (length >= 4 || ! whole)
+                           && std::equal (b + at, b + at + std::min (length, sizeof (header)), header);
         if (! maker)
         {
-            at = end < size && b[end] == 0xF7 ? end + 1 : end;
+            at = whole ? end + 1 : end;
             continue;
         }
         ++number;
-        if (end == size || b[end] != 0xF7)
+        if (! whole)
         {
             check.messageNumber = number;
             // "Last" when the file ends inside it; otherwise another message, or an event
@@ -100,8 +109,12 @@ int WFK202Device::identifyFile (const juce::MemoryBlock& data, juce::String& err
     }
 
     // A message cut short would reach the controller as part of a message: refused, as the
-    // other families refuse a damaged file, after the model's refusal.
-    if (fileKind == FileKind::SystemBackup || fileKind == FileKind::Firmware)
+    // other families refuse a damaged file, after the model's refusal. A file of the maker's
+    // header that holds nothing whole (a header cut off before its F7 decides no model and
+    // no kind) is judged the same way.
+    const bool holdsMakersHeader = data.getSize() >= 6 && familyfiles::firstMakerHeader (data) < data.getSize();
+    if (fileKind == FileKind::SystemBackup || fileKind == FileKind::Firmware
+        || (fileKind == FileKind::None && holdsMakersHeader))
     {
         const auto check = readOwnMessages (data, modelId, nullptr);
         if (! check.isWhole())

@@ -3,6 +3,7 @@
 // KT4's banks of eight from 1, the PL6's "B6", the Halvex II's preset numbers and user cabs,
 // each user cab bank by its label; a place the dialog does not offer in the device's own
 // numbers, said to be so. Never a function id.
+#include "support/ConnectedDevice.h"
 #include "support/SyxFixtures.h"
 
 #include <devices/HalvexIIDevice.h>
@@ -22,24 +23,6 @@ namespace dexlin::test
 namespace
 {
 using namespace fixture;
-
-/** A family's device as it stands once connected to `model`, numbering from `offset`. */
-template <typename Device>
-std::function<std::unique_ptr<dxDevice>()> connected (uint8_t model, int offset = 0, uint16_t presets = 0)
-{
-    return [=] {
-        auto d = std::make_unique<Device>();
-        FirmwareVersionReply firmware;
-        firmware.major = 22;
-        firmware.modelId = model;
-        StatusQueryReply status;
-        status.presetCount = presets;
-        status.userCabCount = 512;
-        d->setDeviceInfo (model, firmware, status);
-        d->setPresetNumberOffset (offset);
-        return std::unique_ptr<dxDevice> (std::move (d));
-    };
-}
 
 Bytes preset (uint8_t model, int bank, int number) { return presetHeader (model, bank, number, 0); }
 

@@ -272,6 +272,59 @@ TEST (WFK202Device, ARecordingGoesBackAsItsDumpMessagesOnlyAndACutDumpIsRefused)
                 "The selected file is for the WFK-202 Original/MK II and is not valid for the WFK-202 MK3.");
 }
 
+// A message cut within its first bytes (F0, F0 00, F0 00 5E) may be one of the dump's own:
+// the controller would take the next message, or the event after it, as its rest. Refused
+// as a message cut after its header is, wherever it stands, and nothing is planned.
+TEST (WFK202Device, AMessageCutWithinItsFirstThreeBytesIsRefusedWhereverItStands)
+{
+    const auto whole = dump (original, 3);
+    const auto frames = framesIn (whole);
+    const auto firmware = firmwareImage (original);
+    const juce::String damaged = "The selected file is damaged: ";
+    const juce::String nothing = "\n\nOnly whole files can be sent: nothing will be sent to the WFK-202 Original/MK II.";
+    const auto lastCut = damaged + "its last message is cut off (the file ends before the message does)." + nothing;
+    const auto secondCut = damaged + "its message 2 is cut off (another message begins before it ends)." + nothing;
+    const auto fourthHolds = [&] (const char* byte) {
+        return damaged + "its message 4 holds the byte 0x" + byte + " before its end, where only values below 0x80 may stand." + nothing;
+    };
+    const Bytes f0 { 0xF0 }, f0_00 { 0xF0, 0x00 }, f0_00_5e { 0xF0, 0x00, 0x5E };
+    const Bytes sensing { 0xFE }, programChange { 0xC0, 0x05 }, controlChange { 0xB0, 0x07, 0x64 };
+    const struct
+    {
+        const char* what;
+        Bytes file;
+        juce::String text;
+    } rows[] = {
+        { "F0 at the end", cat ({ whole, f0 }), lastCut },
+        { "F0 00 at the end", cat ({ whole, f0_00 }), lastCut },
+        { "F0 00 5E at the end", cat ({ whole, f0_00_5e }), lastCut },
+        { "F0 before a message", cat ({ frames[0], f0, frames[1], frames[2] }), secondCut },
+        { "F0 00 before a message", cat ({ frames[0], f0_00, frames[1], frames[2] }), secondCut },
+        { "F0 00 5E before a message", cat ({ frames[0], f0_00_5e, frames[1], frames[2] }), secondCut },
+        { "F0 before active sensing", cat ({ whole, f0, sensing }), fourthHolds ("FE") },
+        { "F0 00 before a program change", cat ({ whole, f0_00, programChange }), fourthHolds ("C0") },
+        { "F0 00 5E before a control change", cat ({ whole, f0_00_5e, controlChange }), fourthHolds ("B0") },
+        { "F0 00 ending a firmware file", cat ({ firmware, f0_00 }), lastCut },
+        { "F0 00 5E before a firmware file", cat ({ f0_00_5e, firmware }),
+          damaged + "its message 1 is cut off (another message begins before it ends)." + nothing },
+    };
+    Subject s;
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE (r.what);
+        const auto shown = s.dialogs.size();
+        expectDamagedAndNothingPlanned (s, r.file, r.text);
+        EXPECT_EQ (s.dialogs.size(), shown) << "no instructions shown";
+    }
+
+    // A whole message of another maker, however short, is no cut message of the dump.
+    const Bytes shortForeign { 0xF0, 0x00, 0xF7 };
+    ASSERT_EQ (s.identify (cat ({ frames[0], shortForeign, frames[1], frames[2] })), (int) FileKind::SystemBackup);
+    TransmitPlan plan;
+    ASSERT_TRUE (s.device.prepareTransmit ("recording.syx", block (cat ({ frames[0], shortForeign, frames[1], frames[2] })), plan));
+    EXPECT_EQ (bytesOf (plan.data), whole);
+}
+
 TEST (WFK202Device, InstructionTextsAsTheUserReadsThem)
 {
     const auto restore = WFK202Device::restoreInstructions();

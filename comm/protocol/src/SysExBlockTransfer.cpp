@@ -119,8 +119,9 @@ bool SysExBlockTransfer::buildMessage (juce::MidiMessage& out, const BlockTransf
     putTwoSeptets (&payload[13], r.length);
     if (r.length != 0)
         packSevenBit (r.data, r.length, &payload[numberFieldsSize]);
-    buildSysEx (out, 0x01, payload.data(), (int) payload.size(), modelId);
-    return true;
+    // A model id of 0x80 or more cannot be framed: buildSysEx leaves the placeholder F0 F7,
+    // which is no message to send.
+    return buildSysEx (out, 0x01, payload.data(), (int) payload.size(), modelId) > 0;
 }
 
 bool SysExBlockTransfer::buildQuery (juce::MidiMessage& out, int parameter)

@@ -5,6 +5,7 @@
 #include <comm/syx/SysExMessageList.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace dexlin
@@ -35,12 +36,19 @@ namespace
         return value;
     }
 
-    /** The messages as the sender cuts them: at the header of the file's own model (any of
-        the maker's models for a file that does not begin with one). */
-    std::vector<Span> messagesOf (const juce::MemoryBlock& file, size_t& prefix)
+    /** The model the file is for: its first message's, when that message is whole; 254
+        (any of the maker's models) for a file that does not begin with one. */
+    uint8_t fileModelOf (const juce::MemoryBlock& file)
     {
         const auto* b = static_cast<const uint8_t*> (file.getData());
-        const auto selector = isMakerStart (b, file.getSize()) ? b[4] : (uint8_t) 254;
+        return isWholeMessageAt (b, file.getSize(), 0) ? b[4] : (uint8_t) 254;
+    }
+
+    /** The messages as the sender cuts them: at the header of the file's own model (any of
+        the maker's models for a file that does not begin with a whole message). */
+    std::vector<Span> messagesOf (const juce::MemoryBlock& file, size_t& prefix)
+    {
+        const auto selector = fileModelOf (file);
         SysExMessageList list;
         std::vector<Span> out;
         prefix = file.getSize();
@@ -96,12 +104,39 @@ namespace
     }
 } // namespace
 
+bool isWholeMessageAt (const uint8_t* bytes, size_t size, size_t at)
+{
+    if (bytes == nullptr || at >= size || size - at < 7 || ! isMakerStart (bytes + at, size - at))
+        return false;
+    auto end = at + 1;
+    while (end < size && bytes[end] < 0x80)
+        ++end;
+    // The model and the function stand before the F7.
+    return end < size && bytes[end] == sysExEnd && end > at + 5;
+}
+
+size_t firstWholeMessage (const uint8_t* bytes, size_t size)
+{
+    // Each try reads no further than the next status byte, an F0 at the latest.
+    for (size_t at = 0; at < size; ++at)
+    {
+        const auto* hit = static_cast<const uint8_t*> (std::memchr (bytes + at, sysExStart, size - at));
+        if (hit == nullptr)
+            break;
+        at = (size_t) (hit - bytes);
+        if (isWholeMessageAt (bytes, size, at))
+            return at;
+    }
+    return size;
+}
+
 WholeItemsCheck checkWholeItems (const juce::MemoryBlock& file)
 {
     const auto* b = static_cast<const uint8_t*> (file.getData());
     size_t prefix = 0;
     const auto messages = messagesOf (file, prefix);
-    const auto fileModel = isMakerStart (b, file.getSize()) ? b[4] : (uint8_t) 0;
+    const auto selector = fileModelOf (file);
+    const auto fileModel = selector != 254 ? selector : (uint8_t) 0;
 
     WholeItemsCheck check;
     check.messageCount = (int) messages.size();

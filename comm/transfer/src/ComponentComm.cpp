@@ -29,19 +29,19 @@ SysExRequest* ComponentComm::sendRequest (const juce::MidiMessage& message)
     return request.release();
 }
 
-SysExRequest* ComponentComm::sendFirmwareVersionQuery()
+SysExRequest* ComponentComm::sendQuery (int function)
 {
+    // The utility device's model (0xFF) frames no question: the placeholder F0 F7 left
+    // then is not queued as one.
     juce::MidiMessage query;
-    buildSysEx (query, 0x08, nullptr, 0, selectedModel());
+    if (buildSysEx (query, function, nullptr, 0, selectedModel()) == 0)
+        return nullptr;
     return sendRequest (query);
 }
 
-SysExRequest* ComponentComm::sendStatusQuery()
-{
-    juce::MidiMessage query;
-    buildSysEx (query, 0x47, nullptr, 0, selectedModel());
-    return sendRequest (query);
-}
+SysExRequest* ComponentComm::sendFirmwareVersionQuery() { return sendQuery (0x08); }
+
+SysExRequest* ComponentComm::sendStatusQuery() { return sendQuery (0x47); }
 
 bool ComponentComm::handleFirmwareVersionReply (SysExRequest* request)
 {

@@ -59,15 +59,18 @@ protected:
     static ModelEntry pacedModel (uint8_t id, const juce::String& name, int bufferDelayMs, bool legacy);
 
     /** Forgets the last file's kind (None) and error text; false when the data do not
-        start with the maker's header, which leaves the file None. */
+        start with a whole message of the maker (a header cut off before its F7 is none),
+        which leaves the file None. */
     bool startIdentifying (const juce::MemoryBlock& data, juce::String& errorText);
-    /** For data that do not start with the maker's header: when a message of the maker's
-        follows bytes of none (a stray byte, a line of text), what follows those bytes is
-        identified, and unless that gives a reason that comes before damage (another model, a
-        file the family never takes) the file is damaged, as one with bytes after its last
-        message is. A family whose files may hold bytes of no message (`damage` false) takes
-        the file by what follows them; the sender drops bytes before the first message. Data
-        without such a message stay None. Answers the kind. */
+    /** For data that do not start with a whole message of the maker: when a message of the
+        maker's follows bytes of none (a stray byte, a line of text, a header cut off before
+        its F7), what follows those bytes is identified, and unless that gives a reason that
+        comes before damage (another model, a file the family never takes) the file is
+        damaged, as one with bytes after its last message is; so is a file of nothing but a
+        cut message. A family whose files may hold bytes of no message (`damage` false) takes
+        the file by what follows them and judges its cut messages itself; the sender drops
+        bytes before the first message. Data without the maker's header stay None. Answers
+        the kind. */
     int identifyBehindStrayBytes (const juce::MemoryBlock& data, juce::String& errorText, bool damage = true);
     /** WrongModel, the text naming the file's model and the connected one. */
     void refuseModel (uint8_t fileModel, juce::String& errorText, const juce::String& article = "the");

@@ -20,9 +20,15 @@ inline const uint8_t* bytesOf (const juce::MemoryBlock& b) { return static_cast<
 
 /** F0 00 5E 2A, a model (a byte below 0x80) and room for a function byte. */
 bool startsWithMakerHeader (const juce::MemoryBlock& data);
-/** Where the first F0 00 5E 2A followed by a model begins; the data size when there is none. */
+/** The file's first message is the maker's and whole (isWholeMessageAt): only such a
+    message says which model the file is for. A header cut off before its F7 is no
+    message, whatever model it names. */
+bool startsWithWholeMessage (const juce::MemoryBlock& data);
+/** Where the file's messages begin, past bytes of no message and past headers cut off
+    before their F7: the first whole message of the maker; without one, the first
+    F0 00 5E 2A followed by a model; the data size when there is neither. */
 size_t firstMakerHeader (const juce::MemoryBlock& data);
-/** The model byte of a file with the maker's header; 254 (no model) otherwise. */
+/** The model byte of a file that starts with a whole message; 254 (no model) otherwise. */
 uint8_t fileModelOf (const juce::MemoryBlock& data);
 /** A cab IR is high resolution when it is a 0x5A message, or a raw (headerless) image
     whose 32-bit little-endian value at byte 64 is 0x10000. */

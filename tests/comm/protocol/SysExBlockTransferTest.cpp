@@ -87,6 +87,35 @@ TEST (BlockTransfer, DataRoundTripAndBounds)
     EXPECT_FALSE (t.buildMessage (m, r));
 }
 
+// A model byte of 0x80 or more would put a status byte inside the frame: nothing is
+// built, and the builder says so rather than handing out the empty placeholder as a frame.
+TEST (BlockTransfer, AModelThatIsNoDataByteBuildsNothingAndSaysSo)
+{
+    // The received message a fuzz run found: a block message whose model byte is 0x90.
+    const auto received = msg ("F0 00 5E 2A 90 01 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 15 F7");
+    BlockTransferRecord r;
+    ASSERT_TRUE (parseBlockMessage (received, r));
+
+    for (const uint8_t model : { (uint8_t) 0x80, (uint8_t) 0x90, (uint8_t) 0xFE, (uint8_t) 0xFF })
+    {
+        SCOPED_TRACE ((int) model);
+        SysExBlockTransfer t;
+        t.modelId = model;
+        juce::MidiMessage m = msg ("F0 00 5E 2A 10 08 1C F7");
+        EXPECT_FALSE (t.buildMessage (m, r));
+        EXPECT_EQ ("F0 F7", hex (m));
+        m = msg ("F0 00 5E 2A 10 08 1C F7");
+        EXPECT_FALSE (t.buildQuery (m, 72));
+        EXPECT_EQ ("F0 F7", hex (m));
+    }
+
+    SysExBlockTransfer t;
+    t.modelId = 0x7F;
+    juce::MidiMessage m;
+    EXPECT_TRUE (t.buildMessage (m, r));
+    EXPECT_EQ (23, m.getRawDataSize());
+}
+
 TEST (BlockTransfer, ParserRefusesShortForeignAndOverlongMessages)
 {
     BlockTransferRecord r;

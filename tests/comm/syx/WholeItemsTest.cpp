@@ -138,6 +138,10 @@ TEST (WholeItems, DamagedFilesAreFoundWhereTheyBreakAndTheTextSaysWhat)
         // message after it.
         { "the maker's header of no message before the first", cat ({ { 0xF0, 0x00, 0x5E, 0x2A }, kt4Bank }),
           Fault::cutMessage, 1, 0, "its message 1 is cut off (another message begins before it ends)" },
+        // A header cut after another model's id names no model the file is for: the file is
+        // read as any of the maker's messages, and its whole messages count after it.
+        { "another model's header of no message before the first", cat ({ { 0xF0, 0x00, 0x5E, 0x2A, H3 }, kt4Bank }),
+          Fault::cutMessage, 1, 0, "its message 1 is cut off (another message begins before it ends)" },
         { "a header cut after its model before the last message",
           cat ({ kt4Bank, { 0xF0, 0x00, 0x5E, 0x2A, KT4 }, frame (KT4, 0x3E, { 0 }) }), Fault::cutMessage, 16, 0,
           "its message 16 is cut off (another message begins before it ends)" },

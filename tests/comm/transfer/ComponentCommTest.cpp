@@ -118,6 +118,19 @@ TEST (ComponentCommTest, AHandlerThatReentersTheQueueSeesEachRequestOnce)
     EXPECT_EQ (dialog.calls.back(), "other 40");
 }
 
+// With the utility device selected (model 0xFF) there is no question to frame: nothing is
+// queued, and the caller learns that no request went out.
+TEST (ComponentCommTest, AQuestionThatCannotBeFramedQueuesNothing)
+{
+    ManualSink sink;
+    RecordingDialog dialog (&sink);
+    const ScopedModelId utility (0xFF);
+    EXPECT_EQ (dialog.sendFirmwareVersionQuery(), nullptr);
+    EXPECT_EQ (dialog.sendStatusQuery(), nullptr);
+    EXPECT_TRUE (sink.queued.empty());
+    EXPECT_EQ (dialog.getQueuedCount(), 0u);
+}
+
 TEST (ComponentCommTest, DestroyingLeavesPendingRequestsToTheCommunicationThread)
 {
     ManualSink sink;

@@ -54,11 +54,12 @@ public:
     void release();
 
     /** Writes `record` as a 0x01 frame with this object's model id. False, nothing built,
-        when the record's length lies outside 0..1024 or the records were released. */
+        when the record's length lies outside 0..1024, the records were released, or the
+        model id is 0x80 or more (a status byte: `out` is then the placeholder F0 F7). */
     bool buildMessage (juce::MidiMessage& out, const BlockTransferRecord& record) const;
 
     /** Sets up the send record for a setting query (block 27 on models 0x10-0x12, else 0;
-        mode 1; the parameter; no data) and builds it. */
+        mode 1; the parameter; no data) and builds it; false when nothing was built. */
     bool buildQuery (juce::MidiMessage& out, int parameter);
 
     /** Parses `reply` into the receive record and answers its status; when the status is 0 the

@@ -5,7 +5,7 @@
 // item, or an item that is not what was saved, on it.
 //
 // The file is read as the paced sender reads it: cut by SysExMessageList at the header of
-// the file's own model. Each message so cut must then be one frame (F0, bytes below 0x80,
+// the file's own model, which its first message names when that message is whole. Each message so cut must then be one frame (F0, bytes below 0x80,
 // the checksum, F7) and nothing else: a byte between two frames, or a frame of another
 // model, would travel inside the message before it.
 #include <comm/protocol/ItemStructure.h>
@@ -57,6 +57,14 @@ struct WholeItemsCheck
 
     bool isWhole() const noexcept { return fault == Fault::none; }
 };
+
+/** Whether a whole message of the maker begins at `at`: F0 00 5E 2A, a model and a
+    function, then only bytes below 0x80 up to its F7. A header cut off before its F7 (by
+    the end of the data, another message or any other status byte) begins no message:
+    it names no model the file is for. */
+bool isWholeMessageAt (const uint8_t* bytes, size_t size, size_t at);
+/** Where the first whole message of the maker begins; `size` when none does. */
+size_t firstWholeMessage (const uint8_t* bytes, size_t size);
 
 /** Reads the file's messages as the sender will (see above) and answers the first fault:
     first of the messages, then of the items. A file of whole, true messages and items

@@ -52,7 +52,8 @@ public:
     /** Queues a copy of the message as a request with a 3000 ms time-out and returns it
         (owned by this object: look, never delete); null when there is no sink. */
     SysExRequest* sendRequest (const juce::MidiMessage& message);
-    /** Function 0x08 / 0x47 without payload for the selected model. */
+    /** Function 0x08 / 0x47 without payload for the selected model; null, and nothing
+        queued, when the selected model (the utility device's 0xFF) frames no question. */
     SysExRequest* sendFirmwareVersionQuery();
     SysExRequest* sendStatusQuery();
 
@@ -75,6 +76,10 @@ protected:
     RequestSink* midiProcessing = nullptr;
 
 private:
+    /** `function` without payload for the selected model; null, nothing queued, when the
+        selected model cannot be framed. */
+    SysExRequest* sendQuery (int function);
+
     std::deque<SysExRequest*> requests; // owned; oldest at the front
 };
 } // namespace dexlin
