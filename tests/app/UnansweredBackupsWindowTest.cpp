@@ -243,7 +243,8 @@ TEST_P (AnswersComeWhileTheDialogIsOpen, TheDialogFollowsThemAndTheBackupAsksFor
     ASSERT_TRUE (pumpUntil ([this] { return dialog().isBusy(); }, 5000)) << textsOf (driver.getAlerts());
     if (u.stopAt != 0)
     {
-        ASSERT_TRUE (pumpUntil ([&] { return receivedOf (u.stopAt) > 0 || ! dialog().isBusy(); }, 300000));
+        // A bound against a hang only: the banks take minutes on a loaded machine.
+        ASSERT_TRUE (pumpUntil ([&] { return receivedOf (u.stopAt) > 0 || ! dialog().isBusy(); }, 1500000));
         click ("btnCancel");
     }
     EXPECT_TRUE (driver.runUntilDone (60000));
