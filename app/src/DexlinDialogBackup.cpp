@@ -398,16 +398,19 @@ bool DexlinDialog::backupAnswersGiven() const
            && (statusKnown || statusRefused || ! selectedDevice->sendsStatusQuery());
 }
 
+void DexlinDialog::tellDeviceTheAnswers()
+{
+    selectedDevice->setStatusReplyKnown (statusKnown);
+    selectedDevice->setVersionRefused (versionRefused);
+    selectedDevice->setDeviceInfo (currentEntry.modelId, firmwareReply, statusReply);
+}
+
 void DexlinDialog::tellBackupPanelTheAnswers()
 {
     if (shownBackupPanel == nullptr)
         return;
     if (selectedDevice != nullptr)
-    {
-        selectedDevice->setStatusReplyKnown (statusKnown);
-        selectedDevice->setVersionRefused (versionRefused);
-        selectedDevice->setDeviceInfo (currentEntry.modelId, firmwareReply, statusReply);
-    }
+        tellDeviceTheAnswers();
     juce::String refusal;
     if (! backupAnswersGiven())
     {

@@ -125,9 +125,7 @@ void DexlinDialog::loadFileForSending (const juce::MemoryBlock& data, const juce
 bool DexlinDialog::refusesForSending (const juce::MemoryBlock& data, const juce::String& what, FileKind& kind,
                                       juce::String& errorText)
 {
-    selectedDevice->setStatusReplyKnown (statusKnown);
-    selectedDevice->setVersionRefused (versionRefused);
-    selectedDevice->setDeviceInfo (currentEntry.modelId, firmwareReply, statusReply);
+    tellDeviceTheAnswers();
     errorText.clear();
     kind = FileKind::None;
     bool refused = false;
@@ -284,9 +282,7 @@ void DexlinDialog::beginClicked()
     {
         closePanels();
         // The device picks its dialog by what it was told (the Halvex II's by the model).
-        selectedDevice->setStatusReplyKnown (statusKnown);
-        selectedDevice->setVersionRefused (versionRefused);
-        selectedDevice->setDeviceInfo (currentEntry.modelId, firmwareReply, statusReply);
+        tellDeviceTheAnswers();
         if (auto* panel = selectedDevice->getBackupPanel())
         {
             showBackupPanel (panel);

@@ -673,6 +673,9 @@ private:
     /** The shown backup panel (and the device, which reads them when the backup begins) gets
         the unit's answers and, while they are not all in, the refusal OK shows. */
     void tellBackupPanelTheAnswers();
+    /** The selected device gets the unit's answers as they stand (the flags first: its
+        setDeviceInfo reads them). */
+    void tellDeviceTheAnswers();
     /** The unit has given every answer a backup dialog reads: its version, as the model
         chosen, and its status or its refusal to give one. */
     bool backupAnswersGiven() const;
